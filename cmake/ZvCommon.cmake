@@ -1,0 +1,49 @@
+# Project-wide build settings and helpers.
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Default visibility: signals, typeid and member pointers must compare equal across libraries.
+set(CMAKE_CXX_VISIBILITY_PRESET default)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra)
+
+set(ZV_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
+if(ZV_SANITIZE)
+    list(JOIN ZV_SANITIZE "," _zv_san)
+    add_compile_options(-fsanitize=${_zv_san} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_zv_san})
+    if("undefined" IN_LIST ZV_SANITIZE)
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+endif()
+
+find_package(Threads REQUIRED)
+enable_testing()
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...])
+# One test program per area; its cases appear in CTest one by one.
+function(zv_add_gtest target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    set(_props "")
+    if(ARG_LABELS)
+        set(_props PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_props})
+endfunction()

@@ -1,0 +1,15 @@
+#include <w32/error.h>
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+extern "C" DWORD WINAPI GetLastError()
+{
+    return t_lastError;
+}
+
+extern "C" void WINAPI SetLastError(DWORD code)
+{
+    t_lastError = code;
+}

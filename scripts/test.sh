@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest inside one Xvfb server.
+# ZV_PRESETS chooses the builds (default: "default asan"); a clang fuzz build replays the
+# fuzz corpora when clang is present.
+source "$(dirname "$0")/common.sh"
+
+zv_install_packages
+presets=${ZV_PRESETS:-"default asan"}
+status=0
+for preset in $presets; do
+    zv_build "$preset"
+    zv_log "test $preset"
+    (cd "$(zv_build_dir "$preset")" && zv_with_display ctest --output-on-failure -j "${ZV_JOBS:-$(nproc)}" ${ZV_CTEST_ARGS:-}) || status=1
+done
+if command -v clang++ >/dev/null && [ -z "${ZV_NO_FUZZ:-}" ]; then
+    zv_build fuzz
+    zv_log "fuzz corpus replay"
+    (cd "$(zv_build_dir fuzz)" && ctest --output-on-failure -L fuzz) || status=1
+fi
+exit $status

@@ -1,0 +1,75 @@
+#pragma once
+
+// Colour in one of four forms with 16 bits per channel plus 16-bit alpha.
+
+#include "corelib/lyr_export.h"
+
+#include <memory>
+
+namespace LYR {
+
+class ColorPrivate;
+
+class LYR_API Color
+{
+public:
+    enum ColorType { Invalid = 0, Rgb = 1, Hsv = 2, Cmyk = 3, Hsl = 4 };
+
+    static const Color DEFINE_WHITE;
+
+    Color();
+    Color(int red, int green, int blue, int alpha);
+    Color(double red, double green, double blue, double alpha);
+    Color(const Color& other);
+    Color& operator=(const Color& other);
+    virtual ~Color();
+
+    bool IsValid() const;
+    bool operator==(const Color& other) const;
+    bool operator!=(const Color& other) const;
+
+    int GetRed() const;
+    int GetGreen() const;
+    int GetBlue() const;
+    int GetAlpha() const;
+    double GetRedF() const;
+    double GetGreenF() const;
+    double GetBlueF() const;
+    double GetAlphaF() const;
+    void GetRgb(int* red, int* green, int* blue, int* alpha) const;
+    void GetRgbF(double* red, double* green, double* blue, double* alpha) const;
+    unsigned GetRgba() const;
+
+    void SetRgb(int red, int green, int blue, int alpha);
+    void SetRgbF(double red, double green, double blue, double alpha);
+    static Color FromRgbF(double red, double green, double blue, double alpha);
+
+    void SetRed(int v);
+    void SetGreen(int v);
+    void SetBlue(int v);
+    void SetRedF(double v);
+    void SetGreenF(double v);
+    void SetBlueF(double v);
+    void SetAlpha(int v);
+    void SetAlphaF(double v);
+
+    Color ConvertTo(ColorType type) const;
+    Color ToRgb() const;
+    Color ToHsv() const;
+    Color ToCmyk() const;
+    Color ToHsl() const;
+
+    Color GetLight(int factor) const;
+    Color GetLighter(int factor) const;
+    Color GetDark(int factor) const;
+    Color GetDarker(int factor) const;
+
+    // Internal: the private part (see lyr_color_p.h).
+    ColorPrivate* lyr_d() { return m_d.get(); }
+    const ColorPrivate* lyr_d() const { return m_d.get(); }
+
+private:
+    std::unique_ptr<ColorPrivate> m_d;
+};
+
+} // namespace LYR

@@ -1,0 +1,89 @@
+#pragma once
+
+// A set of integer pixels kept as banded, non-overlapping rectangles.
+// Copies share one block until one of them changes (copy-on-write).
+// Rectangles are inclusive here: (l, t, r, b) covers columns l..r, rows t..b.
+
+#include "corelib/lyr_export.h"
+#include "corelib/kernel/lyr_geometry.h"
+
+#include <vector>
+
+namespace LYR {
+
+class RegionPrivate;
+
+class LYR_API Region
+{
+public:
+    // Only rectangular regions exist; any other type is refused.
+    enum RegionType { Rectangle = 0, Reserved = 1 };
+
+    Region();
+    explicit Region(const IntRect& rect, RegionType type = Rectangle);
+    Region(int x, int y, int width, int height, RegionType type = Rectangle);
+    Region(const Region& other);
+    Region(Region&& other) noexcept;
+    Region& operator=(const Region& other);
+    Region& operator=(Region&& other) noexcept;
+    ~Region();
+
+    void Swap(Region& other) noexcept;
+
+    // Well-formed band-ordered input is taken as given; anything else is
+    // rebuilt as the union of its non-empty rectangles.
+    void SetRects(const IntRect* rects, int count);
+
+    bool IsEmpty() const;
+    bool IsNull() const;
+    int GetRectCount() const;
+    IntRect GetBoundingRect() const;
+    std::vector<IntRect> GetRects() const;
+
+    bool operator==(const Region& other) const;
+    bool operator!=(const Region& other) const;
+
+    bool PntInRegion(const IntPoint& point) const;
+    bool RectInRegion(const IntRect& rect) const;
+    bool Intersects(const IntRect& rect) const;
+    bool Intersects(const Region& other) const;
+
+    Region United(const Region& other) const;
+    Region United(const IntRect& rect) const;
+    Region Intersected(const Region& other) const;
+    Region Intersected(const IntRect& rect) const;
+    Region Subtracted(const Region& other) const;
+    Region Xored(const Region& other) const;
+
+    Region operator+(const Region& other) const { return United(other); }
+    Region operator|(const Region& other) const { return United(other); }
+    Region operator+(const IntRect& rect) const { return United(rect); }
+    Region operator&(const Region& other) const { return Intersected(other); }
+    Region operator&(const IntRect& rect) const { return Intersected(rect); }
+    Region operator-(const Region& other) const { return Subtracted(other); }
+    Region operator^(const Region& other) const { return Xored(other); }
+
+    Region& operator+=(const Region& other) { return *this = United(other); }
+    Region& operator|=(const Region& other) { return *this = United(other); }
+    Region& operator+=(const IntRect& rect);
+    Region& operator&=(const Region& other) { return *this = Intersected(other); }
+    Region& operator&=(const IntRect& rect) { return *this = Intersected(rect); }
+    Region& operator-=(const Region& other) { return *this = Subtracted(other); }
+    Region& operator^=(const Region& other) { return *this = Xored(other); }
+
+    void Offset(int dx, int dy);
+    void Offset(const IntPoint& p) { Offset(p.GetX(), p.GetY()); }
+    Region Offseted(int dx, int dy) const;
+    Region Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
+
+    // Internal: the shared block (identity tells whether two regions share).
+    const RegionPrivate* lyr_d() const { return m_d; }
+
+private:
+    explicit Region(RegionPrivate* d) : m_d(d) {}
+    void Detach();
+
+    RegionPrivate* m_d;
+};
+
+} // namespace LYR

@@ -1,0 +1,111 @@
+#include "corelib/thread/lyr_mutex.h"
+
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace LYR {
+
+// The owner is tracked explicitly: relocking a std::mutex on its own thread
+// is undefined, and we need a busy error there instead.
+class MutexPrivate
+{
+public:
+    explicit MutexPrivate(bool recursive) : m_recursive(recursive) {}
+
+    std::mutex m_lock;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0; // touched only by the owning thread
+    const bool m_recursive;
+};
+
+Mutex::Mutex(RecursionMode mode) : m_d(std::make_shared<MutexPrivate>(mode == Recursive)) {}
+
+Mutex::Mutex(const Mutex& other) = default;
+
+Mutex& Mutex::operator=(const Mutex& other) = default;
+
+Mutex::~Mutex() = default;
+
+void Mutex::Lock()
+{
+    MutexPrivate* d = m_d.get();
+    const std::thread::id self = std::this_thread::get_id();
+    if (d->m_owner.load() == self) {
+        if (!d->m_recursive)
+            throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy));
+        ++d->m_depth;
+        return;
+    }
+    d->m_lock.lock();
+    d->m_owner.store(self);
+    d->m_depth = 1;
+}
+
+bool Mutex::TryLock()
+{
+    MutexPrivate* d = m_d.get();
+    const std::thread::id self = std::this_thread::get_id();
+    if (d->m_owner.load() == self) {
+        if (!d->m_recursive)
+            return false;
+        ++d->m_depth;
+        return true;
+    }
+    if (!d->m_lock.try_lock())
+        return false;
+    d->m_owner.store(self);
+    d->m_depth = 1;
+    return true;
+}
+
+void Mutex::Unlock()
+{
+    MutexPrivate* d = m_d.get();
+    if (d->m_owner.load() != std::this_thread::get_id())
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
+    if (--d->m_depth > 0)
+        return;
+    d->m_owner.store(std::thread::id());
+    d->m_lock.unlock();
+}
+
+bool Mutex::IsRecursive() const
+{
+    return m_d->m_recursive;
+}
+
+MutexLocker::MutexLocker(Mutex* mutex) : m_mutex(mutex)
+{
+    Relock();
+}
+
+MutexLocker::~MutexLocker()
+{
+    if (m_locked && m_mutex) {
+        try {
+            m_mutex->Unlock();
+        } catch (...) {
+            // The lock was released behind the locker's back; nothing to undo.
+        }
+    }
+}
+
+void MutexLocker::Unlock()
+{
+    if (m_locked && m_mutex) {
+        m_mutex->Unlock();
+        m_locked = false;
+    }
+}
+
+void MutexLocker::Relock()
+{
+    if (!m_locked && m_mutex) {
+        m_mutex->Lock();
+        m_locked = true;
+    }
+}
+
+} // namespace LYR

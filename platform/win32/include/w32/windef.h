@@ -17,6 +17,9 @@ using UINT = unsigned int;
 using INT = int;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
+using USHORT = std::uint16_t;
+using UCHAR = std::uint8_t;
+using BOOLEAN = std::uint8_t;
 using LONGLONG = std::int64_t;
 using ULONGLONG = std::uint64_t;
 using DWORD64 = std::uint64_t;
@@ -62,12 +65,42 @@ W32_DECLARE_HANDLE(HCURSOR);
 W32_DECLARE_HANDLE(HBRUSH);
 W32_DECLARE_HANDLE(HMENU);
 using HMODULE = HINSTANCE;
+using PHANDLE = HANDLE*;
 using PHKEY = HKEY*;
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define INFINITE 0xFFFFFFFFu
 
 using FARPROC = LONG_PTR (*)();
+
+#define MAX_PATH 260
+
+// 64-bit counter value split the way the performance-counter calls hand it out.
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
+
+// 100-nanosecond intervals since 1601-01-01 (UTC), as two 32-bit halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+using PFILETIME = FILETIME*;
+using LPFILETIME = FILETIME*;
+
+// Accepted where the calls take it; security descriptors are not modelled.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using PSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Points of the message structure.
 struct POINT {

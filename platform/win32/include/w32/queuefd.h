@@ -1,0 +1,19 @@
+// Extension of the message-queue layer for hosts that run their own event loop on a thread
+// (Qt's loop on the GUI thread): watch the descriptor with a QSocketNotifier and call the pump
+// whenever it is readable.
+#pragma once
+
+#include <w32/windef.h>
+
+extern "C" {
+// The calling thread's queue descriptor (created on first use, closed when the thread ends).
+// Readable whenever a sent or posted message, input, a quit request or a due timer waits.
+// Never read from it or close it; -1 when the descriptors could not be created.
+int WINAPI w32QueueDescriptor();
+
+// Pumps the calling thread's queue once: PeekMessageW(PM_REMOVE) / TranslateMessage /
+// DispatchMessageW until nothing that was waiting when the call began is left (messages posted by
+// the handlers wait for the next call, so a host loop is never starved). Returns FALSE when it took
+// a WM_QUIT off the queue, storing its exit code in *quitCode when given; TRUE otherwise.
+BOOL WINAPI w32PumpQueue(int* quitCode);
+}

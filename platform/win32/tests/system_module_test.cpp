@@ -1,0 +1,214 @@
+#include <w32/error.h>
+#include <w32/libloader.h>
+#include <w32/version.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct LoadCase {
+    const char* name;
+    DWORD flags;
+    DWORD error; // ERROR_SUCCESS: loads
+};
+
+TEST(ModuleTest, LoadsOnlyKnownNamesSonamesAndAbsolutePaths)
+{
+    const LoadCase cases[] = {
+        {"kernel32", 0, ERROR_SUCCESS},
+        {"KERNEL32.DLL", 0, ERROR_SUCCESS},
+        {"ntdll.dll", 0, ERROR_SUCCESS},
+        {"WinMM", LOAD_LIBRARY_SEARCH_SYSTEM32, ERROR_SUCCESS},
+        {"C:\\Windows\\System32\\winmm.dll", 0, ERROR_SUCCESS},
+        {"c:/windows/system32/NTDLL.DLL", 0, ERROR_SUCCESS},
+        {"opengl32.dll", 0, ERROR_SUCCESS},
+        {"OpenGL32", LOAD_LIBRARY_SEARCH_SYSTEM32, ERROR_SUCCESS},
+        {"opengl32sw.dll", 0, ERROR_SUCCESS},
+        {"libm.so.6", 0, ERROR_SUCCESS},
+        {"libm.so.6", LOAD_LIBRARY_SEARCH_SYSTEM32, ERROR_MOD_NOT_FOUND},
+        {"d3d9", LOAD_LIBRARY_SEARCH_SYSTEM32, ERROR_MOD_NOT_FOUND},
+        {"C:\\Windows\\System32\\d3d9.dll", 0, ERROR_MOD_NOT_FOUND},
+        {"C:\\Windows\\System32\\winmm.dll.dll", 0, ERROR_MOD_NOT_FOUND},
+        {"D:\\apps\\opengl32.dll", 0, ERROR_MOD_NOT_FOUND},
+        {"somelib", 0, ERROR_MOD_NOT_FOUND},
+        {"somelib.dll", 0, ERROR_MOD_NOT_FOUND},
+        {"./libm.so.6", 0, ERROR_MOD_NOT_FOUND},
+        {"sub/libm.so.6", 0, ERROR_MOD_NOT_FOUND},
+        {"libm.so.x", 0, ERROR_MOD_NOT_FOUND},
+        {"libzv_no_such_library.so", 0, ERROR_MOD_NOT_FOUND},
+        {"/nonexistent/libzv.so", 0, ERROR_MOD_NOT_FOUND},
+        {"", 0, ERROR_INVALID_PARAMETER},
+        {"kernel32", 0x8 /* unsupported flag */, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        HMODULE module = LoadLibraryExA(c.name, nullptr, c.flags);
+        if (c.error == ERROR_SUCCESS) {
+            EXPECT_NE(module, nullptr) << c.name;
+            EXPECT_TRUE(FreeLibrary(module)) << c.name;
+        } else {
+            EXPECT_EQ(module, nullptr) << c.name;
+            EXPECT_EQ(GetLastError(), c.error) << c.name;
+        }
+    }
+    EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+    EXPECT_EQ(LoadLibraryExW(u"kernel32", reinterpret_cast<HANDLE>(1), 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+struct ProcCase {
+    const char16_t* module;
+    const char* proc;
+    DWORD error;
+};
+
+TEST(ModuleTest, GetProcAddressFindsExportsByExactName)
+{
+    const ProcCase cases[] = {
+        {u"kernel32", "GetTickCount64", ERROR_SUCCESS},
+        {u"kernel32", "NoSuchFunction", ERROR_PROC_NOT_FOUND},
+        {u"ntdll", "RtlGetVersion", ERROR_SUCCESS},
+        {u"winmm", "timeSetEvent", ERROR_SUCCESS},
+        {u"winmm", "timeKillEvent", ERROR_SUCCESS},
+        {u"winmm", "timesetevent", ERROR_PROC_NOT_FOUND},
+        {u"libm.so.6", "cos", ERROR_SUCCESS},
+        {u"libm.so.6", "zv_no_such_symbol", ERROR_PROC_NOT_FOUND},
+        {u"opengl32.dll", "glGetString", ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) {
+        HMODULE module = LoadLibraryW(c.module);
+        ASSERT_NE(module, nullptr) << c.proc;
+        SetLastError(0);
+        FARPROC proc = GetProcAddress(module, c.proc);
+        EXPECT_EQ(proc != nullptr, c.error == ERROR_SUCCESS) << c.proc;
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(GetLastError(), c.error) << c.proc;
+        }
+        FreeLibrary(module);
+    }
+    HMODULE kernel = GetModuleHandleW(u"kernel32");
+    EXPECT_EQ(GetProcAddress(kernel, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(7))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(0x123456), "cos"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(ModuleTest, AbsolutePathAndSonameShareOneHandle)
+{
+    void* dl = dlopen("libm.so.6", RTLD_NOW);
+    ASSERT_NE(dl, nullptr);
+    Dl_info info{};
+    ASSERT_NE(dladdr(dlsym(dl, "cos"), &info), 0);
+    const std::string path = info.dli_fname;
+    dlclose(dl);
+    ASSERT_EQ(path[0], '/');
+
+    HMODULE byName = LoadLibraryA("libm.so.6");
+    HMODULE byPath = LoadLibraryA(path.c_str());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName, byPath);
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), byName);
+    auto cosine = reinterpret_cast<double (*)(double)>(reinterpret_cast<void (*)()>(GetProcAddress(byPath, "cos")));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
+    EXPECT_TRUE(FreeLibrary(byPath));
+    EXPECT_TRUE(FreeLibrary(byName));
+    // Both references are gone: the handle no longer names a module.
+    EXPECT_FALSE(FreeLibrary(byName));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST(ModuleTest, FileThatIsNotALibraryIsAFormatError)
+{
+    char path[] = "/tmp/w32modXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "not a library at all, just text\n", 32), 32);
+    close(fd);
+    EXPECT_EQ(LoadLibraryA(path), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    unlink(path);
+}
+
+TEST(ModuleTest, ModuleHandlesOfLoadedModulesOnly)
+{
+    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(GetProcAddress(nullptr, "strlen"), nullptr) << "the main program's global scope";
+    EXPECT_EQ(GetModuleHandleA("kernel32.dll"), LoadLibraryA("KERNEL32"));
+    HMODULE libc = GetModuleHandleA("libc.so.6");
+    ASSERT_NE(libc, nullptr) << "linked in, so already loaded";
+    EXPECT_NE(GetProcAddress(libc, "strlen"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("libzv_no_such_library.so"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleA("d3d9"), nullptr);
+}
+
+TEST(ModuleTest, SystemDirectory)
+{
+    char16_t small[4];
+    const UINT needed = GetSystemDirectoryW(small, 4);
+    ASSERT_GT(needed, 4u);
+    std::u16string buf(needed, u'?');
+    EXPECT_EQ(GetSystemDirectoryW(&buf[0], needed), needed - 1);
+    const std::u16string dir(buf.c_str());
+    EXPECT_EQ(dir, u"C:\\Windows\\System32");
+    EXPECT_NE(LoadLibraryW((dir + u"\\ntdll.dll").c_str()), nullptr);
+}
+
+struct VersionCase {
+    const char* env; // null: unset
+    ULONG major, minor, build;
+};
+
+TEST(VersionTest, RtlGetVersionThroughNtdll)
+{
+    using RtlGetVersionFn = NTSTATUS (*)(PRTL_OSVERSIONINFOW);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(LoadLibraryW(u"ntdll.dll"), "RtlGetVersion")));
+    ASSERT_NE(rtlGetVersion, nullptr);
+    testing::internal::CaptureStderr();
+    const VersionCase cases[] = {
+        {nullptr, 10, 0, 19045},
+        {"6.1.7601", 6, 1, 7601},
+        {"6.3", 6, 3, 0},
+        {"not a version", 10, 0, 19045},
+        {"10.0.x", 10, 0, 19045},
+        {"1.2.3.4", 10, 0, 19045},
+        {"99999999999.0.0", 10, 0, 19045},
+    };
+    for (const auto& c : cases) {
+        if (c.env)
+            setenv("W32_WINVER", c.env, 1);
+        else
+            unsetenv("W32_WINVER");
+        RTL_OSVERSIONINFOEXW info;
+        std::memset(&info, 0xAB, sizeof info);
+        info.dwOSVersionInfoSize = sizeof info;
+        ASSERT_EQ(rtlGetVersion(reinterpret_cast<PRTL_OSVERSIONINFOW>(&info)), STATUS_SUCCESS);
+        EXPECT_EQ(info.dwMajorVersion, c.major) << (c.env ? c.env : "unset");
+        EXPECT_EQ(info.dwMinorVersion, c.minor) << (c.env ? c.env : "unset");
+        EXPECT_EQ(info.dwBuildNumber, c.build) << (c.env ? c.env : "unset");
+        EXPECT_EQ(info.dwPlatformId, 2u);
+        EXPECT_EQ(info.szCSDVersion[0], 0);
+        EXPECT_EQ(info.wProductType, VER_NT_WORKSTATION);
+    }
+    unsetenv("W32_WINVER");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("W32_WINVER"), std::string::npos);
+
+    RTL_OSVERSIONINFOW plain{};
+    plain.dwOSVersionInfoSize = sizeof plain;
+    EXPECT_EQ(RtlGetVersion(&plain), STATUS_SUCCESS);
+    EXPECT_EQ(plain.dwBuildNumber, 19045u);
+    plain.dwOSVersionInfoSize = 100;
+    EXPECT_EQ(RtlGetVersion(&plain), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(RtlGetVersion(nullptr), STATUS_INVALID_PARAMETER);
+}
+
+} // namespace

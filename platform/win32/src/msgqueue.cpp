@@ -415,16 +415,16 @@ void ThreadQueue::updateSignals()
     }
     if (armed != m_armed || (armed && next != m_armedAt)) {
         drainFd(timerFd);
-        itimerspec spec{};
+        itimerspec due{};
         if (armed) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
             // Zero would disarm: a due time at the clock's origin still has to fire.
-            spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-            spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-            if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-                spec.it_value.tv_nsec = 1;
+            due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+            due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+            if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+                due.it_value.tv_nsec = 1;
         }
-        ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        ::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
         m_armed = armed;
         m_armedAt = next;
     }

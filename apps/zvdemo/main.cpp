@@ -1,13 +1,25 @@
 // zvdemo: a short tour of what the libraries can do so far. It prints what it does and exits
 // with a non-zero status when something goes wrong.
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <set>
+#include <string>
 
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/kernel/lyr_exception.h"
 #include "corelib/kernel/lyr_region.h"
 #include "corelib/lyr_string.h"
+
+#include <zyn/assembly.h>
+#include <zyn/box.h>
+#include <zyn/constants.h>
+#include <zyn/exchange.h>
+#include <zyn/mesh.h>
+#include <zyn/model.h>
+#include <zyn/spaceitem.h>
 
 #include <w32/libloader.h>
 #include <w32/version.h>
@@ -92,9 +104,101 @@ bool showQueue()
     return true;
 }
 
+// Model statistics gathered by one walk of the item tree.
+struct ModelStats {
+    int assemblies = 0;
+    int instances = 0;
+    int leaves = 0;
+    std::set<const MbItem*> shapes; // shared parts counted once
+};
+
+void walk(const MbItem* item, ModelStats& stats)
+{
+    if (!item)
+        return;
+    switch (item->IsA()) {
+    case st_Assembly: {
+        ++stats.assemblies;
+        const auto* assembly = static_cast<const MbAssembly*>(item);
+        for (std::size_t i = 0; i < assembly->ItemsCount(); ++i)
+            walk(assembly->GetItem(i), stats);
+        break;
+    }
+    case st_Instance:
+        ++stats.instances;
+        walk(static_cast<const MbInstance*>(item)->GetItem(), stats);
+        break;
+    default:
+        ++stats.leaves;
+        stats.shapes.insert(item);
+        break;
+    }
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::wstring wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end()); // paths here are plain ASCII or UTF-8 bytes
+}
+
+// Opens a model, tessellates every distinct shape, saves it in the native format and reads it back.
+bool showModel(const std::string& path)
+{
+    MbModel model;
+    auto start = std::chrono::steady_clock::now();
+    const MbeConvResType read = zyn::ImportFromFile(model, wide(path));
+    std::printf("model: %s read with result %d in %.1f ms\n", path.c_str(), static_cast<int>(read),
+                millisecondsSince(start));
+    if (read != cnv_Success && read != 3 && read != 4)
+        return false;
+
+    ModelStats stats;
+    for (auto it = model.CBegin(); it != model.CEnd(); ++it)
+        walk(*it, stats);
+    std::printf("model: %d assemblies, %d instances, %d shapes (%zu distinct)\n", stats.assemblies,
+                stats.instances, stats.leaves, stats.shapes.size());
+
+    MbCube box;
+    model.AddYourGabaritTo(box);
+    if (!box.IsEmpty())
+        std::printf("model: bounding box (%.2f %.2f %.2f) .. (%.2f %.2f %.2f)\n", box.pmin.x, box.pmin.y,
+                    box.pmin.z, box.pmax.x, box.pmax.y, box.pmax.z);
+
+    start = std::chrono::steady_clock::now();
+    std::size_t grids = 0;
+    std::size_t triangles = 0;
+    for (const MbItem* shape : stats.shapes) {
+        MbMesh mesh(false);
+        shape->CalculateMesh(MbStepData(1, Math::visualSag), MbFormNote(false, false, true, true), mesh);
+        for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
+            ++grids;
+            triangles += mesh.GetGrid(g)->TrianglesCount();
+        }
+    }
+    std::printf("model: tessellated into %zu grids, %zu triangles in %.1f ms\n", grids, triangles,
+                millisecondsSince(start));
+
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/zvdemo-model.zyn";
+    const MbeConvResType written = zyn::ExportIntoFile(model, wide(saved));
+    MbModel reread;
+    const MbeConvResType again = written == cnv_Success ? zyn::ImportFromFile(reread, wide(saved)) : written;
+    ModelStats rereadStats;
+    for (auto it = reread.CBegin(); it != reread.CEnd(); ++it)
+        walk(*it, rereadStats);
+    std::remove(saved.c_str());
+    std::printf("model: saved as \".zyn\" (result %d) and read back (result %d) with %zu distinct shapes\n",
+                static_cast<int>(written), static_cast<int>(again), rereadStats.shapes.size());
+    return written == cnv_Success && again == cnv_Success && rereadStats.shapes.size() == stats.shapes.size();
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     try {
         showText();
@@ -102,6 +206,12 @@ int main()
         showColour();
         if (!showQueue()) {
             std::fprintf(stderr, "zvdemo: the message queue demonstration failed\n");
+            return 1;
+        }
+        // With no file given, a sample model from Debian's OpenCASCADE package.
+        const std::string model = argc > 1 ? argv[1] : "/usr/share/opencascade/data/step/screw.step";
+        if (!showModel(model)) {
+            std::fprintf(stderr, "zvdemo: could not open, tessellate and save %s\n", model.c_str());
             return 1;
         }
     } catch (const LYR::Exception& e) {

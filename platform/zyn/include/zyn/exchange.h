@@ -1,0 +1,60 @@
+// Reading and writing models in the native format and the exchange formats.
+#pragma once
+
+#include "zyn/codes.h"
+#include "zyn/zyn_export.h"
+
+#include <string>
+
+class MbModel;
+class IProgressIndicator;
+
+// Settings of one import or export.
+class ZYN_API IConvertorProperty3D {
+public:
+    virtual ~IConvertorProperty3D();
+    virtual const std::wstring& GetFileName() const = 0;
+    // Sew loose faces and open shells into solids on import.
+    virtual bool EnableAutostitch() const = 0;
+    virtual double GetAutostitchPrecision() const = 0;
+};
+
+class ZYN_API ConvConvertorProperty3D : public IConvertorProperty3D {
+public:
+    const std::wstring& GetFileName() const override { return fileName; }
+    bool EnableAutostitch() const override { return enableAutostitch; }
+    double GetAutostitchPrecision() const override { return autostitchPrecision; }
+
+    std::wstring fileName;
+    bool enableAutostitch = false;
+    double autostitchPrecision = 0.001;
+};
+
+namespace zyn {
+
+// Fills the model from a file; the format follows the extension (".zyn", ".sat", ".sab",
+// ".igs", ".iges", ".x_t", ".x_b", ".stp", ".step", ".stl", ".wrl", ".jt"). 0, 3 and 4 are
+// successes; on any other result the model is unchanged.
+ZYN_API MbeConvResType ImportFromFile(MbModel& model, const std::wstring& fileName,
+                                      IConvertorProperty3D* props = nullptr,
+                                      IProgressIndicator* indicator = nullptr);
+
+// Fills the model from a memory buffer of a given format (1 to 7, 10).
+ZYN_API MbeConvResType ImportFromBuffer(MbModel& model, const char* data, unsigned size,
+                                        MbeModelExchangeFormat format,
+                                        IConvertorProperty3D* props = nullptr,
+                                        IProgressIndicator* indicator = nullptr);
+
+// Writes the model into a file of the format the extension names; native files carry the
+// version at index 0 of the default version container. 0 is success.
+ZYN_API MbeConvResType ExportIntoFile(MbModel& model, const std::wstring& fileName,
+                                      IConvertorProperty3D* props = nullptr,
+                                      IProgressIndicator* indicator = nullptr);
+
+// Asks for a report of leaked kernel objects at exit; this kernel keeps no such report.
+ZYN_API void EnableMemoryLeakDump();
+
+// The format an extension names (case-insensitive), mxf_None when unknown.
+ZYN_API MbeModelExchangeFormat FormatFromFileName(const std::wstring& fileName);
+
+} // namespace zyn

@@ -1,0 +1,819 @@
+// Versions, the class registry, buffers, and the reader and writer of stream images.
+#include "native/stream_internal.h"
+
+#include "zyn/constants.h"
+#include "zyn/refcount.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+using namespace zyn::detail;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+namespace zyn::detail {
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace zyn::detail
+
+namespace {
+
+std::uint32_t GetU32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint64_t GetU64(const unsigned char* p)
+{
+    return std::uint64_t(GetU32(p)) | std::uint64_t(GetU32(p + 4)) << 32;
+}
+
+void PutU32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Releases an object the reader made, or deletes it when it is not reference-counted.
+void DropObject(TapeBase* obj)
+{
+    if (!obj) return;
+    if (auto* ref = dynamic_cast<MbRefItem*>(obj)) ref->Release();
+    else delete obj;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Versions
+
+VERSION GetCurrentMathFileVersion() { return currentMathVersion; }
+
+namespace {
+std::mutex& DefaultVersionMutex()
+{
+    static std::mutex m;
+    return m;
+}
+VersionContainer& DefaultVersionStore()
+{
+    static VersionContainer v;
+    return v;
+}
+} // namespace
+
+const DefaultVersionView VersionContainer::defaultVersionContainer{};
+
+DefaultVersionView::operator VersionContainer() const { return VersionContainer::GetDefaultVersion(); }
+
+VersionContainer::VersionContainer() : versions_{currentMathVersion} {}
+VersionContainer::VersionContainer(VERSION mathVersion) : versions_{mathVersion} {}
+
+bool VersionContainer::SetVersion(std::size_t index, VERSION version)
+{
+    if (index >= maxCount) return false;
+    if (index >= versions_.size()) versions_.resize(index + 1, 0);
+    versions_[index] = version;
+    return true;
+}
+
+VersionContainer VersionContainer::GetDefaultVersion()
+{
+    std::lock_guard<std::mutex> lock(DefaultVersionMutex());
+    return DefaultVersionStore();
+}
+
+void VersionContainer::SetDefaultVersion(const VersionContainer& versions)
+{
+    std::lock_guard<std::mutex> lock(DefaultVersionMutex());
+    DefaultVersionStore() = versions;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TapeBase and the class registry
+
+TapeBase::~TapeBase() = default;
+
+std::string TapeBase::PureName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : type.name();
+    std::free(demangled);
+    return "class " + name;
+}
+
+std::string TapeBase::GetPureName(const VersionContainer&) const { return PureName(typeid(*this)); }
+
+ClassDescriptor TapeBase::GetClassDescriptor(const VersionContainer& versions) const
+{
+    return ClassDescriptor(GetPureName(versions), Math::MathID());
+}
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::pair<std::uint32_t, std::string>, const TapeClass*> classes;
+
+    static Registry& Get()
+    {
+        static Registry r;
+        return r;
+    }
+    const TapeClass* Find(const ClassDescriptor& d)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = classes.find({d.GetAppID(), d.GetName()});
+        return it == classes.end() ? nullptr : it->second;
+    }
+};
+
+} // namespace
+
+TapeClass::TapeClass(const char* name, std::uint32_t appId, BuildFunc build, CastFunc cast, ReadFunc read,
+                     WriteFunc write)
+    : TapeClass(ClassDescriptor(name ? name : "", appId), build,
+                [cast, read](reader& in, TapeBase* obj) {
+                    void* p = cast ? cast(obj) : nullptr;
+                    if (p && read) read(in, p);
+                    else in.setBad();
+                },
+                [cast, write](writer& out, const TapeBase* obj) {
+                    void* p = cast ? cast(obj) : nullptr;
+                    if (p && write) write(out, p);
+                    else out.setBad();
+                })
+{
+}
+
+TapeClass::TapeClass(ClassDescriptor descriptor, BuildFunc build, std::function<void(reader&, TapeBase*)> read,
+                     std::function<void(writer&, const TapeBase*)> write)
+    : descriptor_(std::move(descriptor)), build_(build), read_(std::move(read)), write_(std::move(write))
+{
+    Registry& r = Registry::Get();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // A later registration of the same name takes over.
+    r.classes[{descriptor_.GetAppID(), descriptor_.GetName()}] = this;
+}
+
+TapeClass::~TapeClass()
+{
+    Registry& r = Registry::Get();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.classes.find({descriptor_.GetAppID(), descriptor_.GetName()});
+    if (it != r.classes.end() && it->second == this) r.classes.erase(it);
+}
+
+bool TapeClass::IsRegistered(const ClassDescriptor& descriptor) { return Registry::Get().Find(descriptor) != nullptr; }
+
+void TapeClass::MarkBad(reader& in) { in.setBad(); }
+void TapeClass::MarkBad(writer& out) { out.setBad(); }
+
+// ---------------------------------------------------------------------------------------------
+// Buffers
+
+namespace {
+std::string NarrowPath(const std::wstring& path) { return WideToUtf8(path); }
+} // namespace
+
+iobuf::~iobuf() = default;
+
+bool iobuf::ReadAll(std::vector<char>& out, std::size_t maxSize) const
+{
+    out.clear();
+    const std::string path = NarrowPath(fileName_);
+    if (path.empty()) return false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<std::uint64_t>(st.st_size) <= maxSize;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ok = done == out.size();
+    }
+    ::close(fd);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool iobuf::WriteAll(const std::vector<char>& bytes) const
+{
+    const std::string path = NarrowPath(fileName_);
+    if (path.empty()) return false;
+    // Written beside the target and renamed over it, so a failed write leaves the old file.
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName) { return std::make_unique<iobuf>(fileName); }
+
+namespace {
+// Length of the image whose header starts at p (at least fixedHeaderSize bytes), 0 when it is
+// not a stream header.
+std::uint64_t ImageLength(const unsigned char* p)
+{
+    if (std::memcmp(p, imageMagic, 4) != 0) return 0;
+    std::uint32_t header = GetU32(p + 4);
+    std::uint32_t apps = GetU32(p + 28);
+    std::uint64_t total = GetU64(p + 16);
+    if (apps >= VersionContainer::maxCount || header != fixedHeaderSize + 4u * apps) return 0;
+    if (total < header || total > reader::maxImageSize) return 0;
+    return total;
+}
+} // namespace
+
+bool membuf::fromMemory(const char* image)
+{
+    bytes_.clear();
+    if (!image) return false;
+    auto p = reinterpret_cast<const unsigned char*>(image);
+    // Look at the magic before anything else of the header.
+    if (std::memcmp(p, imageMagic, 4) != 0) return false;
+    std::uint64_t total = ImageLength(p);
+    if (total == 0) return false;
+    bytes_.assign(image, image + total);
+    return true;
+}
+
+bool membuf::fromMemory(const char* data, std::size_t size)
+{
+    bytes_.clear();
+    if (!data || size < fixedHeaderSize) return false;
+    std::uint64_t total = ImageLength(reinterpret_cast<const unsigned char*>(data));
+    if (total == 0 || total > size) return false;
+    bytes_.assign(data, data + total);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// tape, reader
+
+tape::~tape() = default;
+
+reader::reader() = default;
+
+reader::reader(membuf& buffer, std::uint16_t)
+{
+    std::vector<char> copy(buffer.bytes());
+    Open(std::move(copy));
+}
+
+reader_ex::reader_ex(iobuf& buffer, std::uint16_t)
+{
+    std::vector<char> image;
+    if (!buffer.ReadAll(image, maxImageSize)) {
+        good_ = false;
+        return;
+    }
+    Open(std::move(image));
+}
+
+void reader::Open(std::vector<char>&& image)
+{
+    image_ = std::move(image);
+    good_ = false;
+    pos_ = end_ = nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(image_.data());
+    const std::size_t n = image_.size();
+    if (n < fixedHeaderSize) return;
+    std::uint64_t total = ImageLength(p);
+    if (total == 0 || total != n) return;
+    const std::uint32_t header = GetU32(p + 4);
+    if (Crc32(p + header, n - header) != GetU32(p + 24)) return;
+    versions_ = VersionContainer(GetU32(p + 8));
+    const std::uint32_t apps = GetU32(p + 28);
+    for (std::uint32_t i = 0; i < apps; ++i) versions_.SetVersion(i + 1, GetU32(p + fixedHeaderSize + 4 * i));
+    pos_ = p + header;
+    end_ = p + n;
+    good_ = true;
+}
+
+reader::~reader()
+{
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (objectState_[i] == 1) DropObject(objects_[i]);
+}
+
+bool reader::Need(std::size_t n)
+{
+    if (!good_) return false;
+    if (std::size_t(end_ - pos_) < n) {
+        good_ = false;
+        return false;
+    }
+    return true;
+}
+
+void reader::ReadBytes(void* out, std::size_t n)
+{
+    if (!Need(n)) {
+        if (n) std::memset(out, 0, n);
+        return;
+    }
+    if (n) std::memcpy(out, pos_, n);
+    pos_ += n;
+}
+
+bool reader::CheckCount(std::uint64_t count, std::size_t minElementSize)
+{
+    if (!good_) return false;
+    const std::uint64_t left = std::uint64_t(end_ - pos_);
+    const std::uint64_t unit = minElementSize ? minElementSize : 1;
+    if (count > left / unit) {
+        good_ = false;
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t reader::ReadCount(std::size_t minElementSize)
+{
+    std::uint32_t count = 0;
+    *this >> count;
+    if (!CheckCount(count, minElementSize)) return 0;
+    return count;
+}
+
+std::wstring reader::__readWcharT()
+{
+    std::uint32_t count = 0;
+    *this >> count;
+    if (!good_ || count == 0 || count == 0xFFFFFFFFu) return {};
+    if (!CheckCount(count, 2)) return {};
+    std::wstring out;
+    out.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t u = std::uint32_t(pos_[0]) | std::uint32_t(pos_[1]) << 8;
+        pos_ += 2;
+        if constexpr (sizeof(wchar_t) >= 4) {
+            if (u >= 0xD800 && u < 0xDC00 && i + 1 < count) {
+                std::uint32_t lo = std::uint32_t(pos_[0]) | std::uint32_t(pos_[1]) << 8;
+                if (lo >= 0xDC00 && lo < 0xE000) {
+                    pos_ += 2;
+                    ++i;
+                    u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                }
+            }
+        }
+        // A lone surrogate is kept as it is, so the text comes back unit for unit.
+        out += static_cast<wchar_t>(u);
+    }
+    return out;
+}
+
+std::string reader::__readChar()
+{
+    std::uint16_t len = 0;
+    *this >> len;
+    if (!good_ || len == 0 || len == 0xFFFF) return {};
+    if (!Need(len)) return {};
+    std::string out(reinterpret_cast<const char*>(pos_), len);
+    pos_ += len;
+    return out;
+}
+
+TapeBase* reader::ReadObject()
+{
+    for (;;) {
+        unsigned char tag = 0;
+        *this >> tag;
+        if (!good_) return nullptr;
+        switch (tag) {
+        case tagNull:
+            return nullptr;
+        case tagReference: {
+            std::uint32_t index = 0;
+            *this >> index;
+            if (!good_) return nullptr;
+            // Only finished objects can be referred to: a record cannot contain itself.
+            if (index >= objects_.size() || objectState_[index] == 0) {
+                good_ = false;
+                return nullptr;
+            }
+            return objects_[index];
+        }
+        case tagClass: {
+            std::uint16_t index = 0;
+            *this >> index;
+            std::string name = __readChar();
+            std::uint32_t appId = 0;
+            *this >> appId;
+            if (!good_ || index != classes_.size() || name.empty()) {
+                good_ = false;
+                return nullptr;
+            }
+            classes_.push_back(Registry::Get().Find(ClassDescriptor(name, appId)));
+            continue;
+        }
+        case tagObject: {
+            std::uint16_t cls = 0;
+            std::uint32_t index = 0, length = 0;
+            *this >> cls >> index >> length;
+            if (!good_ || cls >= classes_.size() || index != objects_.size() || length > Remaining() ||
+                depth_ >= maxDepth) {
+                good_ = false;
+                return nullptr;
+            }
+            const unsigned char* payloadEnd = pos_ + length;
+            objects_.push_back(nullptr);
+            objectState_.push_back(0);
+            const TapeClass* type = classes_[cls];
+            if (!type) {
+                // A class this process does not know: skipped whole, the rest still reads.
+                pos_ = payloadEnd;
+                objectState_[index] = 2;
+                partlyRead_ = true;
+                return nullptr;
+            }
+            TapeBase* obj = nullptr;
+            try {
+                obj = type->Build();
+            } catch (...) {
+                obj = nullptr;
+            }
+            if (!obj) {
+                good_ = false;
+                return nullptr;
+            }
+            if (auto* ref = dynamic_cast<MbRefItem*>(obj)) ref->AddRef();
+            const unsigned char* outerEnd = end_;
+            end_ = payloadEnd;
+            ++depth_;
+            try {
+                type->Read(*this, obj);
+            } catch (...) {
+                good_ = false;
+            }
+            --depth_;
+            if (!good_) {
+                DropObject(obj);
+                return nullptr;
+            }
+            // A record may carry more than this version reads.
+            pos_ = payloadEnd;
+            end_ = outerEnd;
+            objects_[index] = obj;
+            objectState_[index] = 1;
+            return obj;
+        }
+        default:
+            good_ = false;
+            return nullptr;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// writer
+
+writer::writer(membuf& buffer, std::uint16_t) : mem_(&buffer) { Begin(); }
+writer::writer(iobuf& buffer, std::uint16_t) : file_(&buffer) { Begin(); }
+
+void writer::Begin() { versions_ = VersionContainer::GetDefaultVersion(); }
+
+writer::~writer()
+{
+    if (!closed_) close();
+}
+
+bool writer::close()
+{
+    if (closed_) return good_;
+    closed_ = true;
+    if (!good_) return false;
+    const std::size_t apps = versions_.Count() > 0 ? versions_.Count() - 1 : 0;
+    const std::size_t header = fixedHeaderSize + 4 * apps;
+    const std::uint64_t total = header + body_.size();
+    if (total > reader::maxImageSize) {
+        good_ = false;
+        return false;
+    }
+    std::vector<char> image(header);
+    auto* h = reinterpret_cast<unsigned char*>(image.data());
+    for (std::size_t i = 0; i < 4; ++i) h[i] = imageMagic[i];
+    PutU32(h + 4, static_cast<std::uint32_t>(header));
+    PutU32(h + 8, versions_.MathVersion());
+    PutU32(h + 12, 0);   // flags
+    PutU32(h + 16, static_cast<std::uint32_t>(total));
+    PutU32(h + 20, static_cast<std::uint32_t>(total >> 32));
+    PutU32(h + 24, Crc32(reinterpret_cast<const unsigned char*>(body_.data()), body_.size()));
+    PutU32(h + 28, static_cast<std::uint32_t>(apps));
+    for (std::size_t i = 0; i < apps; ++i) PutU32(h + fixedHeaderSize + 4 * i, versions_.GetVersion(i + 1));
+    image.insert(image.end(), body_.begin(), body_.end());
+    body_.clear();
+    if (mem_) {
+        mem_->bytes().swap(image);
+    } else if (file_) {
+        if (!file_->WriteAll(image)) good_ = false;
+    }
+    return good_;
+}
+
+void writer::WriteBytes(const void* data, std::size_t n)
+{
+    if (!good_ || closed_) {
+        good_ = false;
+        return;
+    }
+    const char* p = static_cast<const char*>(data);
+    body_.insert(body_.end(), p, p + n);
+}
+
+void writer::__writeWcharT(const wchar_t* text)
+{
+    if (!text) {
+        *this << std::uint32_t(0);
+        return;
+    }
+    __writeWcharT(std::wstring(text));
+}
+
+void writer::__writeWcharT(const std::wstring& text)
+{
+    std::vector<std::uint16_t> units;
+    units.reserve(text.size());
+    for (wchar_t wc : text) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 + (c >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(c));
+        }
+    }
+    if (units.size() >= 0xFFFFFFFFu) {
+        good_ = false;
+        return;
+    }
+    *this << static_cast<std::uint32_t>(units.size());
+    for (std::uint16_t u : units) *this << u;
+}
+
+void writer::__writeChar(const char* text)
+{
+    if (!text) {
+        *this << std::uint16_t(0);
+        return;
+    }
+    __writeChar(std::string(text));
+}
+
+void writer::__writeChar(const std::string& text)
+{
+    // Longer texts cannot be told apart from "no string"; refuse rather than cut them.
+    if (text.size() >= 0xFFFF) {
+        good_ = false;
+        return;
+    }
+    *this << static_cast<std::uint16_t>(text.size());
+    WriteBytes(text.data(), text.size());
+}
+
+void writer::WriteObject(const TapeBase* object)
+{
+    if (!good_) return;
+    if (!object) {
+        *this << static_cast<unsigned char>(tagNull);
+        return;
+    }
+    auto known = objectIndex_.find(object);
+    if (known != objectIndex_.end()) {
+        // An object that contains itself cannot be written.
+        if (!objectDone_[known->second]) {
+            good_ = false;
+            return;
+        }
+        *this << static_cast<unsigned char>(tagReference) << known->second;
+        return;
+    }
+    const ClassDescriptor d = object->GetClassDescriptor(versions_);
+    const TapeClass* type = Registry::Get().Find(d);
+    if (!type || depth_ >= reader::maxDepth || objectDone_.size() >= 0xFFFFFFFFu) {
+        good_ = false;
+        return;
+    }
+    const std::string key = std::to_string(d.GetAppID()) + ':' + d.GetName();
+    auto cls = classIndex_.find(key);
+    if (cls == classIndex_.end()) {
+        if (classIndex_.size() >= 0xFFFF) {
+            good_ = false;
+            return;
+        }
+        const auto index = static_cast<std::uint16_t>(classIndex_.size());
+        cls = classIndex_.emplace(key, index).first;
+        *this << static_cast<unsigned char>(tagClass) << index;
+        __writeChar(d.GetName());
+        *this << d.GetAppID();
+    }
+    const auto index = static_cast<std::uint32_t>(objectDone_.size());
+    objectIndex_.emplace(object, index);
+    objectDone_.push_back(false);
+    *this << static_cast<unsigned char>(tagObject) << cls->second << index << std::uint32_t(0);
+    const std::size_t start = body_.size();
+    ++depth_;
+    try {
+        type->Write(*this, object);
+    } catch (...) {
+        good_ = false;
+    }
+    --depth_;
+    if (!good_) return;
+    const std::size_t length = body_.size() - start;
+    if (length > 0xFFFFFFFFu) {
+        good_ = false;
+        return;
+    }
+    PutU32(reinterpret_cast<unsigned char*>(body_.data() + start - 4), static_cast<std::uint32_t>(length));
+    objectDone_[index] = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Primitive operators
+
+namespace {
+
+template <class T>
+void PutInt(writer& out, T value)
+{
+    unsigned char b[sizeof(T)];
+    using U = std::make_unsigned_t<T>;
+    U u = static_cast<U>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+    out.WriteBytes(b, sizeof(T));
+}
+
+template <class T>
+void GetInt(reader& in, T& value)
+{
+    unsigned char b[sizeof(T)];
+    in.ReadBytes(b, sizeof(T));
+    using U = std::make_unsigned_t<T>;
+    U u = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | static_cast<U>(U(b[i]) << (8 * i)));
+    value = static_cast<T>(u);
+}
+
+} // namespace
+
+#define ZYN_INT_OPS(T)                                                          \
+    writer& operator<<(writer& out, T value) { PutInt(out, value); return out; } \
+    reader& operator>>(reader& in, T& value) { GetInt(in, value); return in; }
+ZYN_INT_OPS(char)
+ZYN_INT_OPS(signed char)
+ZYN_INT_OPS(unsigned char)
+ZYN_INT_OPS(short)
+ZYN_INT_OPS(unsigned short)
+ZYN_INT_OPS(int)
+ZYN_INT_OPS(unsigned int)
+ZYN_INT_OPS(long)
+ZYN_INT_OPS(unsigned long)
+ZYN_INT_OPS(long long)
+ZYN_INT_OPS(unsigned long long)
+#undef ZYN_INT_OPS
+
+writer& operator<<(writer& out, bool value) { return out << static_cast<unsigned char>(value ? 1 : 0); }
+reader& operator>>(reader& in, bool& value)
+{
+    unsigned char b = 0;
+    in >> b;
+    value = b != 0;
+    return in;
+}
+
+writer& operator<<(writer& out, float value)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &value, 4);
+    return out << u;
+}
+reader& operator>>(reader& in, float& value)
+{
+    std::uint32_t u = 0;
+    in >> u;
+    std::memcpy(&value, &u, 4);
+    return in;
+}
+writer& operator<<(writer& out, double value)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &value, 8);
+    return out << static_cast<unsigned long long>(u);
+}
+reader& operator>>(reader& in, double& value)
+{
+    unsigned long long u = 0;
+    in >> u;
+    std::memcpy(&value, &u, 8);
+    return in;
+}
+
+writer& operator<<(writer& out, const std::wstring& text)
+{
+    out.__writeWcharT(text);
+    return out;
+}
+reader& operator>>(reader& in, std::wstring& text)
+{
+    text = in.__readWcharT();
+    return in;
+}
+writer& operator<<(writer& out, const std::string& text)
+{
+    if (text.size() > 0xFFFFFFFEu) {
+        out.setBad();
+        return out;
+    }
+    out << static_cast<std::uint32_t>(text.size());
+    out.WriteBytes(text.data(), text.size());
+    return out;
+}
+reader& operator>>(reader& in, std::string& text)
+{
+    text.clear();
+    std::uint32_t n = in.ReadCount(1);
+    if (!in.good() || n == 0) return in;
+    text.resize(n);
+    in.ReadBytes(text.data(), n);
+    if (!in.good()) text.clear();
+    return in;
+}

@@ -1,0 +1,487 @@
+// Bounded surface and curve copies, shape blobs in native records, and the solid's records.
+#include "occ/face_geometry.h"
+#include "occ/occ_common.h"
+#include "occ/solid_impl.h"
+
+#include "zyn/box.h"
+#include "zyn/constants.h"
+#include "zyn/matrix.h"
+#include "zyn/mesh.h"
+#include "zyn/placement.h"
+#include "zyn/registrators.h"
+#include "zyn/stream.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <BinTools.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Cone.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Sphere.hxx>
+#include <gp_Torus.hxx>
+
+#include <sstream>
+
+namespace zyn::occ {
+
+namespace {
+
+MbCartPoint3D ToPoint(const gp_Pnt& p) { return MbCartPoint3D(p.X(), p.Y(), p.Z()); }
+MbVector3D ToVector(const gp_XYZ& v) { return MbVector3D(v.X(), v.Y(), v.Z()); }
+
+std::uint32_t Fnv1a(const std::string& bytes)
+{
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 16777619u;
+    return h;
+}
+
+}  // namespace
+
+// ---- surfaces ----
+
+MbFaceSurface::MbFaceSurface() = default;
+
+MbFaceSurface::MbFaceSurface(const TopoDS_Face& face) { SetFace(face); }
+
+MbFaceSurface::MbFaceSurface(const MbFaceSurface& other) : MbSurface(other)
+{
+    if (!other.myFace.IsNull())
+        SetFace(TopoDS::Face(other.myFace));
+}
+
+void MbFaceSurface::SetFace(const TopoDS_Face& face)
+{
+    myFace = face;
+    mySurface.reset();
+    myData.reset();
+    myU0 = myU1 = myV0 = myV1 = 0.0;
+    if (face.IsNull())
+        return;
+    mySurface = std::make_unique<BRepAdaptor_Surface>(face, Standard_True);
+    myData = std::make_shared<ShapeData>(face);
+    BRepTools::UVBounds(face, myU0, myU1, myV0, myV1);
+}
+
+bool MbFaceSurface::IsPlanar() const { return mySurface && mySurface->GetType() == GeomAbs_Plane; }
+
+double MbFaceSurface::GetRadius() const
+{
+    if (!mySurface)
+        return 0.0;
+    switch (mySurface->GetType()) {
+    case GeomAbs_Cylinder: return mySurface->Cylinder().Radius();
+    case GeomAbs_Cone: return mySurface->Cone().RefRadius();
+    case GeomAbs_Sphere: return mySurface->Sphere().Radius();
+    case GeomAbs_Torus: return mySurface->Torus().MajorRadius();
+    default: return 0.0;
+    }
+}
+
+bool MbFaceSurface::GetCylinderAxis(MbAxis3D& axis) const
+{
+    if (!mySurface)
+        return false;
+    gp_Ax1 ax;
+    switch (mySurface->GetType()) {
+    case GeomAbs_Cylinder: ax = mySurface->Cylinder().Axis(); break;
+    case GeomAbs_Cone: ax = mySurface->Cone().Axis(); break;
+    case GeomAbs_Sphere: ax = mySurface->Sphere().Position().Axis(); break;
+    case GeomAbs_Torus: ax = mySurface->Torus().Axis(); break;
+    default: return false;
+    }
+    axis = MbAxis3D(ToPoint(ax.Location()), ToVector(ax.Direction().XYZ()));
+    return true;
+}
+
+void MbFaceSurface::PointOn(double u, double v, MbCartPoint3D& p) const
+{
+    if (mySurface)
+        p = ToPoint(mySurface->Value(u, v));
+}
+
+void MbFaceSurface::Normal(double u, double v, MbVector3D& n) const
+{
+    n = MbVector3D(0.0, 0.0, 0.0);
+    if (!mySurface)
+        return;
+    gp_Pnt p;
+    gp_Vec du, dv;
+    mySurface->D1(u, v, p, du, dv);
+    gp_Vec nv = du.Crossed(dv);
+    if (nv.Magnitude() <= 1e-300)
+        return;
+    nv.Normalize();
+    if (myFace.Orientation() == TopAbs_REVERSED)
+        nv.Reverse();
+    n = MbVector3D(nv.X(), nv.Y(), nv.Z());
+}
+
+bool MbFaceSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const
+{
+    if (!mySurface)
+        return false;
+    try {
+        TopLoc_Location loc;
+        Handle(Geom_Surface) surf = BRep_Tool::Surface(myFace, loc);
+        gp_Pnt target(p.x, p.y, p.z);
+        target.Transform(loc.Transformation().Inverted());
+        GeomAPI_ProjectPointOnSurf proj;
+        if (ext)
+            proj.Init(target, surf);
+        else
+            proj.Init(target, surf, myU0, myU1, myV0, myV1);
+        if (!proj.IsDone() || proj.NbPoints() == 0)
+            return false;
+        proj.LowerDistanceParameters(u, v);
+        return true;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+bool MbFaceSurface::GetPlacement(MbPlacement3D& place, bool exact) const
+{
+    if (!mySurface)
+        return false;
+    const bool reversed = myFace.Orientation() == TopAbs_REVERSED;
+    if (mySurface->GetType() == GeomAbs_Plane) {
+        const gp_Ax3 ax = mySurface->Plane().Position();
+        gp_Dir z = ax.Direction(), x = ax.XDirection();
+        if (reversed) {
+            z.Reverse();
+            x.Reverse();
+        }
+        place = MbPlacement3D(ToPoint(ax.Location()), ToVector(z.XYZ()), ToVector(x.XYZ()));
+        return true;
+    }
+    if (exact)
+        return false;
+    const double u = 0.5 * (myU0 + myU1), v = 0.5 * (myV0 + myV1);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    mySurface->D1(u, v, p, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() <= 1e-300 || du.Magnitude() <= 1e-300)
+        return false;
+    if (reversed)
+        n.Reverse();
+    place = MbPlacement3D(ToPoint(p), ToVector(n.XYZ()), ToVector(du.XYZ()));
+    return true;
+}
+
+void MbFaceSurface::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
+{
+    if (reg && !reg->SetReference(this))
+        return;
+    const TopoDS_Shape moved = TransformShape(myFace, matrix.GetData());
+    if (!moved.IsNull() && moved.ShapeType() == TopAbs_FACE)
+        SetFace(TopoDS::Face(moved));
+}
+
+MbSpaceItem* MbFaceSurface::Duplicate(MbRegDuplicate* reg) const
+{
+    if (reg) {
+        MbFaceSurface* done = nullptr;
+        if (reg->IsReg(this, done))
+            return done;
+    }
+    MbFaceSurface* copy = new MbFaceSurface(*this);
+    if (reg)
+        reg->SetReg(this, copy);
+    return copy;
+}
+
+bool MbFaceSurface::IsSame(const MbSpaceItem& other, double accuracy) const
+{
+    const MbFaceSurface* o = dynamic_cast<const MbFaceSurface*>(&other);
+    if (!o)
+        return false;
+    if (myFace.IsSame(o->myFace))
+        return true;
+    MbCube a, b;
+    AddYourGabaritTo(a);
+    o->AddYourGabaritTo(b);
+    return !a.IsEmpty() && !b.IsEmpty() && a.pmin.DistanceToPoint(b.pmin) <= accuracy &&
+           a.pmax.DistanceToPoint(b.pmax) <= accuracy && IsPlanar() == o->IsPlanar();
+}
+
+void MbFaceSurface::AddYourGabaritTo(MbCube& cube) const
+{
+    if (!myData)
+        return;
+    const Bnd_Box box = myData->Box();
+    if (box.IsVoid())
+        return;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    cube |= MbCube(MbCartPoint3D(x0, y0, z0), MbCartPoint3D(x1, y1, z1));
+}
+
+void MbFaceSurface::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
+{
+    if (!myData)
+        return;
+    MeshRequest request;
+    request.sag = step.GetSag();
+    request.grids = note.Grid() && !note.Wire();
+    request.wires = note.Seam() || note.Wire();
+    ShapeMesh out;
+    if (myData->Mesh(request, out))
+        AppendShapeMesh(out, nullptr, mesh);
+}
+
+void MbFaceSurface::Write(writer& out, const MbFaceSurface* s) { WriteShapeBlob(out, s->myFace); }
+
+void MbFaceSurface::Read(reader& in, MbFaceSurface* s)
+{
+    TopoDS_Shape shape;
+    if (!ReadShapeBlob(in, shape))
+        return;
+    if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) {
+        in.setBad();
+        return;
+    }
+    s->SetFace(TopoDS::Face(shape));
+}
+
+// ---- curves ----
+
+MbEdgeCurve::MbEdgeCurve(const TopoDS_Edge& edge) { SetEdge(edge); }
+
+void MbEdgeCurve::SetEdge(const TopoDS_Edge& edge)
+{
+    myEdge = edge;
+    myCurve.reset();
+    myT0 = myT1 = 0.0;
+    if (edge.IsNull() || !BRep_Tool::IsGeometric(edge))
+        return;
+    myCurve = std::make_unique<BRepAdaptor_Curve>(edge);
+    myT0 = myCurve->FirstParameter();
+    myT1 = myCurve->LastParameter();
+}
+
+bool MbEdgeCurve::IsClosed() const { return myCurve && myCurve->IsClosed(); }
+bool MbEdgeCurve::IsStraight() const { return myCurve && myCurve->GetType() == GeomAbs_Line; }
+double MbEdgeCurve::GetRadius() const
+{
+    return myCurve && myCurve->GetType() == GeomAbs_Circle ? myCurve->Circle().Radius() : 0.0;
+}
+
+bool MbEdgeCurve::GetCircleAxis(MbAxis3D& axis) const
+{
+    if (!myCurve || myCurve->GetType() != GeomAbs_Circle)
+        return false;
+    const gp_Ax1 ax = myCurve->Circle().Axis();
+    axis = MbAxis3D(ToPoint(ax.Location()), ToVector(ax.Direction().XYZ()));
+    return true;
+}
+
+void MbEdgeCurve::PointOn(double t, MbCartPoint3D& p) const
+{
+    if (myCurve)
+        p = ToPoint(myCurve->Value(t));
+}
+
+void MbEdgeCurve::FirstDer(double t, MbVector3D& v) const
+{
+    v = MbVector3D(0.0, 0.0, 0.0);
+    if (!myCurve)
+        return;
+    gp_Pnt p;
+    gp_Vec d;
+    myCurve->D1(t, p, d);
+    v = ToVector(d.XYZ());
+}
+
+void MbEdgeCurve::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const
+{
+    if (!myCurve)
+        return;
+    const double sag = step.GetSag() > 0.0 ? std::max(step.GetSag(), 1e-6) : Math::visualSag;
+    try {
+        GCPnts_TangentialDeflection pts(*myCurve, 0.5, sag);
+        for (int i = 1; i <= pts.NbPoints(); ++i)
+            points.push_back(ToPoint(pts.Value(i)));
+    } catch (const Standard_Failure&) {
+    }
+}
+
+void MbEdgeCurve::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
+{
+    if (reg && !reg->SetReference(this))
+        return;
+    const TopoDS_Shape moved = TransformShape(myEdge, matrix.GetData());
+    if (!moved.IsNull() && moved.ShapeType() == TopAbs_EDGE)
+        SetEdge(TopoDS::Edge(moved));
+}
+
+MbSpaceItem* MbEdgeCurve::Duplicate(MbRegDuplicate* reg) const
+{
+    if (reg) {
+        MbEdgeCurve* done = nullptr;
+        if (reg->IsReg(this, done))
+            return done;
+    }
+    MbEdgeCurve* copy = new MbEdgeCurve(*this);
+    if (reg)
+        reg->SetReg(this, copy);
+    return copy;
+}
+
+bool MbEdgeCurve::IsSame(const MbSpaceItem& other, double accuracy) const
+{
+    const MbEdgeCurve* o = dynamic_cast<const MbEdgeCurve*>(&other);
+    if (!o)
+        return false;
+    if (myEdge.IsSame(o->myEdge))
+        return true;
+    return _PointOn(myT0).DistanceToPoint(o->_PointOn(o->myT0)) <= accuracy &&
+           _PointOn(myT1).DistanceToPoint(o->_PointOn(o->myT1)) <= accuracy &&
+           _PointOn(0.5 * (myT0 + myT1)).DistanceToPoint(o->_PointOn(0.5 * (o->myT0 + o->myT1))) <= accuracy;
+}
+
+// ---- blobs ----
+
+void WriteShapeBlob(writer& out, const TopoDS_Shape& shape)
+{
+    std::ostringstream os(std::ios::binary);
+    try {
+        BinTools::Write(shape, os, Standard_False, Standard_False, BinTools_FormatVersion_CURRENT);
+    } catch (const Standard_Failure& e) {
+        Log(2, std::string("shape write failed: ") + e.GetMessageString());
+        out.setBad();
+        return;
+    }
+    const std::string bytes = os.str();
+    if (bytes.size() > 0xFFFFFFFFu) {
+        out.setBad();
+        return;
+    }
+    out << static_cast<std::uint32_t>(bytes.size());
+    out << Fnv1a(bytes);
+    out.WriteBytes(bytes.data(), bytes.size());
+}
+
+bool ReadShapeBlob(reader& in, TopoDS_Shape& shape)
+{
+    const std::uint32_t size = in.ReadCount(1);
+    std::uint32_t sum = 0;
+    in >> sum;
+    if (!in.good() || in.Remaining() < size) {
+        in.setBad();
+        return false;
+    }
+    std::string bytes(size, '\0');
+    in.ReadBytes(bytes.data(), size);
+    // Only bytes we wrote reach the B-rep parser.
+    if (!in.good() || Fnv1a(bytes) != sum) {
+        in.setBad();
+        return false;
+    }
+    try {
+        std::istringstream is(bytes, std::ios::binary);
+        BinTools::Read(shape, is);
+        if (!is.good() && !is.eof())
+            throw std::runtime_error("short shape data");
+        return true;
+    } catch (const Standard_Failure& e) {
+        Log(2, std::string("shape read failed: ") + e.GetMessageString());
+    } catch (const std::exception& e) {
+        Log(2, std::string("shape read failed: ") + e.what());
+    }
+    shape.Nullify();
+    in.setBad();
+    return false;
+}
+
+}  // namespace zyn::occ
+
+// ---- solid geometry accessors and records ----
+
+const MbSurface* MbFace::GetSurface() const
+{
+    zyn::detail::SolidImpl& o = *owner_;
+    std::lock_guard<std::mutex> g(o.geometryLock);
+    if (o.surfaces.size() != o.faces.size())
+        o.surfaces.assign(o.faces.size(), nullptr);
+    auto& slot = o.surfaces[GetIndex() - 1];
+    if (!slot)
+        slot = std::make_shared<zyn::occ::MbFaceSurface>(TopoDS::Face(o.data->Faces()(static_cast<int>(GetIndex()))));
+    return slot.get();
+}
+
+const MbCurve3D* MbEdge::GetCurve() const
+{
+    if (IsDegenerate())
+        return nullptr;
+    zyn::detail::SolidImpl& o = *owner_;
+    std::lock_guard<std::mutex> g(o.geometryLock);
+    if (o.curves.size() != o.edges.size())
+        o.curves.assign(o.edges.size(), nullptr);
+    auto& slot = o.curves[GetIndex() - 1];
+    if (!slot)
+        slot = std::make_shared<zyn::occ::MbEdgeCurve>(TopoDS::Edge(o.data->Edges()(static_cast<int>(GetIndex()))));
+    return slot.get();
+}
+
+void MbSolid::Write(writer& out, const MbSolid* solid)
+{
+    MbItem::Write(out, solid);
+    zyn::occ::WriteShapeBlob(out, solid->impl_->Shape());
+    // Faces that carry attributes (colours), by index.
+    std::vector<std::uint32_t> marked;
+    for (std::size_t i = 0; i < solid->impl_->faces.size(); ++i)
+        if (solid->impl_->faces[i]->AttributesCount() > 0)
+            marked.push_back(static_cast<std::uint32_t>(i));
+    out << static_cast<std::uint32_t>(marked.size());
+    for (std::uint32_t i : marked) {
+        out << i;
+        MbAttributeContainer::Write(out, *solid->impl_->faces[i]);
+    }
+}
+
+void MbSolid::Read(reader& in, MbSolid* solid)
+{
+    MbItem::Read(in, solid);
+    if (!in.good())
+        return;
+    TopoDS_Shape shape;
+    if (!zyn::occ::ReadShapeBlob(in, shape))
+        return;
+    solid->impl_->SetShape(shape);
+    const std::uint32_t count = in.ReadCount(4);
+    for (std::uint32_t k = 0; k < count && in.good(); ++k) {
+        std::uint32_t i = 0;
+        in >> i;
+        if (!in.good() || i >= solid->impl_->faces.size()) {
+            in.setBad();
+            return;
+        }
+        MbAttributeContainer::Read(in, *solid->impl_->faces[i]);
+    }
+}
+
+namespace {
+
+TapeBase* BuildSolid() { return new MbSolid(tapeInit); }
+MbSolid* CastSolid(const TapeBase* p) { return const_cast<MbSolid*>(dynamic_cast<const MbSolid*>(p)); }
+TapeBase* BuildFaceSurface() { return new zyn::occ::MbFaceSurface(); }
+zyn::occ::MbFaceSurface* CastFaceSurface(const TapeBase* p)
+{
+    return const_cast<zyn::occ::MbFaceSurface*>(dynamic_cast<const zyn::occ::MbFaceSurface*>(p));
+}
+
+const TapeClass solidClass("class MbSolid", Math::MathID(), &BuildSolid, &CastSolid, &MbSolid::Read, &MbSolid::Write);
+const TapeClass faceSurfaceClass("class zyn::occ::MbFaceSurface", Math::MathID(), &BuildFaceSurface, &CastFaceSurface,
+                                 &zyn::occ::MbFaceSurface::Read, &zyn::occ::MbFaceSurface::Write);
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Surface and curve copies bounded to a face or an edge (private).
+#pragma once
+
+#include "occ/shape_data.h"
+
+#include "zyn/curves.h"
+#include "zyn/surfaces.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <memory>
+
+class reader;
+class writer;
+
+namespace zyn::occ {
+
+// A face's surface within the face's boundary. Meshing goes through its own shape data, so
+// free surfaces tessellate like solids.
+class MbFaceSurface : public MbSurface {
+public:
+    MbFaceSurface();
+    explicit MbFaceSurface(const TopoDS_Face& face);
+    MbFaceSurface(const MbFaceSurface& other);
+
+    const TopoDS_Face& Face() const { return myFace; }
+    void SetFace(const TopoDS_Face& face);
+
+    MbeSpaceType IsA() const override { return st_Surface; }
+    bool IsPlanar() const override;
+    double GetRadius() const override;
+    bool GetCylinderAxis(MbAxis3D& axis) const override;
+    double GetUMin() const override { return myU0; }
+    double GetUMax() const override { return myU1; }
+    double GetVMin() const override { return myV0; }
+    double GetVMax() const override { return myV1; }
+    void PointOn(double u, double v, MbCartPoint3D& p) const override;
+    void Normal(double u, double v, MbVector3D& n) const override;
+    bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext = false) const override;
+    bool GetPlacement(MbPlacement3D& place, bool exact) const override;
+
+    void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) override;
+    MbSpaceItem* Duplicate(MbRegDuplicate* reg = nullptr) const override;
+    bool IsSame(const MbSpaceItem& other, double accuracy) const override;
+    void AddYourGabaritTo(MbCube& cube) const override;
+    void CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const override;
+
+    static void Read(reader& in, MbFaceSurface* s);
+    static void Write(writer& out, const MbFaceSurface* s);
+
+private:
+    TopoDS_Face myFace;
+    std::unique_ptr<BRepAdaptor_Surface> mySurface;
+    std::shared_ptr<ShapeData> myData;
+    double myU0 = 0, myU1 = 0, myV0 = 0, myV1 = 0;
+};
+
+// An edge's curve over the edge's parameter range.
+class MbEdgeCurve : public MbCurve3D {
+public:
+    explicit MbEdgeCurve(const TopoDS_Edge& edge);
+    MbEdgeCurve(const MbEdgeCurve& other) : MbCurve3D(other) { SetEdge(other.myEdge); }
+    void SetEdge(const TopoDS_Edge& edge);
+
+    MbeSpaceType IsA() const override { return st_Curve3D; }
+    double GetTMin() const override { return myT0; }
+    double GetTMax() const override { return myT1; }
+    bool IsClosed() const override;
+    bool IsStraight() const override;
+    double GetRadius() const override;
+    bool GetCircleAxis(MbAxis3D& axis) const override;
+    void PointOn(double t, MbCartPoint3D& p) const override;
+    void FirstDer(double t, MbVector3D& v) const override;
+    void CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const override;
+
+    void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) override;
+    MbSpaceItem* Duplicate(MbRegDuplicate* reg = nullptr) const override;
+    bool IsSame(const MbSpaceItem& other, double accuracy) const override;
+
+private:
+    TopoDS_Edge myEdge;
+    std::unique_ptr<BRepAdaptor_Curve> myCurve;
+    double myT0 = 0, myT1 = 0;
+};
+
+// Shape bytes inside native records: u32 length, u32 checksum, BinTools bytes (no triangles).
+void WriteShapeBlob(writer& out, const TopoDS_Shape& shape);
+bool ReadShapeBlob(reader& in, TopoDS_Shape& shape);
+
+}  // namespace zyn::occ

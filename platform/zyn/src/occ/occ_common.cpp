@@ -1,0 +1,144 @@
+#include "occ/occ_common.h"
+#include "occ/progress_bridge.h"
+
+#include <IGESCAFControl_Reader.hxx>
+#include <IGESControl_Controller.hxx>
+#include <Interface_Static.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
+#include <STEPCAFControl_Controller.hxx>
+#include <Standard_Failure.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <gp_Trsf.hxx>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace zyn::occ {
+
+namespace {
+
+std::atomic<int> gLogLevel{1000};  // above every gravity: quiet
+
+// Feeds OCCT's messenger into our log instead of standard output.
+class LogPrinter : public Message_Printer {
+protected:
+    void send(const TCollection_AsciiString& text, const Message_Gravity gravity) const override
+    {
+        Log(static_cast<int>(gravity), text.ToCString());
+    }
+};
+
+}  // namespace
+
+void Log(int level, const std::string& text)
+{
+    if (level < gLogLevel.load(std::memory_order_relaxed))
+        return;
+    std::fprintf(stderr, "zyn: %s\n", text.c_str());
+}
+
+void SetLogLevel(int level) { gLogLevel.store(level); }
+int LogLevel() { return gLogLevel.load(); }
+
+void EnsureInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // OCCT's default printer writes coloured banners to stdout on every exchange.
+        const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();
+        messenger->ChangePrinters().Clear();
+        Handle(Message_Printer) printer = new LogPrinter();
+        printer->SetTraceLevel(Message_Trace);
+        messenger->AddPrinter(printer);
+
+        // Controllers keep process-wide registries: initialise them before any thread reads.
+        STEPCAFControl_Controller::Init();
+        IGESControl_Controller::Init();
+        Interface_Static::SetCVal("xstep.cascade.unit", "MM");
+        Interface_Static::SetCVal("write.step.unit", "MM");
+        Interface_Static::SetCVal("write.iges.unit", "MM");
+        // IGES solids as B-rep solids (MSBO), not loose trimmed surfaces.
+        Interface_Static::SetIVal("write.iges.brep.mode", 1);
+    });
+}
+
+std::uint32_t PackColor(double r, double g, double b)
+{
+    auto c = [](double v) -> std::uint32_t {
+        if (!(v > 0.0))
+            return 0;
+        if (v >= 1.0)
+            return 255;
+        return static_cast<std::uint32_t>(std::lround(v * 255.0));
+    };
+    return c(r) | (c(g) << 8) | (c(b) << 16);
+}
+
+void UnpackColor(std::uint32_t rgb, double& r, double& g, double& b)
+{
+    r = (rgb & 0xFF) / 255.0;
+    g = ((rgb >> 8) & 0xFF) / 255.0;
+    b = ((rgb >> 16) & 0xFF) / 255.0;
+}
+
+void TrsfToRows(const gp_Trsf& t, double m[16])
+{
+    // gp_Trsf maps column vectors (p' = A*p + t, Value() includes the scale); rows store A^T, then t.
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m[r * 4 + c] = t.Value(c + 1, r + 1);
+        m[r * 4 + 3] = 0.0;
+    }
+    const gp_XYZ& tr = t.TranslationPart();
+    m[12] = tr.X();
+    m[13] = tr.Y();
+    m[14] = tr.Z();
+    m[15] = 1.0;
+}
+
+bool RowsToTrsf(const double m[16], gp_Trsf& t)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i]))
+            return false;
+    if (std::abs(m[3]) > 1e-12 || std::abs(m[7]) > 1e-12 || std::abs(m[11]) > 1e-12 || std::abs(m[15] - 1.0) > 1e-12)
+        return false;
+    try {
+        t.SetValues(m[0], m[4], m[8], m[12],
+                    m[1], m[5], m[9], m[13],
+                    m[2], m[6], m[10], m[14]);
+    } catch (const Standard_Failure&) {
+        return false;  // not orthogonal up to a uniform scale
+    }
+    return true;
+}
+
+Message_ProgressRange ProgressBridge::StartStage(int stage)
+{
+    myHooks.Stage(stage, 100);
+    myReported = 0;
+    return Start();
+}
+
+void ProgressBridge::FinishStage()
+{
+    if (myReported < 100)
+        myHooks.Advance(100 - myReported);
+    myReported = 100;
+}
+
+void ProgressBridge::Show(const Message_ProgressScope&, const Standard_Boolean)
+{
+    const int pos = std::clamp(static_cast<int>(GetPosition() * 100.0), 0, 100);
+    if (pos > myReported) {
+        myHooks.Advance(pos - myReported);
+        myReported = pos;
+    }
+}
+
+}  // namespace zyn::occ

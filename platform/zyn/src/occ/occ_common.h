@@ -1,0 +1,50 @@
+// Shared helpers for the OpenCASCADE-backed part of the layer (private).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class gp_Trsf;
+
+namespace zyn::occ {
+
+// Sets OCCT up once per process: messenger printers, exchange units, controllers.
+void EnsureInit();
+
+// Our logging sink for OCCT messages and our own diagnostics: standard error, quiet by default.
+void Log(int level, const std::string& text);
+void SetLogLevel(int level);  // messages of this level and above are printed; default: none
+int LogLevel();
+
+// Colour packed as red + 256*green + 65536*blue, components in [0, 1].
+std::uint32_t PackColor(double r, double g, double b);
+void UnpackColor(std::uint32_t rgb, double& r, double& g, double& b);
+
+// Row-vector matrix (16 doubles, translation in elements 12..14) <-> gp_Trsf.
+void TrsfToRows(const gp_Trsf& t, double m[16]);
+bool RowsToTrsf(const double m[16], gp_Trsf& t);  // false when not a rigid motion (+ uniform scale)
+
+// Plain progress hooks, any of which may be empty.
+struct ProgressHooks {
+    std::function<void(int stage, int range)> stage;
+    std::function<void(int count)> advance;
+    std::function<bool()> cancel;
+
+    void Stage(int id, int range) const { if (stage) stage(id, range); }
+    void Advance(int n) const { if (advance && n > 0) advance(n); }
+    bool Cancelled() const { return cancel && cancel(); }
+};
+
+// Stage identifiers reported to progress indicators.
+enum Stage : int {
+    stageReadFile = 0,
+    stageTransfer = 1,
+    stageBuildItems = 2,
+    stageNamesColours = 3,
+    stageStitch = 4,
+    stageWriteEntities = 5,
+    stageWriteFile = 6,
+};
+
+}  // namespace zyn::occ

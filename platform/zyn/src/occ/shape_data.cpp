@@ -1,0 +1,340 @@
+#include "occ/shape_data.h"
+#include "occ/occ_common.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_TangentialDeflection.hxx>
+#include <Poly_Polygon3D.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
+
+namespace zyn::occ {
+
+namespace {
+
+const double kAngularDeflection = 0.5;
+
+// Sags this small would explode the triangle count; huge ones are harmless.
+double SaneSag(double sag)
+{
+    if (!std::isfinite(sag) || sag <= 0.0)
+        return 0.1;
+    return std::max(sag, 1e-6);
+}
+
+void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& tri, const gp_Trsf& trsf,
+                 bool reversed, FaceGrid& grid)
+{
+    const int n = tri->NbNodes();
+    grid.normals.assign(static_cast<size_t>(n) * 3, 0.0f);
+    std::vector<bool> done(static_cast<size_t>(n), false);
+
+    BRepAdaptor_Surface surf(face, Standard_False);
+    const bool planar = surf.GetType() == GeomAbs_Plane;
+    gp_Dir planeNormal;
+    bool havePlane = false;
+    if (planar) {
+        gp_Pnt p;
+        gp_Vec du, dv;
+        surf.D1(surf.FirstUParameter(), surf.FirstVParameter(), p, du, dv);
+        gp_Vec nv = du.Crossed(dv);
+        if (nv.Magnitude() > 1e-12) {
+            planeNormal = gp_Dir(nv);
+            havePlane = true;
+        }
+    }
+    const bool uv = tri->HasUVNodes();
+    for (int i = 1; i <= n; ++i) {
+        gp_Vec nv;
+        if (havePlane) {
+            nv = gp_Vec(planeNormal);
+        } else if (uv) {
+            const gp_Pnt2d p2 = tri->UVNode(i);
+            gp_Pnt p;
+            gp_Vec du, dv;
+            surf.D1(p2.X(), p2.Y(), p, du, dv);
+            nv = du.Crossed(dv);
+        }
+        if (nv.Magnitude() <= 1e-12)
+            continue;  // singular point (apex, pole): averaged from the triangles below
+        nv.Normalize();
+        nv.Transform(trsf);
+        if (reversed)
+            nv.Reverse();
+        grid.normals[(i - 1) * 3 + 0] = static_cast<float>(nv.X());
+        grid.normals[(i - 1) * 3 + 1] = static_cast<float>(nv.Y());
+        grid.normals[(i - 1) * 3 + 2] = static_cast<float>(nv.Z());
+        done[i - 1] = true;
+    }
+
+    // Fallback: area-weighted triangle normals for nodes the surface could not answer.
+    bool missing = false;
+    for (bool d : done)
+        missing = missing || !d;
+    if (!missing)
+        return;
+    std::vector<double> acc(static_cast<size_t>(n) * 3, 0.0);
+    const auto& P = grid.points;
+    const auto& T = grid.triangles;
+    for (size_t t = 0; t + 2 < T.size(); t += 3) {
+        const float* a = &P[T[t] * 3];
+        const float* b = &P[T[t + 1] * 3];
+        const float* c = &P[T[t + 2] * 3];
+        const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+        const double vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        for (int k = 0; k < 3; ++k) {
+            acc[T[t + k] * 3 + 0] += nx;
+            acc[T[t + k] * 3 + 1] += ny;
+            acc[T[t + k] * 3 + 2] += nz;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        if (done[i])
+            continue;
+        const double len = std::sqrt(acc[i * 3] * acc[i * 3] + acc[i * 3 + 1] * acc[i * 3 + 1] + acc[i * 3 + 2] * acc[i * 3 + 2]);
+        if (len <= 0.0)
+            continue;
+        for (int k = 0; k < 3; ++k)
+            grid.normals[i * 3 + k] = static_cast<float>(acc[i * 3 + k] / len);
+    }
+}
+
+}  // namespace
+
+void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel)
+{
+    BRepMesh_IncrementalMesh mesher(shape, SaneSag(sag), Standard_False, kAngularDeflection, parallel);
+    (void)mesher;
+}
+
+ShapeData::ShapeData(const TopoDS_Shape& shape) : myShape(shape)
+{
+    if (shape.IsNull())
+        return;
+    TopExp::MapShapes(shape, TopAbs_FACE, myFaces);
+    TopExp::MapShapes(shape, TopAbs_EDGE, myEdges);
+    TopExp::MapShapes(shape, TopAbs_VERTEX, myVertices);
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, myEdgeFaces);
+}
+
+int ShapeData::IndexOf(const TopoDS_Shape& sub) const
+{
+    if (sub.IsNull())
+        return 0;
+    switch (sub.ShapeType()) {
+    case TopAbs_FACE:
+        return myFaces.FindIndex(sub);
+    case TopAbs_EDGE:
+        return myEdges.FindIndex(sub);
+    case TopAbs_VERTEX:
+        return myVertices.FindIndex(sub);
+    default:
+        return 0;
+    }
+}
+
+Bnd_Box ShapeData::Box()
+{
+    std::lock_guard<std::recursive_mutex> guard(myLock);
+    if (!myBoxValid) {
+        myBox.SetVoid();
+        if (!myShape.IsNull()) {
+            try {
+                BRepBndLib::AddOptimal(myShape, myBox, Standard_False, Standard_False);
+            } catch (const Standard_Failure&) {
+                myBox.SetVoid();
+                BRepBndLib::Add(myShape, myBox, Standard_False);
+            }
+        }
+        myBoxValid = true;
+    }
+    return myBox;
+}
+
+bool ShapeData::Mesh(const MeshRequest& request, ShapeMesh& out)
+{
+    std::lock_guard<std::recursive_mutex> guard(myLock);
+    out = ShapeMesh();
+    if (myShape.IsNull())
+        return true;
+    try {
+        MeshLocked(request, out);
+        return true;
+    } catch (const Standard_Failure& e) {
+        Log(2, std::string("meshing failed: ") + e.GetMessageString());
+    } catch (const std::exception& e) {
+        Log(2, std::string("meshing failed: ") + e.what());
+    }
+    out = ShapeMesh();
+    return false;
+}
+
+void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
+{
+    const double sag = SaneSag(request.sag);
+    if (request.grids || request.wires) {
+        // BRepMesh never coarsens an existing triangulation: clean it when the sag changes.
+        if (myLastSag > 0.0 && myLastSag != sag)
+            BRepTools::Clean(myShape);
+        RunBRepMesh(myShape, sag, request.parallel);
+        myLastSag = sag;
+    }
+
+    if (request.grids) {
+        out.grids.reserve(static_cast<size_t>(myFaces.Extent()));
+        for (int f = 1; f <= myFaces.Extent(); ++f) {
+            const TopoDS_Face& face = TopoDS::Face(myFaces(f));
+            TopLoc_Location loc;
+            const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
+            if (tri.IsNull() || tri->NbTriangles() == 0)
+                continue;
+            FaceGrid grid;
+            grid.id = TopologyHash(kindFace, f);
+            grid.face = f;
+            const gp_Trsf& trsf = loc.Transformation();
+            const bool located = !loc.IsIdentity();
+            const int n = tri->NbNodes();
+            grid.points.resize(static_cast<size_t>(n) * 3);
+            for (int i = 1; i <= n; ++i) {
+                gp_Pnt p = tri->Node(i);
+                if (located)
+                    p.Transform(trsf);
+                grid.points[(i - 1) * 3 + 0] = static_cast<float>(p.X());
+                grid.points[(i - 1) * 3 + 1] = static_cast<float>(p.Y());
+                grid.points[(i - 1) * 3 + 2] = static_cast<float>(p.Z());
+            }
+            const bool reversed = face.Orientation() == TopAbs_REVERSED;
+            const int nt = tri->NbTriangles();
+            grid.triangles.reserve(static_cast<size_t>(nt) * 3);
+            for (int t = 1; t <= nt; ++t) {
+                int a, b, c;
+                tri->Triangle(t).Get(a, b, c);
+                if (a < 1 || b < 1 || c < 1 || a > n || b > n || c > n)
+                    continue;
+                if (reversed)
+                    std::swap(b, c);
+                grid.triangles.push_back(static_cast<std::uint32_t>(a - 1));
+                grid.triangles.push_back(static_cast<std::uint32_t>(b - 1));
+                grid.triangles.push_back(static_cast<std::uint32_t>(c - 1));
+            }
+            FillNormals(face, tri, trsf, reversed, grid);
+            out.grids.push_back(std::move(grid));
+        }
+    }
+
+    if (request.wires) {
+        out.polylines.reserve(static_cast<size_t>(myEdges.Extent()));
+        for (int e = 1; e <= myEdges.Extent(); ++e) {
+            const TopoDS_Edge& edge = TopoDS::Edge(myEdges(e));
+            if (BRep_Tool::Degenerated(edge))
+                continue;
+            EdgePolyline poly;
+            poly.id = TopologyHash(kindEdge, e);
+            poly.edge = e;
+            bool found = false;
+            const TopTools_ListOfShape* faces = myEdgeFaces.Seek(edge);
+            if (faces) {
+                for (TopTools_ListIteratorOfListOfShape it(*faces); it.More() && !found; it.Next()) {
+                    const TopoDS_Face& face = TopoDS::Face(it.Value());
+                    TopLoc_Location loc;
+                    const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
+                    if (tri.IsNull())
+                        continue;
+                    const Handle(Poly_PolygonOnTriangulation) pot = BRep_Tool::PolygonOnTriangulation(edge, tri, loc);
+                    if (pot.IsNull())
+                        continue;
+                    const TColStd_Array1OfInteger& nodes = pot->Nodes();
+                    const gp_Trsf& trsf = loc.Transformation();
+                    for (int i = nodes.Lower(); i <= nodes.Upper(); ++i) {
+                        const int k = nodes(i);
+                        if (k < 1 || k > tri->NbNodes())
+                            continue;
+                        gp_Pnt p = tri->Node(k);
+                        p.Transform(trsf);
+                        poly.points.insert(poly.points.end(), {p.X(), p.Y(), p.Z()});
+                    }
+                    found = true;
+                }
+                for (TopTools_ListIteratorOfListOfShape it(*faces); it.More(); it.Next())
+                    if (BRep_Tool::IsClosed(edge, TopoDS::Face(it.Value())))
+                        poly.seam = true;
+            }
+            if (!found) {
+                TopLoc_Location loc;
+                const Handle(Poly_Polygon3D)& p3 = BRep_Tool::Polygon3D(edge, loc);
+                if (!p3.IsNull()) {
+                    const gp_Trsf& trsf = loc.Transformation();
+                    for (int i = 1; i <= p3->NbNodes(); ++i) {
+                        gp_Pnt p = p3->Nodes()(i);
+                        p.Transform(trsf);
+                        poly.points.insert(poly.points.end(), {p.X(), p.Y(), p.Z()});
+                    }
+                    found = true;
+                }
+            }
+            if (!found && BRep_Tool::IsGeometric(edge)) {
+                BRepAdaptor_Curve curve(edge);
+                GCPnts_TangentialDeflection pts(curve, kAngularDeflection, sag);
+                for (int i = 1; i <= pts.NbPoints(); ++i) {
+                    const gp_Pnt p = pts.Value(i);
+                    poly.points.insert(poly.points.end(), {p.X(), p.Y(), p.Z()});
+                }
+            }
+            if (poly.points.size() >= 6)
+                out.polylines.push_back(std::move(poly));
+        }
+        out.apexes.reserve(static_cast<size_t>(myVertices.Extent()));
+        for (int v = 1; v <= myVertices.Extent(); ++v) {
+            VertexApex apex;
+            apex.id = TopologyHash(kindVertex, v);
+            apex.vertex = v;
+            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(myVertices(v)));
+            apex.point[0] = p.X();
+            apex.point[1] = p.Y();
+            apex.point[2] = p.Z();
+            out.apexes.push_back(apex);
+        }
+    }
+}
+
+}  // namespace zyn::occ
+
+#include <BRepBuilderAPI_GTransform.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <gp_GTrsf.hxx>
+
+namespace zyn::occ {
+
+TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16])
+{
+    if (shape.IsNull())
+        return shape;
+    try {
+        gp_Trsf trsf;
+        if (RowsToTrsf(m, trsf))
+            return BRepBuilderAPI_Transform(shape, trsf, Standard_True).Shape();
+        gp_GTrsf g;
+        for (int r = 1; r <= 3; ++r) {
+            for (int c = 1; c <= 3; ++c)
+                g.SetValue(r, c, m[(c - 1) * 4 + (r - 1)]);
+            g.SetValue(r, 4, m[12 + (r - 1)]);
+        }
+        return BRepBuilderAPI_GTransform(shape, g, Standard_True).Shape();
+    } catch (const Standard_Failure& e) {
+        Log(2, std::string("transform failed: ") + e.GetMessageString());
+    }
+    return TopoDS_Shape();
+}
+
+}  // namespace zyn::occ

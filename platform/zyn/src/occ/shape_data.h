@@ -1,0 +1,100 @@
+// The B-rep behind a solid or a free face, with stable topology indices and meshing (private).
+#pragma once
+
+#include <Bnd_Box.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace zyn::occ {
+
+// Topology kinds in name hashes.
+enum : std::uint32_t { kindVertex = 1, kindEdge = 2, kindFace = 3 };
+
+// (kind << 29) | 1-based index: unique within a shape across kinds, never 0xFFFFFFFF.
+inline std::uint32_t TopologyHash(std::uint32_t kind, int index)
+{
+    return (kind << 29) | (static_cast<std::uint32_t>(index) & 0x1FFFFFFFu);
+}
+
+struct FaceGrid {
+    std::uint32_t id = 0;
+    int face = 0;                 // 1-based index in the face map
+    std::vector<float> points;    // xyz
+    std::vector<float> normals;   // xyz, unit, outward
+    std::vector<std::uint32_t> triangles;  // 0-based, counter-clockwise seen from outside
+};
+
+struct EdgePolyline {
+    std::uint32_t id = 0;
+    int edge = 0;
+    bool seam = false;
+    std::vector<double> points;   // xyz
+};
+
+struct VertexApex {
+    std::uint32_t id = 0;
+    int vertex = 0;
+    double point[3] = {0, 0, 0};
+};
+
+struct ShapeMesh {
+    std::vector<FaceGrid> grids;
+    std::vector<EdgePolyline> polylines;
+    std::vector<VertexApex> apexes;
+};
+
+struct MeshRequest {
+    double sag = 0.1;
+    bool grids = true;
+    bool wires = true;      // polylines and apexes
+    bool parallel = false;  // let BRepMesh use its own threads
+};
+
+// Owns a shape and its indexed maps. Every OCCT query that may touch the shape's
+// triangulation takes `lock`, because BRepMesh writes into the shared TShape.
+class ShapeData {
+public:
+    explicit ShapeData(const TopoDS_Shape& shape);
+
+    const TopoDS_Shape& Shape() const { return myShape; }
+    const TopTools_IndexedMapOfShape& Faces() const { return myFaces; }
+    const TopTools_IndexedMapOfShape& Edges() const { return myEdges; }
+    const TopTools_IndexedMapOfShape& Vertices() const { return myVertices; }
+
+    // 1-based index of a face, edge or vertex (any orientation), 0 when absent.
+    int IndexOf(const TopoDS_Shape& sub) const;
+
+    // Axis-aligned box of the exact geometry (not the mesh); cached. Empty box for a void shape.
+    Bnd_Box Box();
+
+    // Tessellates under the lock. False when OCCT failed.
+    bool Mesh(const MeshRequest& request, ShapeMesh& out);
+
+    std::recursive_mutex& Lock() { return myLock; }
+
+private:
+    void MeshLocked(const MeshRequest& request, ShapeMesh& out);
+
+    TopoDS_Shape myShape;
+    TopTools_IndexedMapOfShape myFaces, myEdges, myVertices;
+    TopTools_IndexedDataMapOfShapeListOfShape myEdgeFaces;
+    std::recursive_mutex myLock;
+    double myLastSag = -1.0;
+    bool myBoxValid = false;
+    Bnd_Box myBox;
+};
+
+// Mesh a shape with BRepMesh as a plain OCCT program would (used by the benchmark floor too).
+void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel);
+
+}  // namespace zyn::occ
+
+namespace zyn::occ {
+// The shape carried by a row-vector matrix (a copy; null on failure).
+TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16]);
+}

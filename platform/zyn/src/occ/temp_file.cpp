@@ -1,0 +1,81 @@
+#include "occ/temp_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zyn::occ {
+
+TempFile::TempFile(const char* suffix)
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string base = (dir && *dir == '/') ? dir : "/tmp";
+    std::string pattern = base + "/zyn-XXXXXX" + suffix;
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    // mkstemps creates the file exclusively with mode 0600: no race with other users.
+    const int fd = mkstemps(buf.data(), static_cast<int>(std::strlen(suffix)));
+    if (fd < 0)
+        return;
+    myFd = fd;
+    myPath = buf.data();
+}
+
+TempFile::~TempFile()
+{
+    if (myFd >= 0)
+        close(myFd);
+    if (!myPath.empty())
+        unlink(myPath.c_str());
+}
+
+bool TempFile::Write(const char* data, std::size_t size)
+{
+    if (myFd < 0)
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(myFd, data, size);
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+MappedFile::~MappedFile()
+{
+    if (myMap)
+        munmap(myMap, mySize);
+}
+
+bool MappedFile::Open(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    mySize = static_cast<std::size_t>(st.st_size);
+    if (mySize > 0) {
+        void* p = mmap(nullptr, mySize, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) {
+            close(fd);
+            mySize = 0;
+            return false;
+        }
+        myMap = p;
+        myData = static_cast<const char*>(p);
+    }
+    close(fd);
+    return true;
+}
+
+}  // namespace zyn::occ

@@ -1,0 +1,304 @@
+// STEP and IGES import through an XCAF document into the neutral tree.
+#include "occ/exchange_tree.h"
+#include "occ/progress_bridge.h"
+#include "occ/temp_file.h"
+
+#include <IGESCAFControl_Reader.hxx>
+#include <Quantity_ColorRGBA.hxx>
+#include <STEPCAFControl_Reader.hxx>
+#include <STEPControl_Reader.hxx>
+#include <Standard_Failure.hxx>
+#include <TCollection_AsciiString.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TDF_ChildIterator.hxx>
+#include <TDF_Label.hxx>
+#include <TDF_LabelMapHasher.hxx>
+#include <TDF_LabelSequence.hxx>
+#include <TDF_Tool.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDataStd_TreeNode.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <XCAFDoc.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_MaterialTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <NCollection_DataMap.hxx>
+
+#include <fstream>
+#include <istream>
+#include <streambuf>
+
+namespace zyn::occ {
+
+namespace {
+
+// Reads a caller's buffer in place.
+class MemoryBuf : public std::streambuf {
+public:
+    MemoryBuf(const char* data, std::size_t size)
+    {
+        char* p = const_cast<char*>(data);
+        setg(p, p, p + size);
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
+    {
+        char* target = dir == std::ios_base::beg ? eback() + off : dir == std::ios_base::cur ? gptr() + off : egptr() + off;
+        if (target < eback() || target > egptr())
+            return pos_type(off_type(-1));
+        setg(eback(), target, egptr());
+        return pos_type(target - eback());
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override
+    {
+        return seekoff(off_type(pos), std::ios_base::beg, mode);
+    }
+};
+
+std::string LabelName(const TDF_Label& label)
+{
+    Handle(TDataStd_Name) name;
+    if (!label.FindAttribute(TDataStd_Name::GetID(), name))
+        return std::string();
+    TCollection_AsciiString utf8(name->Get());  // UTF-8
+    return utf8.ToCString();
+}
+
+std::string LabelEntry(const TDF_Label& label)
+{
+    TCollection_AsciiString entry;
+    TDF_Tool::Entry(label, entry);
+    return entry.ToCString();
+}
+
+XColor ColorOf(const Handle(XCAFDoc_ColorTool)& colors, const TDF_Label& label)
+{
+    XColor out;
+    Quantity_ColorRGBA rgba;
+    if (colors->GetColor(label, XCAFDoc_ColorSurf, rgba) || colors->GetColor(label, XCAFDoc_ColorGen, rgba)) {
+        Standard_Real r, g, b;
+        rgba.GetRGB().Values(r, g, b, Quantity_TOC_RGB);
+        out.set = true;
+        out.rgb = PackColor(r, g, b);
+        out.alpha = rgba.Alpha();
+    }
+    return out;
+}
+
+double DensityOf(const Handle(XCAFDoc_MaterialTool)& materials, const TDF_Label& label)
+{
+    Handle(TDataStd_TreeNode) node;
+    if (!label.FindAttribute(XCAFDoc::MaterialRefGUID(), node) || !node->HasFather())
+        return -1.0;
+    Handle(TCollection_HAsciiString) name, description, densName, densType;
+    Standard_Real density = 0.0;
+    if (materials.IsNull() || !materials->GetMaterial(node->Father()->Label(), name, description, density, densName, densType))
+        return -1.0;
+    return density >= 0.0 ? density : -1.0;
+}
+
+class TreeBuilder {
+public:
+    TreeBuilder(const Handle(TDocStd_Document)& doc, XDoc& out)
+        : myShapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+          myColors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
+          myMaterials(XCAFDoc_DocumentTool::MaterialTool(doc->Main())),
+          myOut(out)
+    {
+    }
+
+    // Definition label -> node index; one node per label so shared parts stay shared.
+    int Visit(const TDF_Label& label, int depth)
+    {
+        if (const int* known = myCache.Seek(label))
+            return *known;
+        if (depth > 64)
+            return -1;  // a reference cycle in a broken file
+        XNode node;
+        node.name = LabelName(label);
+        node.id = LabelEntry(label);
+        node.color = ColorOf(myColors, label);
+        node.visible = myColors->IsVisible(label);
+        node.density = DensityOf(myMaterials, label);
+        const int index = static_cast<int>(myOut.nodes.size());
+        myCache.Bind(label, index);
+        if (XCAFDoc_ShapeTool::IsAssembly(label)) {
+            node.assembly = true;
+            myOut.nodes.push_back(std::move(node));
+            TDF_LabelSequence components;
+            XCAFDoc_ShapeTool::GetComponents(label, components, Standard_False);
+            for (int i = 1; i <= components.Length(); ++i) {
+                const TDF_Label& comp = components(i);
+                TDF_Label referred;
+                if (!XCAFDoc_ShapeTool::GetReferredShape(comp, referred))
+                    continue;
+                XComponent c;
+                c.node = Visit(referred, depth + 1);
+                if (c.node < 0)
+                    continue;
+                c.trsf = XCAFDoc_ShapeTool::GetLocation(comp).Transformation();
+                c.name = LabelName(comp);
+                c.color = ColorOf(myColors, comp);
+                c.visible = myColors->IsVisible(comp);
+                myOut.nodes[index].components.push_back(std::move(c));
+            }
+            return index;
+        }
+        node.shape = XCAFDoc_ShapeTool::GetShape(label);
+        TDF_LabelSequence subs;
+        XCAFDoc_ShapeTool::GetSubShapes(label, subs);
+        for (int i = 1; i <= subs.Length(); ++i) {
+            XColor c = ColorOf(myColors, subs(i));
+            if (!c.set)
+                continue;
+            XSubColor sc;
+            sc.sub = XCAFDoc_ShapeTool::GetShape(subs(i));
+            sc.color = c;
+            if (!sc.sub.IsNull())
+                node.subColors.push_back(std::move(sc));
+        }
+        myOut.nodes.push_back(std::move(node));
+        return index;
+    }
+
+private:
+    Handle(XCAFDoc_ShapeTool) myShapes;
+    Handle(XCAFDoc_ColorTool) myColors;
+    Handle(XCAFDoc_MaterialTool) myMaterials;
+    XDoc& myOut;
+    NCollection_DataMap<TDF_Label, int, TDF_LabelMapHasher> myCache;
+};
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    out.resize(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(&out[0], size))
+        return false;
+    return true;
+}
+
+XReadResult ReadXcaf(XFormat format, const std::string* path, const char* data, std::size_t size,
+                     const ProgressHooks& hooks, XDoc& out)
+{
+    EnsureInit();
+    XReadResult result;
+    out = XDoc();
+    if (!path && (!data || size == 0)) {
+        result.code = 2;
+        return result;
+    }
+    Handle(ProgressBridge) progress = new ProgressBridge(hooks);
+    try {
+        Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
+        XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
+
+        progress->StartStage(stageReadFile);
+        bool transferred = false;
+        if (format == XFormat::step) {
+            STEPCAFControl_Reader reader;
+            reader.SetColorMode(Standard_True);
+            reader.SetNameMode(Standard_True);
+            reader.SetLayerMode(Standard_True);
+            reader.SetMatMode(Standard_True);
+            IFSelect_ReturnStatus status;
+            if (path) {
+                status = reader.ReadFile(path->c_str());
+            } else {
+                MemoryBuf buf(data, size);
+                std::istream in(&buf);
+                status = reader.ChangeReader().ReadStream("buffer.step", in);
+            }
+            progress->FinishStage();
+            if (status != IFSelect_RetDone) {
+                result.code = 2;
+                return result;
+            }
+            if (hooks.Cancelled()) {
+                result.code = 7;
+                return result;
+            }
+            const int roots = reader.ChangeReader().NbRootsForTransfer();
+            transferred = reader.Transfer(doc, progress->StartStage(stageTransfer));
+            const int done = reader.ChangeReader().NbShapes();
+            if (transferred && done < roots)
+                result.skipped = roots - done;
+        } else {
+            IGESCAFControl_Reader reader;
+            reader.SetColorMode(Standard_True);
+            reader.SetNameMode(Standard_True);
+            reader.SetLayerMode(Standard_True);
+            IFSelect_ReturnStatus status;
+            if (path) {
+                status = reader.ReadFile(path->c_str());
+            } else {
+                // The IGES reader takes file names only.
+                TempFile temp(".igs");
+                if (!temp.Write(data, size)) {
+                    result.code = 1;
+                    return result;
+                }
+                status = reader.ReadFile(temp.Path().c_str());
+            }
+            progress->FinishStage();
+            if (status != IFSelect_RetDone) {
+                result.code = 2;
+                return result;
+            }
+            if (hooks.Cancelled()) {
+                result.code = 7;
+                return result;
+            }
+            const int roots = reader.NbRootsForTransfer();
+            transferred = reader.Transfer(doc, progress->StartStage(stageTransfer));
+            if (transferred && reader.NbShapes() < roots)
+                result.skipped = roots - reader.NbShapes();
+        }
+        if (hooks.Cancelled()) {
+            result.code = 7;
+            return result;
+        }
+        progress->FinishStage();
+        if (!transferred) {
+            result.code = 8;
+            return result;
+        }
+
+        hooks.Stage(stageNamesColours, 1);
+        Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+        TDF_LabelSequence free;
+        shapes->GetFreeShapes(free);
+        TreeBuilder builder(doc, out);
+        for (int i = 1; i <= free.Length(); ++i) {
+            XComponent root;
+            root.node = builder.Visit(free(i), 0);
+            if (root.node >= 0)
+                out.roots.push_back(std::move(root));
+        }
+        hooks.Advance(1);
+        result.code = out.roots.empty() ? 8 : 0;
+    } catch (const Standard_Failure& e) {
+        Log(2, std::string("exchange read failed: ") + e.GetMessageString());
+        out = XDoc();
+        result.code = 1;
+    } catch (const std::exception& e) {
+        Log(2, std::string("exchange read failed: ") + e.what());
+        out = XDoc();
+        result.code = 1;
+    }
+    return result;
+}
+
+}  // namespace zyn::occ

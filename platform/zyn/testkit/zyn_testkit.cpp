@@ -1,0 +1,226 @@
+#include "zyn_testkit.h"
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <IGESCAFControl_Writer.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Quantity_Color.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <STEPControl_Writer.hxx>
+#include <StlAPI_Writer.hxx>
+#include <TCollection_ExtendedString.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <VrmlAPI_Writer.hxx>
+#include <XCAFDoc_ColorTool.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
+#include <gp_Pln.hxx>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace zyn::testkit {
+
+namespace {
+
+void Quiet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Message::DefaultMessenger()->ChangePrinters().Clear();
+        IGESControl_Controller::Init();
+    });
+}
+
+void Name(const TDF_Label& l, const char* name) { TDataStd_Name::Set(l, TCollection_ExtendedString(name)); }
+
+gp_Trsf Translation(double x, double y, double z)
+{
+    gp_Trsf t;
+    t.SetTranslation(gp_Vec(x, y, z));
+    return t;
+}
+
+Handle(TDocStd_Document) AssemblyDoc(int extraBoxes)
+{
+    Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
+    XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
+    Handle(XCAFDoc_ShapeTool) st = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+    Handle(XCAFDoc_ColorTool) ct = XCAFDoc_DocumentTool::ColorTool(doc->Main());
+
+    const TDF_Label asm_ = st->NewShape();
+    Name(asm_, "ASM");
+    const TDF_Label box = st->AddShape(MakeBox(), Standard_False);
+    Name(box, "BOX");
+    ct->SetColor(box, Quantity_Color(1, 0, 0, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
+    const TopoDS_Shape cylShape = BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape();
+    const TDF_Label cyl = st->AddShape(cylShape, Standard_False);
+    Name(cyl, "CYL");
+    ct->SetColor(cyl, Quantity_Color(0, 0, 1, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
+    // The top face (z = 10) is green.
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(cylShape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        BRepAdaptor_Surface s(TopoDS::Face(faces(i)));
+        if (s.GetType() == GeomAbs_Plane && s.Plane().Location().Z() > 5.0) {
+            TDF_Label sub;
+            if (st->AddSubShape(cyl, faces(i), sub))
+                ct->SetColor(sub, Quantity_Color(0, 1, 0, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
+        }
+    }
+    Name(st->AddComponent(asm_, box, TopLoc_Location()), "BOX-1");
+    Name(st->AddComponent(asm_, box, TopLoc_Location(Translation(0, 50, 0))), "BOX-2");
+    Name(st->AddComponent(asm_, cyl, TopLoc_Location(Translation(30, 0, 0))), "CYL-1");
+    for (int i = 0; i < extraBoxes; ++i) {
+        const std::string n = "BOX-X" + std::to_string(i + 1);
+        Name(st->AddComponent(asm_, box, TopLoc_Location(Translation(50.0 + 15.0 * i, 0, 0))), n.c_str());
+    }
+    st->UpdateAssemblies();
+    return doc;
+}
+
+}  // namespace
+
+TempDir::TempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/zyn-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()))
+        myPath = buf.data();
+}
+
+TempDir::~TempDir()
+{
+    if (!myPath.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(myPath, ec);
+    }
+}
+
+TopoDS_Shape MakeBox() { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); }
+
+TopoDS_Shape MakeCylinder()
+{
+    const TopoDS_Shape cyl = BRepPrimAPI_MakeCylinder(5.0, 10.0).Shape();
+    return BRepBuilderAPI_Transform(cyl, Translation(30, 0, 0), Standard_True).Shape();
+}
+
+TopoDS_Shape MakeFrustum() { return BRepPrimAPI_MakeCone(6.0, 2.0, 10.0).Shape(); }
+
+TopoDS_Shape MakeOpenBoxFaces()
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(MakeBox(), TopAbs_FACE, faces);
+    BRep_Builder b;
+    TopoDS_Compound comp;
+    b.MakeCompound(comp);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        BRepAdaptor_Surface s(TopoDS::Face(faces(i)));
+        if (s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().Z() - 30.0) < 1e-9 &&
+            std::abs(s.Plane().Axis().Direction().Z()) > 0.5)
+            continue;  // drop the top
+        b.Add(comp, faces(i));
+    }
+    return comp;
+}
+
+TopoDS_Shape MakeFreeFace() { return BRepBuilderAPI_MakeFace(gp_Pln(), 0.0, 10.0, 0.0, 10.0).Face(); }
+
+const char* Extension(Format f)
+{
+    switch (f) {
+    case Format::step: return ".step";
+    case Format::iges: return ".igs";
+    case Format::stl: return ".stl";
+    case Format::vrml: return ".wrl";
+    }
+    return "";
+}
+
+bool WriteShape(const TopoDS_Shape& shape, Format format, const std::string& path, double sag)
+{
+    Quiet();
+    switch (format) {
+    case Format::step: {
+        STEPControl_Writer w;
+        if (w.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone)
+            return false;
+        return w.Write(path.c_str()) == IFSelect_RetDone;
+    }
+    case Format::iges: {
+        IGESControl_Writer w("MM", 1);
+        w.AddShape(shape);
+        w.ComputeModel();
+        return w.Write(path.c_str());
+    }
+    case Format::stl: {
+        BRepMesh_IncrementalMesh(shape, sag);
+        StlAPI_Writer w;
+        w.ASCIIMode() = Standard_False;
+        return w.Write(shape, path.c_str());
+    }
+    case Format::vrml: {
+        BRepMesh_IncrementalMesh(shape, sag);
+        VrmlAPI_Writer w;
+        return w.Write(shape, path.c_str(), 2);
+    }
+    }
+    return false;
+}
+
+bool WriteAssemblyStep(const std::string& path, int extraBoxes)
+{
+    Quiet();
+    STEPCAFControl_Writer w;
+    w.SetColorMode(Standard_True);
+    w.SetNameMode(Standard_True);
+    if (!w.Transfer(AssemblyDoc(extraBoxes)))
+        return false;
+    return w.Write(path.c_str()) == IFSelect_RetDone;
+}
+
+bool WriteAssemblyIges(const std::string& path)
+{
+    Quiet();
+    IGESCAFControl_Writer w;
+    if (!w.Transfer(AssemblyDoc(0)))
+        return false;
+    return w.Write(path.c_str());
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace zyn::testkit

@@ -190,6 +190,21 @@ public:
         return ERROR_SUCCESS;
     }
 
+    // The key behind `key` for an operation that needs `access`. A bad handle is reported
+    // first, then bad arguments (`argsOk` false), then missing access.
+    LSTATUS openFor(HKEY key, bool argsOk, REGSAM access, bool forWrite, RegKey*& out)
+    {
+        OpenKey handle;
+        const LSTATUS rc = resolveHandle(key, handle);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (!argsOk)
+            return ERROR_INVALID_PARAMETER;
+        if (!(handle.access & access))
+            return ERROR_ACCESS_DENIED;
+        return keyOf(handle, forWrite, out);
+    }
+
     HKEY addHandle(const OpenKey& key)
     {
         const ULONG_PTR id = m_nextHandle;
@@ -330,6 +345,26 @@ bool copyName(const std::u16string& name, LPWSTR buffer, DWORD* cch)
     return true;
 }
 
+// Hands a value's type and data to a caller's buffers; the size is reported even when the data
+// does not fit.
+LSTATUS copyValueData(const RegValue& value, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (lpType)
+        *lpType = value.type;
+    if (!lpcbData)
+        return ERROR_SUCCESS;
+    const DWORD size = static_cast<DWORD>(value.data.size());
+    const DWORD room = *lpcbData;
+    *lpcbData = size;
+    if (!lpData)
+        return ERROR_SUCCESS;
+    if (room < size)
+        return ERROR_MORE_DATA;
+    if (size)
+        std::memcpy(lpData, value.data.data(), size);
+    return ERROR_SUCCESS;
+}
+
 LSTATUS openOrCreate(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, HKEY* phkResult, bool create,
                      LPDWORD disposition)
 {
@@ -423,16 +458,8 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /
                                          const BYTE* lpData, DWORD cbData)
 {
     return writeOp([&](Registry& reg, bool& changed) -> LSTATUS {
-        OpenKey handle;
-        LSTATUS rc = reg.resolveHandle(hKey, handle);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        if (!lpData && cbData != 0)
-            return ERROR_INVALID_PARAMETER;
-        if (!(handle.access & KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
         RegKey* key = nullptr;
-        rc = reg.keyOf(handle, true, key);
+        const LSTATUS rc = reg.openFor(hKey, lpData || cbData == 0, KEY_SET_VALUE, true, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         const std::u16string name = nameOf(lpValueName);
@@ -453,49 +480,22 @@ extern "C" LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWO
                                            LPBYTE lpData, LPDWORD lpcbData)
 {
     return readOp([&](Registry& reg) -> LSTATUS {
-        OpenKey handle;
-        LSTATUS rc = reg.resolveHandle(hKey, handle);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        if (lpReserved || (lpData && !lpcbData))
-            return ERROR_INVALID_PARAMETER;
-        if (!(handle.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
         RegKey* key = nullptr;
-        rc = reg.keyOf(handle, false, key);
+        const LSTATUS rc = reg.openFor(hKey, !lpReserved && (!lpData || lpcbData), KEY_QUERY_VALUE, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         const RegValue* value = key->findValue(nameOf(lpValueName));
         if (!value)
             return ERROR_FILE_NOT_FOUND;
-        if (lpType)
-            *lpType = value->type;
-        if (!lpcbData)
-            return ERROR_SUCCESS;
-        const DWORD size = static_cast<DWORD>(value->data.size());
-        const DWORD room = *lpcbData;
-        *lpcbData = size;
-        if (!lpData)
-            return ERROR_SUCCESS;
-        if (room < size)
-            return ERROR_MORE_DATA;
-        if (size)
-            std::memcpy(lpData, value->data.data(), size);
-        return ERROR_SUCCESS;
+        return copyValueData(*value, lpType, lpData, lpcbData);
     });
 }
 
 extern "C" LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName)
 {
     return writeOp([&](Registry& reg, bool& changed) -> LSTATUS {
-        OpenKey handle;
-        LSTATUS rc = reg.resolveHandle(hKey, handle);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        if (!(handle.access & KEY_SET_VALUE))
-            return ERROR_ACCESS_DENIED;
         RegKey* key = nullptr;
-        rc = reg.keyOf(handle, false, key);
+        const LSTATUS rc = reg.openFor(hKey, true, KEY_SET_VALUE, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         const std::u16string name = nameOf(lpValueName);
@@ -516,16 +516,8 @@ extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName,
                                         FILETIME* lpftLastWriteTime)
 {
     return readOp([&](Registry& reg) -> LSTATUS {
-        OpenKey handle;
-        LSTATUS rc = reg.resolveHandle(hKey, handle);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        if (!lpName || !lpcchName || lpReserved || (lpClass && !lpcchClass))
-            return ERROR_INVALID_PARAMETER;
-        if (!(handle.access & KEY_ENUMERATE_SUB_KEYS))
-            return ERROR_ACCESS_DENIED;
         RegKey* key = nullptr;
-        rc = reg.keyOf(handle, false, key);
+        const LSTATUS rc = reg.openFor(hKey, lpName && lpcchName && !lpReserved && (!lpClass || lpcchClass), KEY_ENUMERATE_SUB_KEYS, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         if (dwIndex >= key->subkeys.size())
@@ -551,16 +543,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
                                         LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     return readOp([&](Registry& reg) -> LSTATUS {
-        OpenKey handle;
-        LSTATUS rc = reg.resolveHandle(hKey, handle);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData))
-            return ERROR_INVALID_PARAMETER;
-        if (!(handle.access & KEY_QUERY_VALUE))
-            return ERROR_ACCESS_DENIED;
         RegKey* key = nullptr;
-        rc = reg.keyOf(handle, false, key);
+        const LSTATUS rc = reg.openFor(hKey, lpValueName && lpcchValueName && !lpReserved && (!lpData || lpcbData), KEY_QUERY_VALUE, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         if (dwIndex >= key->values.size())
@@ -568,20 +552,7 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
         const RegValue& value = key->values[dwIndex];
         if (!copyName(value.name, lpValueName, lpcchValueName))
             return ERROR_MORE_DATA;
-        if (lpType)
-            *lpType = value.type;
-        if (!lpcbData)
-            return ERROR_SUCCESS;
-        const DWORD size = static_cast<DWORD>(value.data.size());
-        const DWORD room = *lpcbData;
-        *lpcbData = size;
-        if (!lpData)
-            return ERROR_SUCCESS;
-        if (room < size)
-            return ERROR_MORE_DATA;
-        if (size)
-            std::memcpy(lpData, value.data.data(), size);
-        return ERROR_SUCCESS;
+        return copyValueData(value, lpType, lpData, lpcbData);
     });
 }
 

@@ -1,5 +1,6 @@
 // Reference counting, registrators, items, models, assemblies and instances.
 #include "native/stream_internal.h"
+#include "value/geom_util.h"
 
 #include "zyn/assembly.h"
 #include "zyn/box.h"
@@ -242,6 +243,42 @@ void MbItem::Write(writer& out, const MbItem* item)
     out << std::uint32_t(0);
 }
 
+namespace {
+
+// The copy of `self` within one deep copy: made once, so that an object shared in the original
+// stays shared in the copy. Without a registrator a local one serves the copy's own graph.
+template <class T>
+T* DuplicateShared(const T& self, MbRegDuplicate* reg)
+{
+    MbRegDuplicate local;
+    if (!reg) reg = &local;
+    T* copy = nullptr;
+    if (reg->IsReg(&self, copy)) return copy;
+    copy = new T(self, reg);
+    reg->SetReg(&self, copy);
+    return copy;
+}
+
+// Reads the object an instance refers to into `slot`, which keeps a reference. An object of
+// another kind marks the stream bad and answers false.
+template <class T>
+bool ReadShared(reader& in, T*& slot)
+{
+    TapeBase* obj = in.ReadObject();
+    if (!in.good() || !obj) return true;
+    auto* item = dynamic_cast<T*>(obj);
+    if (!item) {
+        in.setBad();
+        return false;
+    }
+    item->AddRef();
+    if (slot) slot->Release();
+    slot = item;
+    return true;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // MbAssembly
 
@@ -266,14 +303,7 @@ MbAssembly::~MbAssembly()
 
 MbAssembly* MbAssembly::Duplicate(MbRegDuplicate* reg) const
 {
-    // A registrator of our own keeps shared items shared inside the copy.
-    MbRegDuplicate local;
-    if (!reg) reg = &local;
-    MbAssembly* copy = nullptr;
-    if (reg->IsReg(this, copy)) return copy;
-    copy = new MbAssembly(*this, reg);
-    reg->SetReg(this, copy);
-    return copy;
+    return DuplicateShared(*this, reg);
 }
 
 void MbAssembly::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
@@ -423,13 +453,7 @@ MbInstance::~MbInstance()
 
 MbInstance* MbInstance::Duplicate(MbRegDuplicate* reg) const
 {
-    MbRegDuplicate local;
-    if (!reg) reg = &local;
-    MbInstance* copy = nullptr;
-    if (reg->IsReg(this, copy)) return copy;
-    copy = new MbInstance(*this, reg);
-    reg->SetReg(this, copy);
-    return copy;
+    return DuplicateShared(*this, reg);
 }
 
 void MbInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
@@ -449,12 +473,7 @@ void MbInstance::Move(const MbVector3D& to, MbRegTransform* reg)
 void MbInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this)) return;
-    const MbVector3D o(axis.GetOrigin().x, axis.GetOrigin().y, axis.GetOrigin().z);
-    MbMatrix3D m;
-    m.Move(-o);
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(o);
-    placement_.Transform(m);
+    placement_.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
 
@@ -505,17 +524,7 @@ MbMatrix3D MbInstance::GetMatrixFrom() const { return placement_.GetMatrixFrom()
 void MbInstance::Read(reader& in, MbInstance* instance)
 {
     MbItem::Read(in, instance);
-    TapeBase* obj = in.ReadObject();
-    if (in.good() && obj) {
-        auto* item = dynamic_cast<MbItem*>(obj);
-        if (!item) {
-            in.setBad();
-            return;
-        }
-        item->AddRef();
-        if (instance->item_) instance->item_->Release();
-        instance->item_ = item;
-    }
+    if (!ReadShared(in, instance->item_)) return;
     in >> instance->placement_;
 }
 
@@ -553,13 +562,7 @@ MbSpaceInstance::~MbSpaceInstance()
 
 MbSpaceInstance* MbSpaceInstance::Duplicate(MbRegDuplicate* reg) const
 {
-    MbRegDuplicate local;
-    if (!reg) reg = &local;
-    MbSpaceInstance* copy = nullptr;
-    if (reg->IsReg(this, copy)) return copy;
-    copy = new MbSpaceInstance(*this, reg);
-    reg->SetReg(this, copy);
-    return copy;
+    return DuplicateShared(*this, reg);
 }
 
 void MbSpaceInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
@@ -588,12 +591,7 @@ void MbSpaceInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform*
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
     if (spaceItem_) spaceItem_->Rotate(axis, angle, reg);
-    const MbVector3D o(axis.GetOrigin().x, axis.GetOrigin().y, axis.GetOrigin().z);
-    MbMatrix3D m;
-    m.Move(-o);
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(o);
-    placement_.Transform(m);
+    placement_.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
 
@@ -623,17 +621,7 @@ void MbSpaceInstance::CalculateMesh(const MbStepData& step, const MbFormNote& no
 void MbSpaceInstance::Read(reader& in, MbSpaceInstance* instance)
 {
     MbItem::Read(in, instance);
-    TapeBase* obj = in.ReadObject();
-    if (in.good() && obj) {
-        auto* item = dynamic_cast<MbSpaceItem*>(obj);
-        if (!item) {
-            in.setBad();
-            return;
-        }
-        item->AddRef();
-        if (instance->spaceItem_) instance->spaceItem_->Release();
-        instance->spaceItem_ = item;
-    }
+    if (!ReadShared(in, instance->spaceItem_)) return;
     in >> instance->placement_;
 }
 

@@ -13,7 +13,6 @@ constexpr unsigned char imageMagic[4] = {'Z', 'Y', 'N', 0x1A};
 constexpr std::size_t fixedHeaderSize = 32;
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size);
-std::string WideToUtf8(const std::wstring& text);
 
 // Record tags of the body.
 enum : unsigned char {

@@ -3,6 +3,7 @@
 #include "occ/exchange_tree.h"
 #include "occ/face_geometry.h"
 #include "occ/solid_impl.h"
+#include "text_convert.h"
 
 #include "zyn/assembly.h"
 #include "zyn/attribute_kinds.h"
@@ -35,65 +36,6 @@ namespace zyn::detail {
 namespace {
 
 using namespace zyn::occ;
-
-std::string ToUtf8(const std::wstring& w)
-{
-    std::string out;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(w[i]);
-        // UTF-16 surrogate pairs, should a caller hand them over.
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size()) {
-            const std::uint32_t lo = static_cast<std::uint32_t>(w[i + 1]);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            }
-        }
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& s)
-{
-    std::wstring out;
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            len = 2;
-        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            len = 3;
-        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            len = 4;
-        }
-        out += static_cast<wchar_t>(cp);
-        i += len;
-    }
-    return out;
-}
 
 ProgressHooks HooksFor(IProgressIndicator* indicator)
 {
@@ -128,7 +70,7 @@ void ApplyColor(MbAttributeContainer& target, const XColor& c)
 void ApplyProduct(MbAttributeContainer& target, const std::string& id, const std::string& name)
 {
     if (!name.empty() || !id.empty())
-        target.AddAttribute(new MbProductInfo(FromUtf8(id), FromUtf8(name), std::wstring()), false);
+        target.AddAttribute(new MbProductInfo(Utf8ToWide(id), Utf8ToWide(name), std::wstring()), false);
 }
 
 // Builds items from the neutral tree.
@@ -520,7 +462,7 @@ private:
                 std::wstring id, name, description;
                 p->GetData(id, name, description);
                 if (!name.empty())
-                    return ToUtf8(name);
+                    return WideToUtf8(name);
             }
         }
         return std::string();
@@ -611,7 +553,7 @@ MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, con
     if (!path && !data)
         return cnv_FileOpenError;
     try {
-        const std::string file = path ? ToUtf8(*path) : std::string();
+        const std::string file = path ? WideToUtf8(*path) : std::string();
         const std::string* p = path ? &file : nullptr;
         MbeConvResType result = cnv_UnsupportedFormat;
         switch (format) {
@@ -657,7 +599,7 @@ MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format
             if (c.node >= 0)
                 doc.roots.push_back(std::move(c));
         }
-        const int code = WriteExchange(xf, doc, ToUtf8(path), Math::visualSag, hooks);
+        const int code = WriteExchange(xf, doc, WideToUtf8(path), Math::visualSag, hooks);
         if (code == 0 && indicator)
             indicator->Success();
         return static_cast<MbeConvResType>(code);

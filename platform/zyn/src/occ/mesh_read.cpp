@@ -287,30 +287,15 @@ XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size
                     continue;
                 XMesh mesh;
                 const gp_Trsf& trsf = loc.Transformation();
-                const int n = tri->NbNodes();
-                mesh.points.reserve(static_cast<std::size_t>(n) * 3);
-                for (int i = 1; i <= n; ++i) {
-                    const gp_Pnt p = tri->Node(i).Transformed(trsf);
-                    mesh.points.insert(mesh.points.end(), {float(p.X()), float(p.Y()), float(p.Z())});
-                }
+                AppendFaceNodes(*tri, trsf, mesh.points);
                 if (tri->HasNormals()) {
-                    for (int i = 1; i <= n; ++i) {
+                    for (int i = 1; i <= tri->NbNodes(); ++i) {
                         gp_Dir d(tri->Normal(i));
                         d.Transform(trsf);
                         mesh.normals.insert(mesh.normals.end(), {float(d.X()), float(d.Y()), float(d.Z())});
                     }
                 }
-                const bool reversed = face.Orientation() == TopAbs_REVERSED;
-                for (int t = 1; t <= tri->NbTriangles(); ++t) {
-                    int a, b, c;
-                    tri->Triangle(t).Get(a, b, c);
-                    if (a < 1 || b < 1 || c < 1 || a > n || b > n || c > n)
-                        continue;
-                    if (reversed)
-                        std::swap(b, c);
-                    mesh.triangles.insert(mesh.triangles.end(),
-                                          {std::uint32_t(a - 1), std::uint32_t(b - 1), std::uint32_t(c - 1)});
-                }
+                AppendFaceTriangles(*tri, face.Orientation() == TopAbs_REVERSED, mesh.triangles);
                 Handle(VrmlData_Appearance) app;
                 if (appearances.Find(face.TShape(), app) && !app.IsNull() && !app->Material().IsNull()) {
                     Standard_Real r, g, b;

@@ -9,6 +9,7 @@
 #include <Message_Printer.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <Standard_Failure.hxx>
+#include <Poly_Triangulation.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <gp_Trsf.hxx>
 
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace zyn::occ {
 
@@ -138,6 +140,32 @@ void ProgressBridge::Show(const Message_ProgressScope&, const Standard_Boolean)
     if (pos > myReported) {
         myHooks.Advance(pos - myReported);
         myReported = pos;
+    }
+}
+
+void AppendFaceNodes(const Poly_Triangulation& tri, const gp_Trsf& trsf, std::vector<float>& xyz)
+{
+    const int n = tri.NbNodes();
+    xyz.reserve(xyz.size() + static_cast<std::size_t>(n) * 3);
+    for (int i = 1; i <= n; ++i) {
+        const gp_Pnt p = tri.Node(i).Transformed(trsf);
+        xyz.insert(xyz.end(), {float(p.X()), float(p.Y()), float(p.Z())});
+    }
+}
+
+void AppendFaceTriangles(const Poly_Triangulation& tri, bool reversed, std::vector<std::uint32_t>& out)
+{
+    const int n = tri.NbNodes();
+    const int nt = tri.NbTriangles();
+    out.reserve(out.size() + static_cast<std::size_t>(nt) * 3);
+    for (int t = 1; t <= nt; ++t) {
+        int a, b, c;
+        tri.Triangle(t).Get(a, b, c);
+        if (a < 1 || b < 1 || c < 1 || a > n || b > n || c > n)
+            continue;
+        if (reversed)
+            std::swap(b, c);
+        out.insert(out.end(), {std::uint32_t(a - 1), std::uint32_t(b - 1), std::uint32_t(c - 1)});
     }
 }
 

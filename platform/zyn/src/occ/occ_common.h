@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class gp_Trsf;
+class Poly_Triangulation;
 
 namespace zyn::occ {
 
@@ -24,6 +26,12 @@ void UnpackColor(std::uint32_t rgb, double& r, double& g, double& b);
 // Row-vector matrix (16 doubles, translation in elements 12..14) <-> gp_Trsf.
 void TrsfToRows(const gp_Trsf& t, double m[16]);
 bool RowsToTrsf(const double m[16], gp_Trsf& t);  // false when not a rigid motion (+ uniform scale)
+
+// Appends a face triangulation's nodes, moved by `trsf`, as x, y, z floats.
+void AppendFaceNodes(const Poly_Triangulation& tri, const gp_Trsf& trsf, std::vector<float>& xyz);
+// Appends its triangles as 0-based node indices, turned round for a reversed face; a triangle
+// naming a node the triangulation lacks is dropped.
+void AppendFaceTriangles(const Poly_Triangulation& tri, bool reversed, std::vector<std::uint32_t>& out);
 
 // Plain progress hooks, any of which may be empty.
 struct ProgressHooks {

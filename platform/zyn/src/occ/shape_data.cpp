@@ -203,31 +203,9 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
             grid.id = TopologyHash(kindFace, f);
             grid.face = f;
             const gp_Trsf& trsf = loc.Transformation();
-            const bool located = !loc.IsIdentity();
-            const int n = tri->NbNodes();
-            grid.points.resize(static_cast<size_t>(n) * 3);
-            for (int i = 1; i <= n; ++i) {
-                gp_Pnt p = tri->Node(i);
-                if (located)
-                    p.Transform(trsf);
-                grid.points[(i - 1) * 3 + 0] = static_cast<float>(p.X());
-                grid.points[(i - 1) * 3 + 1] = static_cast<float>(p.Y());
-                grid.points[(i - 1) * 3 + 2] = static_cast<float>(p.Z());
-            }
+            AppendFaceNodes(*tri, trsf, grid.points);
             const bool reversed = face.Orientation() == TopAbs_REVERSED;
-            const int nt = tri->NbTriangles();
-            grid.triangles.reserve(static_cast<size_t>(nt) * 3);
-            for (int t = 1; t <= nt; ++t) {
-                int a, b, c;
-                tri->Triangle(t).Get(a, b, c);
-                if (a < 1 || b < 1 || c < 1 || a > n || b > n || c > n)
-                    continue;
-                if (reversed)
-                    std::swap(b, c);
-                grid.triangles.push_back(static_cast<std::uint32_t>(a - 1));
-                grid.triangles.push_back(static_cast<std::uint32_t>(b - 1));
-                grid.triangles.push_back(static_cast<std::uint32_t>(c - 1));
-            }
+            AppendFaceTriangles(*tri, reversed, grid.triangles);
             FillNormals(face, tri, trsf, reversed, grid);
             out.grids.push_back(std::move(grid));
         }

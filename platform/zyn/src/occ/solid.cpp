@@ -1,6 +1,7 @@
 // MbSolid and its topology over an OpenCASCADE shape.
 #include "occ/solid_impl.h"
 #include "occ/occ_common.h"
+#include "value/geom_util.h"
 
 #include "zyn/box.h"
 #include "zyn/constants.h"
@@ -273,12 +274,7 @@ void MbSolid::Move(const MbVector3D& to, MbRegTransform* reg)
 
 void MbSolid::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    const MbCartPoint3D& o = axis.GetOrigin();
-    MbMatrix3D m;
-    m.Move(MbVector3D(-o.x, -o.y, -o.z));
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(MbVector3D(o.x, o.y, o.z));
-    Transform(m, reg);
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 bool MbSolid::IsSame(const MbSpaceItem& other, double accuracy) const

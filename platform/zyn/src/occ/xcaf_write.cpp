@@ -264,18 +264,11 @@ void CollectTriangles(const XDoc& in, int node, const gp_Trsf& trsf, double sag,
                 continue;
             const gp_Trsf full = trsf * loc.Transformation();
             const std::uint32_t base = static_cast<std::uint32_t>(pts.size() / 3);
-            for (int i = 1; i <= tri->NbNodes(); ++i) {
-                const gp_Pnt p = tri->Node(i).Transformed(full);
-                pts.insert(pts.end(), {float(p.X()), float(p.Y()), float(p.Z())});
-            }
-            const bool reversed = face.Orientation() == TopAbs_REVERSED;
-            for (int t = 1; t <= tri->NbTriangles(); ++t) {
-                int a, b, c;
-                tri->Triangle(t).Get(a, b, c);
-                if (reversed)
-                    std::swap(b, c);
-                tris.insert(tris.end(), {base + a - 1, base + b - 1, base + c - 1});
-            }
+            AppendFaceNodes(*tri, full, pts);
+            const std::size_t first = tris.size();
+            AppendFaceTriangles(*tri, face.Orientation() == TopAbs_REVERSED, tris);
+            for (std::size_t k = first; k < tris.size(); ++k)
+                tris[k] += base;
         }
     }
     for (const XMesh& m : n.meshes) {

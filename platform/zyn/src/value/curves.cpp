@@ -6,17 +6,11 @@
 
 #include "zyn/mesh.h"
 #include "zyn/registrators.h"
+#include "value/geom_util.h"
 
 namespace {
 
-// A unit vector perpendicular to the unit vector z.
-MbVector3D AnyPerpendicular(const MbVector3D& z)
-{
-    const MbVector3D ref = std::fabs(z.x) < 0.9 ? MbVector3D(1.0, 0.0, 0.0) : MbVector3D(0.0, 1.0, 0.0);
-    MbVector3D x = ref - z * (ref * z);
-    x.Normalize();
-    return x;
-}
+using zyn::detail::AnyPerpendicular;
 
 double Sag(const MbStepData& step)
 {
@@ -131,11 +125,7 @@ void MbCurve3D::Move(const MbVector3D& to, MbRegTransform* reg)
 
 void MbCurve3D::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    MbMatrix3D m;
-    m.Move(-MbVector3D(axis.GetOrigin()));
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(MbVector3D(axis.GetOrigin()));
-    Transform(m, reg);
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 double MbCurve3D::DistanceToPoint(const MbCartPoint3D& p) const

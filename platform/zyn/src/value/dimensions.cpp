@@ -1,4 +1,5 @@
 #include "zyn/dimensions.h"
+#include "value/geom_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +58,7 @@ void MbDimension::Move(const MbVector3D& to, MbRegTransform* reg)
 
 void MbDimension::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    MbMatrix3D m;
-    m.Move(-MbVector3D(axis.GetOrigin()));
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(MbVector3D(axis.GetOrigin()));
-    Transform(m, reg);
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 bool MbDimension::IsSame(const MbSpaceItem& other, double accuracy) const

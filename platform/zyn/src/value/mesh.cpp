@@ -1,4 +1,5 @@
 #include "zyn/mesh.h"
+#include "value/geom_util.h"
 
 #include <algorithm>
 #include <limits>
@@ -256,11 +257,7 @@ void MbMesh::Move(const MbVector3D& to, MbRegTransform* reg)
 
 void MbMesh::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    MbMatrix3D m;
-    m.Move(-MbVector3D(axis.GetOrigin()));
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(MbVector3D(axis.GetOrigin()));
-    Transform(m, reg);
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 MbMesh* MbMesh::Duplicate(MbRegDuplicate* reg) const

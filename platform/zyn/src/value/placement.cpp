@@ -1,20 +1,11 @@
 #include "zyn/placement.h"
 
+#include "value/geom_util.h"
+
 #include <cmath>
 #include <new>
 
-namespace {
-
-// A unit vector perpendicular to the unit vector z; world X for world Z.
-MbVector3D AnyPerpendicular(const MbVector3D& z)
-{
-    const MbVector3D ref = std::fabs(z.x) < 0.9 ? MbVector3D(1.0, 0.0, 0.0) : MbVector3D(0.0, 1.0, 0.0);
-    MbVector3D x = ref - z * (ref * z);
-    x.Normalize();
-    return x;
-}
-
-} // namespace
+using zyn::detail::AnyPerpendicular;
 
 void MbPlacement3D::Orthonormalise(MbVector3D z, MbVector3D x)
 {

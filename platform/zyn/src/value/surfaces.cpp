@@ -1,4 +1,5 @@
 #include "zyn/surfaces.h"
+#include "value/geom_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,11 +26,7 @@ void MbSurface::Move(const MbVector3D& to, MbRegTransform* reg)
 
 void MbSurface::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    MbMatrix3D m;
-    m.Move(-MbVector3D(axis.GetOrigin()));
-    m.RotateAbout(axis.GetAxisZ(), angle);
-    m.Move(MbVector3D(axis.GetOrigin()));
-    Transform(m, reg);
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 double MbSurface::DistanceToPoint(const MbCartPoint3D& p) const

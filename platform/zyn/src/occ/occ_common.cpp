@@ -7,6 +7,7 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
+#include <Standard_ErrorHandler.hxx>
 #include <STEPCAFControl_Controller.hxx>
 #include <Standard_Failure.hxx>
 #include <Poly_Triangulation.hxx>
@@ -57,6 +58,10 @@ void EnsureInit()
         Handle(Message_Printer) printer = new LogPrinter();
         printer->SetTraceLevel(Message_Trace);
         messenger->AddPrinter(printer);
+
+        // The error handler makes its process-wide mutex on first use, unguarded: make it here,
+        // before meshing threads race to do it.
+        { Standard_ErrorHandler first; }
 
         // Controllers keep process-wide registries: initialise them before any thread reads.
         STEPCAFControl_Controller::Init();

@@ -164,6 +164,7 @@ Bnd_Box ShapeData::Box()
 
 bool ShapeData::Mesh(const MeshRequest& request, ShapeMesh& out)
 {
+    EnsureInit(); // a solid read from a native stream may reach here first
     std::lock_guard<std::recursive_mutex> guard(myLock);
     out = ShapeMesh();
     if (myShape.IsNull())

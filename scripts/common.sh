@@ -39,11 +39,4 @@ zv_build() {
 
 zv_build_dir() { printf '%s/%s' "$ZV_BUILD_ROOT" "$1"; }
 
-# Runs a command inside one Xvfb server unless a display is already there.
-zv_with_display() {
-    if [ -n "${DISPLAY:-}" ]; then
-        "$@"
-    else
-        xvfb-run -a -s "-screen 0 1600x1200x24 +extension GLX +render -noreset" "$@"
-    fi
-}
+ZV_XVFB_ARGS="-screen 0 1600x1200x24 +extension GLX +render -noreset"

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest inside one Xvfb server.
-# ZV_PRESETS chooses the builds (default: "default asan"); a clang fuzz build replays the
+# ZV_PRESETS chooses the builds (default: "default asan tsan"); a clang fuzz build replays the
 # fuzz corpora when clang is present.
 source "$(dirname "$0")/common.sh"
 
 zv_install_packages
-presets=${ZV_PRESETS:-"default asan"}
+# Everything below runs inside one Xvfb server.
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "$ZV_XVFB_ARGS" "$0" "$@"
+fi
+
+presets=${ZV_PRESETS:-"default asan tsan"}
 status=0
 for preset in $presets; do
     zv_build "$preset"
     zv_log "test $preset"
-    (cd "$(zv_build_dir "$preset")" && zv_with_display ctest --output-on-failure -j "${ZV_JOBS:-$(nproc)}" ${ZV_CTEST_ARGS:-}) || status=1
+    (cd "$(zv_build_dir "$preset")" && ctest --output-on-failure -j "${ZV_JOBS:-$(nproc)}" ${ZV_CTEST_ARGS:-}) || status=1
 done
 if command -v clang++ >/dev/null && [ -z "${ZV_NO_FUZZ:-}" ]; then
     zv_build fuzz

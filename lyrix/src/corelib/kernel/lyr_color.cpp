@@ -33,9 +33,27 @@ bool lyr_FuzzyEqual(double a, double b)
     return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
-// Hue in hundredths of a degree from normalised RGB (delta must not be near zero).
-unsigned short lyr_HueOf(double r, double g, double b, double max, double delta)
+// The RGB channels as fractions with their extremes: where HSV and HSL both start.
+struct RgbFractions {
+    double r, g, b, max, min, delta;
+};
+
+RgbFractions lyr_RgbFractions(const unsigned short* c)
 {
+    RgbFractions f;
+    f.r = c[0] / 65535.0;
+    f.g = c[1] / 65535.0;
+    f.b = c[2] / 65535.0;
+    f.max = std::max(f.r, std::max(f.g, f.b));
+    f.min = std::min(f.r, std::min(f.g, f.b));
+    f.delta = f.max - f.min;
+    return f;
+}
+
+// Hue in hundredths of a degree from normalised RGB (delta must not be near zero).
+unsigned short lyr_HueOf(const RgbFractions& f)
+{
+    const double r = f.r, g = f.g, b = f.b, max = f.max, delta = f.delta;
     double h = 0.0;
     if (lyr_FuzzyEqual(r, max))
         h = (g - b) / delta;
@@ -377,25 +395,20 @@ Color Color::ToHsv() const
     if (d->m_type != Rgb)
         return ToRgb().ToHsv();
 
-    const double r = d->m_c[0] / 65535.0;
-    const double g = d->m_c[1] / 65535.0;
-    const double b = d->m_c[2] / 65535.0;
-    const double max = std::max(r, std::max(g, b));
-    const double min = std::min(r, std::min(g, b));
-    const double delta = max - min;
+    const RgbFractions f = lyr_RgbFractions(d->m_c);
 
     Color result;
     ColorPrivate* o = result.lyr_d();
     o->m_type = Hsv;
     o->m_alpha = d->m_alpha;
-    o->m_c[2] = lyr_ToChannel(max);
-    if (lyr_IsNearZero(delta)) {
+    o->m_c[2] = lyr_ToChannel(f.max);
+    if (lyr_IsNearZero(f.delta)) {
         o->m_c[0] = NO_HUE;
         o->m_c[1] = 0;
         return result;
     }
-    o->m_c[1] = lyr_ToChannel(delta / max);
-    o->m_c[0] = lyr_HueOf(r, g, b, max, delta);
+    o->m_c[1] = lyr_ToChannel(f.delta / f.max);
+    o->m_c[0] = lyr_HueOf(f);
     return result;
 }
 
@@ -407,12 +420,8 @@ Color Color::ToHsl() const
     if (d->m_type != Rgb)
         return ToRgb().ToHsl();
 
-    const double r = d->m_c[0] / 65535.0;
-    const double g = d->m_c[1] / 65535.0;
-    const double b = d->m_c[2] / 65535.0;
-    const double max = std::max(r, std::max(g, b));
-    const double min = std::min(r, std::min(g, b));
-    const double delta = max - min;
+    const RgbFractions f = lyr_RgbFractions(d->m_c);
+    const double max = f.max, min = f.min, delta = f.delta;
     const double l = (max + min) / 2.0;
 
     Color result;
@@ -426,7 +435,7 @@ Color Color::ToHsl() const
         return result;
     }
     o->m_c[1] = lyr_ToChannel(l < 0.5 ? delta / (max + min) : delta / (2.0 - max - min));
-    o->m_c[0] = lyr_HueOf(r, g, b, max, delta);
+    o->m_c[0] = lyr_HueOf(f);
     return result;
 }
 

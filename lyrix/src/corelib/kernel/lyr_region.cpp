@@ -200,7 +200,13 @@ struct RegionData
         FromArray();
     }
 
-    void Append(const IntRect& r)
+    void Append(const IntRect& r) { Add(r, true); }
+    void Prepend(const IntRect& r) { Add(r, false); }
+    void Append(const RegionData& other) { Add(other, true); }
+    void Prepend(const RegionData& other) { Add(other, false); }
+
+    // Adds a rectangle wholly below (atEnd) or above the region, then mends the seam.
+    void Add(const IntRect& r, bool atEnd)
     {
         LYR_REGION_CHECK(!r.IsEmpty(), "!r->IsEmpty()");
         if (numRects == 0) {
@@ -208,18 +214,19 @@ struct RegionData
             return;
         }
         ToArray();
-        const size_t seam = rects.size();
-        rects.push_back(r);
+        const size_t seam = atEnd ? rects.size() : 1;
+        rects.insert(atEnd ? rects.end() : rects.begin(), r);
         UpdateInner(r);
         extents = lyr_Bound(extents, r);
         NormalizeSeam(seam);
     }
 
-    void Append(const RegionData& other)
+    // Adds a region wholly below (atEnd) or above this one, then mends the seam.
+    void Add(const RegionData& other, bool atEnd)
     {
         LYR_REGION_CHECK(other.numRects > 0, "!isEmptyHelper(r)");
         if (other.numRects == 1) {
-            Append(other.extents);
+            Add(other.extents, atEnd);
             return;
         }
         if (numRects == 0) {
@@ -227,49 +234,14 @@ struct RegionData
             return;
         }
         ToArray();
-        const size_t seam = rects.size();
-        rects.insert(rects.end(), other.rects.begin(), other.rects.begin() + other.numRects);
+        const size_t seam = atEnd ? rects.size() : static_cast<size_t>(other.numRects);
+        rects.insert(atEnd ? rects.end() : rects.begin(), other.rects.begin(), other.rects.begin() + other.numRects);
         if (other.innerArea > innerArea) {
             innerArea = other.innerArea;
             innerRect = other.innerRect;
         }
         extents = lyr_Bound(extents, other.extents);
         NormalizeSeam(seam);
-    }
-
-    void Prepend(const IntRect& r)
-    {
-        LYR_REGION_CHECK(!r.IsEmpty(), "!r->IsEmpty()");
-        if (numRects == 0) {
-            SetSingle(r);
-            return;
-        }
-        ToArray();
-        rects.insert(rects.begin(), r);
-        UpdateInner(r);
-        extents = lyr_Bound(extents, r);
-        NormalizeSeam(1);
-    }
-
-    void Prepend(const RegionData& other)
-    {
-        LYR_REGION_CHECK(other.numRects > 0, "!isEmptyHelper(r)");
-        if (other.numRects == 1) {
-            Prepend(other.extents);
-            return;
-        }
-        if (numRects == 0) {
-            *this = other;
-            return;
-        }
-        ToArray();
-        rects.insert(rects.begin(), other.rects.begin(), other.rects.begin() + other.numRects);
-        if (other.innerArea > innerArea) {
-            innerArea = other.innerArea;
-            innerRect = other.innerRect;
-        }
-        extents = lyr_Bound(extents, other.extents);
-        NormalizeSeam(static_cast<size_t>(other.numRects));
     }
 
     // Extents and inner rectangle from the array (after intersection and difference).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <locale>
@@ -81,13 +82,12 @@ NumberText FormatDouble(double value, int precision)
     return t;
 }
 
+// The C library's own pointer form (it does not depend on the locale).
 NumberText FormatPointer(const void* p)
 {
     NumberText t;
-    t.buf[0] = '0';
-    t.buf[1] = 'x';
-    auto r = std::to_chars(t.buf + 2, t.buf + sizeof(t.buf), reinterpret_cast<std::uintptr_t>(p), 16);
-    t.len = static_cast<unsigned>(r.ptr - t.buf);
+    const int n = std::snprintf(t.buf, sizeof(t.buf), "%p", p);
+    t.len = n > 0 ? static_cast<unsigned>(std::min<int>(n, sizeof(t.buf) - 1)) : 0u;
     return t;
 }
 
@@ -243,6 +243,10 @@ String& String::operator=(const String& other)
 String& String::operator=(String&& other) noexcept
 {
     if (this != &other) {
+        if (other.m_capacity == 0) {
+            Clear(); // a string keeps its buffer once it has one
+            return *this;
+        }
         String tmp(std::move(other));
         Swap(tmp);
     }
@@ -263,10 +267,19 @@ void String::Assign(const char* text, unsigned len)
         return;
     }
     if (m_capacity < static_cast<unsigned long long>(len) + 1) {
-        // Grow from empty so no old byte is copied for nothing.
+        // Grow from empty so no old byte is copied for nothing; a failed
+        // allocation must still leave the old text in place.
+        const unsigned oldLength = m_length;
         m_length = 0;
+        try {
+            Resize(len);
+        } catch (...) {
+            m_length = oldLength;
+            throw;
+        }
+    } else {
+        Resize(len);
     }
-    Resize(len);
     CopyChars(m_buffer, text, len);
 }
 
@@ -945,8 +958,8 @@ String String::Joined(const std::vector<String>& parts, const String& separator)
 
 void String::Join(const std::vector<String>& parts, const String& separator)
 {
-    String result = Joined(parts, separator);
-    Swap(result);
+    const String result = Joined(parts, separator);
+    Assign(result.m_buffer, result.m_length);
 }
 
 // -----------------------------------------------------------------------------------------------------------------

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <locale.h>
 #include <locale>
+#include <new>
 #include <stdexcept>
 #include <random>
 #include <string>
@@ -69,7 +73,35 @@ private:
     locale_t m_previous = nullptr;
 };
 
+std::atomic<bool> g_failNextArrayNew{false};
+
+// Makes the next array allocation of the process fail, as an exhausted heap would.
+void FailNextArrayNew()
+{
+    g_failNextArrayNew = true;
+}
+
 } // namespace
+
+// String buffers are byte arrays; this lets a test refuse one of them.
+void* operator new[](std::size_t size)
+{
+    if (g_failNextArrayNew.exchange(false))
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 TEST(String, EmptyStringsOwnNoBuffer)
 {
@@ -160,6 +192,57 @@ TEST(String, GrowthFollowsHalfSteps)
     EXPECT_THROW(s.Append(s.c_str(), 0xFFFFFFFEu), std::length_error);
     EXPECT_EQ(s.Length(), 3u);
     EXPECT_EQ(s.Capacity(), 100u);
+}
+
+TEST(String, EmptyingKeepsTheBuffer)
+{
+    const struct
+    {
+        const char* name;
+        void (*edit)(String&);
+    } cases[] = {
+        {"clear", [](String& s) { s.Clear(); }},
+        {"resize 0", [](String& s) { s.Resize(0); }},
+        {"assign empty", [](String& s) { s = String(); }},
+        {"assign empty copy", [](String& s) { s = String::EMPTY; }},
+        {"join nothing", [](String& s) { s.Join({}, String(",")); }},
+    };
+    for (const auto& c : cases) {
+        String s("abcdefghijk");
+        const unsigned capacity = s.Capacity();
+        c.edit(s);
+        EXPECT_EQ(s.Length(), 0u) << c.name;
+        EXPECT_EQ(s.Capacity(), capacity) << c.name;
+        EXPECT_EQ(*s.c_str(), '\0') << c.name;
+    }
+}
+
+TEST(String, FailedAllocationKeepsTheText)
+{
+    const String longer("0123456789012345678901234567890123456789");
+    const struct
+    {
+        const char* name;
+        void (*edit)(String&, const String&);
+    } cases[] = {
+        {"assign", [](String& s, const String& t) { s = t; }},
+        {"assign c string", [](String& s, const String& t) { s = t.c_str(); }},
+        {"append", [](String& s, const String& t) { s.Append(t); }},
+        {"insert", [](String& s, const String& t) { s.Insert(1, t); }},
+        {"replace range", [](String& s, const String& t) { s.Replace(0, 1, t); }},
+        {"replace text", [](String& s, const String& t) { s.Replace(String("b"), t); }},
+        {"reserve", [](String& s, const String&) { s.Reserve(200); }},
+        {"join", [](String& s, const String& t) { s.Join({t, t}, String(",")); }},
+    };
+    for (const auto& c : cases) {
+        String s("abc");
+        const unsigned capacity = s.Capacity();
+        FailNextArrayNew();
+        EXPECT_THROW(c.edit(s, longer), std::bad_alloc) << c.name;
+        EXPECT_EQ(Bytes(s), "abc") << c.name;
+        EXPECT_EQ(std::strlen(s.c_str()), 3u) << c.name;
+        EXPECT_EQ(s.Capacity(), capacity) << c.name;
+    }
 }
 
 TEST(String, IndexOutOfRangeAsserts)
@@ -474,6 +557,12 @@ TEST(String, FormatLanguage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Bytes(c.make()), c.expected) << c.name;
+    // "%p" is printf's own form, null pointer included.
+    for (const void* p : {static_cast<const void*>(nullptr), static_cast<const void*>(&cases)}) {
+        char expected[64];
+        std::snprintf(expected, sizeof(expected), "%p", p);
+        EXPECT_EQ(Bytes(String().AppendWithFormat("%p", p)), expected);
+    }
 }
 
 TEST(String, HashUsesSignedBytes)

@@ -176,8 +176,11 @@ bool resolveName(const std::string& name, bool systemOnly, Target& out)
 
 DWORD loadError(const Target& target, const char* message)
 {
-    // A file that exists but is not a loadable library is a format error; anything missing
-    // (the file or one of its dependencies) is a missing module.
+    // An entry point missing from the library or a dependency is a missing procedure, as a missing
+    // import is on Windows. A file that exists but is not a loadable library is a format error;
+    // anything missing (the file or one of its dependencies) is a missing module.
+    if (message && std::strstr(message, "undefined symbol"))
+        return ERROR_PROC_NOT_FOUND;
     if (target.file[0] == '/' && ::access(target.file.c_str(), F_OK) == 0 &&
         !(message && std::strstr(message, "cannot open shared object file")))
         return ERROR_BAD_EXE_FORMAT;

@@ -137,6 +137,13 @@ TEST(ModuleTest, FileThatIsNotALibraryIsAFormatError)
     unlink(path);
 }
 
+TEST(ModuleTest, MissingEntryPointOfALibraryIsAMissingProcedure)
+{
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA(W32_TEST_UNRESOLVED_MODULE), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+}
+
 TEST(ModuleTest, ModuleHandlesOfLoadedModulesOnly)
 {
     EXPECT_NE(GetModuleHandleW(nullptr), nullptr);

@@ -136,6 +136,23 @@ public:
     {
     }
 
+    // Typed form with a cast from a non-const TapeBase* (it only looks at the dynamic type, so
+    // the writer may hand it the object it is writing).
+    template <class T>
+    TapeClass(const char* name, std::uint32_t appId, TapeBase* (*build)(), T* (*cast)(TapeBase*),
+              void (*read)(reader&, T*), void (*write)(writer&, const T*))
+        : TapeClass(ClassDescriptor(name ? name : "", appId), build,
+                    [cast, read](reader& in, TapeBase* obj) {
+                        if (T* p = cast ? cast(obj) : nullptr) read(in, p);
+                        else MarkBad(in);
+                    },
+                    [cast, write](writer& out, const TapeBase* obj) {
+                        if (const T* p = cast ? cast(const_cast<TapeBase*>(obj)) : nullptr) write(out, p);
+                        else MarkBad(out);
+                    })
+    {
+    }
+
     TapeClass(const TapeClass&) = delete;
     TapeClass& operator=(const TapeClass&) = delete;
     ~TapeClass();

@@ -38,6 +38,20 @@ private:
     std::unordered_map<const void*, const void*> copies_;
 };
 
+// The copy of `original` that `reg` recorded, or a new one from `make()`, recorded in `reg` when
+// there is one: shared parts of a graph are copied once.
+template <class T, class Make>
+T* DuplicateRegistered(const T& original, MbRegDuplicate* reg, Make make)
+{
+    T* copy = nullptr;
+    if (reg && reg->IsReg(&original, copy))
+        return copy;
+    copy = make();
+    if (reg)
+        reg->SetReg(&original, copy);
+    return copy;
+}
+
 // Remembers which objects one transform has already reached, so that a shared object is
 // transformed once.
 class ZYN_API MbRegTransform {

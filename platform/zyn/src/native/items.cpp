@@ -252,11 +252,7 @@ T* DuplicateShared(const T& self, MbRegDuplicate* reg)
 {
     MbRegDuplicate local;
     if (!reg) reg = &local;
-    T* copy = nullptr;
-    if (reg->IsReg(&self, copy)) return copy;
-    copy = new T(self, reg);
-    reg->SetReg(&self, copy);
-    return copy;
+    return DuplicateRegistered(self, reg, [&] { return new T(self, reg); });
 }
 
 // Reads the object an instance refers to into `slot`, which keeps a reference. An object of

@@ -189,15 +189,7 @@ void MbFaceSurface::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 
 MbSpaceItem* MbFaceSurface::Duplicate(MbRegDuplicate* reg) const
 {
-    if (reg) {
-        MbFaceSurface* done = nullptr;
-        if (reg->IsReg(this, done))
-            return done;
-    }
-    MbFaceSurface* copy = new MbFaceSurface(*this);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbFaceSurface(*this); });
 }
 
 bool MbFaceSurface::IsSame(const MbSpaceItem& other, double accuracy) const
@@ -326,15 +318,7 @@ void MbEdgeCurve::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 
 MbSpaceItem* MbEdgeCurve::Duplicate(MbRegDuplicate* reg) const
 {
-    if (reg) {
-        MbEdgeCurve* done = nullptr;
-        if (reg->IsReg(this, done))
-            return done;
-    }
-    MbEdgeCurve* copy = new MbEdgeCurve(*this);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbEdgeCurve(*this); });
 }
 
 bool MbEdgeCurve::IsSame(const MbSpaceItem& other, double accuracy) const

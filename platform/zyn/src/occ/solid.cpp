@@ -242,15 +242,7 @@ MbSolid::~MbSolid() = default;
 
 MbSolid* MbSolid::Duplicate(MbRegDuplicate* reg) const
 {
-    if (reg) {
-        MbSolid* done = nullptr;
-        if (reg->IsReg(this, done))
-            return done;
-    }
-    MbSolid* copy = new MbSolid(*this, reg);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbSolid(*this, reg); });
 }
 
 void MbSolid::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)

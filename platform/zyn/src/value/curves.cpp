@@ -213,13 +213,7 @@ void MbLine3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 
 MbLine3D* MbLine3D::Duplicate(MbRegDuplicate* reg) const
 {
-    MbLine3D* copy = nullptr;
-    if (reg && reg->IsReg(this, copy))
-        return copy;
-    copy = new MbLine3D(*this);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbLine3D(*this); });
 }
 
 bool MbLine3D::IsSame(const MbSpaceItem& other, double accuracy) const
@@ -452,13 +446,7 @@ void MbArc3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 
 MbArc3D* MbArc3D::Duplicate(MbRegDuplicate* reg) const
 {
-    MbArc3D* copy = nullptr;
-    if (reg && reg->IsReg(this, copy))
-        return copy;
-    copy = new MbArc3D(*this);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbArc3D(*this); });
 }
 
 bool MbArc3D::IsSame(const MbSpaceItem& other, double accuracy) const
@@ -606,15 +594,12 @@ void MbContour3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 
 MbContour3D* MbContour3D::Duplicate(MbRegDuplicate* reg) const
 {
-    MbContour3D* copy = nullptr;
-    if (reg && reg->IsReg(this, copy))
+    return DuplicateRegistered(*this, reg, [&] {
+        auto* copy = new MbContour3D();
+        for (MbCurve3D* c : segments_)
+            copy->AddSegment(static_cast<MbCurve3D*>(c->Duplicate(reg)));
         return copy;
-    copy = new MbContour3D();
-    for (MbCurve3D* c : segments_)
-        copy->AddSegment(static_cast<MbCurve3D*>(c->Duplicate(reg)));
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    });
 }
 
 bool MbContour3D::IsSame(const MbSpaceItem& other, double accuracy) const

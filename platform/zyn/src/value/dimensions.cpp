@@ -23,13 +23,7 @@ MbPlacement3D PlaneFrame(const MbCartPoint3D& origin, const MbCartPoint3D& a, co
 template <class T>
 T* DuplicateOf(const T& self, MbRegDuplicate* reg)
 {
-    T* copy = nullptr;
-    if (reg && reg->IsReg(&self, copy))
-        return copy;
-    copy = new T(self);
-    if (reg)
-        reg->SetReg(&self, copy);
-    return copy;
+    return DuplicateRegistered(self, reg, [&] { return new T(self); });
 }
 
 } // namespace

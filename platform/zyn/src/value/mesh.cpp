@@ -262,13 +262,7 @@ void MbMesh::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 
 MbMesh* MbMesh::Duplicate(MbRegDuplicate* reg) const
 {
-    MbMesh* copy = nullptr;
-    if (reg && reg->IsReg(this, copy))
-        return copy;
-    copy = new MbMesh(*this, reg);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbMesh(*this, reg); });
 }
 
 bool MbMesh::IsSame(const MbSpaceItem& other, double accuracy) const

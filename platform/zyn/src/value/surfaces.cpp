@@ -320,13 +320,7 @@ void MbPlane::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 
 MbPlane* MbPlane::Duplicate(MbRegDuplicate* reg) const
 {
-    MbPlane* copy = nullptr;
-    if (reg && reg->IsReg(this, copy))
-        return copy;
-    copy = new MbPlane(*this);
-    if (reg)
-        reg->SetReg(this, copy);
-    return copy;
+    return DuplicateRegistered(*this, reg, [&] { return new MbPlane(*this); });
 }
 
 bool MbPlane::IsSame(const MbSpaceItem& other, double accuracy) const

@@ -1,6 +1,12 @@
 // Import and tessellation through the kernel layer against OpenCASCADE alone.
-// Usage: zyn_import_bench [--no-threads] [sample files...] | --threads-only
+// Usage: zyn_import_bench [--rounds N] [--no-threads | --threads-only] [sample files...]
 // (default: OCCT's sample models, a generated assembly of 300 instances, then thread scaling)
+//
+// Each round runs both sides, each in its own child process, in alternating order; figures are
+// medians over the rounds, and each ratio's spread is over its per-round values. Lines of the
+// form "<name> ratio <median> <min> <max>" are for scripts.
+#include "bench_support.h"
+#include "occ/occ_common.h"
 #include "occ/solid_impl.h"
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
@@ -8,22 +14,20 @@
 #include "zyn/model.h"
 #include "zyn/progress.h"
 #include "zyn/solid.h"
+#include "zyn_progress_stage.h"
 #include "zyn_testkit.h"
 
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <BRepBndLib.hxx>
 #include <IGESCAFControl_Reader.hxx>
-#include <Message.hxx>
-#include <Message_Messenger.hxx>
+#include <Poly.hxx>
 #include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
-#include <Poly.hxx>
 #include <RWStl.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <TDF_LabelSequence.hxx>
@@ -37,9 +41,10 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -49,44 +54,40 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using zv::bench::Clock;
+using zv::bench::Ms;
 
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-long PeakKb()
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
+// One side's import of one file, phase by phase, in ms.
 struct Phases {
+    bool ok = false;
     double read = 0, transfer = 0, build = 0, mesh = 0;
-    std::size_t triangles = 0;
-    long peakKb = 0;
+    double triangles = 0;
     double Total() const { return read + transfer + build + mesh; }
+
+    // Sent from the child process as plain numbers.
+    std::vector<double> Values() const { return {ok ? 1.0 : 0.0, read, transfer, build, mesh, triangles}; }
+    static Phases FromValues(const std::vector<double>& v)
+    {
+        Phases ph;
+        if (v.size() != 6)
+            return ph;
+        ph.ok = v[0] != 0.0;
+        ph.read = v[1];
+        ph.transfer = v[2];
+        ph.build = v[3];
+        ph.mesh = v[4];
+        ph.triangles = v[5];
+        return ph;
+    }
 };
 
 // Stage boundaries of the layer's import, timed.
 class StageClock : public IProgressIndicator {
 public:
-    struct Extract : Visitor, VisitorImpl<MbeProgBarId_Converters> {
-        int v = pbarId_None;
-        void Visit(MbeProgBarId_Converters& x) override { v = x; }
-    };
     bool Query(int) override { return false; }
-    bool Initialize(std::size_t, std::size_t, const IProgressMsg& m) override
+    bool Initialize(std::size_t, std::size_t, const IProgressMsg& msg) override
     {
-        Extract e;
-        m.Accept(e);
-        marks.push_back({e.v, Clock::now()});
+        marks.push_back({zyn::testkit::StageOf(msg), Clock::now()});
         return true;
     }
     bool Progress(std::size_t) override { return true; }
@@ -94,7 +95,17 @@ public:
     bool IsCancel() override { return false; }
     void SetCancel(bool) override {}
     void Stop() override {}
-    std::vector<std::pair<int, Clock::time_point>> marks;
+
+    // When the stage began; `otherwise` when it never did.
+    Clock::time_point At(MbeProgBarId_Converters stage, Clock::time_point otherwise) const
+    {
+        for (const auto& [s, t] : marks)
+            if (s == stage)
+                return t;
+        return otherwise;
+    }
+
+    std::vector<std::pair<MbeProgBarId_Converters, Clock::time_point>> marks;
 };
 
 double SagFor(const Bnd_Box& box)
@@ -124,25 +135,18 @@ void CollectDistinct(const MbItem* item, std::set<const MbItem*>& out)
 Phases RunLayer(const std::string& path)
 {
     Phases ph;
-    ResetPeak();
     MbModel model;
     StageClock clock;
     const auto t0 = Clock::now();
     const MbeConvResType r = zyn::ImportFromFile(model, std::wstring(path.begin(), path.end()), nullptr, &clock);
     const auto t1 = Clock::now();
     if (r != cnv_Success && r != cnv_NotAllConverted && r != cnv_OpenShellsLeft) {
-        std::printf("  layer import failed: %d\n", int(r));
+        std::fprintf(stderr, "  layer import failed: %d\n", int(r));
         return ph;
     }
     // read = to the transfer stage; transfer = to the build stage; build = the rest.
-    auto at = [&](int stage, Clock::time_point dflt) {
-        for (auto& m : clock.marks)
-            if (m.first == stage)
-                return m.second;
-        return dflt;
-    };
-    const auto tTransfer = at(pbarId_TransferRoots, at(pbarId_BuildItems, t1));
-    const auto tNames = at(pbarId_NamesAndColours, at(pbarId_BuildItems, t1));
+    const auto tTransfer = clock.At(pbarId_TransferRoots, clock.At(pbarId_BuildItems, t1));
+    const auto tNames = clock.At(pbarId_NamesAndColours, clock.At(pbarId_BuildItems, t1));
     ph.read = Ms(t0, tTransfer);
     ph.transfer = Ms(tTransfer, tNames);
     MbCube cube;
@@ -157,20 +161,22 @@ Phases RunLayer(const std::string& path)
     for (auto it = model.CBegin(); it != model.CEnd(); ++it)
         CollectDistinct(*it, items);
     const auto m0 = Clock::now();
+    std::size_t triangles = 0;
     for (const MbItem* item : items) {
         if (item->IsA() == st_Mesh) {
             const MbMesh* m = static_cast<const MbMesh*>(item);
             for (std::size_t g = 0; g < m->GridsCount(); ++g)
-                ph.triangles += m->GetGrid(g)->TrianglesCount();
+                triangles += m->GetGrid(g)->TrianglesCount();
             continue;
         }
         MbMesh mesh(false);
         item->CalculateMesh(MbStepData(ist_SpaceStep, sag), MbFormNote(false, false, true, true, false), mesh);
         for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
-            ph.triangles += mesh.GetGrid(g)->TrianglesCount();
+            triangles += mesh.GetGrid(g)->TrianglesCount();
     }
     ph.mesh = Ms(m0, Clock::now());
-    ph.peakKb = PeakKb();
+    ph.triangles = double(triangles);
+    ph.ok = true;
     return ph;
 }
 
@@ -228,10 +234,21 @@ std::size_t OccMeshAndExtract(const TopoDS_Shape& shape, double sag)
     return triangles;
 }
 
+// Reads and transfers a file into an XCAF document as a plain OCCT viewer would; false on failure.
+template <class Reader>
+bool ReadIntoDoc(const std::string& path, Handle(TDocStd_Document)& doc, Clock::time_point& readDone)
+{
+    Reader reader;
+    reader.SetColorMode(true);
+    reader.SetNameMode(true);
+    const bool read = reader.ReadFile(path.c_str()) == IFSelect_RetDone;
+    readDone = Clock::now();
+    return read && reader.Transfer(doc);
+}
+
 Phases RunFloor(const std::string& path)
 {
     Phases ph;
-    ResetPeak();
     const std::string ext = path.substr(path.find_last_of('.') + 1);
     const auto t0 = Clock::now();
     if (ext == "stl") {
@@ -241,29 +258,15 @@ Phases RunFloor(const std::string& path)
         if (!tri.IsNull())
             Poly::ComputeNormals(tri);  // a viewer needs normals
         ph.build = Ms(t1, Clock::now());
-        ph.triangles = tri.IsNull() ? 0 : static_cast<std::size_t>(tri->NbTriangles());
-        ph.peakKb = PeakKb();
+        ph.triangles = tri.IsNull() ? 0.0 : double(tri->NbTriangles());
+        ph.ok = !tri.IsNull();
         return ph;
     }
     Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
     XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
-    bool ok;
     Clock::time_point t1;
-    if (ext == "step" || ext == "stp") {
-        STEPCAFControl_Reader r;
-        r.SetColorMode(true);
-        r.SetNameMode(true);
-        ok = r.ReadFile(path.c_str()) == IFSelect_RetDone;
-        t1 = Clock::now();
-        ok = ok && r.Transfer(doc);
-    } else {
-        IGESCAFControl_Reader r;
-        r.SetColorMode(true);
-        r.SetNameMode(true);
-        ok = r.ReadFile(path.c_str()) == IFSelect_RetDone;
-        t1 = Clock::now();
-        ok = ok && r.Transfer(doc);
-    }
+    const bool ok = ext == "step" || ext == "stp" ? ReadIntoDoc<STEPCAFControl_Reader>(path, doc, t1)
+                                                  : ReadIntoDoc<IGESCAFControl_Reader>(path, doc, t1);
     const auto t2 = Clock::now();
     ph.read = Ms(t0, t1);
     ph.transfer = Ms(t1, t2);
@@ -285,117 +288,218 @@ Phases RunFloor(const std::string& path)
     const auto t3 = Clock::now();
     ph.build = Ms(t2, t3);
     const double sag = SagFor(box);
+    std::size_t triangles = 0;
     for (const TopoDS_Shape& s : parts)
-        ph.triangles += OccMeshAndExtract(s, sag);
+        triangles += OccMeshAndExtract(s, sag);
     ph.mesh = Ms(t3, Clock::now());
-    ph.peakKb = PeakKb();
+    ph.triangles = double(triangles);
+    ph.ok = true;
     return ph;
 }
 
-template <class F>
-Phases Best(F run, int repeats)
-{
-    Phases best;
-    for (int i = 0; i < repeats; ++i) {
-        Phases p = run();
-        if (i == 0 || p.Total() < best.Total())
-            best = p;
+// One side over all rounds.
+struct Side {
+    const char* label;
+    Phases (*run)(const std::string&);
+    std::vector<Phases> rounds;   // failed rounds have !ok
+    std::vector<double> totals;   // ms per round; 0 for a failed round
+    std::vector<double> addedKb;  // memory the run added per round; 0 when unknown
+    std::vector<long> peakKb;
+    std::string memoryNote;       // why memory is missing, when it is
+
+    double MedianOf(double Phases::*field) const
+    {
+        std::vector<double> v;
+        for (const Phases& p : rounds)
+            if (p.ok)
+                v.push_back(p.*field);
+        return zv::bench::SpreadOf(v).median;
     }
-    return best;
-}
+};
 
-void Report(const std::string& name, const Phases& layer, const Phases& floor)
+void RunRound(Side& side, const std::string& path)
 {
-    std::printf("%s\n", name.c_str());
-    std::printf("  %-10s read %8.1f  transfer %8.1f  build %7.1f  mesh %8.1f  total %8.1f ms  tris %9zu  peak %7ld KB\n",
-                "layer", layer.read, layer.transfer, layer.build, layer.mesh, layer.Total(), layer.triangles, layer.peakKb);
-    std::printf("  %-10s read %8.1f  transfer %8.1f  build %7.1f  mesh %8.1f  total %8.1f ms  tris %9zu  peak %7ld KB\n",
-                "occt-alone", floor.read, floor.transfer, floor.build, floor.mesh, floor.Total(), floor.triangles,
-                floor.peakKb);
-    if (floor.Total() > 0)
-        std::printf("  ratio layer/occt %.3f\n", layer.Total() / floor.Total());
+    const zv::bench::ChildRun run = zv::bench::RunInChild([&] { return side.run(path).Values(); });
+    Phases ph = run.ok ? Phases::FromValues(run.values) : Phases();
+    if (!run.ok)
+        std::printf("  %s: round failed: %s\n", side.label, run.error.c_str());
+    side.rounds.push_back(ph);
+    side.totals.push_back(ph.ok ? ph.Total() : 0.0);
+    side.peakKb.push_back(run.peakKb);
+    side.addedKb.push_back(ph.ok ? double(run.AddedKb()) : 0.0);
+    if (run.ok && run.peakKb == 0)
+        side.memoryNote = "the system reports no peak for child processes";
 }
 
-void ThreadScaling()
+void PrintSide(const Side& side)
+{
+    std::vector<double> totals, peaks, added;
+    for (std::size_t i = 0; i < side.rounds.size(); ++i) {
+        if (!side.rounds[i].ok)
+            continue;
+        totals.push_back(side.rounds[i].Total());
+        if (side.peakKb[i] > 0)
+            peaks.push_back(double(side.peakKb[i]));
+        if (side.addedKb[i] > 0)
+            added.push_back(side.addedKb[i]);
+    }
+    std::printf("  %-10s read %8.1f  transfer %8.1f  build %7.1f  mesh %8.1f  total %8.1f ms  tris %9.0f", side.label,
+                side.MedianOf(&Phases::read), side.MedianOf(&Phases::transfer), side.MedianOf(&Phases::build),
+                side.MedianOf(&Phases::mesh), zv::bench::SpreadOf(totals).median,
+                side.MedianOf(&Phases::triangles));
+    if (peaks.empty())
+        std::printf("  peak not measured (%s)\n", side.memoryNote.empty() ? "no successful round" : side.memoryNote.c_str());
+    else
+        std::printf("  peak %7.0f KB (+%.0f KB)\n", zv::bench::SpreadOf(peaks).median, zv::bench::SpreadOf(added).median);
+}
+
+// A figure's name for the summary lines: no spaces.
+std::string FigureName(std::string name)
+{
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+void CompareOnFile(const std::string& path, int rounds)
+{
+    const std::string name = FigureName(path.substr(path.find_last_of('/') + 1));
+    {
+        // Into the page cache, so that no round pays the disk alone.
+        std::ifstream warm(path, std::ios::binary);
+        char buf[1 << 16];
+        while (warm.read(buf, sizeof buf) || warm.gcount() > 0) {
+        }
+    }
+    Side layer{"layer", &RunLayer, {}, {}, {}, {}, {}};
+    Side floor{"occt-alone", &RunFloor, {}, {}, {}, {}, {}};
+    std::printf("%s (%d rounds, medians)\n", name.c_str(), rounds);
+    for (int r = 0; r < rounds; ++r) {
+        Side& first = zv::bench::AFirst(r) ? layer : floor;
+        Side& second = zv::bench::AFirst(r) ? floor : layer;
+        RunRound(first, path);
+        RunRound(second, path);
+    }
+    PrintSide(layer);
+    PrintSide(floor);
+    const std::vector<double> time = zv::bench::Ratios(layer.totals, floor.totals);
+    if (!time.empty())
+        zv::bench::PrintRatio(name + ":time", zv::bench::SpreadOf(time));
+    const std::vector<double> memory = zv::bench::Ratios(layer.addedKb, floor.addedKb);
+    if (!memory.empty())
+        zv::bench::PrintRatio(name + ":peak", zv::bench::SpreadOf(memory));
+}
+
+void ThreadScaling(int rounds)
 {
     // Distinct solids, each fine enough to take a while.
     const int count = 16;
     // Sag 0.01 on tori of tube radius 5: a few hundred ms of meshing per solid.
-    std::vector<SPtr<MbSolid>> solids;
-    for (int i = 0; i < count; ++i)
-        solids.emplace_back(zyn::detail::MakeSolid(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape()));
     const double sag = 0.01;
-    auto meshAll = [&](int threads) {
-        for (auto& s : solids)
-            BRepTools::Clean(s->Impl().Shape());
-        std::atomic<int> next{0};
-        const auto t0 = Clock::now();
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&] {
-                for (int i; (i = next++) < count;) {
-                    MbMesh mesh(false);
-                    solids[i]->CalculateMesh(MbStepData(ist_SpaceStep, sag + 1e-9 * threads),
-                                             MbFormNote(false, false, true, true, false), mesh);
-                }
-            });
-        for (auto& th : pool)
-            th.join();
-        return Ms(t0, Clock::now());
-    };
-    // The same work with OCCT alone (BRepMesh plus extraction), for comparison.
-    std::vector<TopoDS_Shape> shapes;
-    for (int i = 0; i < count; ++i)
+    std::vector<SPtr<MbSolid>> solids;
+    std::vector<TopoDS_Shape> shapes;  // the same work with OCCT alone (BRepMesh plus extraction)
+    for (int i = 0; i < count; ++i) {
+        solids.emplace_back(zyn::detail::MakeSolid(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape()));
         shapes.push_back(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape());
-    auto occAll = [&](int threads) {
-        for (auto& s : shapes)
-            BRepTools::Clean(s);
+    }
+    auto inThreads = [count](int threads, const auto& job) {
         std::atomic<int> next{0};
         const auto t0 = Clock::now();
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&] {
                 for (int i; (i = next++) < count;)
-                    OccMeshAndExtract(shapes[i], sag);
+                    job(i);
             });
         for (auto& th : pool)
             th.join();
         return Ms(t0, Clock::now());
     };
-    meshAll(1);  // warm-up
-    // Best of three: the machine may be shared.
-    auto best = [](auto run, int n) {
-        double b = run(n);
-        for (int i = 0; i < 2; ++i)
-            b = std::min(b, run(n));
-        return b;
+    auto layerAll = [&](int threads) {
+        for (auto& s : solids)
+            BRepTools::Clean(s->Impl().Shape());
+        return inThreads(threads, [&](int i) {
+            MbMesh mesh(false);
+            // A sag new to the solid each time, so that it meshes again.
+            solids[i]->CalculateMesh(MbStepData(ist_SpaceStep, sag + 1e-9 * threads),
+                                     MbFormNote(false, false, true, true, false), mesh);
+        });
     };
-    const double one = best(meshAll, 1);
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("\nmeshing %d distinct solids (sag %.3f), %u hardware threads\n", count, sag, hw);
-    const double occOne = best(occAll, 1);
-    std::printf("  1 thread   %8.1f ms   (occt-alone %8.1f ms)\n", one, occOne);
-    for (int n : {2, 4, 8}) {
-        const double t = best(meshAll, n);
-        const double o = best(occAll, n);
-        std::printf("  %d threads  %8.1f ms  speed-up %.2fx   (occt-alone %8.1f ms, %.2fx)\n", n, t, one / t, o, occOne / o);
+    auto occAll = [&](int threads) {
+        for (auto& s : shapes)
+            BRepTools::Clean(s);
+        return inThreads(threads, [&](int i) { OccMeshAndExtract(shapes[i], sag); });
+    };
+    layerAll(1);  // warm-up
+    occAll(1);
+
+    const int threadCounts[] = {1, 2, 4, 8};
+    std::map<int, std::vector<double>> layerMs, occMs;
+    for (int r = 0; r < rounds; ++r) {
+        for (int n : threadCounts) {
+            if (zv::bench::AFirst(r)) {
+                layerMs[n].push_back(layerAll(n));
+                occMs[n].push_back(occAll(n));
+            } else {
+                occMs[n].push_back(occAll(n));
+                layerMs[n].push_back(layerAll(n));
+            }
+        }
     }
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("\nmeshing %d distinct solids (sag %.3f), %u hardware threads, %d rounds, medians\n", count, sag, hw,
+                rounds);
+    std::printf("  peak not measured (threads share one process)\n");
+    for (int n : threadCounts) {
+        const double l = zv::bench::SpreadOf(layerMs[n]).median;
+        const double o = zv::bench::SpreadOf(occMs[n]).median;
+        std::printf("  %d thread%s %8.1f ms  speed-up %.2fx   (occt-alone %8.1f ms, %.2fx)\n", n, n > 1 ? "s" : " ",
+                    l, zv::bench::SpreadOf(zv::bench::Ratios(layerMs[1], layerMs[n])).median, o,
+                    zv::bench::SpreadOf(zv::bench::Ratios(occMs[1], occMs[n])).median);
+    }
+    for (int n : threadCounts) {
+        const std::string name = "mesh-" + std::to_string(n) + "-threads";
+        zv::bench::PrintRatio(name + ":time", zv::bench::SpreadOf(zv::bench::Ratios(layerMs[n], occMs[n])));
+        if (n > 1)
+            zv::bench::PrintRatio(name + ":speedup", zv::bench::SpreadOf(zv::bench::Ratios(layerMs[1], layerMs[n])));
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: zyn_import_bench [--rounds N] [--no-threads | --threads-only] [sample files...]\n");
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool scaling = !(argc > 1 && std::string(argv[1]) == "--no-threads");
-    if (!scaling) {
-        --argc;
-        ++argv;
-    }
-    Message::DefaultMessenger()->ChangePrinters().Clear();
-    const bool threadsOnly = argc > 1 && std::string(argv[1]) == "--threads-only";
+    int rounds = 5;
+    bool scaling = true;
+    bool threadsOnly = false;
     std::vector<std::string> files;
-    for (int i = threadsOnly ? argc : 1; i < argc; ++i)
-        files.push_back(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-threads") {
+            scaling = false;
+        } else if (arg == "--threads-only") {
+            threadsOnly = true;
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+            if (rounds < 1)
+                return Usage();
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (rounds < 5)
+        std::printf("(%d rounds: fewer than 5, the spreads are rough)\n", rounds);
+    // One-time set-up of OCCT (controllers, messages) before the first fork, so that no side
+    // pays it in its timing.
+    zyn::detail::EnsureInit();
+
     zyn::testkit::TempDir dir;
     if (files.empty() && !threadsOnly) {
         const char* base = "/usr/share/opencascade/data/";
@@ -407,18 +511,21 @@ int main(int argc, char** argv)
             else
                 std::printf("(sample %s missing: skipped)\n", p.c_str());
         }
+        // Made in a child, so that this process stays as small as the children start.
         const std::string generated = dir.File("assembly300.step");
-        if (zyn::testkit::WriteAssemblyStep(generated, 297))
+        const zv::bench::ChildRun made = zv::bench::RunInChild(
+            [&] { return std::vector<double>{zyn::testkit::WriteAssemblyStep(generated, 297) ? 1.0 : 0.0}; });
+        if (made.ok && made.values == std::vector<double>{1.0})
             files.push_back(generated);
+        else
+            std::printf("(generated assembly could not be written: skipped)\n");
     }
-    for (const std::string& f : files) {
-        // Warm up caches once, then the best of three for each road.
-        RunLayer(f);
-        const Phases floor = Best([&] { return RunFloor(f); }, 3);
-        const Phases layer = Best([&] { return RunLayer(f); }, 3);
-        Report(f.substr(f.find_last_of('/') + 1), layer, floor);
+    if (!threadsOnly) {
+        std::printf("# name ratio median min max  (layer/occt-alone per round; peak: memory each side added)\n");
+        for (const std::string& f : files)
+            CompareOnFile(f, rounds);
     }
-    if (scaling)
-        ThreadScaling();
+    if (scaling || threadsOnly)
+        ThreadScaling(rounds);
     return 0;
 }

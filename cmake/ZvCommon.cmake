@@ -53,3 +53,6 @@ function(zv_add_gtest target)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_props})
 endfunction()
+
+# Public header sets and the private-header check.
+include(ZvHeaders)

@@ -66,8 +66,8 @@ Handle(TDocStd_Document) AssemblyDoc(int extraBoxes)
     Handle(XCAFDoc_ShapeTool) st = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
     Handle(XCAFDoc_ColorTool) ct = XCAFDoc_DocumentTool::ColorTool(doc->Main());
 
-    const TDF_Label asm_ = st->NewShape();
-    Name(asm_, "ASM");
+    const TDF_Label assemblyLabel = st->NewShape();
+    Name(assemblyLabel, "ASM");
     const TDF_Label box = st->AddShape(MakeBox(), Standard_False);
     Name(box, "BOX");
     ct->SetColor(box, Quantity_Color(1, 0, 0, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
@@ -86,12 +86,12 @@ Handle(TDocStd_Document) AssemblyDoc(int extraBoxes)
                 ct->SetColor(sub, Quantity_Color(0, 1, 0, Quantity_TOC_RGB), XCAFDoc_ColorSurf);
         }
     }
-    Name(st->AddComponent(asm_, box, TopLoc_Location()), "BOX-1");
-    Name(st->AddComponent(asm_, box, TopLoc_Location(Translation(0, 50, 0))), "BOX-2");
-    Name(st->AddComponent(asm_, cyl, TopLoc_Location(Translation(30, 0, 0))), "CYL-1");
+    Name(st->AddComponent(assemblyLabel, box, TopLoc_Location()), "BOX-1");
+    Name(st->AddComponent(assemblyLabel, box, TopLoc_Location(Translation(0, 50, 0))), "BOX-2");
+    Name(st->AddComponent(assemblyLabel, cyl, TopLoc_Location(Translation(30, 0, 0))), "CYL-1");
     for (int i = 0; i < extraBoxes; ++i) {
         const std::string n = "BOX-X" + std::to_string(i + 1);
-        Name(st->AddComponent(asm_, box, TopLoc_Location(Translation(50.0 + 15.0 * i, 0, 0))), n.c_str());
+        Name(st->AddComponent(assemblyLabel, box, TopLoc_Location(Translation(50.0 + 15.0 * i, 0, 0))), n.c_str());
     }
     st->UpdateAssemblies();
     return doc;
@@ -106,14 +106,14 @@ TempDir::TempDir()
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data()))
-        myPath = buf.data();
+        m_path = buf.data();
 }
 
 TempDir::~TempDir()
 {
-    if (!myPath.empty()) {
+    if (!m_path.empty()) {
         std::error_code ec;
-        std::filesystem::remove_all(myPath, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
 }
 
@@ -146,46 +146,46 @@ TopoDS_Shape MakeOpenBoxFaces()
 
 TopoDS_Shape MakeFreeFace() { return BRepBuilderAPI_MakeFace(gp_Pln(), 0.0, 10.0, 0.0, 10.0).Face(); }
 
-const char* Extension(Format f)
+const char* Extension(MbeModelExchangeFormat format)
 {
-    switch (f) {
-    case Format::step: return ".step";
-    case Format::iges: return ".igs";
-    case Format::stl: return ".stl";
-    case Format::vrml: return ".wrl";
+    switch (format) {
+    case mxf_STEP: return ".step";
+    case mxf_IGES: return ".igs";
+    case mxf_STL: return ".stl";
+    case mxf_VRML: return ".wrl";
+    default: return "";
     }
-    return "";
 }
 
-bool WriteShape(const TopoDS_Shape& shape, Format format, const std::string& path, double sag)
+bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const std::string& path, double sag)
 {
     Quiet();
     switch (format) {
-    case Format::step: {
+    case mxf_STEP: {
         STEPControl_Writer w;
         if (w.Transfer(shape, STEPControl_AsIs) != IFSelect_RetDone)
             return false;
         return w.Write(path.c_str()) == IFSelect_RetDone;
     }
-    case Format::iges: {
+    case mxf_IGES: {
         IGESControl_Writer w("MM", 1);
         w.AddShape(shape);
         w.ComputeModel();
         return w.Write(path.c_str());
     }
-    case Format::stl: {
+    case mxf_STL: {
         BRepMesh_IncrementalMesh(shape, sag);
         StlAPI_Writer w;
         w.ASCIIMode() = Standard_False;
         return w.Write(shape, path.c_str());
     }
-    case Format::vrml: {
+    case mxf_VRML: {
         BRepMesh_IncrementalMesh(shape, sag);
         VrmlAPI_Writer w;
         return w.Write(shape, path.c_str(), 2);
     }
+    default: return false;
     }
-    return false;
 }
 
 bool WriteAssemblyStep(const std::string& path, int extraBoxes)

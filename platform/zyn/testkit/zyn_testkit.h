@@ -1,6 +1,8 @@
 // Test models for the kernel layer, made at test time with OpenCASCADE.
 #pragma once
 
+#include "zyn/codes.h"
+
 #include <TopoDS_Shape.hxx>
 
 #include <string>
@@ -14,11 +16,11 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::string& Path() const { return myPath; }
-    std::string File(const std::string& name) const { return myPath + "/" + name; }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
 
 private:
-    std::string myPath;
+    std::string m_path;
 };
 
 // Box 10x20x30 at the origin: volume 6000, area 2200, 6 faces, 12 edges, 8 vertices.
@@ -32,11 +34,12 @@ TopoDS_Shape MakeOpenBoxFaces();
 // One planar face 10x10.
 TopoDS_Shape MakeFreeFace();
 
-enum class Format { step, iges, stl, vrml };
-const char* Extension(Format f);
+// ".step", ".igs", ".stl" or ".wrl"; empty for the other formats.
+const char* Extension(MbeModelExchangeFormat format);
 
-// Writes one shape (STL and VRML are meshed at `sag` first). False on failure.
-bool WriteShape(const TopoDS_Shape& shape, Format format, const std::string& path, double sag = 0.1);
+// Writes one shape as STEP, IGES, STL or VRML (the last two meshed at `sag` first). False on
+// failure and for the other formats.
+bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const std::string& path, double sag = 0.1);
 
 // Assembly "ASM": BOX-1 at the origin, BOX-2 at (0, 50, 0), CYL-1 at (30, 0, 0); parts BOX (red)
 // and CYL (blue, top face green). `extraBoxes` more instances of BOX follow along +X.

@@ -38,8 +38,8 @@ public:
     void GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                   std::vector<MbMatrix3D>& matrices) const override;
 
-    std::size_t ItemsCount() const { return items_.size(); }
-    MbItem* GetItem(std::size_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+    std::size_t ItemsCount() const { return m_items.size(); }
+    MbItem* GetItem(std::size_t index) const { return index < m_items.size() ? m_items[index] : nullptr; }
     // Adds the item (one reference taken), renaming it when a sibling has its name. Refused
     // (false) for an item already held or one that contains this assembly.
     bool AddItem(MbItem& item);
@@ -55,8 +55,8 @@ public:
 private:
     void Append(MbItem& item);
 
-    std::vector<MbItem*> items_;                 // each holds one reference
-    std::vector<ItAssemblyReactor*> reactors_;   // not owned
+    std::vector<MbItem*> m_items;                // each holds one reference
+    std::vector<ItAssemblyReactor*> m_reactors;  // not owned
 };
 
 // An item placed in space. The item may be shared by several instances.
@@ -80,9 +80,9 @@ public:
     void GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                   std::vector<MbMatrix3D>& matrices) const override;
 
-    MbItem* GetItem() const { return item_; }
-    const MbPlacement3D& GetPlacement() const { return placement_; }
-    void SetPlacement(const MbPlacement3D& placement) { placement_ = placement; }
+    MbItem* GetItem() const { return m_item; }
+    const MbPlacement3D& GetPlacement() const { return m_placement; }
+    void SetPlacement(const MbPlacement3D& placement) { m_placement = placement; }
     // Instance coordinates to enclosing coordinates.
     MbMatrix3D GetMatrixFrom() const;
 
@@ -90,8 +90,8 @@ public:
     static void Write(writer& out, const MbInstance* instance);
 
 private:
-    MbItem* item_ = nullptr;   // one reference
-    MbPlacement3D placement_;
+    MbItem* m_item = nullptr;  // one reference
+    MbPlacement3D m_placement;
 };
 
 // A space item (a free surface, a dimension …) held as an item. The space item lies in the
@@ -114,14 +114,14 @@ public:
     void AddYourGabaritTo(MbCube& cube) const override;
     void CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const override;
 
-    MbSpaceItem* GetSpaceItem() const { return spaceItem_; }
-    const MbPlacement3D& GetPlacement() const { return placement_; }
-    void SetPlacement(const MbPlacement3D& placement) { placement_ = placement; }
+    MbSpaceItem* GetSpaceItem() const { return m_spaceItem; }
+    const MbPlacement3D& GetPlacement() const { return m_placement; }
+    void SetPlacement(const MbPlacement3D& placement) { m_placement = placement; }
 
     static void Read(reader& in, MbSpaceInstance* instance);
     static void Write(writer& out, const MbSpaceInstance* instance);
 
 private:
-    MbSpaceItem* spaceItem_ = nullptr;   // one reference
-    MbPlacement3D placement_;
+    MbSpaceItem* m_spaceItem = nullptr;  // one reference
+    MbPlacement3D m_placement;
 };

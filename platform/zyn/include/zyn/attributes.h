@@ -72,8 +72,8 @@ public:
     MbAttributeContainer& operator=(const MbAttributeContainer& other);
     virtual ~MbAttributeContainer();
 
-    std::size_t AttributesCount() const { return attributes_.size(); }
-    MbAttribute* GetAttribute(std::size_t index) const { return index < attributes_.size() ? attributes_[index] : nullptr; }
+    std::size_t AttributesCount() const { return m_attributes.size(); }
+    MbAttribute* GetAttribute(std::size_t index) const { return index < m_attributes.size() ? m_attributes[index] : nullptr; }
 
     // Takes over the attribute. With checkSame, an attribute equal to one already held (same
     // type and IsSame) is not added: the held one is answered and the new one deleted unless
@@ -118,5 +118,5 @@ public:
     static constexpr std::uint32_t defaultColor = 0x7F7F7F;
 
 private:
-    std::vector<MbAttribute*> attributes_;    // each holds one reference
+    std::vector<MbAttribute*> m_attributes;   // each holds one reference
 };

@@ -46,8 +46,6 @@ public:
     // The polyline points of CalculateWire (appended).
     virtual void CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const;
 
-    void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) override;
-    void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override;
     double DistanceToPoint(const MbCartPoint3D& p) const override;
     void AddYourGabaritTo(MbCube& cube) const override;
 };
@@ -66,20 +64,20 @@ public:
     void Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2) { *this = MbLine3D(p1, p2); }
     void Init(const MbLine3D& other) { *this = other; }
 
-    const MbCartPoint3D& GetOrigin() const { return origin_; }
+    const MbCartPoint3D& GetOrigin() const { return m_origin; }
     // Unit direction; zero for a line made from coincident points.
-    const MbVector3D& GetDirection() const { return dir_; }
-    bool IsDegenerate() const { return dir_.IsZero(); }
+    const MbVector3D& GetDirection() const { return m_dir; }
+    bool IsDegenerate() const { return m_dir.IsZero(); }
 
     MbeSpaceType IsA() const override { return st_Line3D; }
     double GetTMin() const override { return 0.0; }
-    double GetTMax() const override { return tmax_; }
+    double GetTMax() const override { return m_tmax; }
     bool IsStraight() const override { return true; }
-    void PointOn(double t, MbCartPoint3D& p) const override { p = origin_ + dir_ * t; }
-    void FirstDer(double, MbVector3D& v) const override { v = dir_; }
+    void PointOn(double t, MbCartPoint3D& p) const override { p = m_origin + m_dir * t; }
+    void FirstDer(double, MbVector3D& v) const override { v = m_dir; }
     bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext = false,
                              const std::pair<double, double>* range = nullptr) const override;
-    double CalculateMetricLength() const override { return tmax_; }
+    double CalculateMetricLength() const override { return m_tmax; }
     void CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const override;
 
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override;
@@ -88,9 +86,9 @@ public:
     double DistanceToPoint(const MbCartPoint3D& p) const override;
 
 private:
-    MbCartPoint3D origin_;
-    MbVector3D dir_{1.0, 0.0, 0.0};
-    double tmax_ = 1.0;
+    MbCartPoint3D m_origin;
+    MbVector3D m_dir{1.0, 0.0, 0.0};
+    double m_tmax = 1.0;
 };
 
 // A planar elliptic arc (two semi-axes a along X, b along Y) in a 2D frame, from t0 to t1;
@@ -99,23 +97,23 @@ class ZYN_API MbArc {
 public:
     MbArc() = default;
     MbArc(const MbPlacement& place, double a, double b, double t0, double t1, int sense)
-        : place_(place), a_(a), b_(b), t0_(t0), t1_(t1), sense_(sense < 0 ? -1 : 1) {}
+        : m_place(place), m_a(a), m_b(b), m_t0(t0), m_t1(t1), m_sense(sense < 0 ? -1 : 1) {}
 
-    const MbPlacement& GetPlacement() const { return place_; }
-    double GetMajorRadius() const { return a_; }
-    double GetMinorRadius() const { return b_; }
-    double GetT0() const { return t0_; }
-    double GetT1() const { return t1_; }
-    int GetSense() const { return sense_; }
+    const MbPlacement& GetPlacement() const { return m_place; }
+    double GetMajorRadius() const { return m_a; }
+    double GetMinorRadius() const { return m_b; }
+    double GetT0() const { return m_t0; }
+    double GetT1() const { return m_t1; }
+    int GetSense() const { return m_sense; }
     MbCartPoint PointOn(double t) const;
 
 private:
-    MbPlacement place_;
-    double a_ = 1.0;
-    double b_ = 1.0;
-    double t0_ = 0.0;
-    double t1_ = Math::PI2;
-    int sense_ = 1;
+    MbPlacement m_place;
+    double m_a = 1.0;
+    double m_b = 1.0;
+    double m_t0 = 0.0;
+    double m_t1 = Math::PI2;
+    int m_sense = 1;
 };
 
 // An elliptic arc in space: origin + a·cos t·X + b·sin t·Y of its placement, t in
@@ -137,18 +135,18 @@ public:
 
     void Init(const MbArc3D& other) { *this = other; }
 
-    const MbPlacement3D& GetPlacement() const { return place_; }
-    const MbCartPoint3D& GetCentre() const { return place_.GetOrigin(); }
-    double GetMajorRadius() const { return a_; }
-    double GetMinorRadius() const { return b_; }
+    const MbPlacement3D& GetPlacement() const { return m_place; }
+    const MbCartPoint3D& GetCentre() const { return m_place.GetOrigin(); }
+    double GetMajorRadius() const { return m_a; }
+    double GetMinorRadius() const { return m_b; }
     // Sweep of the arc, in (0, 2pi].
-    double GetAngle() const { return tmax_ - tmin_; }
+    double GetAngle() const { return m_tmax - m_tmin; }
     bool IsCircle(double tol = Math::metricRegion) const;
 
     MbeSpaceType IsA() const override { return st_Arc3D; }
-    double GetTMin() const override { return tmin_; }
-    double GetTMax() const override { return tmax_; }
-    bool IsClosed() const override { return closed_; }
+    double GetTMin() const override { return m_tmin; }
+    double GetTMax() const override { return m_tmax; }
+    bool IsClosed() const override { return m_closed; }
     // The radius of a circle; 0 for an ellipse.
     double GetRadius() const override;
     bool GetCircleAxis(MbAxis3D& axis) const override;
@@ -172,12 +170,12 @@ public:
 private:
     void SetRange(double t0, double sweep);
 
-    MbPlacement3D place_;
-    double a_ = 1.0;
-    double b_ = 1.0;
-    double tmin_ = 0.0;
-    double tmax_ = Math::PI2;
-    bool closed_ = true;
+    MbPlacement3D m_place;
+    double m_a = 1.0;
+    double m_b = 1.0;
+    double m_tmin = 0.0;
+    double m_tmax = Math::PI2;
+    bool m_closed = true;
 };
 
 // A chain of segments sharing ends. The contour holds a reference on each segment (AddRef)
@@ -194,8 +192,8 @@ public:
 
     // Adds a shared segment; null is ignored.
     void AddSegment(MbCurve3D* segment);
-    std::size_t GetSegmentsCount() const { return segments_.size(); }
-    MbCurve3D* GetSegment(std::size_t i) const { return i < segments_.size() ? segments_[i] : nullptr; }
+    std::size_t GetSegmentsCount() const { return m_segments.size(); }
+    MbCurve3D* GetSegment(std::size_t i) const { return i < m_segments.size() ? m_segments[i] : nullptr; }
 
     MbeSpaceType IsA() const override { return st_Contour3D; }
     double GetTMin() const override { return 0.0; }
@@ -215,5 +213,5 @@ private:
     // The segment holding contour parameter t, and t in that segment's parameters.
     const MbCurve3D* Locate(double t, double& local) const;
 
-    std::vector<MbCurve3D*> segments_;
+    std::vector<MbCurve3D*> m_segments;
 };

@@ -11,13 +11,11 @@ public:
 
     MbeSpaceType Family() const override { return st_Legend; }
 
-    const MbCartPoint3D& GetFirstPoint() const { return first_; }
-    const MbCartPoint3D& GetSecondPoint() const { return second_; }
-    const MbPlacement3D& GetPlacement() const { return place_; }
+    const MbCartPoint3D& GetFirstPoint() const { return m_first; }
+    const MbCartPoint3D& GetSecondPoint() const { return m_second; }
+    const MbPlacement3D& GetPlacement() const { return m_place; }
 
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override;
-    void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) override;
-    void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override;
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
     double DistanceToPoint(const MbCartPoint3D& p) const override;
     void AddYourGabaritTo(MbCube& cube) const override;
@@ -30,12 +28,12 @@ protected:
     MbDimension() = default;
     explicit MbDimension(TapeInit) : MbSpaceItem(tapeInit) {}
     MbDimension(const MbCartPoint3D& first, const MbCartPoint3D& second, const MbPlacement3D& place)
-        : first_(first), second_(second), place_(place) {}
+        : m_first(first), m_second(second), m_place(place) {}
 
 private:
-    MbCartPoint3D first_;
-    MbCartPoint3D second_;
-    MbPlacement3D place_;
+    MbCartPoint3D m_first;
+    MbCartPoint3D m_second;
+    MbPlacement3D m_place;
 };
 
 // Distance from p1 to p2; the placement's origin is p3, its plane that of the three points.
@@ -73,7 +71,7 @@ public:
 
     MbeSpaceType IsA() const override { return st_RadialDimension; }
     MbRadialDimension* Duplicate(MbRegDuplicate* reg = nullptr) const override;
-    bool IsDiameter() const { return diameter_; }
+    bool IsDiameter() const { return m_diameter; }
     double GetRadius() const { return GetFirstPoint().DistanceToPoint(GetSecondPoint()); }
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
 
@@ -81,5 +79,5 @@ public:
     static void Write(writer& out, const MbRadialDimension* dim);
 
 private:
-    bool diameter_ = false;
+    bool m_diameter = false;
 };

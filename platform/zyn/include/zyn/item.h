@@ -23,7 +23,7 @@ public:
     MbItem* Duplicate(MbRegDuplicate* reg = nullptr) const override = 0;
 
     // 32-bit name, unique among the siblings of a model or assembly and kept in files.
-    SimpleName GetItemName() const { return name_; }
+    SimpleName GetItemName() const { return m_name; }
     void SetItemName(SimpleName name);
 
     // A mesh of the item (IsA 508), or with a registrator the mesh already made for it.
@@ -50,7 +50,7 @@ protected:
     MbItem(const MbItem& other) : MbItem(other, nullptr) {}
 
 private:
-    SimpleName name_;
+    SimpleName m_name;
 };
 
 namespace zyn::detail {

@@ -16,14 +16,14 @@ public:
     {
         for (std::size_t i = 0; i < 3; ++i)
             for (std::size_t j = 0; j < 3; ++j)
-                el_[i][j] = i == j ? 1.0 : 0.0;
+                m_el[i][j] = i == j ? 1.0 : 0.0;
     }
     // Out-of-range indices read 0 and write nothing.
-    double El(std::size_t i, std::size_t j) const { return i < 3 && j < 3 ? el_[i][j] : 0.0; }
-    void SetEl(std::size_t i, std::size_t j, double v) { if (i < 3 && j < 3) el_[i][j] = v; }
-    void SetRow(std::size_t i, const MbVector3D& v) { if (i < 3) { el_[i][0] = v.x; el_[i][1] = v.y; el_[i][2] = v.z; } }
+    double El(std::size_t i, std::size_t j) const { return i < 3 && j < 3 ? m_el[i][j] : 0.0; }
+    void SetEl(std::size_t i, std::size_t j, double v) { if (i < 3 && j < 3) m_el[i][j] = v; }
+    void SetRow(std::size_t i, const MbVector3D& v) { if (i < 3) { m_el[i][0] = v.x; m_el[i][1] = v.y; m_el[i][2] = v.z; } }
     void SetRow(std::size_t i, double a, double b, double c) { SetRow(i, MbVector3D(a, b, c)); }
-    MbVector3D GetRow(std::size_t i) const { return i < 3 ? MbVector3D(el_[i][0], el_[i][1], el_[i][2]) : MbVector3D(); }
+    MbVector3D GetRow(std::size_t i) const { return i < 3 ? MbVector3D(m_el[i][0], m_el[i][1], m_el[i][2]) : MbVector3D(); }
     void GetRow(std::size_t i, MbVector3D& v) const { v = GetRow(i); }
     void GetFullRow(std::size_t i, double row[3]) const
     {
@@ -35,7 +35,7 @@ public:
     bool operator!=(const MbMatrix& m) const { return !IsSame(m, Math::region); }
 
 private:
-    double el_[3][3];
+    double m_el[3][3];
 };
 
 // 4×4 matrix: 16 doubles in glLoadMatrixd order, then a status byte. The status byte is
@@ -45,7 +45,7 @@ public:
     static constexpr std::uint8_t notClassified = 0x80;
 
     constexpr MbMatrix3D()
-        : el_{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}} {}
+        : m_el{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}} {}
     // From four rows: the three axes and the translation.
     MbMatrix3D(const MbVector3D& x, const MbVector3D& y, const MbVector3D& z, const MbCartPoint3D& t);
 
@@ -53,16 +53,16 @@ public:
     static const MbMatrix3D identity;
 
     // Element access; out-of-range indices read 0 and write nothing.
-    double El(std::size_t i, std::size_t j) const { return i < 4 && j < 4 ? el_[i][j] : 0.0; }
+    double El(std::size_t i, std::size_t j) const { return i < 4 && j < 4 ? m_el[i][j] : 0.0; }
     void SetEl(std::size_t i, std::size_t j, double v)
     {
-        if (i < 4 && j < 4) { el_[i][j] = v; status_ = notClassified; }
+        if (i < 4 && j < 4) { m_el[i][j] = v; m_status = notClassified; }
     }
     // The 16 doubles, row by row, as glLoadMatrixd takes them.
-    const double* GetData() const { return &el_[0][0]; }
+    const double* GetData() const { return &m_el[0][0]; }
     void SetData(const double m[16]);
-    std::uint8_t GetStatus() const { return status_; }
-    void SetStatus(std::uint8_t s) { status_ = s; }
+    std::uint8_t GetStatus() const { return m_status; }
+    void SetStatus(std::uint8_t s) { m_status = s; }
 
     // Rows 0..2 are axes, row 3 the translation; w keeps its current value.
     void SetRow(std::size_t i, const MbVector3D& v);
@@ -108,8 +108,8 @@ public:
     static void operator delete(void* p) noexcept;
 
 private:
-    double el_[4][4];
-    std::uint8_t status_ = notClassified;
+    double m_el[4][4];
+    std::uint8_t m_status = notClassified;
 };
 
 inline constexpr MbMatrix3D MbMatrix3D::identity{};

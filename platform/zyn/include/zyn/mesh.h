@@ -19,11 +19,11 @@ public:
     MbPrimitive& operator=(const MbPrimitive&) = default;
     ~MbPrimitive() override;
 
-    SimpleName GetPrimitiveName() const { return name_; }
-    void SetPrimitiveName(SimpleName name) { name_ = name; }
+    SimpleName GetPrimitiveName() const { return m_name; }
+    void SetPrimitiveName(SimpleName name) { m_name = name; }
 
 private:
-    SimpleName name_ = 0;
+    SimpleName m_name = 0;
 };
 
 // Points with normals and the triangles (and quadrangles) over them; indices are local.
@@ -31,11 +31,11 @@ class ZYN_API MbGrid : public MbPrimitive {
 public:
     MbGrid() = default;
 
-    std::size_t PointsCount() const { return points_.size(); }
-    std::size_t NormalsCount() const { return normals_.size(); }
-    std::size_t TrianglesCount() const { return triangles_.size() / 3; }
-    std::size_t QuadranglesCount() const { return quads_.size() / 4; }
-    bool IsEmpty() const { return points_.empty(); }
+    std::size_t PointsCount() const { return m_points.size(); }
+    std::size_t NormalsCount() const { return m_normals.size(); }
+    std::size_t TrianglesCount() const { return m_triangles.size() / 3; }
+    std::size_t QuadranglesCount() const { return m_quads.size() / 4; }
+    bool IsEmpty() const { return m_points.empty(); }
 
     // Out-of-range indices answer false and leave the output alone.
     bool GetPoint(std::size_t i, MbFloatPoint3D& p) const;
@@ -63,16 +63,16 @@ public:
     void AddYourGabaritTo(MbCube& cube) const;
     void Transform(const MbMatrix3D& m);
 
-    const std::vector<MbFloatPoint3D>& Points() const { return points_; }
-    const std::vector<MbFloatVector3D>& Normals() const { return normals_; }
-    const std::vector<std::uint32_t>& TriangleIndices() const { return triangles_; }
+    const std::vector<MbFloatPoint3D>& Points() const { return m_points; }
+    const std::vector<MbFloatVector3D>& Normals() const { return m_normals; }
+    const std::vector<std::uint32_t>& TriangleIndices() const { return m_triangles; }
 
 private:
     friend class MbMesh;
-    std::vector<MbFloatPoint3D> points_;
-    std::vector<MbFloatVector3D> normals_;
-    std::vector<std::uint32_t> triangles_; // three per triangle
-    std::vector<std::uint32_t> quads_;     // four per quadrangle
+    std::vector<MbFloatPoint3D> m_points;
+    std::vector<MbFloatVector3D> m_normals;
+    std::vector<std::uint32_t> m_triangles; // three per triangle
+    std::vector<std::uint32_t> m_quads;    // four per quadrangle
 };
 
 // A polyline in order.
@@ -80,34 +80,34 @@ class ZYN_API MbPolygon3D : public MbPrimitive {
 public:
     MbPolygon3D() = default;
 
-    std::size_t Count() const { return points_.size(); }
+    std::size_t Count() const { return m_points.size(); }
     bool GetPoint(std::size_t i, MbCartPoint3D& p) const;
     bool GetPoint(std::size_t i, MbFloatPoint3D& p) const;
-    void AddPoint(const MbCartPoint3D& p) { points_.push_back(p); }
-    void Reserve(std::size_t n) { points_.reserve(n); }
-    void Flush() { points_.clear(); }
-    const std::vector<MbCartPoint3D>& Points() const { return points_; }
+    void AddPoint(const MbCartPoint3D& p) { m_points.push_back(p); }
+    void Reserve(std::size_t n) { m_points.reserve(n); }
+    void Flush() { m_points.clear(); }
+    const std::vector<MbCartPoint3D>& Points() const { return m_points; }
 
     void AddYourGabaritTo(MbCube& cube) const;
     void Transform(const MbMatrix3D& m);
 
 private:
     friend class MbMesh;
-    std::vector<MbCartPoint3D> points_;
+    std::vector<MbCartPoint3D> m_points;
 };
 
 // A single point.
 class ZYN_API MbApex3D : public MbPrimitive {
 public:
     MbApex3D() = default;
-    explicit MbApex3D(const MbCartPoint3D& p) : point_(p) {}
+    explicit MbApex3D(const MbCartPoint3D& p) : m_point(p) {}
 
-    void GetPoint(MbCartPoint3D& p) const { p = point_; }
-    const MbCartPoint3D& GetPoint() const { return point_; }
-    void SetPoint(const MbCartPoint3D& p) { point_ = p; }
+    void GetPoint(MbCartPoint3D& p) const { p = m_point; }
+    const MbCartPoint3D& GetPoint() const { return m_point; }
+    void SetPoint(const MbCartPoint3D& p) { m_point = p; }
 
 private:
-    MbCartPoint3D point_;
+    MbCartPoint3D m_point;
 };
 
 // The tessellation of an item (IsA 508). Grids, polygons and apexes keep the order in which
@@ -122,31 +122,29 @@ public:
 
     MbeSpaceType IsA() const override { return st_Mesh; }
 
-    std::size_t GridsCount() const { return grids_.size(); }
-    const MbGrid* GetGrid(std::size_t i) const { return i < grids_.size() ? grids_[i].get() : nullptr; }
-    MbGrid* SetGrid(std::size_t i) { return i < grids_.size() ? grids_[i].get() : nullptr; }
+    std::size_t GridsCount() const { return m_grids.size(); }
+    const MbGrid* GetGrid(std::size_t i) const { return i < m_grids.size() ? m_grids[i].get() : nullptr; }
+    MbGrid* SetGrid(std::size_t i) { return i < m_grids.size() ? m_grids[i].get() : nullptr; }
     MbGrid& AddGrid();
-    std::size_t PolygonsCount() const { return polygons_.size(); }
-    const MbPolygon3D* GetPolygon(std::size_t i) const { return i < polygons_.size() ? polygons_[i].get() : nullptr; }
-    MbPolygon3D* SetPolygon(std::size_t i) { return i < polygons_.size() ? polygons_[i].get() : nullptr; }
+    std::size_t PolygonsCount() const { return m_polygons.size(); }
+    const MbPolygon3D* GetPolygon(std::size_t i) const { return i < m_polygons.size() ? m_polygons[i].get() : nullptr; }
+    MbPolygon3D* SetPolygon(std::size_t i) { return i < m_polygons.size() ? m_polygons[i].get() : nullptr; }
     MbPolygon3D& AddPolygon();
-    std::size_t ApexCount() const { return apexes_.size(); }
-    const MbApex3D* GetApex(std::size_t i) const { return i < apexes_.size() ? apexes_[i].get() : nullptr; }
-    MbApex3D* SetApex(std::size_t i) { return i < apexes_.size() ? apexes_[i].get() : nullptr; }
+    std::size_t ApexCount() const { return m_apexes.size(); }
+    const MbApex3D* GetApex(std::size_t i) const { return i < m_apexes.size() ? m_apexes[i].get() : nullptr; }
+    MbApex3D* SetApex(std::size_t i) { return i < m_apexes.size() ? m_apexes[i].get() : nullptr; }
     MbApex3D* AddApex(const MbCartPoint3D& p);
-    bool IsEmpty() const { return grids_.empty() && polygons_.empty() && apexes_.empty(); }
+    bool IsEmpty() const { return m_grids.empty() && m_polygons.empty() && m_apexes.empty(); }
     void Flush();
 
-    bool IsExact() const { return exact_; }
+    bool IsExact() const { return m_exact; }
     // The item this mesh was made from; the mesh does not own it.
-    const MbItem* GetRefItem() const { return refItem_; }
-    void SetRefItem(const MbItem* item) { refItem_ = item; }
-    int GetMeshType() const { return meshType_; }
-    void SetMeshType(int type) { meshType_ = type; }
+    const MbItem* GetRefItem() const { return m_refItem; }
+    void SetRefItem(const MbItem* item) { m_refItem = item; }
+    int GetMeshType() const { return m_meshType; }
+    void SetMeshType(int type) { m_meshType = type; }
 
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override;
-    void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) override;
-    void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override;
     MbMesh* Duplicate(MbRegDuplicate* reg = nullptr) const override;
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
     double DistanceToPoint(const MbCartPoint3D& p) const override;
@@ -159,10 +157,10 @@ public:
     static void Write(writer& out, const MbMesh* mesh);
 
 private:
-    std::vector<std::unique_ptr<MbGrid>> grids_;
-    std::vector<std::unique_ptr<MbPolygon3D>> polygons_;
-    std::vector<std::unique_ptr<MbApex3D>> apexes_;
-    const MbItem* refItem_ = nullptr;
-    int meshType_ = 0;
-    bool exact_ = false;
+    std::vector<std::unique_ptr<MbGrid>> m_grids;
+    std::vector<std::unique_ptr<MbPolygon3D>> m_polygons;
+    std::vector<std::unique_ptr<MbApex3D>> m_apexes;
+    const MbItem* m_refItem = nullptr;
+    int m_meshType = 0;
+    bool m_exact = false;
 };

@@ -15,19 +15,19 @@ class ZYN_API MbModel : public MbRefItem, public MbAttributeContainer {
 public:
     using const_iterator = std::vector<MbItem*>::const_iterator;
 
-    explicit MbModel(SimpleName name = 0) : name_(name) {}
+    explicit MbModel(SimpleName name = 0) : m_name(name) {}
     MbModel(const MbModel&) = delete;
     MbModel& operator=(const MbModel&) = delete;
     ~MbModel() override;
 
-    SimpleName GetModelName() const { return name_; }
-    void SetModelName(SimpleName name) { name_ = name; }
+    SimpleName GetModelName() const { return m_name; }
+    void SetModelName(SimpleName name) { m_name = name; }
 
     // Top-level items in a stable order.
-    const_iterator CBegin() const { return items_.cbegin(); }
-    const_iterator CEnd() const { return items_.cend(); }
-    std::size_t ItemsCount() const { return items_.size(); }
-    MbItem* GetItem(std::size_t index) const { return index < items_.size() ? items_[index] : nullptr; }
+    const_iterator CBegin() const { return m_items.cbegin(); }
+    const_iterator CEnd() const { return m_items.cend(); }
+    std::size_t ItemsCount() const { return m_items.size(); }
+    MbItem* GetItem(std::size_t index) const { return index < m_items.size() ? m_items[index] : nullptr; }
 
     // Adds the item (one reference taken). With name −1 the item keeps its name unless a
     // sibling already has it, then it gets a fresh one; another value names the item, again
@@ -48,8 +48,8 @@ public:
                   std::vector<MbMatrix3D>& matrices) const;
 
 private:
-    SimpleName name_;
-    std::vector<MbItem*> items_;   // each holds one reference
+    SimpleName m_name;
+    std::vector<MbItem*> m_items;  // each holds one reference
 };
 
 // Reads the model record (name, attributes, items) into the model; false on failure, and the

@@ -16,47 +16,47 @@ public:
     static constexpr SimpleName none = 0xFFFFFFFFu;   // reserved: no name
 
     MbName() = default;
-    MbName(SimpleName kind, SimpleName index) : kind_(kind & 3u), index_(index & 0x1FFFFFFFu) {}
+    MbName(SimpleName kind, SimpleName index) : m_kind(kind & 3u), m_index(index & 0x1FFFFFFFu) {}
 
-    bool IsEmpty() const { return kind_ == 0 && index_ == 0; }
-    SimpleName Kind() const { return kind_; }
-    SimpleName Index() const { return index_; }
+    bool IsEmpty() const { return m_kind == 0 && m_index == 0; }
+    SimpleName Kind() const { return m_kind; }
+    SimpleName Index() const { return m_index; }
     // (kind << 29) | index; unique within a solid over the three kinds, never `none` except
     // for an empty name.
-    SimpleName Hash() const { return IsEmpty() ? none : (kind_ << 29) | index_; }
+    SimpleName Hash() const { return IsEmpty() ? none : (m_kind << 29) | m_index; }
 
-    bool operator==(const MbName& o) const { return kind_ == o.kind_ && index_ == o.index_; }
+    bool operator==(const MbName& o) const { return m_kind == o.m_kind && m_index == o.m_index; }
     bool operator!=(const MbName& o) const { return !(*this == o); }
 
 private:
-    SimpleName kind_ = 0;
-    SimpleName index_ = 0;
+    SimpleName m_kind = 0;
+    SimpleName m_index = 0;
 };
 
 // Item names from a model's top-level item down to one item.
 class ZYN_API MbPath {
 public:
     MbPath() = default;
-    MbPath(std::initializer_list<SimpleName> names) : names_(names) {}
+    MbPath(std::initializer_list<SimpleName> names) : m_names(names) {}
 
-    std::size_t Count() const { return names_.size(); }
-    std::size_t size() const { return names_.size(); }
-    bool empty() const { return names_.empty(); }
-    SimpleName operator[](std::size_t i) const { return names_[i]; }
-    SimpleName& operator[](std::size_t i) { return names_[i]; }
-    void Add(SimpleName name) { names_.push_back(name); }
-    void push_back(SimpleName name) { names_.push_back(name); }
-    void RemoveLast() { if (!names_.empty()) names_.pop_back(); }
-    void Clear() { names_.clear(); }
-    const SimpleName* data() const { return names_.data(); }
-    std::vector<SimpleName>::const_iterator begin() const { return names_.begin(); }
-    std::vector<SimpleName>::const_iterator end() const { return names_.end(); }
+    std::size_t Count() const { return m_names.size(); }
+    std::size_t size() const { return m_names.size(); }
+    bool empty() const { return m_names.empty(); }
+    SimpleName operator[](std::size_t i) const { return m_names[i]; }
+    SimpleName& operator[](std::size_t i) { return m_names[i]; }
+    void Add(SimpleName name) { m_names.push_back(name); }
+    void push_back(SimpleName name) { m_names.push_back(name); }
+    void RemoveLast() { if (!m_names.empty()) m_names.pop_back(); }
+    void Clear() { m_names.clear(); }
+    const SimpleName* data() const { return m_names.data(); }
+    std::vector<SimpleName>::const_iterator begin() const { return m_names.begin(); }
+    std::vector<SimpleName>::const_iterator end() const { return m_names.end(); }
 
-    bool operator==(const MbPath& o) const { return names_ == o.names_; }
-    bool operator!=(const MbPath& o) const { return names_ != o.names_; }
+    bool operator==(const MbPath& o) const { return m_names == o.m_names; }
+    bool operator!=(const MbPath& o) const { return m_names != o.m_names; }
 
 private:
-    std::vector<SimpleName> names_;
+    std::vector<SimpleName> m_names;
 };
 
 ZYN_API writer& operator<<(writer& out, const MbName& name);

@@ -28,19 +28,19 @@ public:
     void Init(const MbCartPoint3D& origin, const MbVector3D& axisX, const MbVector3D& axisY, const MbVector3D& axisZ,
               bool left)
     {
-        origin_ = origin; axisX_ = axisX; axisY_ = axisY; axisZ_ = axisZ; left_ = left;
+        m_origin = origin; m_axisX = axisX; m_axisY = axisY; m_axisZ = axisZ; m_left = left;
     }
     void Reset() { *this = MbPlacement3D(); }
 
-    const MbCartPoint3D& GetOrigin() const { return origin_; }
-    const MbVector3D& GetAxisX() const { return axisX_; }
-    const MbVector3D& GetAxisY() const { return axisY_; }
-    const MbVector3D& GetAxisZ() const { return axisZ_; }
-    const MbVector3D& Normal() const { return axisZ_; }
-    bool IsLeft() const { return left_; }
-    void SetOrigin(const MbCartPoint3D& o) { origin_ = o; }
+    const MbCartPoint3D& GetOrigin() const { return m_origin; }
+    const MbVector3D& GetAxisX() const { return m_axisX; }
+    const MbVector3D& GetAxisY() const { return m_axisY; }
+    const MbVector3D& GetAxisZ() const { return m_axisZ; }
+    const MbVector3D& Normal() const { return m_axisZ; }
+    bool IsLeft() const { return m_left; }
+    void SetOrigin(const MbCartPoint3D& o) { m_origin = o; }
 
-    MbPlacement3D& Move(const MbVector3D& v) { origin_ += v; return *this; }
+    MbPlacement3D& Move(const MbVector3D& v) { m_origin += v; return *this; }
     // The frame is carried by M; the axes are made orthonormal again afterwards.
     MbPlacement3D& Transform(const MbMatrix3D& m);
 
@@ -60,7 +60,7 @@ public:
     // The point with local coordinates (x, y, z).
     MbCartPoint3D PointOn(double x, double y, double z = 0.0) const
     {
-        return origin_ + axisX_ * x + axisY_ * y + axisZ_ * z;
+        return m_origin + m_axisX * x + m_axisY * y + m_axisZ * z;
     }
     bool IsSame(const MbPlacement3D& p, double acc) const;
 
@@ -72,11 +72,11 @@ public:
 private:
     void Orthonormalise(MbVector3D z, MbVector3D x);
 
-    MbCartPoint3D origin_;
-    MbVector3D axisX_{1.0, 0.0, 0.0};
-    MbVector3D axisY_{0.0, 1.0, 0.0};
-    MbVector3D axisZ_{0.0, 0.0, 1.0};
-    bool left_ = false;
+    MbCartPoint3D m_origin;
+    MbVector3D m_axisX{1.0, 0.0, 0.0};
+    MbVector3D m_axisY{0.0, 1.0, 0.0};
+    MbVector3D m_axisZ{0.0, 0.0, 1.0};
+    bool m_left = false;
 };
 
 inline constexpr MbPlacement3D MbPlacement3D::global{};
@@ -85,29 +85,29 @@ inline constexpr MbPlacement3D MbPlacement3D::global{};
 class ZYN_API MbAxis3D {
 public:
     constexpr MbAxis3D() = default;
-    MbAxis3D(const MbCartPoint3D& origin, const MbVector3D& dir) : origin_(origin), axis_(dir)
+    MbAxis3D(const MbCartPoint3D& origin, const MbVector3D& dir) : m_origin(origin), m_axis(dir)
     {
-        if (!axis_.Normalize())
-            axis_ = MbVector3D(0.0, 0.0, 1.0);
+        if (!m_axis.Normalize())
+            m_axis = MbVector3D(0.0, 0.0, 1.0);
     }
     MbAxis3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2) : MbAxis3D(p1, MbVector3D(p1, p2)) {}
 
     void Init(const MbCartPoint3D& origin, const MbVector3D& dir) { *this = MbAxis3D(origin, dir); }
-    const MbCartPoint3D& GetOrigin() const { return origin_; }
-    const MbVector3D& GetAxisZ() const { return axis_; }
-    void SetOrigin(const MbCartPoint3D& o) { origin_ = o; }
+    const MbCartPoint3D& GetOrigin() const { return m_origin; }
+    const MbVector3D& GetAxisZ() const { return m_axis; }
+    void SetOrigin(const MbCartPoint3D& o) { m_origin = o; }
     // The point of the axis nearest to p.
-    MbCartPoint3D PointProjection(const MbCartPoint3D& p) const { return origin_ + axis_ * ((p - origin_) * axis_); }
+    MbCartPoint3D PointProjection(const MbCartPoint3D& p) const { return m_origin + m_axis * ((p - m_origin) * m_axis); }
     void PointProjection(const MbCartPoint3D& p, MbCartPoint3D& out) const { out = PointProjection(p); }
     // Parameter (distance along the direction) of p's projection.
-    double ParamProjection(const MbCartPoint3D& p) const { return (p - origin_) * axis_; }
+    double ParamProjection(const MbCartPoint3D& p) const { return (p - m_origin) * m_axis; }
     double DistanceToPoint(const MbCartPoint3D& p) const { return PointProjection(p).DistanceToPoint(p); }
-    void Move(const MbVector3D& v) { origin_ += v; }
+    void Move(const MbVector3D& v) { m_origin += v; }
     void Transform(const MbMatrix3D& m);
 
 private:
-    MbCartPoint3D origin_;
-    MbVector3D axis_{0.0, 0.0, 1.0};
+    MbCartPoint3D m_origin;
+    MbVector3D m_axis{0.0, 0.0, 1.0};
 };
 
 // Single-precision axis for picking against mesh triangles.

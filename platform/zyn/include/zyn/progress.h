@@ -36,18 +36,18 @@ public:
 template <class T>
 class StageMsg : public IProgressMsg {
 public:
-    explicit StageMsg(T stage) : stage_(stage) {}
-    T GetStage() const { return stage_; }
+    explicit StageMsg(T stage) : m_stage(stage) {}
+    T GetStage() const { return m_stage; }
     void Accept(Visitor& visitor) const override
     {
         if (auto* impl = dynamic_cast<VisitorImpl<T>*>(&visitor)) {
-            T value = stage_;
+            T value = m_stage;
             impl->Visit(value);
         }
     }
 
 private:
-    T stage_;
+    T m_stage;
 };
 
 // A message without a stage.

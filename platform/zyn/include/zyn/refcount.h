@@ -13,9 +13,9 @@
 // be deleted directly, and deleting one never asserts on its count.
 class ZYN_API MbRefItem {
 public:
-    MbRefItem() noexcept : useCount_(0) {}
+    MbRefItem() noexcept : m_useCount(0) {}
     // A copy is a new object: it starts unshared.
-    MbRefItem(const MbRefItem&) noexcept : useCount_(0) {}
+    MbRefItem(const MbRefItem&) noexcept : m_useCount(0) {}
     MbRefItem& operator=(const MbRefItem&) noexcept { return *this; }
     virtual ~MbRefItem();
 
@@ -23,10 +23,10 @@ public:
     // Decrements and deletes at 0. On an object that holds no reference it does nothing, so a
     // stray Release never wraps the count around.
     std::size_t Release() const noexcept;
-    std::size_t GetUseCount() const noexcept { return useCount_.load(std::memory_order_acquire); }
+    std::size_t GetUseCount() const noexcept { return m_useCount.load(std::memory_order_acquire); }
 
 private:
-    mutable std::atomic<std::size_t> useCount_;
+    mutable std::atomic<std::size_t> m_useCount;
 };
 
 // Owning intrusive pointer: holds one reference on its object.
@@ -35,34 +35,34 @@ class SPtr {
 public:
     SPtr() noexcept = default;
     SPtr(std::nullptr_t) noexcept {}
-    SPtr(T* p) noexcept : p_(p) { if (p_) p_->AddRef(); }
-    SPtr(const SPtr& o) noexcept : p_(o.p_) { if (p_) p_->AddRef(); }
-    SPtr(SPtr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    SPtr(T* p) noexcept : m_p(p) { if (m_p) m_p->AddRef(); }
+    SPtr(const SPtr& o) noexcept : m_p(o.m_p) { if (m_p) m_p->AddRef(); }
+    SPtr(SPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
     template <class U>
-    SPtr(const SPtr<U>& o) noexcept : p_(o.get()) { if (p_) p_->AddRef(); }
-    ~SPtr() { if (p_) p_->Release(); }
+    SPtr(const SPtr<U>& o) noexcept : m_p(o.get()) { if (m_p) m_p->AddRef(); }
+    ~SPtr() { if (m_p) m_p->Release(); }
 
     SPtr& operator=(const SPtr& o) noexcept { SPtr(o).swap(*this); return *this; }
     SPtr& operator=(SPtr&& o) noexcept { SPtr(std::move(o)).swap(*this); return *this; }
     SPtr& operator=(T* p) noexcept { SPtr(p).swap(*this); return *this; }
 
     void reset(T* p = nullptr) noexcept { SPtr(p).swap(*this); }
-    void swap(SPtr& o) noexcept { std::swap(p_, o.p_); }
+    void swap(SPtr& o) noexcept { std::swap(m_p, o.m_p); }
     // Gives up the reference without releasing it.
-    T* detach() noexcept { T* p = p_; p_ = nullptr; return p; }
+    T* detach() noexcept { T* p = m_p; m_p = nullptr; return p; }
 
-    T* get() const noexcept { return p_; }
-    T* operator->() const noexcept { return p_; }
-    T& operator*() const noexcept { return *p_; }
-    explicit operator bool() const noexcept { return p_ != nullptr; }
+    T* get() const noexcept { return m_p; }
+    T* operator->() const noexcept { return m_p; }
+    T& operator*() const noexcept { return *m_p; }
+    explicit operator bool() const noexcept { return m_p != nullptr; }
 
-    friend bool operator==(const SPtr& a, const SPtr& b) { return a.p_ == b.p_; }
-    friend bool operator!=(const SPtr& a, const SPtr& b) { return a.p_ != b.p_; }
-    friend bool operator==(const SPtr& a, std::nullptr_t) { return a.p_ == nullptr; }
-    friend bool operator!=(const SPtr& a, std::nullptr_t) { return a.p_ != nullptr; }
+    friend bool operator==(const SPtr& a, const SPtr& b) { return a.m_p == b.m_p; }
+    friend bool operator!=(const SPtr& a, const SPtr& b) { return a.m_p != b.m_p; }
+    friend bool operator==(const SPtr& a, std::nullptr_t) { return a.m_p == nullptr; }
+    friend bool operator!=(const SPtr& a, std::nullptr_t) { return a.m_p != nullptr; }
 
 private:
-    T* p_ = nullptr;
+    T* m_p = nullptr;
 };
 
 // Array of pointers. When it owns its elements it deletes them as they are removed and when it
@@ -70,70 +70,70 @@ private:
 template <class T>
 class RPArray {
 public:
-    explicit RPArray(std::size_t reserve = 0, bool ownsElements = false) : owns_(ownsElements)
+    explicit RPArray(std::size_t reserve = 0, bool ownsElements = false) : m_owns(ownsElements)
     {
-        items_.reserve(reserve);
+        m_items.reserve(reserve);
     }
     RPArray(const RPArray&) = delete;
     RPArray& operator=(const RPArray&) = delete;
     ~RPArray() { Flush(); }
 
-    bool OwnsElem() const { return owns_; }
-    void OwnsElem(bool owns) { owns_ = owns; }
+    bool OwnsElem() const { return m_owns; }
+    void OwnsElem(bool owns) { m_owns = owns; }
 
-    std::size_t Count() const { return items_.size(); }
-    std::size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
+    std::size_t Count() const { return m_items.size(); }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
 
-    void Add(T* p) { items_.push_back(p); }
-    void push_back(T* p) { items_.push_back(p); }
-    void Reserve(std::size_t n) { items_.reserve(n); }
+    void Add(T* p) { m_items.push_back(p); }
+    void push_back(T* p) { m_items.push_back(p); }
+    void Reserve(std::size_t n) { m_items.reserve(n); }
 
-    T* operator[](std::size_t i) const { return items_[i]; }
-    T* At(std::size_t i) const { return i < items_.size() ? items_[i] : nullptr; }
+    T* operator[](std::size_t i) const { return m_items[i]; }
+    T* At(std::size_t i) const { return i < m_items.size() ? m_items[i] : nullptr; }
     std::ptrdiff_t FindIt(const T* p) const
     {
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (items_[i] == p) return static_cast<std::ptrdiff_t>(i);
+        for (std::size_t i = 0; i < m_items.size(); ++i)
+            if (m_items[i] == p) return static_cast<std::ptrdiff_t>(i);
         return -1;
     }
 
     // Removes the element at i, deleting it when the array owns it.
     void RemoveInd(std::size_t i)
     {
-        if (i >= items_.size()) return;
-        T* p = items_[i];
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (owns_) delete p;
+        if (i >= m_items.size()) return;
+        T* p = m_items[i];
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+        if (m_owns) delete p;
     }
     // Removes the element at i without deleting it; the caller takes it over.
     T* DetachInd(std::size_t i)
     {
-        if (i >= items_.size()) return nullptr;
-        T* p = items_[i];
-        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i >= m_items.size()) return nullptr;
+        T* p = m_items[i];
+        m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
         return p;
     }
     // Hands every element over to `to`, which owns them afterwards if it owns elements.
     void DetachAll(RPArray& to)
     {
-        for (T* p : items_) to.items_.push_back(p);
-        items_.clear();
+        for (T* p : m_items) to.m_items.push_back(p);
+        m_items.clear();
     }
-    void DetachAll() { items_.clear(); }
+    void DetachAll() { m_items.clear(); }
     // Removes every element, deleting them when the array owns them.
     void Flush()
     {
         std::vector<T*> old;
-        old.swap(items_);
-        if (owns_)
+        old.swap(m_items);
+        if (m_owns)
             for (T* p : old) delete p;
     }
 
-    typename std::vector<T*>::const_iterator begin() const { return items_.begin(); }
-    typename std::vector<T*>::const_iterator end() const { return items_.end(); }
+    typename std::vector<T*>::const_iterator begin() const { return m_items.begin(); }
+    typename std::vector<T*>::const_iterator end() const { return m_items.end(); }
 
 private:
-    std::vector<T*> items_;
-    bool owns_;
+    std::vector<T*> m_items;
+    bool m_owns;
 };

@@ -32,10 +32,10 @@ public:
         return true;
     }
     void SetReg(const void* original, const void* copy);
-    void Clear() { copies_.clear(); }
+    void Clear() { m_copies.clear(); }
 
 private:
-    std::unordered_map<const void*, const void*> copies_;
+    std::unordered_map<const void*, const void*> m_copies;
 };
 
 // The copy of `original` that `reg` recorded, or a new one from `make()`, recorded in `reg` when
@@ -60,14 +60,14 @@ public:
     MbRegTransform(const MbRegTransform&) = delete;
     MbRegTransform& operator=(const MbRegTransform&) = delete;
 
-    bool IsReg(const void* object) const { return done_.count(object) != 0; }
-    void SetReg(const void* object) { done_.insert(object); }
+    bool IsReg(const void* object) const { return m_done.count(object) != 0; }
+    void SetReg(const void* object) { m_done.insert(object); }
     // Marks the object and answers true the first time, false when it was already reached.
-    bool SetReference(const void* object) { return done_.insert(object).second; }
-    void Clear() { done_.clear(); }
+    bool SetReference(const void* object) { return m_done.insert(object).second; }
+    void Clear() { m_done.clear(); }
 
 private:
-    std::unordered_set<const void*> done_;
+    std::unordered_set<const void*> m_done;
 };
 
 // A recursive lock per object. A copy gets a lock of its own.
@@ -78,23 +78,23 @@ public:
     MbSyncItem& operator=(const MbSyncItem&) { return *this; }
     virtual ~MbSyncItem();
 
-    void LockItem() const { mutex_.lock(); }
-    void UnlockItem() const { mutex_.unlock(); }
+    void LockItem() const { m_mutex.lock(); }
+    void UnlockItem() const { m_mutex.unlock(); }
 
 private:
-    mutable std::recursive_mutex mutex_;
+    mutable std::recursive_mutex m_mutex;
 };
 
 // Holds a locked item for one scope.
 class MbScopedItemLock {
 public:
-    explicit MbScopedItemLock(const MbSyncItem& item) : item_(item) { item_.LockItem(); }
-    ~MbScopedItemLock() { item_.UnlockItem(); }
+    explicit MbScopedItemLock(const MbSyncItem& item) : m_item(item) { m_item.LockItem(); }
+    ~MbScopedItemLock() { m_item.UnlockItem(); }
     MbScopedItemLock(const MbScopedItemLock&) = delete;
     MbScopedItemLock& operator=(const MbScopedItemLock&) = delete;
 
 private:
-    const MbSyncItem& item_;
+    const MbSyncItem& m_item;
 };
 
 // Construction history of an item. Items here carry none, so every operation succeeds and

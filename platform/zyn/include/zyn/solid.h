@@ -20,8 +20,6 @@ public:
     MbeSpaceType IsA() const override { return st_Solid; }
     MbSolid* Duplicate(MbRegDuplicate* reg = nullptr) const override;
     void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) override;
-    void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) override;
-    void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override;
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
     double DistanceToPoint(const MbCartPoint3D& point) const override;
     void AddYourGabaritTo(MbCube& cube) const override;
@@ -49,8 +47,8 @@ public:
     static void Write(writer& out, const MbSolid* solid);
 
     // The layer's own data behind the solid.
-    zyn::detail::SolidImpl& Impl() const { return *impl_; }
+    zyn::detail::SolidImpl& Impl() const { return *m_impl; }
 
 private:
-    std::unique_ptr<zyn::detail::SolidImpl> impl_;
+    std::unique_ptr<zyn::detail::SolidImpl> m_impl;
 };

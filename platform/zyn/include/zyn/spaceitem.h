@@ -13,15 +13,15 @@ class MbRegTransform;
 class ZYN_API MbStepData {
 public:
     MbStepData() = default;
-    MbStepData(int stepType, double sag) : stepType_(stepType), sag_(sag) {}
-    int GetStepType() const { return stepType_; }
-    double GetSag() const { return sag_; }
-    void SetSag(double sag) { sag_ = sag; }
-    void Init(int stepType, double sag) { stepType_ = stepType; sag_ = sag; }
+    MbStepData(int stepType, double sag) : m_stepType(stepType), m_sag(sag) {}
+    int GetStepType() const { return m_stepType; }
+    double GetSag() const { return m_sag; }
+    void SetSag(double sag) { m_sag = sag; }
+    void Init(int stepType, double sag) { m_stepType = stepType; m_sag = sag; }
 
 private:
-    int stepType_ = ist_SpaceStep;
-    double sag_ = 0.1;
+    int m_stepType = ist_SpaceStep;
+    double m_sag = 0.1;
 };
 
 // What a tessellation produces, as five one-byte flags in this order: wire only, no normals,
@@ -30,19 +30,19 @@ class ZYN_API MbFormNote {
 public:
     MbFormNote() = default;
     MbFormNote(bool wire, bool noNormals, bool grid, bool seam, bool quad = false)
-        : wire_(wire), noNormals_(noNormals), grid_(grid), seam_(seam), quad_(quad) {}
-    bool Wire() const { return wire_; }
-    bool NoNormals() const { return noNormals_; }
-    bool Grid() const { return grid_; }
-    bool Seam() const { return seam_; }
-    bool Quad() const { return quad_; }
+        : m_wire(wire), m_noNormals(noNormals), m_grid(grid), m_seam(seam), m_quad(quad) {}
+    bool Wire() const { return m_wire; }
+    bool NoNormals() const { return m_noNormals; }
+    bool Grid() const { return m_grid; }
+    bool Seam() const { return m_seam; }
+    bool Quad() const { return m_quad; }
 
 private:
-    bool wire_ = false;
-    bool noNormals_ = false;
-    bool grid_ = true;
-    bool seam_ = true;
-    bool quad_ = false;
+    bool m_wire = false;
+    bool m_noNormals = false;
+    bool m_grid = true;
+    bool m_seam = true;
+    bool m_quad = false;
 };
 
 class ZYN_API MbSpaceItem : public TapeBase, public MbRefItem {
@@ -58,8 +58,10 @@ public:
     // Polygons of the item's wire form within the step's sag.
     virtual void CalculateWire(const MbStepData& step, MbMesh& mesh) const;
     virtual void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) = 0;
-    virtual void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) = 0;
-    virtual void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) = 0;
+    // Transform by a translation; items that move otherwise override it.
+    virtual void Move(const MbVector3D& to, MbRegTransform* reg = nullptr);
+    // Transform by a turn of `angle` about `axis`; items that turn otherwise override it.
+    virtual void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr);
     // A copy; with a registrator, an object already copied in the same operation is answered.
     virtual MbSpaceItem* Duplicate(MbRegDuplicate* reg = nullptr) const = 0;
     virtual bool IsSame(const MbSpaceItem& other, double accuracy) const = 0;

@@ -50,14 +50,14 @@ public:
     VersionContainer();                       // one entry: GetCurrentMathFileVersion()
     explicit VersionContainer(VERSION mathVersion);
 
-    std::size_t Count() const { return versions_.size(); }
-    VERSION GetVersion(std::size_t index) const { return index < versions_.size() ? versions_[index] : 0; }
+    std::size_t Count() const { return m_versions.size(); }
+    VERSION GetVersion(std::size_t index) const { return index < m_versions.size() ? m_versions[index] : 0; }
     VERSION MathVersion() const { return GetVersion(0); }
     // Sets the version at an index, growing the container with zeros; false past maxCount.
     bool SetVersion(std::size_t index, VERSION version);
 
-    bool operator==(const VersionContainer& o) const { return versions_ == o.versions_; }
-    bool operator!=(const VersionContainer& o) const { return versions_ != o.versions_; }
+    bool operator==(const VersionContainer& o) const { return m_versions == o.m_versions; }
+    bool operator!=(const VersionContainer& o) const { return m_versions != o.m_versions; }
 
     // The process-wide default that writers snapshot when they open.
     static const DefaultVersionView defaultVersionContainer;
@@ -65,23 +65,23 @@ public:
     static void SetDefaultVersion(const VersionContainer& versions);
 
 private:
-    std::vector<VERSION> versions_;
+    std::vector<VERSION> m_versions;
 };
 
 // Name of a stream class and the id of the application that owns it.
 class ZYN_API ClassDescriptor {
 public:
     ClassDescriptor() = default;
-    ClassDescriptor(std::string name, std::uint32_t appId) : name_(std::move(name)), appID_(appId) {}
+    ClassDescriptor(std::string name, std::uint32_t appId) : m_name(std::move(name)), m_appID(appId) {}
 
-    const std::string& GetName() const { return name_; }
-    std::uint32_t GetAppID() const { return appID_; }
-    bool operator==(const ClassDescriptor& o) const { return appID_ == o.appID_ && name_ == o.name_; }
+    const std::string& GetName() const { return m_name; }
+    std::uint32_t GetAppID() const { return m_appID; }
+    bool operator==(const ClassDescriptor& o) const { return m_appID == o.m_appID && m_name == o.m_name; }
     bool operator!=(const ClassDescriptor& o) const { return !(*this == o); }
 
 private:
-    std::string name_;
-    std::uint32_t appID_ = 0;
+    std::string m_name;
+    std::uint32_t m_appID = 0;
 };
 
 // Tag of the constructors that make an object to be filled by a stream reader.
@@ -157,15 +157,15 @@ public:
     TapeClass& operator=(const TapeClass&) = delete;
     ~TapeClass();
 
-    const ClassDescriptor& GetDescriptor() const { return descriptor_; }
+    const ClassDescriptor& GetDescriptor() const { return m_descriptor; }
 
     // Whether a class of that name and application is registered now.
     static bool IsRegistered(const ClassDescriptor& descriptor);
 
     // Used by the stream; not for callers.
-    TapeBase* Build() const { return build_ ? build_() : nullptr; }
-    void Read(reader& in, TapeBase* obj) const { read_(in, obj); }
-    void Write(writer& out, const TapeBase* obj) const { write_(out, obj); }
+    TapeBase* Build() const { return m_build ? m_build() : nullptr; }
+    void Read(reader& in, TapeBase* obj) const { m_read(in, obj); }
+    void Write(writer& out, const TapeBase* obj) const { m_write(out, obj); }
 
 private:
     TapeClass(ClassDescriptor descriptor, BuildFunc build, std::function<void(reader&, TapeBase*)> read,
@@ -173,19 +173,19 @@ private:
     static void MarkBad(reader& in);
     static void MarkBad(writer& out);
 
-    ClassDescriptor descriptor_;
-    BuildFunc build_;
-    std::function<void(reader&, TapeBase*)> read_;
-    std::function<void(writer&, const TapeBase*)> write_;
+    ClassDescriptor m_descriptor;
+    BuildFunc m_build;
+    std::function<void(reader&, TapeBase*)> m_read;
+    std::function<void(writer&, const TapeBase*)> m_write;
 };
 
 // A file that a stream reads from or writes to. The image is read whole when a reader opens
 // it and written whole when a writer closes.
 class ZYN_API iobuf {
 public:
-    explicit iobuf(std::wstring fileName) : fileName_(std::move(fileName)) {}
+    explicit iobuf(std::wstring fileName) : m_fileName(std::move(fileName)) {}
     virtual ~iobuf();
-    const std::wstring& GetFileName() const { return fileName_; }
+    const std::wstring& GetFileName() const { return m_fileName; }
 
     // Reads at most maxSize bytes of the file; false when it cannot be read or is larger.
     bool ReadAll(std::vector<char>& out, std::size_t maxSize) const;
@@ -193,7 +193,7 @@ public:
     bool WriteAll(const std::vector<char>& bytes) const;
 
 private:
-    std::wstring fileName_;
+    std::wstring m_fileName;
 };
 
 ZYN_API std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName);
@@ -210,15 +210,15 @@ public:
     // Copies the image from a buffer of known size, never reading past it.
     bool fromMemory(const char* data, std::size_t size);
 
-    const char* data() const { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size(); }
-    void clear() { bytes_.clear(); }
+    const char* data() const { return m_bytes.data(); }
+    std::size_t size() const { return m_bytes.size(); }
+    void clear() { m_bytes.clear(); }
 
-    std::vector<char>& bytes() { return bytes_; }
-    const std::vector<char>& bytes() const { return bytes_; }
+    std::vector<char>& bytes() { return m_bytes; }
+    const std::vector<char>& bytes() const { return m_bytes; }
 
 private:
-    std::vector<char> bytes_;
+    std::vector<char> m_bytes;
 };
 
 // Common state of readers and writers.
@@ -228,16 +228,16 @@ public:
     tape& operator=(const tape&) = delete;
     virtual ~tape();
 
-    bool good() const { return good_; }
-    void setBad() { good_ = false; }
+    bool good() const { return m_good; }
+    void setBad() { m_good = false; }
     // The mathematics version of the stream (from the header when reading).
-    VERSION MathVersion() const { return versions_.MathVersion(); }
-    const VersionContainer& GetVersionContainer() const { return versions_; }
+    VERSION MathVersion() const { return m_versions.MathVersion(); }
+    const VersionContainer& GetVersionContainer() const { return m_versions; }
 
 protected:
     tape() = default;
-    bool good_ = true;
-    VersionContainer versions_;
+    bool m_good = true;
+    VersionContainer m_versions;
 };
 
 // Reads a stream image. Every count and length read from the stream is checked against the
@@ -252,9 +252,9 @@ public:
     ~reader() override;
 
     // True when an object of an unknown class was skipped.
-    bool IsPartlyRead() const { return partlyRead_; }
+    bool IsPartlyRead() const { return m_partlyRead; }
     // Bytes not yet read in the current record (or the body).
-    std::size_t Remaining() const { return good_ ? std::size_t(end_ - pos_) : 0; }
+    std::size_t Remaining() const { return m_good ? std::size_t(m_end - m_pos) : 0; }
 
     void ReadBytes(void* out, std::size_t n);
     // Reads a u32 count and checks that `count` elements of at least `minElementSize` bytes
@@ -279,14 +279,14 @@ protected:
 private:
     bool Need(std::size_t n);
 
-    std::vector<char> image_;
-    const unsigned char* pos_ = nullptr;
-    const unsigned char* end_ = nullptr;
-    bool partlyRead_ = false;
-    std::size_t depth_ = 0;
-    std::vector<const TapeClass*> classes_;               // stream class index -> class, null: unknown
-    std::vector<TapeBase*> objects_;                      // stream object index -> object
-    std::vector<unsigned char> objectState_;              // 0 reading, 1 done, 2 skipped
+    std::vector<char> m_image;
+    const unsigned char* m_pos = nullptr;
+    const unsigned char* m_end = nullptr;
+    bool m_partlyRead = false;
+    std::size_t m_depth = 0;
+    std::vector<const TapeClass*> m_classes;              // stream class index -> class, null: unknown
+    std::vector<TapeBase*> m_objects;                     // stream object index -> object
+    std::vector<unsigned char> m_objectState;             // 0 reading, 1 done, 2 skipped
 };
 
 // Reads a stream image from a file.
@@ -321,14 +321,14 @@ public:
 private:
     void Begin();
 
-    membuf* mem_ = nullptr;
-    iobuf* file_ = nullptr;
-    bool closed_ = false;
-    std::vector<char> body_;
-    std::unordered_map<std::string, std::uint16_t> classIndex_;
-    std::unordered_map<const TapeBase*, std::uint32_t> objectIndex_;
-    std::vector<bool> objectDone_;
-    std::size_t depth_ = 0;
+    membuf* m_mem = nullptr;
+    iobuf* m_file = nullptr;
+    bool m_closed = false;
+    std::vector<char> m_body;
+    std::unordered_map<std::string, std::uint16_t> m_classIndex;
+    std::unordered_map<const TapeBase*, std::uint32_t> m_objectIndex;
+    std::vector<bool> m_objectDone;
+    std::size_t m_depth = 0;
 };
 
 // Primitive operators. Integers are little-endian of their own width; long is 64-bit; bool and

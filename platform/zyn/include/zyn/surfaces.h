@@ -38,8 +38,6 @@ public:
     // where one can be given.
     virtual bool GetPlacement(MbPlacement3D& place, bool exact) const;
 
-    void Move(const MbVector3D& to, MbRegTransform* reg = nullptr) override;
-    void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override;
     double DistanceToPoint(const MbCartPoint3D& p) const override;
 };
 
@@ -47,7 +45,7 @@ public:
 class ZYN_API MbPlane : public MbSurface {
 public:
     MbPlane() = default;
-    explicit MbPlane(const MbPlacement3D& place) : place_(place) {}
+    explicit MbPlane(const MbPlacement3D& place) : m_place(place) {}
     // Through three points: origin p1, X towards p2. Points on one line leave the world XY
     // plane moved to p1; Init reports that case.
     MbPlane(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3);
@@ -55,15 +53,15 @@ public:
     MbPlane& operator=(const MbPlane&) = default;
     ~MbPlane() override;
 
-    void Init(const MbPlane& other) { place_ = other.place_; }
-    void Init(const MbPlacement3D& place) { place_ = place; }
+    void Init(const MbPlane& other) { m_place = other.m_place; }
+    void Init(const MbPlacement3D& place) { m_place = place; }
     // False (and unchanged) when the points lie on one line.
     bool Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3);
     // The plane holding the line and the direction v (origin on the line, X along it). False
     // (and unchanged) when v is zero or parallel to the line, or the line is degenerate.
     bool Init(const MbLine3D& line, const MbVector3D& v);
 
-    const MbPlacement3D& GetPlacement() const { return place_; }
+    const MbPlacement3D& GetPlacement() const { return m_place; }
     using MbSurface::GetPlacement;
     bool GetPlacement(MbPlacement3D& place, bool exact) const override;
 
@@ -73,13 +71,13 @@ public:
     double GetUMax() const override { return unbounded; }
     double GetVMin() const override { return -unbounded; }
     double GetVMax() const override { return unbounded; }
-    void PointOn(double u, double v, MbCartPoint3D& p) const override { p = place_.PointOn(u, v); }
-    void Normal(double, double, MbVector3D& n) const override { n = place_.GetAxisZ(); }
+    void PointOn(double u, double v, MbCartPoint3D& p) const override { p = m_place.PointOn(u, v); }
+    void Normal(double, double, MbVector3D& n) const override { n = m_place.GetAxisZ(); }
     bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext = false) const override;
     // Point test: p lies within tol of the plane.
-    bool PointOn(const MbCartPoint3D& p, double tol) const { return place_.DistanceToPoint(p) <= tol; }
+    bool PointOn(const MbCartPoint3D& p, double tol) const { return m_place.DistanceToPoint(p) <= tol; }
     // Signed distance along the normal.
-    double SignedDistance(const MbCartPoint3D& p) const { return (p - place_.GetOrigin()) * place_.GetAxisZ(); }
+    double SignedDistance(const MbCartPoint3D& p) const { return (p - m_place.GetOrigin()) * m_place.GetAxisZ(); }
 
     // Points where the curve meets the plane, with their curve parameters, in increasing
     // parameter order. Lines count as infinite. A curve lying in the plane is answered with
@@ -94,12 +92,12 @@ public:
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override;
     MbPlane* Duplicate(MbRegDuplicate* reg = nullptr) const override;
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
-    double DistanceToPoint(const MbCartPoint3D& p) const override { return place_.DistanceToPoint(p); }
+    double DistanceToPoint(const MbCartPoint3D& p) const override { return m_place.DistanceToPoint(p); }
     // An unbounded plane adds nothing to a box.
     void AddYourGabaritTo(MbCube&) const override {}
 
     static constexpr double unbounded = 1e300;
 
 private:
-    MbPlacement3D place_;
+    MbPlacement3D m_place;
 };

@@ -28,16 +28,16 @@ public:
     ~MbTopologyItem() override;
 
     virtual MbeTopologyType IsA() const = 0;
-    const MbName& GetName() const { return name_; }
+    const MbName& GetName() const { return m_name; }
     // 1-based index among the solid's items of the same kind.
-    std::size_t GetIndex() const { return name_.Index(); }
+    std::size_t GetIndex() const { return m_name.Index(); }
 
 protected:
-    MbTopologyItem(zyn::detail::SolidImpl& owner, const MbName& name) : owner_(&owner), name_(name) {}
-    zyn::detail::SolidImpl* owner_;   // the solid's data; outlives the item
+    MbTopologyItem(zyn::detail::SolidImpl& owner, const MbName& name) : m_owner(&owner), m_name(name) {}
+    zyn::detail::SolidImpl* m_owner;  // the solid's data; outlives the item
 
 private:
-    MbName name_;
+    MbName m_name;
 };
 
 class ZYN_API MbVertex : public MbTopologyItem {
@@ -78,7 +78,7 @@ public:
 // The faces of a solid.
 class ZYN_API MbShell : public MbRefItem {
 public:
-    explicit MbShell(zyn::detail::SolidImpl& owner) : owner_(&owner) {}
+    explicit MbShell(zyn::detail::SolidImpl& owner) : m_owner(&owner) {}
     MbShell(const MbShell&) = delete;
     MbShell& operator=(const MbShell&) = delete;
 
@@ -89,5 +89,5 @@ public:
     bool IsClosed() const;
 
 private:
-    zyn::detail::SolidImpl* owner_;
+    zyn::detail::SolidImpl* m_owner;
 };

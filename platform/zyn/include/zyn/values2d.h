@@ -115,27 +115,27 @@ public:
     constexpr MbPlacement() = default;
     // The X axis is normalised and Y made perpendicular to it (turned +90 degrees);
     // a zero axis keeps the world X.
-    MbPlacement(const MbCartPoint& origin, const MbVector& axisX) : origin_(origin)
+    MbPlacement(const MbCartPoint& origin, const MbVector& axisX) : m_origin(origin)
     {
         MbVector x = axisX;
         if (x.Length() > Math::lengthEpsilon) {
             x.Normalize();
-            axisX_ = x;
-            axisY_ = MbVector(-x.y, x.x);
+            m_axisX = x;
+            m_axisY = MbVector(-x.y, x.x);
         }
     }
 
-    const MbCartPoint& GetOrigin() const { return origin_; }
-    const MbVector& GetAxisX() const { return axisX_; }
-    const MbVector& GetAxisY() const { return axisY_; }
+    const MbCartPoint& GetOrigin() const { return m_origin; }
+    const MbVector& GetAxisX() const { return m_axisX; }
+    const MbVector& GetAxisY() const { return m_axisY; }
     // Local (x, y) to the enclosing frame.
     MbCartPoint PointOn(double x, double y) const
     {
-        return MbCartPoint(origin_.x + axisX_.x * x + axisY_.x * y, origin_.y + axisX_.y * x + axisY_.y * y);
+        return MbCartPoint(m_origin.x + m_axisX.x * x + m_axisY.x * y, m_origin.y + m_axisX.y * x + m_axisY.y * y);
     }
 
 private:
-    MbCartPoint origin_;
-    MbVector axisX_{1.0, 0.0};
-    MbVector axisY_{0.0, 1.0};
+    MbCartPoint m_origin;
+    MbVector m_axisX{1.0, 0.0};
+    MbVector m_axisY{0.0, 1.0};
 };

@@ -55,7 +55,7 @@ void DropUnheld(MbAttribute* attr)
 
 MbAttributeContainer::MbAttributeContainer(const MbAttributeContainer& other, MbRegDuplicate* reg)
 {
-    for (MbAttribute* a : other.attributes_) a->OnCopyOwner(other, *this, reg);
+    for (MbAttribute* a : other.m_attributes) a->OnCopyOwner(other, *this, reg);
 }
 
 MbAttributeContainer& MbAttributeContainer::operator=(const MbAttributeContainer& other)
@@ -69,10 +69,10 @@ MbAttributeContainer::~MbAttributeContainer() { RemoveAllAttributes(); }
 MbAttribute* MbAttributeContainer::AddAttribute(MbAttribute* attr, bool checkSame)
 {
     if (!attr) return nullptr;
-    if (std::find(attributes_.begin(), attributes_.end(), attr) != attributes_.end()) return attr;
+    if (std::find(m_attributes.begin(), m_attributes.end(), attr) != m_attributes.end()) return attr;
     const int type = attr->AttributeType();
     if (checkSame) {
-        for (MbAttribute* held : attributes_) {
+        for (MbAttribute* held : m_attributes) {
             if (held->AttributeType() == type && held->IsSame(*attr, Math::lengthMin)) {
                 DropUnheld(attr);
                 return held;
@@ -80,7 +80,7 @@ MbAttribute* MbAttributeContainer::AddAttribute(MbAttribute* attr, bool checkSam
         }
     }
     if (IsSimpleType(type)) {
-        for (MbAttribute* held : attributes_) {
+        for (MbAttribute* held : m_attributes) {
             if (held->AttributeType() == type && held->Init(*attr)) {
                 DropUnheld(attr);
                 return held;
@@ -88,15 +88,15 @@ MbAttribute* MbAttributeContainer::AddAttribute(MbAttribute* attr, bool checkSam
         }
     }
     attr->AddRef();
-    attributes_.push_back(attr);
+    m_attributes.push_back(attr);
     return attr;
 }
 
 bool MbAttributeContainer::RemoveAttribute(MbAttribute* attr)
 {
-    auto it = std::find(attributes_.begin(), attributes_.end(), attr);
-    if (!attr || it == attributes_.end()) return false;
-    attributes_.erase(it);
+    auto it = std::find(m_attributes.begin(), m_attributes.end(), attr);
+    if (!attr || it == m_attributes.end()) return false;
+    m_attributes.erase(it);
     attr->Release();
     return true;
 }
@@ -105,22 +105,22 @@ void MbAttributeContainer::RemoveAttributes(int type)
 {
     std::vector<MbAttribute*> keep;
     std::vector<MbAttribute*> gone;
-    for (MbAttribute* a : attributes_) (a->AttributeType() == type ? gone : keep).push_back(a);
-    attributes_.swap(keep);
+    for (MbAttribute* a : m_attributes) (a->AttributeType() == type ? gone : keep).push_back(a);
+    m_attributes.swap(keep);
     for (MbAttribute* a : gone) a->Release();
 }
 
 void MbAttributeContainer::RemoveAllAttributes()
 {
     std::vector<MbAttribute*> gone;
-    gone.swap(attributes_);
+    gone.swap(m_attributes);
     for (MbAttribute* a : gone) a->Release();
 }
 
 void MbAttributeContainer::GetAttributes(std::vector<MbAttribute*>& out, int type1, int type2) const
 {
     const int lo = std::min(type1, type2), hi = std::max(type1, type2);
-    for (MbAttribute* a : attributes_) {
+    for (MbAttribute* a : m_attributes) {
         const int t = a->AttributeType();
         if (t >= lo && t <= hi) out.push_back(a);
     }
@@ -128,7 +128,7 @@ void MbAttributeContainer::GetAttributes(std::vector<MbAttribute*>& out, int typ
 
 void MbAttributeContainer::GetCommonAttributes(std::vector<MbAttribute*>& out, const std::wstring& name, int type) const
 {
-    for (MbAttribute* a : attributes_) {
+    for (MbAttribute* a : m_attributes) {
         if (a->AttributeType() != type) continue;
         auto* common = dynamic_cast<MbCommonAttribute*>(a);
         if (common && common->GetPrompt() == name) out.push_back(a);
@@ -137,7 +137,7 @@ void MbAttributeContainer::GetCommonAttributes(std::vector<MbAttribute*>& out, c
 
 MbAttribute* MbAttributeContainer::GetSimpleAttribute(int type) const
 {
-    for (MbAttribute* a : attributes_)
+    for (MbAttribute* a : m_attributes)
         if (a->AttributeType() == type) return a;
     return nullptr;
 }
@@ -182,13 +182,13 @@ void MbAttributeContainer::AttributesAssign(const MbAttributeContainer& other)
 {
     if (this == &other) return;
     std::vector<MbAttribute*> copies;
-    copies.reserve(other.attributes_.size());
-    for (MbAttribute* a : other.attributes_)
+    copies.reserve(other.m_attributes.size());
+    for (MbAttribute* a : other.m_attributes)
         if (MbAttribute* c = a->Duplicate()) copies.push_back(c);
     RemoveAllAttributes();
     for (MbAttribute* c : copies) {
         c->AddRef();
-        attributes_.push_back(c);
+        m_attributes.push_back(c);
     }
 }
 
@@ -206,31 +206,31 @@ void ForEachHeld(const std::vector<MbAttribute*>& attrs, F f)
 
 void MbAttributeContainer::AttributesConvert(MbAttributeContainer& other) const
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnConvertOwner(*this, other); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnConvertOwner(*this, other); });
 }
 void MbAttributeContainer::AttributesChange()
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnChangeOwner(*this); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnChangeOwner(*this); });
 }
 void MbAttributeContainer::AttributesTransform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnTransformOwner(*this, matrix, reg); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnTransformOwner(*this, matrix, reg); });
 }
 void MbAttributeContainer::AttributesMove(const MbVector3D& to, MbRegTransform* reg)
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnMoveOwner(*this, to, reg); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnMoveOwner(*this, to, reg); });
 }
 void MbAttributeContainer::AttributesRotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnRotateOwner(*this, axis, angle, reg); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnRotateOwner(*this, axis, angle, reg); });
 }
 void MbAttributeContainer::AttributesMerge(MbAttributeContainer& other) const
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnMergeOwner(*this, other); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnMergeOwner(*this, other); });
 }
 void MbAttributeContainer::AttributesReplace(MbAttributeContainer& other) const
 {
-    ForEachHeld(attributes_, [&](MbAttribute* a) { a->OnReplaceOwner(*this, other); });
+    ForEachHeld(m_attributes, [&](MbAttribute* a) { a->OnReplaceOwner(*this, other); });
 }
 
 void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
@@ -250,9 +250,9 @@ void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
         read.push_back(attr);
     }
     if (!in.good()) return;
-    std::unordered_set<const MbAttribute*> present(container.attributes_.begin(), container.attributes_.end());
+    std::unordered_set<const MbAttribute*> present(container.m_attributes.begin(), container.m_attributes.end());
     std::unordered_map<int, MbAttribute*> simple;
-    for (MbAttribute* a : container.attributes_)
+    for (MbAttribute* a : container.m_attributes)
         if (IsSimpleType(a->AttributeType())) simple.emplace(a->AttributeType(), a);
     for (MbAttribute* attr : read) {
         if (!present.insert(attr).second) continue;
@@ -263,14 +263,14 @@ void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
             simple[type] = attr;
         }
         attr->AddRef();
-        container.attributes_.push_back(attr);
+        container.m_attributes.push_back(attr);
     }
 }
 
 void MbAttributeContainer::Write(writer& out, const MbAttributeContainer& container)
 {
-    out << static_cast<std::uint32_t>(container.attributes_.size());
-    for (const MbAttribute* a : container.attributes_) out.WriteObject(a);
+    out << static_cast<std::uint32_t>(container.m_attributes.size());
+    for (const MbAttribute* a : container.m_attributes) out.WriteObject(a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -300,34 +300,34 @@ const T* Same(const MbAttribute& a)
 bool MbColorAttribute::IsSame(const MbAttribute& other, double) const
 {
     auto* o = Same<MbColorAttribute>(other);
-    return o && o->color_ == color_;
+    return o && o->m_color == m_color;
 }
 bool MbColorAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbColorAttribute>(other);
-    if (o) color_ = o->color_;
+    if (o) m_color = o->m_color;
     return o != nullptr;
 }
 void MbColorAttribute::Read(reader& in, MbColorAttribute* a)
 {
     MbAttribute::Read(in, a);
-    in >> a->color_;
+    in >> a->m_color;
 }
 void MbColorAttribute::Write(writer& out, const MbColorAttribute* a)
 {
     MbAttribute::Write(out, a);
-    out << a->color_;
+    out << a->m_color;
 }
 
 bool MbWidthAttribute::IsSame(const MbAttribute& other, double) const
 {
     auto* o = Same<MbWidthAttribute>(other);
-    return o && o->width_ == width_;
+    return o && o->m_width == m_width;
 }
 bool MbWidthAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbWidthAttribute>(other);
-    if (o) width_ = o->width_;
+    if (o) m_width = o->m_width;
     return o != nullptr;
 }
 void MbWidthAttribute::Read(reader& in, MbWidthAttribute* a)
@@ -335,191 +335,191 @@ void MbWidthAttribute::Read(reader& in, MbWidthAttribute* a)
     MbAttribute::Read(in, a);
     std::int32_t w = 0;
     in >> w;
-    a->width_ = w;
+    a->m_width = w;
 }
 void MbWidthAttribute::Write(writer& out, const MbWidthAttribute* a)
 {
     MbAttribute::Write(out, a);
-    out << static_cast<std::int32_t>(a->width_);
+    out << static_cast<std::int32_t>(a->m_width);
 }
 
 bool MbVisualAttribute::IsSame(const MbAttribute& other, double accuracy) const
 {
     auto* o = Same<MbVisualAttribute>(other);
     if (!o) return false;
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        if (std::fabs(double(values_[i]) - double(o->values_[i])) > accuracy) return false;
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        if (std::fabs(double(m_values[i]) - double(o->m_values[i])) > accuracy) return false;
     return true;
 }
 bool MbVisualAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbVisualAttribute>(other);
-    if (o) values_ = o->values_;
+    if (o) m_values = o->m_values;
     return o != nullptr;
 }
 void MbVisualAttribute::Get(float& ambient, float& diffuse, float& specular, float& shininess, float& opacity,
                             float& emission) const
 {
-    ambient = values_[0];
-    diffuse = values_[1];
-    specular = values_[2];
-    shininess = values_[3];
-    opacity = values_[4];
-    emission = values_[5];
+    ambient = m_values[0];
+    diffuse = m_values[1];
+    specular = m_values[2];
+    shininess = m_values[3];
+    opacity = m_values[4];
+    emission = m_values[5];
 }
 void MbVisualAttribute::Set(float ambient, float diffuse, float specular, float shininess, float opacity,
                             float emission)
 {
-    values_ = {ambient, diffuse, specular, shininess, opacity, emission};
+    m_values = {ambient, diffuse, specular, shininess, opacity, emission};
 }
 void MbVisualAttribute::Read(reader& in, MbVisualAttribute* a)
 {
     MbAttribute::Read(in, a);
-    for (float& v : a->values_) in >> v;
+    for (float& v : a->m_values) in >> v;
 }
 void MbVisualAttribute::Write(writer& out, const MbVisualAttribute* a)
 {
     MbAttribute::Write(out, a);
-    for (float v : a->values_) out << v;
+    for (float v : a->m_values) out << v;
 }
 
 bool MbVisibilityAttribute::IsSame(const MbAttribute& other, double) const
 {
     auto* o = Same<MbVisibilityAttribute>(other);
-    return o && o->visible_ == visible_;
+    return o && o->m_visible == m_visible;
 }
 bool MbVisibilityAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbVisibilityAttribute>(other);
-    if (o) visible_ = o->visible_;
+    if (o) m_visible = o->m_visible;
     return o != nullptr;
 }
 void MbVisibilityAttribute::Read(reader& in, MbVisibilityAttribute* a)
 {
     MbAttribute::Read(in, a);
-    in >> a->visible_;
+    in >> a->m_visible;
 }
 void MbVisibilityAttribute::Write(writer& out, const MbVisibilityAttribute* a)
 {
     MbAttribute::Write(out, a);
-    out << a->visible_;
+    out << a->m_visible;
 }
 
 bool MbDensityAttribute::IsSame(const MbAttribute& other, double accuracy) const
 {
     auto* o = Same<MbDensityAttribute>(other);
-    return o && std::fabs(o->value_ - value_) <= accuracy;
+    return o && std::fabs(o->m_value - m_value) <= accuracy;
 }
 bool MbDensityAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbDensityAttribute>(other);
-    if (o) value_ = o->value_;
+    if (o) m_value = o->m_value;
     return o != nullptr;
 }
 void MbDensityAttribute::Read(reader& in, MbDensityAttribute* a)
 {
     MbAttribute::Read(in, a);
-    in >> a->value_;
+    in >> a->m_value;
 }
 void MbDensityAttribute::Write(writer& out, const MbDensityAttribute* a)
 {
     MbAttribute::Write(out, a);
-    out << a->value_;
+    out << a->m_value;
 }
 
 void MbCommonAttribute::Read(reader& in, MbCommonAttribute* a)
 {
     MbAttribute::Read(in, a);
-    a->prompt_ = in.__readWcharT();
-    in >> a->changeable_;
+    a->m_prompt = in.__readWcharT();
+    in >> a->m_changeable;
 }
 void MbCommonAttribute::Write(writer& out, const MbCommonAttribute* a)
 {
     MbAttribute::Write(out, a);
-    out.__writeWcharT(a->prompt_);
-    out << a->changeable_;
+    out.__writeWcharT(a->m_prompt);
+    out << a->m_changeable;
 }
 
 bool MbDoubleAttribute::IsSame(const MbAttribute& other, double accuracy) const
 {
     auto* o = Same<MbDoubleAttribute>(other);
-    return o && SameBase(*o) && std::fabs(o->value_ - value_) <= accuracy;
+    return o && SameBase(*o) && std::fabs(o->m_value - m_value) <= accuracy;
 }
 bool MbDoubleAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbDoubleAttribute>(other);
-    if (o) value_ = o->value_;
+    if (o) m_value = o->m_value;
     return o != nullptr;
 }
 void MbDoubleAttribute::Read(reader& in, MbDoubleAttribute* a)
 {
     MbCommonAttribute::Read(in, a);
-    in >> a->value_;
+    in >> a->m_value;
 }
 void MbDoubleAttribute::Write(writer& out, const MbDoubleAttribute* a)
 {
     MbCommonAttribute::Write(out, a);
-    out << a->value_;
+    out << a->m_value;
 }
 
 bool MbStringAttribute::IsSame(const MbAttribute& other, double) const
 {
     auto* o = Same<MbStringAttribute>(other);
-    return o && SameBase(*o) && o->value_ == value_;
+    return o && SameBase(*o) && o->m_value == m_value;
 }
 bool MbStringAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbStringAttribute>(other);
-    if (o) value_ = o->value_;
+    if (o) m_value = o->m_value;
     return o != nullptr;
 }
 void MbStringAttribute::Read(reader& in, MbStringAttribute* a)
 {
     MbCommonAttribute::Read(in, a);
-    a->value_ = in.__readWcharT();
+    a->m_value = in.__readWcharT();
 }
 void MbStringAttribute::Write(writer& out, const MbStringAttribute* a)
 {
     MbCommonAttribute::Write(out, a);
-    out.__writeWcharT(a->value_);
+    out.__writeWcharT(a->m_value);
 }
 
 bool MbProductInfo::IsSame(const MbAttribute& other, double) const
 {
     auto* o = Same<MbProductInfo>(other);
-    return o && o->id_ == id_ && o->name_ == name_ && o->description_ == description_;
+    return o && o->m_id == m_id && o->m_name == m_name && o->m_description == m_description;
 }
 bool MbProductInfo::Init(const MbAttribute& other)
 {
     auto* o = Same<MbProductInfo>(other);
-    if (o) SetData(o->id_, o->name_, o->description_);
+    if (o) SetData(o->m_id, o->m_name, o->m_description);
     return o != nullptr;
 }
 void MbProductInfo::GetData(std::wstring& id, std::wstring& name, std::wstring& description) const
 {
-    id = id_;
-    name = name_;
-    description = description_;
+    id = m_id;
+    name = m_name;
+    description = m_description;
 }
 void MbProductInfo::SetData(const std::wstring& id, const std::wstring& name, const std::wstring& description)
 {
-    id_ = id;
-    name_ = name;
-    description_ = description;
+    m_id = id;
+    m_name = name;
+    m_description = description;
 }
 void MbProductInfo::Read(reader& in, MbProductInfo* a)
 {
     MbAttribute::Read(in, a);
-    a->id_ = in.__readWcharT();
-    a->name_ = in.__readWcharT();
-    a->description_ = in.__readWcharT();
+    a->m_id = in.__readWcharT();
+    a->m_name = in.__readWcharT();
+    a->m_description = in.__readWcharT();
 }
 void MbProductInfo::Write(writer& out, const MbProductInfo* a)
 {
     MbAttribute::Write(out, a);
-    out.__writeWcharT(a->id_);
-    out.__writeWcharT(a->name_);
-    out.__writeWcharT(a->description_);
+    out.__writeWcharT(a->m_id);
+    out.__writeWcharT(a->m_name);
+    out.__writeWcharT(a->m_description);
 }
 
 ZYN_REGISTER_STREAM_CLASS(MbColorAttribute);

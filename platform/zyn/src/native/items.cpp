@@ -20,13 +20,13 @@
 
 MbRefItem::~MbRefItem() = default;
 
-std::size_t MbRefItem::AddRef() const noexcept { return useCount_.fetch_add(1, std::memory_order_relaxed) + 1; }
+std::size_t MbRefItem::AddRef() const noexcept { return m_useCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 std::size_t MbRefItem::Release() const noexcept
 {
-    std::size_t c = useCount_.load(std::memory_order_acquire);
+    std::size_t c = m_useCount.load(std::memory_order_acquire);
     while (c != 0) {
-        if (useCount_.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (m_useCount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
             if (c == 1) delete this;
             return c - 1;
         }
@@ -36,13 +36,13 @@ std::size_t MbRefItem::Release() const noexcept
 
 bool MbRegDuplicate::IsReg(const void* original, const void*& copy) const
 {
-    auto it = copies_.find(original);
-    if (it == copies_.end()) return false;
+    auto it = m_copies.find(original);
+    if (it == m_copies.end()) return false;
     copy = it->second;
     return true;
 }
 
-void MbRegDuplicate::SetReg(const void* original, const void* copy) { copies_[original] = copy; }
+void MbRegDuplicate::SetReg(const void* original, const void* copy) { m_copies[original] = copy; }
 
 MbSyncItem::~MbSyncItem() = default;
 MbTransactions::~MbTransactions() = default;
@@ -60,6 +60,18 @@ MbSpaceItem::~MbSpaceItem() = default;
 void MbSpaceItem::CalculateWire(const MbStepData&, MbMesh&) const {}
 bool MbSpaceItem::IsSimilar(const MbSpaceItem& other) const { return IsA() == other.IsA(); }
 bool MbSpaceItem::SetEqual(const MbSpaceItem&) { return false; }
+
+void MbSpaceItem::Move(const MbVector3D& to, MbRegTransform* reg)
+{
+    MbMatrix3D m;
+    m.Move(to);
+    Transform(m, reg);
+}
+
+void MbSpaceItem::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
+{
+    Transform(zyn::detail::RotationAbout(axis, angle), reg);
+}
 
 void MbSpaceItem::CalculateLocalGabarit(const MbMatrix3D& into, MbCube& cube) const
 {
@@ -164,17 +176,17 @@ reader& operator>>(reader& in, MbPath& path)
 // ---------------------------------------------------------------------------------------------
 // MbItem
 
-MbItem::MbItem() : name_(NewItemName()) {}
-MbItem::MbItem(TapeInit) : MbSpaceItem(tapeInit), name_(0) {}
+MbItem::MbItem() : m_name(NewItemName()) {}
+MbItem::MbItem(TapeInit) : MbSpaceItem(tapeInit), m_name(0) {}
 MbItem::MbItem(const MbItem& other, MbRegDuplicate* reg)
-    : MbSpaceItem(other), MbTransactions(other), MbAttributeContainer(other, reg), MbSyncItem(), name_(NewItemName())
+    : MbSpaceItem(other), MbTransactions(other), MbAttributeContainer(other, reg), MbSyncItem(), m_name(NewItemName())
 {
 }
 MbItem::~MbItem() = default;
 
 void MbItem::SetItemName(SimpleName name)
 {
-    name_ = name;
+    m_name = name;
     NoteItemName(name);
 }
 
@@ -189,7 +201,7 @@ MbItem* MbItem::CreateMesh(const MbStepData& step, const MbFormNote& note, MbReg
     CalculateMesh(step, note, *mesh);
     mesh->AttributesAssign(*this);
     AttributesConvert(*mesh);
-    mesh->SetItemName(name_);
+    mesh->SetItemName(m_name);
     mesh->SetRefItem(this);
     if (reg) reg->SetReg(this, static_cast<MbItem*>(mesh));
     return mesh;
@@ -238,7 +250,7 @@ void MbItem::Read(reader& in, MbItem* item)
 
 void MbItem::Write(writer& out, const MbItem* item)
 {
-    out << item->name_;
+    out << item->m_name;
     MbAttributeContainer::Write(out, *item);
     out << std::uint32_t(0);
 }
@@ -285,16 +297,16 @@ void ItAssemblyReactor::OnDestroyAssembly(MbAssembly&) {}
 
 MbAssembly::MbAssembly(const MbAssembly& other, MbRegDuplicate* reg) : MbItem(other, reg)
 {
-    for (MbItem* item : other.items_)
+    for (MbItem* item : other.m_items)
         if (MbItem* copy = item->Duplicate(reg)) AddItem(*copy);
 }
 
 MbAssembly::~MbAssembly()
 {
     std::vector<ItAssemblyReactor*> reactors;
-    reactors.swap(reactors_);
+    reactors.swap(m_reactors);
     for (ItAssemblyReactor* r : reactors) r->OnDestroyAssembly(*this);
-    for (MbItem* item : items_) item->Release();
+    for (MbItem* item : m_items) item->Release();
 }
 
 MbAssembly* MbAssembly::Duplicate(MbRegDuplicate* reg) const
@@ -307,7 +319,7 @@ void MbAssembly::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    for (MbItem* item : items_) item->Transform(matrix, reg);
+    for (MbItem* item : m_items) item->Transform(matrix, reg);
     AttributesTransform(matrix, reg);
 }
 
@@ -316,7 +328,7 @@ void MbAssembly::Move(const MbVector3D& to, MbRegTransform* reg)
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    for (MbItem* item : items_) item->Move(to, reg);
+    for (MbItem* item : m_items) item->Move(to, reg);
     AttributesMove(to, reg);
 }
 
@@ -325,77 +337,77 @@ void MbAssembly::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    for (MbItem* item : items_) item->Rotate(axis, angle, reg);
+    for (MbItem* item : m_items) item->Rotate(axis, angle, reg);
     AttributesRotate(axis, angle, reg);
 }
 
 bool MbAssembly::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbAssembly*>(&other);
-    if (!o || o->items_.size() != items_.size()) return false;
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (!items_[i]->IsSame(*o->items_[i], accuracy)) return false;
+    if (!o || o->m_items.size() != m_items.size()) return false;
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        if (!m_items[i]->IsSame(*o->m_items[i], accuracy)) return false;
     return true;
 }
 
 double MbAssembly::DistanceToPoint(const MbCartPoint3D& point) const
 {
     double d = std::numeric_limits<double>::max();
-    for (MbItem* item : items_) d = std::min(d, item->DistanceToPoint(point));
+    for (MbItem* item : m_items) d = std::min(d, item->DistanceToPoint(point));
     return d;
 }
 
 void MbAssembly::AddYourGabaritTo(MbCube& cube) const
 {
-    for (MbItem* item : items_) item->AddYourGabaritTo(cube);
+    for (MbItem* item : m_items) item->AddYourGabaritTo(cube);
 }
 
 void MbAssembly::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    for (MbItem* item : items_) item->CalculateMesh(step, note, mesh);
+    for (MbItem* item : m_items) item->CalculateMesh(step, note, mesh);
 }
 
 void MbAssembly::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                           std::vector<MbMatrix3D>& matrices) const
 {
     MbItem::GetItems(type, from, items, matrices);
-    for (MbItem* item : items_) item->GetItems(type, from, items, matrices);
+    for (MbItem* item : m_items) item->GetItems(type, from, items, matrices);
 }
 
 bool MbAssembly::AddItem(MbItem& item)
 {
-    if (std::find(items_.begin(), items_.end(), &item) != items_.end() || item.Contains(this)) return false;
+    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end() || item.Contains(this)) return false;
     Append(item);
     return true;
 }
 
 void MbAssembly::Append(MbItem& item)
 {
-    zyn::detail::MakeNameUnique(item, items_);
+    zyn::detail::MakeNameUnique(item, m_items);
     item.AddRef();
-    items_.push_back(&item);
-    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(reactors_)) r->OnAddItem(*this, item);
+    m_items.push_back(&item);
+    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors)) r->OnAddItem(*this, item);
 }
 
 bool MbAssembly::DeleteItem(MbItem* item)
 {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    if (!item || it == items_.end()) return false;
-    items_.erase(it);
-    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(reactors_)) r->OnDeleteItem(*this, *item);
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    if (!item || it == m_items.end()) return false;
+    m_items.erase(it);
+    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors)) r->OnDeleteItem(*this, *item);
     item->Release();
     return true;
 }
 
 void MbAssembly::AddReactor(ItAssemblyReactor* reactor)
 {
-    if (reactor && std::find(reactors_.begin(), reactors_.end(), reactor) == reactors_.end())
-        reactors_.push_back(reactor);
+    if (reactor && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())
+        m_reactors.push_back(reactor);
 }
 
 void MbAssembly::RemoveReactor(ItAssemblyReactor* reactor)
 {
-    reactors_.erase(std::remove(reactors_.begin(), reactors_.end(), reactor), reactors_.end());
+    m_reactors.erase(std::remove(m_reactors.begin(), m_reactors.end(), reactor), m_reactors.end());
 }
 
 void MbAssembly::Read(reader& in, MbAssembly* assembly)
@@ -416,35 +428,35 @@ void MbAssembly::Read(reader& in, MbAssembly* assembly)
     }
     // A record cannot contain itself (references reach finished records only), so no cycle
     // check is needed; an item listed twice is malformed.
-    if (in.good() && zyn::detail::AppendUnique(assembly->items_, read) != 0) in.setBad();
+    if (in.good() && zyn::detail::AppendUnique(assembly->m_items, read) != 0) in.setBad();
 }
 
 void MbAssembly::Write(writer& out, const MbAssembly* assembly)
 {
     MbItem::Write(out, assembly);
-    out << static_cast<std::uint32_t>(assembly->items_.size());
-    for (const MbItem* item : assembly->items_) out.WriteObject(item);
+    out << static_cast<std::uint32_t>(assembly->m_items.size());
+    for (const MbItem* item : assembly->m_items) out.WriteObject(item);
 }
 
 // ---------------------------------------------------------------------------------------------
 // MbInstance
 
-MbInstance::MbInstance(MbItem& item, const MbPlacement3D& placement) : item_(&item), placement_(placement)
+MbInstance::MbInstance(MbItem& item, const MbPlacement3D& placement) : m_item(&item), m_placement(placement)
 {
-    item_->AddRef();
+    m_item->AddRef();
 }
 
-MbInstance::MbInstance(const MbInstance& other, MbRegDuplicate* reg) : MbItem(other, reg), placement_(other.placement_)
+MbInstance::MbInstance(const MbInstance& other, MbRegDuplicate* reg) : MbItem(other, reg), m_placement(other.m_placement)
 {
-    if (other.item_) {
-        item_ = other.item_->Duplicate(reg);
-        if (item_) item_->AddRef();
+    if (other.m_item) {
+        m_item = other.m_item->Duplicate(reg);
+        if (m_item) m_item->AddRef();
     }
 }
 
 MbInstance::~MbInstance()
 {
-    if (item_) item_->Release();
+    if (m_item) m_item->Release();
 }
 
 MbInstance* MbInstance::Duplicate(MbRegDuplicate* reg) const
@@ -455,45 +467,45 @@ MbInstance* MbInstance::Duplicate(MbRegDuplicate* reg) const
 void MbInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this)) return;
-    placement_.Transform(matrix);
+    m_placement.Transform(matrix);
     AttributesTransform(matrix, reg);
 }
 
 void MbInstance::Move(const MbVector3D& to, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this)) return;
-    placement_.Move(to);
+    m_placement.Move(to);
     AttributesMove(to, reg);
 }
 
 void MbInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this)) return;
-    placement_.Transform(zyn::detail::RotationAbout(axis, angle));
+    m_placement.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
 
 bool MbInstance::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbInstance*>(&other);
-    if (!o || !placement_.IsSame(o->placement_, accuracy)) return false;
-    if (!item_ || !o->item_) return item_ == o->item_;
-    return item_->IsSame(*o->item_, accuracy);
+    if (!o || !m_placement.IsSame(o->m_placement, accuracy)) return false;
+    if (!m_item || !o->m_item) return m_item == o->m_item;
+    return m_item->IsSame(*o->m_item, accuracy);
 }
 
 double MbInstance::DistanceToPoint(const MbCartPoint3D& point) const
 {
-    if (!item_) return std::numeric_limits<double>::max();
+    if (!m_item) return std::numeric_limits<double>::max();
     MbCartPoint3D local = point;
-    local.Transform(placement_.GetMatrixInto());
-    return item_->DistanceToPoint(local);
+    local.Transform(m_placement.GetMatrixInto());
+    return m_item->DistanceToPoint(local);
 }
 
 void MbInstance::AddYourGabaritTo(MbCube& cube) const
 {
-    if (!item_) return;
+    if (!m_item) return;
     MbCube local;
-    item_->AddYourGabaritTo(local);
+    m_item->AddYourGabaritTo(local);
     if (local.IsEmpty()) return;
     local.Transform(GetMatrixFrom());
     cube |= local;
@@ -501,9 +513,9 @@ void MbInstance::AddYourGabaritTo(MbCube& cube) const
 
 void MbInstance::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    if (!item_) return;
+    if (!m_item) return;
     MbMesh local(false);
-    item_->CalculateMesh(step, note, local);
+    m_item->CalculateMesh(step, note, local);
     local.Transform(GetMatrixFrom());
     local.CalculateMesh(step, note, mesh);
 }
@@ -512,48 +524,48 @@ void MbInstance::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbI
                           std::vector<MbMatrix3D>& matrices) const
 {
     MbItem::GetItems(type, from, items, matrices);
-    if (item_) item_->GetItems(type, GetMatrixFrom() * from, items, matrices);
+    if (m_item) m_item->GetItems(type, GetMatrixFrom() * from, items, matrices);
 }
 
-MbMatrix3D MbInstance::GetMatrixFrom() const { return placement_.GetMatrixFrom(); }
+MbMatrix3D MbInstance::GetMatrixFrom() const { return m_placement.GetMatrixFrom(); }
 
 void MbInstance::Read(reader& in, MbInstance* instance)
 {
     MbItem::Read(in, instance);
-    if (!ReadShared(in, instance->item_)) return;
-    in >> instance->placement_;
+    if (!ReadShared(in, instance->m_item)) return;
+    in >> instance->m_placement;
 }
 
 void MbInstance::Write(writer& out, const MbInstance* instance)
 {
     MbItem::Write(out, instance);
-    out.WriteObject(instance->item_);
-    out << instance->placement_;
+    out.WriteObject(instance->m_item);
+    out << instance->m_placement;
 }
 
 // ---------------------------------------------------------------------------------------------
 // MbSpaceInstance
 
-MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item) : spaceItem_(&item) { spaceItem_->AddRef(); }
+MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item) : m_spaceItem(&item) { m_spaceItem->AddRef(); }
 
 MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item, const MbPlacement3D& placement)
-    : spaceItem_(&item), placement_(placement)
+    : m_spaceItem(&item), m_placement(placement)
 {
-    spaceItem_->AddRef();
+    m_spaceItem->AddRef();
 }
 
 MbSpaceInstance::MbSpaceInstance(const MbSpaceInstance& other, MbRegDuplicate* reg)
-    : MbItem(other, reg), placement_(other.placement_)
+    : MbItem(other, reg), m_placement(other.m_placement)
 {
-    if (other.spaceItem_) {
-        spaceItem_ = other.spaceItem_->Duplicate(reg);
-        if (spaceItem_) spaceItem_->AddRef();
+    if (other.m_spaceItem) {
+        m_spaceItem = other.m_spaceItem->Duplicate(reg);
+        if (m_spaceItem) m_spaceItem->AddRef();
     }
 }
 
 MbSpaceInstance::~MbSpaceInstance()
 {
-    if (spaceItem_) spaceItem_->Release();
+    if (m_spaceItem) m_spaceItem->Release();
 }
 
 MbSpaceInstance* MbSpaceInstance::Duplicate(MbRegDuplicate* reg) const
@@ -566,8 +578,8 @@ void MbSpaceInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    if (spaceItem_) spaceItem_->Transform(matrix, reg);
-    placement_.Transform(matrix);
+    if (m_spaceItem) m_spaceItem->Transform(matrix, reg);
+    m_placement.Transform(matrix);
     AttributesTransform(matrix, reg);
 }
 
@@ -576,8 +588,8 @@ void MbSpaceInstance::Move(const MbVector3D& to, MbRegTransform* reg)
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    if (spaceItem_) spaceItem_->Move(to, reg);
-    placement_.Move(to);
+    if (m_spaceItem) m_spaceItem->Move(to, reg);
+    m_placement.Move(to);
     AttributesMove(to, reg);
 }
 
@@ -586,46 +598,46 @@ void MbSpaceInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform*
     MbRegTransform local;
     if (!reg) reg = &local;
     if (!reg->SetReference(this)) return;
-    if (spaceItem_) spaceItem_->Rotate(axis, angle, reg);
-    placement_.Transform(zyn::detail::RotationAbout(axis, angle));
+    if (m_spaceItem) m_spaceItem->Rotate(axis, angle, reg);
+    m_placement.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
 
 bool MbSpaceInstance::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbSpaceInstance*>(&other);
-    if (!o || !placement_.IsSame(o->placement_, accuracy)) return false;
-    if (!spaceItem_ || !o->spaceItem_) return spaceItem_ == o->spaceItem_;
-    return spaceItem_->IsSame(*o->spaceItem_, accuracy);
+    if (!o || !m_placement.IsSame(o->m_placement, accuracy)) return false;
+    if (!m_spaceItem || !o->m_spaceItem) return m_spaceItem == o->m_spaceItem;
+    return m_spaceItem->IsSame(*o->m_spaceItem, accuracy);
 }
 
 double MbSpaceInstance::DistanceToPoint(const MbCartPoint3D& point) const
 {
-    return spaceItem_ ? spaceItem_->DistanceToPoint(point) : std::numeric_limits<double>::max();
+    return m_spaceItem ? m_spaceItem->DistanceToPoint(point) : std::numeric_limits<double>::max();
 }
 
 void MbSpaceInstance::AddYourGabaritTo(MbCube& cube) const
 {
-    if (spaceItem_) spaceItem_->AddYourGabaritTo(cube);
+    if (m_spaceItem) m_spaceItem->AddYourGabaritTo(cube);
 }
 
 void MbSpaceInstance::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    if (spaceItem_) spaceItem_->CalculateMesh(step, note, mesh);
+    if (m_spaceItem) m_spaceItem->CalculateMesh(step, note, mesh);
 }
 
 void MbSpaceInstance::Read(reader& in, MbSpaceInstance* instance)
 {
     MbItem::Read(in, instance);
-    if (!ReadShared(in, instance->spaceItem_)) return;
-    in >> instance->placement_;
+    if (!ReadShared(in, instance->m_spaceItem)) return;
+    in >> instance->m_placement;
 }
 
 void MbSpaceInstance::Write(writer& out, const MbSpaceInstance* instance)
 {
     MbItem::Write(out, instance);
-    out.WriteObject(instance->spaceItem_);
-    out << instance->placement_;
+    out.WriteObject(instance->m_spaceItem);
+    out << instance->m_placement;
 }
 
 ZYN_REGISTER_STREAM_CLASS(MbAssembly);
@@ -637,26 +649,26 @@ ZYN_REGISTER_STREAM_CLASS(MbSpaceInstance);
 
 MbModel::~MbModel()
 {
-    for (MbItem* item : items_) item->Release();
+    for (MbItem* item : m_items) item->Release();
 }
 
 MbItem* MbModel::AddItem(MbItem& item, SimpleName name)
 {
-    if (std::find(items_.begin(), items_.end(), &item) != items_.end()) return &item;
+    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end()) return &item;
     if (name != SimpleName(-1)) item.SetItemName(name);
-    zyn::detail::MakeNameUnique(item, items_);
+    zyn::detail::MakeNameUnique(item, m_items);
     item.AddRef();
-    items_.push_back(&item);
+    m_items.push_back(&item);
     return &item;
 }
 
-void MbModel::AddItems(const std::vector<MbItem*>& items) { zyn::detail::AppendUnique(items_, items); }
+void MbModel::AddItems(const std::vector<MbItem*>& items) { zyn::detail::AppendUnique(m_items, items); }
 
 bool MbModel::DeleteItem(MbItem* item)
 {
-    auto it = std::find(items_.begin(), items_.end(), item);
-    if (!item || it == items_.end()) return false;
-    items_.erase(it);
+    auto it = std::find(m_items.begin(), m_items.end(), item);
+    if (!item || it == m_items.end()) return false;
+    m_items.erase(it);
     item->Release();
     return true;
 }
@@ -664,7 +676,7 @@ bool MbModel::DeleteItem(MbItem* item)
 void MbModel::DeleteItems()
 {
     std::vector<MbItem*> old;
-    old.swap(items_);
+    old.swap(m_items);
     for (MbItem* item : old) item->Release();
 }
 
@@ -677,7 +689,7 @@ const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
         const SimpleName name = path[i];
         const MbItem* next = nullptr;
         if (i == 0) {
-            for (const MbItem* item : items_)
+            for (const MbItem* item : m_items)
                 if (item->GetItemName() == name) { next = item; break; }
         } else if (auto* assembly = dynamic_cast<const MbAssembly*>(current)) {
             for (std::size_t k = 0; k < assembly->ItemsCount(); ++k) {
@@ -700,13 +712,13 @@ const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
 
 void MbModel::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const MbItem* item : items_) item->AddYourGabaritTo(cube);
+    for (const MbItem* item : m_items) item->AddYourGabaritTo(cube);
 }
 
 void MbModel::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                        std::vector<MbMatrix3D>& matrices) const
 {
-    for (const MbItem* item : items_) item->GetItems(type, from, items, matrices);
+    for (const MbItem* item : m_items) item->GetItems(type, from, items, matrices);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,7 +74,7 @@ void DropObject(TapeBase* obj)
 // ---------------------------------------------------------------------------------------------
 // Versions
 
-VERSION GetCurrentMathFileVersion() { return currentMathVersion; }
+VERSION GetCurrentMathFileVersion() { return kCurrentMathVersion; }
 
 namespace {
 std::mutex& DefaultVersionMutex()
@@ -93,14 +93,14 @@ const DefaultVersionView VersionContainer::defaultVersionContainer{};
 
 DefaultVersionView::operator VersionContainer() const { return VersionContainer::GetDefaultVersion(); }
 
-VersionContainer::VersionContainer() : versions_{currentMathVersion} {}
-VersionContainer::VersionContainer(VERSION mathVersion) : versions_{mathVersion} {}
+VersionContainer::VersionContainer() : m_versions{kCurrentMathVersion} {}
+VersionContainer::VersionContainer(VERSION mathVersion) : m_versions{mathVersion} {}
 
 bool VersionContainer::SetVersion(std::size_t index, VERSION version)
 {
     if (index >= maxCount) return false;
-    if (index >= versions_.size()) versions_.resize(index + 1, 0);
-    versions_[index] = version;
+    if (index >= m_versions.size()) m_versions.resize(index + 1, 0);
+    m_versions[index] = version;
     return true;
 }
 
@@ -176,19 +176,19 @@ TapeClass::TapeClass(const char* name, std::uint32_t appId, BuildFunc build, Cas
 
 TapeClass::TapeClass(ClassDescriptor descriptor, BuildFunc build, std::function<void(reader&, TapeBase*)> read,
                      std::function<void(writer&, const TapeBase*)> write)
-    : descriptor_(std::move(descriptor)), build_(build), read_(std::move(read)), write_(std::move(write))
+    : m_descriptor(std::move(descriptor)), m_build(build), m_read(std::move(read)), m_write(std::move(write))
 {
     Registry& r = Registry::Get();
     std::lock_guard<std::mutex> lock(r.mutex);
     // A later registration of the same name takes over.
-    r.classes[{descriptor_.GetAppID(), descriptor_.GetName()}] = this;
+    r.classes[{m_descriptor.GetAppID(), m_descriptor.GetName()}] = this;
 }
 
 TapeClass::~TapeClass()
 {
     Registry& r = Registry::Get();
     std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.classes.find({descriptor_.GetAppID(), descriptor_.GetName()});
+    auto it = r.classes.find({m_descriptor.GetAppID(), m_descriptor.GetName()});
     if (it != r.classes.end() && it->second == this) r.classes.erase(it);
 }
 
@@ -209,7 +209,7 @@ iobuf::~iobuf() = default;
 bool iobuf::ReadAll(std::vector<char>& out, std::size_t maxSize) const
 {
     out.clear();
-    const std::string path = NarrowPath(fileName_);
+    const std::string path = NarrowPath(m_fileName);
     if (path.empty()) return false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -234,7 +234,7 @@ bool iobuf::ReadAll(std::vector<char>& out, std::size_t maxSize) const
 
 bool iobuf::WriteAll(const std::vector<char>& bytes) const
 {
-    const std::string path = NarrowPath(fileName_);
+    const std::string path = NarrowPath(m_fileName);
     if (path.empty()) return false;
     // Written beside the target and renamed over it, so a failed write leaves the old file.
     std::string tmp = path + ".XXXXXX";
@@ -261,7 +261,7 @@ bool iobuf::WriteAll(const std::vector<char>& bytes) const
 std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName) { return std::make_unique<iobuf>(fileName); }
 
 namespace {
-// Length of the image whose header starts at p (at least fixedHeaderSize bytes), 0 when it is
+// Length of the image whose header starts at p (at least kFixedHeaderSize bytes), 0 when it is
 // not a stream header.
 std::uint64_t ImageLength(const unsigned char* p)
 {
@@ -269,7 +269,7 @@ std::uint64_t ImageLength(const unsigned char* p)
     std::uint32_t header = GetU32(p + 4);
     std::uint32_t apps = GetU32(p + 28);
     std::uint64_t total = GetU64(p + 16);
-    if (apps >= VersionContainer::maxCount || header != fixedHeaderSize + 4u * apps) return 0;
+    if (apps >= VersionContainer::maxCount || header != kFixedHeaderSize + 4u * apps) return 0;
     if (total < header || total > reader::maxImageSize) return 0;
     return total;
 }
@@ -277,24 +277,24 @@ std::uint64_t ImageLength(const unsigned char* p)
 
 bool membuf::fromMemory(const char* image)
 {
-    bytes_.clear();
+    m_bytes.clear();
     if (!image) return false;
     auto p = reinterpret_cast<const unsigned char*>(image);
     // Look at the magic before anything else of the header.
     if (std::memcmp(p, imageMagic, 4) != 0) return false;
     std::uint64_t total = ImageLength(p);
     if (total == 0) return false;
-    bytes_.assign(image, image + total);
+    m_bytes.assign(image, image + total);
     return true;
 }
 
 bool membuf::fromMemory(const char* data, std::size_t size)
 {
-    bytes_.clear();
-    if (!data || size < fixedHeaderSize) return false;
+    m_bytes.clear();
+    if (!data || size < kFixedHeaderSize) return false;
     std::uint64_t total = ImageLength(reinterpret_cast<const unsigned char*>(data));
     if (total == 0 || total > size) return false;
-    bytes_.assign(data, data + total);
+    m_bytes.assign(data, data + total);
     return true;
 }
 
@@ -315,7 +315,7 @@ reader_ex::reader_ex(iobuf& buffer, std::uint16_t)
 {
     std::vector<char> image;
     if (!buffer.ReadAll(image, maxImageSize)) {
-        good_ = false;
+        m_good = false;
         return;
     }
     Open(std::move(image));
@@ -323,35 +323,35 @@ reader_ex::reader_ex(iobuf& buffer, std::uint16_t)
 
 void reader::Open(std::vector<char>&& image)
 {
-    image_ = std::move(image);
-    good_ = false;
-    pos_ = end_ = nullptr;
-    const auto* p = reinterpret_cast<const unsigned char*>(image_.data());
-    const std::size_t n = image_.size();
-    if (n < fixedHeaderSize) return;
+    m_image = std::move(image);
+    m_good = false;
+    m_pos = m_end = nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(m_image.data());
+    const std::size_t n = m_image.size();
+    if (n < kFixedHeaderSize) return;
     std::uint64_t total = ImageLength(p);
     if (total == 0 || total != n) return;
     const std::uint32_t header = GetU32(p + 4);
     if (Crc32(p + header, n - header) != GetU32(p + 24)) return;
-    versions_ = VersionContainer(GetU32(p + 8));
+    m_versions = VersionContainer(GetU32(p + 8));
     const std::uint32_t apps = GetU32(p + 28);
-    for (std::uint32_t i = 0; i < apps; ++i) versions_.SetVersion(i + 1, GetU32(p + fixedHeaderSize + 4 * i));
-    pos_ = p + header;
-    end_ = p + n;
-    good_ = true;
+    for (std::uint32_t i = 0; i < apps; ++i) m_versions.SetVersion(i + 1, GetU32(p + kFixedHeaderSize + 4 * i));
+    m_pos = p + header;
+    m_end = p + n;
+    m_good = true;
 }
 
 reader::~reader()
 {
-    for (std::size_t i = 0; i < objects_.size(); ++i)
-        if (objectState_[i] == 1) DropObject(objects_[i]);
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+        if (m_objectState[i] == 1) DropObject(m_objects[i]);
 }
 
 bool reader::Need(std::size_t n)
 {
-    if (!good_) return false;
-    if (std::size_t(end_ - pos_) < n) {
-        good_ = false;
+    if (!m_good) return false;
+    if (std::size_t(m_end - m_pos) < n) {
+        m_good = false;
         return false;
     }
     return true;
@@ -363,17 +363,17 @@ void reader::ReadBytes(void* out, std::size_t n)
         if (n) std::memset(out, 0, n);
         return;
     }
-    if (n) std::memcpy(out, pos_, n);
-    pos_ += n;
+    if (n) std::memcpy(out, m_pos, n);
+    m_pos += n;
 }
 
 bool reader::CheckCount(std::uint64_t count, std::size_t minElementSize)
 {
-    if (!good_) return false;
-    const std::uint64_t left = std::uint64_t(end_ - pos_);
+    if (!m_good) return false;
+    const std::uint64_t left = std::uint64_t(m_end - m_pos);
     const std::uint64_t unit = minElementSize ? minElementSize : 1;
     if (count > left / unit) {
-        good_ = false;
+        m_good = false;
         return false;
     }
     return true;
@@ -391,18 +391,18 @@ std::wstring reader::__readWcharT()
 {
     std::uint32_t count = 0;
     *this >> count;
-    if (!good_ || count == 0 || count == 0xFFFFFFFFu) return {};
+    if (!m_good || count == 0 || count == 0xFFFFFFFFu) return {};
     if (!CheckCount(count, 2)) return {};
     std::wstring out;
     out.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t u = std::uint32_t(pos_[0]) | std::uint32_t(pos_[1]) << 8;
-        pos_ += 2;
+        std::uint32_t u = std::uint32_t(m_pos[0]) | std::uint32_t(m_pos[1]) << 8;
+        m_pos += 2;
         if constexpr (sizeof(wchar_t) >= 4) {
             if (u >= 0xD800 && u < 0xDC00 && i + 1 < count) {
-                std::uint32_t lo = std::uint32_t(pos_[0]) | std::uint32_t(pos_[1]) << 8;
+                std::uint32_t lo = std::uint32_t(m_pos[0]) | std::uint32_t(m_pos[1]) << 8;
                 if (lo >= 0xDC00 && lo < 0xE000) {
-                    pos_ += 2;
+                    m_pos += 2;
                     ++i;
                     u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
                 }
@@ -418,10 +418,10 @@ std::string reader::__readChar()
 {
     std::uint16_t len = 0;
     *this >> len;
-    if (!good_ || len == 0 || len == 0xFFFF) return {};
+    if (!m_good || len == 0 || len == 0xFFFF) return {};
     if (!Need(len)) return {};
-    std::string out(reinterpret_cast<const char*>(pos_), len);
-    pos_ += len;
+    std::string out(reinterpret_cast<const char*>(m_pos), len);
+    m_pos += len;
     return out;
 }
 
@@ -430,20 +430,20 @@ TapeBase* reader::ReadObject()
     for (;;) {
         unsigned char tag = 0;
         *this >> tag;
-        if (!good_) return nullptr;
+        if (!m_good) return nullptr;
         switch (tag) {
         case tagNull:
             return nullptr;
         case tagReference: {
             std::uint32_t index = 0;
             *this >> index;
-            if (!good_) return nullptr;
+            if (!m_good) return nullptr;
             // Only finished objects can be referred to: a record cannot contain itself.
-            if (index >= objects_.size() || objectState_[index] == 0) {
-                good_ = false;
+            if (index >= m_objects.size() || m_objectState[index] == 0) {
+                m_good = false;
                 return nullptr;
             }
-            return objects_[index];
+            return m_objects[index];
         }
         case tagClass: {
             std::uint16_t index = 0;
@@ -451,31 +451,31 @@ TapeBase* reader::ReadObject()
             std::string name = __readChar();
             std::uint32_t appId = 0;
             *this >> appId;
-            if (!good_ || index != classes_.size() || name.empty()) {
-                good_ = false;
+            if (!m_good || index != m_classes.size() || name.empty()) {
+                m_good = false;
                 return nullptr;
             }
-            classes_.push_back(Registry::Get().Find(ClassDescriptor(name, appId)));
+            m_classes.push_back(Registry::Get().Find(ClassDescriptor(name, appId)));
             continue;
         }
         case tagObject: {
             std::uint16_t cls = 0;
             std::uint32_t index = 0, length = 0;
             *this >> cls >> index >> length;
-            if (!good_ || cls >= classes_.size() || index != objects_.size() || length > Remaining() ||
-                depth_ >= maxDepth) {
-                good_ = false;
+            if (!m_good || cls >= m_classes.size() || index != m_objects.size() || length > Remaining() ||
+                m_depth >= maxDepth) {
+                m_good = false;
                 return nullptr;
             }
-            const unsigned char* payloadEnd = pos_ + length;
-            objects_.push_back(nullptr);
-            objectState_.push_back(0);
-            const TapeClass* type = classes_[cls];
+            const unsigned char* payloadEnd = m_pos + length;
+            m_objects.push_back(nullptr);
+            m_objectState.push_back(0);
+            const TapeClass* type = m_classes[cls];
             if (!type) {
                 // A class this process does not know: skipped whole, the rest still reads.
-                pos_ = payloadEnd;
-                objectState_[index] = 2;
-                partlyRead_ = true;
+                m_pos = payloadEnd;
+                m_objectState[index] = 2;
+                m_partlyRead = true;
                 return nullptr;
             }
             TapeBase* obj = nullptr;
@@ -485,32 +485,32 @@ TapeBase* reader::ReadObject()
                 obj = nullptr;
             }
             if (!obj) {
-                good_ = false;
+                m_good = false;
                 return nullptr;
             }
             if (auto* ref = dynamic_cast<MbRefItem*>(obj)) ref->AddRef();
-            const unsigned char* outerEnd = end_;
-            end_ = payloadEnd;
-            ++depth_;
+            const unsigned char* outerEnd = m_end;
+            m_end = payloadEnd;
+            ++m_depth;
             try {
                 type->Read(*this, obj);
             } catch (...) {
-                good_ = false;
+                m_good = false;
             }
-            --depth_;
-            if (!good_) {
+            --m_depth;
+            if (!m_good) {
                 DropObject(obj);
                 return nullptr;
             }
             // A record may carry more than this version reads.
-            pos_ = payloadEnd;
-            end_ = outerEnd;
-            objects_[index] = obj;
-            objectState_[index] = 1;
+            m_pos = payloadEnd;
+            m_end = outerEnd;
+            m_objects[index] = obj;
+            m_objectState[index] = 1;
             return obj;
         }
         default:
-            good_ = false;
+            m_good = false;
             return nullptr;
         }
     }
@@ -519,57 +519,57 @@ TapeBase* reader::ReadObject()
 // ---------------------------------------------------------------------------------------------
 // writer
 
-writer::writer(membuf& buffer, std::uint16_t) : mem_(&buffer) { Begin(); }
-writer::writer(iobuf& buffer, std::uint16_t) : file_(&buffer) { Begin(); }
+writer::writer(membuf& buffer, std::uint16_t) : m_mem(&buffer) { Begin(); }
+writer::writer(iobuf& buffer, std::uint16_t) : m_file(&buffer) { Begin(); }
 
-void writer::Begin() { versions_ = VersionContainer::GetDefaultVersion(); }
+void writer::Begin() { m_versions = VersionContainer::GetDefaultVersion(); }
 
 writer::~writer()
 {
-    if (!closed_) close();
+    if (!m_closed) close();
 }
 
 bool writer::close()
 {
-    if (closed_) return good_;
-    closed_ = true;
-    if (!good_) return false;
-    const std::size_t apps = versions_.Count() > 0 ? versions_.Count() - 1 : 0;
-    const std::size_t header = fixedHeaderSize + 4 * apps;
-    const std::uint64_t total = header + body_.size();
+    if (m_closed) return m_good;
+    m_closed = true;
+    if (!m_good) return false;
+    const std::size_t apps = m_versions.Count() > 0 ? m_versions.Count() - 1 : 0;
+    const std::size_t header = kFixedHeaderSize + 4 * apps;
+    const std::uint64_t total = header + m_body.size();
     if (total > reader::maxImageSize) {
-        good_ = false;
+        m_good = false;
         return false;
     }
     std::vector<char> image(header);
     auto* h = reinterpret_cast<unsigned char*>(image.data());
     for (std::size_t i = 0; i < 4; ++i) h[i] = imageMagic[i];
     PutU32(h + 4, static_cast<std::uint32_t>(header));
-    PutU32(h + 8, versions_.MathVersion());
+    PutU32(h + 8, m_versions.MathVersion());
     PutU32(h + 12, 0);   // flags
     PutU32(h + 16, static_cast<std::uint32_t>(total));
     PutU32(h + 20, static_cast<std::uint32_t>(total >> 32));
-    PutU32(h + 24, Crc32(reinterpret_cast<const unsigned char*>(body_.data()), body_.size()));
+    PutU32(h + 24, Crc32(reinterpret_cast<const unsigned char*>(m_body.data()), m_body.size()));
     PutU32(h + 28, static_cast<std::uint32_t>(apps));
-    for (std::size_t i = 0; i < apps; ++i) PutU32(h + fixedHeaderSize + 4 * i, versions_.GetVersion(i + 1));
-    image.insert(image.end(), body_.begin(), body_.end());
-    body_.clear();
-    if (mem_) {
-        mem_->bytes().swap(image);
-    } else if (file_) {
-        if (!file_->WriteAll(image)) good_ = false;
+    for (std::size_t i = 0; i < apps; ++i) PutU32(h + kFixedHeaderSize + 4 * i, m_versions.GetVersion(i + 1));
+    image.insert(image.end(), m_body.begin(), m_body.end());
+    m_body.clear();
+    if (m_mem) {
+        m_mem->bytes().swap(image);
+    } else if (m_file) {
+        if (!m_file->WriteAll(image)) m_good = false;
     }
-    return good_;
+    return m_good;
 }
 
 void writer::WriteBytes(const void* data, std::size_t n)
 {
-    if (!good_ || closed_) {
-        good_ = false;
+    if (!m_good || m_closed) {
+        m_good = false;
         return;
     }
     const char* p = static_cast<const char*>(data);
-    body_.insert(body_.end(), p, p + n);
+    m_body.insert(m_body.end(), p, p + n);
 }
 
 void writer::__writeWcharT(const wchar_t* text)
@@ -597,7 +597,7 @@ void writer::__writeWcharT(const std::wstring& text)
         }
     }
     if (units.size() >= 0xFFFFFFFFu) {
-        good_ = false;
+        m_good = false;
         return;
     }
     *this << static_cast<std::uint32_t>(units.size());
@@ -617,7 +617,7 @@ void writer::__writeChar(const std::string& text)
 {
     // Longer texts cannot be told apart from "no string"; refuse rather than cut them.
     if (text.size() >= 0xFFFF) {
-        good_ = false;
+        m_good = false;
         return;
     }
     *this << static_cast<std::uint16_t>(text.size());
@@ -626,60 +626,60 @@ void writer::__writeChar(const std::string& text)
 
 void writer::WriteObject(const TapeBase* object)
 {
-    if (!good_) return;
+    if (!m_good) return;
     if (!object) {
         *this << static_cast<unsigned char>(tagNull);
         return;
     }
-    auto known = objectIndex_.find(object);
-    if (known != objectIndex_.end()) {
+    auto known = m_objectIndex.find(object);
+    if (known != m_objectIndex.end()) {
         // An object that contains itself cannot be written.
-        if (!objectDone_[known->second]) {
-            good_ = false;
+        if (!m_objectDone[known->second]) {
+            m_good = false;
             return;
         }
         *this << static_cast<unsigned char>(tagReference) << known->second;
         return;
     }
-    const ClassDescriptor d = object->GetClassDescriptor(versions_);
+    const ClassDescriptor d = object->GetClassDescriptor(m_versions);
     const TapeClass* type = Registry::Get().Find(d);
-    if (!type || depth_ >= reader::maxDepth || objectDone_.size() >= 0xFFFFFFFFu) {
-        good_ = false;
+    if (!type || m_depth >= reader::maxDepth || m_objectDone.size() >= 0xFFFFFFFFu) {
+        m_good = false;
         return;
     }
     const std::string key = std::to_string(d.GetAppID()) + ':' + d.GetName();
-    auto cls = classIndex_.find(key);
-    if (cls == classIndex_.end()) {
-        if (classIndex_.size() >= 0xFFFF) {
-            good_ = false;
+    auto cls = m_classIndex.find(key);
+    if (cls == m_classIndex.end()) {
+        if (m_classIndex.size() >= 0xFFFF) {
+            m_good = false;
             return;
         }
-        const auto index = static_cast<std::uint16_t>(classIndex_.size());
-        cls = classIndex_.emplace(key, index).first;
+        const auto index = static_cast<std::uint16_t>(m_classIndex.size());
+        cls = m_classIndex.emplace(key, index).first;
         *this << static_cast<unsigned char>(tagClass) << index;
         __writeChar(d.GetName());
         *this << d.GetAppID();
     }
-    const auto index = static_cast<std::uint32_t>(objectDone_.size());
-    objectIndex_.emplace(object, index);
-    objectDone_.push_back(false);
+    const auto index = static_cast<std::uint32_t>(m_objectDone.size());
+    m_objectIndex.emplace(object, index);
+    m_objectDone.push_back(false);
     *this << static_cast<unsigned char>(tagObject) << cls->second << index << std::uint32_t(0);
-    const std::size_t start = body_.size();
-    ++depth_;
+    const std::size_t start = m_body.size();
+    ++m_depth;
     try {
         type->Write(*this, object);
     } catch (...) {
-        good_ = false;
+        m_good = false;
     }
-    --depth_;
-    if (!good_) return;
-    const std::size_t length = body_.size() - start;
+    --m_depth;
+    if (!m_good) return;
+    const std::size_t length = m_body.size() - start;
     if (length > 0xFFFFFFFFu) {
-        good_ = false;
+        m_good = false;
         return;
     }
-    PutU32(reinterpret_cast<unsigned char*>(body_.data() + start - 4), static_cast<std::uint32_t>(length));
-    objectDone_[index] = true;
+    PutU32(reinterpret_cast<unsigned char*>(m_body.data() + start - 4), static_cast<std::uint32_t>(length));
+    m_objectDone[index] = true;
 }
 
 // ---------------------------------------------------------------------------------------------

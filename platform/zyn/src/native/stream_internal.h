@@ -8,9 +8,9 @@
 
 namespace zyn::detail {
 
-constexpr VERSION currentMathVersion = 0x12000010;
+constexpr VERSION kCurrentMathVersion = 0x12000010;
 constexpr unsigned char imageMagic[4] = {'Z', 'Y', 'N', 0x1A};
-constexpr std::size_t fixedHeaderSize = 32;
+constexpr std::size_t kFixedHeaderSize = 32;
 
 std::uint32_t Crc32(const unsigned char* data, std::size_t size);
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 struct XColor {
     bool set = false;
@@ -59,16 +59,15 @@ struct XDoc {
     std::vector<XComponent> roots;
 };
 
-enum class XFormat { step, iges, stl, vrml };
-
-// Import result in the kernel's codes (0 ok, 2 unreadable, 7 cancelled, 8 nothing).
+// What a reader made of its input: cnv_Success, cnv_FileOpenError (unreadable),
+// cnv_Cancelled, cnv_NothingImported or cnv_Error.
 struct XReadResult {
-    int code = 1;
+    MbeConvResType code = cnv_Error;
     int skipped = 0;  // entities that could not be transferred
 };
 
-// STEP and IGES through XCAF. Exactly one of `path` and `data` is given.
-XReadResult ReadXcaf(XFormat format, const std::string* path, const char* data, std::size_t size,
+// STEP or IGES (mxf_STEP, mxf_IGES) through XCAF. Exactly one of `path` and `data` is given.
+XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, const char* data, std::size_t size,
                      const ProgressHooks& hooks, XDoc& out);
 
 // Receives STL facets as they are parsed: three vertices each, with the facet's unit normal.
@@ -83,13 +82,13 @@ public:
 // Collects facets into a triangle set (three points per facet, facet normals).
 class XMeshSink : public FacetSink {
 public:
-    explicit XMeshSink(XMesh& mesh) : myMesh(mesh) {}
+    explicit XMeshSink(XMesh& mesh) : m_mesh(mesh) {}
     void Reserve(std::size_t facets) override;
     void Facet(const float normal[3], const float vertices[9]) override;
-    void Name(const std::string& name) override { myMesh.name = name; }
+    void Name(const std::string& name) override { m_mesh.name = name; }
 
 private:
-    XMesh& myMesh;
+    XMesh& m_mesh;
 };
 
 // STL (binary or ASCII). On failure the sink may have received some facets: discard them.
@@ -99,12 +98,12 @@ XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
 XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size,
                      const ProgressHooks& hooks, std::vector<XMesh>& out);
 
-// Writes the tree. Returns 0 on success, 7 when cancelled, 1 otherwise. `sag` meshes shapes
-// for the triangle formats.
-int WriteExchange(XFormat format, const XDoc& doc, const std::string& path, double sag,
-                  const ProgressHooks& hooks);
+// Writes the tree as STEP, IGES, STL or VRML: cnv_Success, cnv_Cancelled or cnv_Error. `sag`
+// meshes shapes for the triangle formats.
+MbeConvResType WriteExchange(MbeModelExchangeFormat format, const XDoc& doc, const std::string& path, double sag,
+                             const ProgressHooks& hooks);
 
 // Whole-file helpers.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -29,7 +29,7 @@
 
 #include <sstream>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -54,48 +54,48 @@ MbFaceSurface::MbFaceSurface(const TopoDS_Face& face) { SetFace(face); }
 
 MbFaceSurface::MbFaceSurface(const MbFaceSurface& other) : MbSurface(other)
 {
-    if (!other.myFace.IsNull())
-        SetFace(TopoDS::Face(other.myFace));
+    if (!other.m_face.IsNull())
+        SetFace(TopoDS::Face(other.m_face));
 }
 
 void MbFaceSurface::SetFace(const TopoDS_Face& face)
 {
-    myFace = face;
-    mySurface.reset();
-    myData.reset();
-    myU0 = myU1 = myV0 = myV1 = 0.0;
+    m_face = face;
+    m_surface.reset();
+    m_data.reset();
+    m_u0 = m_u1 = m_v0 = m_v1 = 0.0;
     if (face.IsNull())
         return;
-    mySurface = std::make_unique<BRepAdaptor_Surface>(face, Standard_True);
-    myData = std::make_shared<ShapeData>(face);
-    BRepTools::UVBounds(face, myU0, myU1, myV0, myV1);
+    m_surface = std::make_unique<BRepAdaptor_Surface>(face, Standard_True);
+    m_data = std::make_shared<ShapeData>(face);
+    BRepTools::UVBounds(face, m_u0, m_u1, m_v0, m_v1);
 }
 
-bool MbFaceSurface::IsPlanar() const { return mySurface && mySurface->GetType() == GeomAbs_Plane; }
+bool MbFaceSurface::IsPlanar() const { return m_surface && m_surface->GetType() == GeomAbs_Plane; }
 
 double MbFaceSurface::GetRadius() const
 {
-    if (!mySurface)
+    if (!m_surface)
         return 0.0;
-    switch (mySurface->GetType()) {
-    case GeomAbs_Cylinder: return mySurface->Cylinder().Radius();
-    case GeomAbs_Cone: return mySurface->Cone().RefRadius();
-    case GeomAbs_Sphere: return mySurface->Sphere().Radius();
-    case GeomAbs_Torus: return mySurface->Torus().MajorRadius();
+    switch (m_surface->GetType()) {
+    case GeomAbs_Cylinder: return m_surface->Cylinder().Radius();
+    case GeomAbs_Cone: return m_surface->Cone().RefRadius();
+    case GeomAbs_Sphere: return m_surface->Sphere().Radius();
+    case GeomAbs_Torus: return m_surface->Torus().MajorRadius();
     default: return 0.0;
     }
 }
 
 bool MbFaceSurface::GetCylinderAxis(MbAxis3D& axis) const
 {
-    if (!mySurface)
+    if (!m_surface)
         return false;
     gp_Ax1 ax;
-    switch (mySurface->GetType()) {
-    case GeomAbs_Cylinder: ax = mySurface->Cylinder().Axis(); break;
-    case GeomAbs_Cone: ax = mySurface->Cone().Axis(); break;
-    case GeomAbs_Sphere: ax = mySurface->Sphere().Position().Axis(); break;
-    case GeomAbs_Torus: ax = mySurface->Torus().Axis(); break;
+    switch (m_surface->GetType()) {
+    case GeomAbs_Cylinder: ax = m_surface->Cylinder().Axis(); break;
+    case GeomAbs_Cone: ax = m_surface->Cone().Axis(); break;
+    case GeomAbs_Sphere: ax = m_surface->Sphere().Position().Axis(); break;
+    case GeomAbs_Torus: ax = m_surface->Torus().Axis(); break;
     default: return false;
     }
     axis = MbAxis3D(ToPoint(ax.Location()), ToVector(ax.Direction().XYZ()));
@@ -104,41 +104,41 @@ bool MbFaceSurface::GetCylinderAxis(MbAxis3D& axis) const
 
 void MbFaceSurface::PointOn(double u, double v, MbCartPoint3D& p) const
 {
-    if (mySurface)
-        p = ToPoint(mySurface->Value(u, v));
+    if (m_surface)
+        p = ToPoint(m_surface->Value(u, v));
 }
 
 void MbFaceSurface::Normal(double u, double v, MbVector3D& n) const
 {
     n = MbVector3D(0.0, 0.0, 0.0);
-    if (!mySurface)
+    if (!m_surface)
         return;
     gp_Pnt p;
     gp_Vec du, dv;
-    mySurface->D1(u, v, p, du, dv);
+    m_surface->D1(u, v, p, du, dv);
     gp_Vec nv = du.Crossed(dv);
     if (nv.Magnitude() <= 1e-300)
         return;
     nv.Normalize();
-    if (myFace.Orientation() == TopAbs_REVERSED)
+    if (m_face.Orientation() == TopAbs_REVERSED)
         nv.Reverse();
     n = MbVector3D(nv.X(), nv.Y(), nv.Z());
 }
 
 bool MbFaceSurface::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext) const
 {
-    if (!mySurface)
+    if (!m_surface)
         return false;
     try {
         TopLoc_Location loc;
-        Handle(Geom_Surface) surf = BRep_Tool::Surface(myFace, loc);
+        Handle(Geom_Surface) surf = BRep_Tool::Surface(m_face, loc);
         gp_Pnt target(p.x, p.y, p.z);
         target.Transform(loc.Transformation().Inverted());
         GeomAPI_ProjectPointOnSurf proj;
         if (ext)
             proj.Init(target, surf);
         else
-            proj.Init(target, surf, myU0, myU1, myV0, myV1);
+            proj.Init(target, surf, m_u0, m_u1, m_v0, m_v1);
         if (!proj.IsDone() || proj.NbPoints() == 0)
             return false;
         proj.LowerDistanceParameters(u, v);
@@ -150,11 +150,11 @@ bool MbFaceSurface::NearPointProjection(const MbCartPoint3D& p, double& u, doubl
 
 bool MbFaceSurface::GetPlacement(MbPlacement3D& place, bool exact) const
 {
-    if (!mySurface)
+    if (!m_surface)
         return false;
-    const bool reversed = myFace.Orientation() == TopAbs_REVERSED;
-    if (mySurface->GetType() == GeomAbs_Plane) {
-        const gp_Ax3 ax = mySurface->Plane().Position();
+    const bool reversed = m_face.Orientation() == TopAbs_REVERSED;
+    if (m_surface->GetType() == GeomAbs_Plane) {
+        const gp_Ax3 ax = m_surface->Plane().Position();
         gp_Dir z = ax.Direction(), x = ax.XDirection();
         if (reversed) {
             z.Reverse();
@@ -165,10 +165,10 @@ bool MbFaceSurface::GetPlacement(MbPlacement3D& place, bool exact) const
     }
     if (exact)
         return false;
-    const double u = 0.5 * (myU0 + myU1), v = 0.5 * (myV0 + myV1);
+    const double u = 0.5 * (m_u0 + m_u1), v = 0.5 * (m_v0 + m_v1);
     gp_Pnt p;
     gp_Vec du, dv;
-    mySurface->D1(u, v, p, du, dv);
+    m_surface->D1(u, v, p, du, dv);
     gp_Vec n = du.Crossed(dv);
     if (n.Magnitude() <= 1e-300 || du.Magnitude() <= 1e-300)
         return false;
@@ -182,7 +182,7 @@ void MbFaceSurface::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    const TopoDS_Shape moved = TransformShape(myFace, matrix.GetData());
+    const TopoDS_Shape moved = TransformShape(m_face, matrix.GetData());
     if (!moved.IsNull() && moved.ShapeType() == TopAbs_FACE)
         SetFace(TopoDS::Face(moved));
 }
@@ -197,7 +197,7 @@ bool MbFaceSurface::IsSame(const MbSpaceItem& other, double accuracy) const
     const MbFaceSurface* o = dynamic_cast<const MbFaceSurface*>(&other);
     if (!o)
         return false;
-    if (myFace.IsSame(o->myFace))
+    if (m_face.IsSame(o->m_face))
         return true;
     MbCube a, b;
     AddYourGabaritTo(a);
@@ -208,9 +208,9 @@ bool MbFaceSurface::IsSame(const MbSpaceItem& other, double accuracy) const
 
 void MbFaceSurface::AddYourGabaritTo(MbCube& cube) const
 {
-    if (!myData)
+    if (!m_data)
         return;
-    const Bnd_Box box = myData->Box();
+    const Bnd_Box box = m_data->Box();
     if (box.IsVoid())
         return;
     double x0, y0, z0, x1, y1, z1;
@@ -220,18 +220,18 @@ void MbFaceSurface::AddYourGabaritTo(MbCube& cube) const
 
 void MbFaceSurface::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    if (!myData)
+    if (!m_data)
         return;
     MeshRequest request;
     request.sag = step.GetSag();
     request.grids = note.Grid() && !note.Wire();
     request.wires = note.Seam() || note.Wire();
     ShapeMesh out;
-    if (myData->Mesh(request, out))
+    if (m_data->Mesh(request, out))
         AppendShapeMesh(out, nullptr, mesh);
 }
 
-void MbFaceSurface::Write(writer& out, const MbFaceSurface* s) { WriteShapeBlob(out, s->myFace); }
+void MbFaceSurface::Write(writer& out, const MbFaceSurface* s) { WriteShapeBlob(out, s->m_face); }
 
 void MbFaceSurface::Read(reader& in, MbFaceSurface* s)
 {
@@ -251,56 +251,56 @@ MbEdgeCurve::MbEdgeCurve(const TopoDS_Edge& edge) { SetEdge(edge); }
 
 void MbEdgeCurve::SetEdge(const TopoDS_Edge& edge)
 {
-    myEdge = edge;
-    myCurve.reset();
-    myT0 = myT1 = 0.0;
+    m_edge = edge;
+    m_curve.reset();
+    m_t0 = m_t1 = 0.0;
     if (edge.IsNull() || !BRep_Tool::IsGeometric(edge))
         return;
-    myCurve = std::make_unique<BRepAdaptor_Curve>(edge);
-    myT0 = myCurve->FirstParameter();
-    myT1 = myCurve->LastParameter();
+    m_curve = std::make_unique<BRepAdaptor_Curve>(edge);
+    m_t0 = m_curve->FirstParameter();
+    m_t1 = m_curve->LastParameter();
 }
 
-bool MbEdgeCurve::IsClosed() const { return myCurve && myCurve->IsClosed(); }
-bool MbEdgeCurve::IsStraight() const { return myCurve && myCurve->GetType() == GeomAbs_Line; }
+bool MbEdgeCurve::IsClosed() const { return m_curve && m_curve->IsClosed(); }
+bool MbEdgeCurve::IsStraight() const { return m_curve && m_curve->GetType() == GeomAbs_Line; }
 double MbEdgeCurve::GetRadius() const
 {
-    return myCurve && myCurve->GetType() == GeomAbs_Circle ? myCurve->Circle().Radius() : 0.0;
+    return m_curve && m_curve->GetType() == GeomAbs_Circle ? m_curve->Circle().Radius() : 0.0;
 }
 
 bool MbEdgeCurve::GetCircleAxis(MbAxis3D& axis) const
 {
-    if (!myCurve || myCurve->GetType() != GeomAbs_Circle)
+    if (!m_curve || m_curve->GetType() != GeomAbs_Circle)
         return false;
-    const gp_Ax1 ax = myCurve->Circle().Axis();
+    const gp_Ax1 ax = m_curve->Circle().Axis();
     axis = MbAxis3D(ToPoint(ax.Location()), ToVector(ax.Direction().XYZ()));
     return true;
 }
 
 void MbEdgeCurve::PointOn(double t, MbCartPoint3D& p) const
 {
-    if (myCurve)
-        p = ToPoint(myCurve->Value(t));
+    if (m_curve)
+        p = ToPoint(m_curve->Value(t));
 }
 
 void MbEdgeCurve::FirstDer(double t, MbVector3D& v) const
 {
     v = MbVector3D(0.0, 0.0, 0.0);
-    if (!myCurve)
+    if (!m_curve)
         return;
     gp_Pnt p;
     gp_Vec d;
-    myCurve->D1(t, p, d);
+    m_curve->D1(t, p, d);
     v = ToVector(d.XYZ());
 }
 
 void MbEdgeCurve::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const
 {
-    if (!myCurve)
+    if (!m_curve)
         return;
     const double sag = step.GetSag() > 0.0 ? std::max(step.GetSag(), 1e-6) : Math::visualSag;
     try {
-        GCPnts_TangentialDeflection pts(*myCurve, 0.5, sag);
+        GCPnts_TangentialDeflection pts(*m_curve, 0.5, sag);
         for (int i = 1; i <= pts.NbPoints(); ++i)
             points.push_back(ToPoint(pts.Value(i)));
     } catch (const Standard_Failure&) {
@@ -311,7 +311,7 @@ void MbEdgeCurve::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    const TopoDS_Shape moved = TransformShape(myEdge, matrix.GetData());
+    const TopoDS_Shape moved = TransformShape(m_edge, matrix.GetData());
     if (!moved.IsNull() && moved.ShapeType() == TopAbs_EDGE)
         SetEdge(TopoDS::Edge(moved));
 }
@@ -326,11 +326,11 @@ bool MbEdgeCurve::IsSame(const MbSpaceItem& other, double accuracy) const
     const MbEdgeCurve* o = dynamic_cast<const MbEdgeCurve*>(&other);
     if (!o)
         return false;
-    if (myEdge.IsSame(o->myEdge))
+    if (m_edge.IsSame(o->m_edge))
         return true;
-    return _PointOn(myT0).DistanceToPoint(o->_PointOn(o->myT0)) <= accuracy &&
-           _PointOn(myT1).DistanceToPoint(o->_PointOn(o->myT1)) <= accuracy &&
-           _PointOn(0.5 * (myT0 + myT1)).DistanceToPoint(o->_PointOn(0.5 * (o->myT0 + o->myT1))) <= accuracy;
+    return _PointOn(m_t0).DistanceToPoint(o->_PointOn(o->m_t0)) <= accuracy &&
+           _PointOn(m_t1).DistanceToPoint(o->_PointOn(o->m_t1)) <= accuracy &&
+           _PointOn(0.5 * (m_t0 + m_t1)).DistanceToPoint(o->_PointOn(0.5 * (o->m_t0 + o->m_t1))) <= accuracy;
 }
 
 // ---- blobs ----
@@ -387,19 +387,19 @@ bool ReadShapeBlob(reader& in, TopoDS_Shape& shape)
     return false;
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail
 
 // ---- solid geometry accessors and records ----
 
 const MbSurface* MbFace::GetSurface() const
 {
-    zyn::detail::SolidImpl& o = *owner_;
-    std::lock_guard<std::mutex> g(o.geometryLock);
-    if (o.surfaces.size() != o.faces.size())
-        o.surfaces.assign(o.faces.size(), nullptr);
-    auto& slot = o.surfaces[GetIndex() - 1];
+    zyn::detail::SolidImpl& o = *m_owner;
+    std::lock_guard<std::mutex> g(o.m_geometryLock);
+    if (o.m_surfaces.size() != o.m_faces.size())
+        o.m_surfaces.assign(o.m_faces.size(), nullptr);
+    auto& slot = o.m_surfaces[GetIndex() - 1];
     if (!slot)
-        slot = std::make_shared<zyn::occ::MbFaceSurface>(TopoDS::Face(o.data->Faces()(static_cast<int>(GetIndex()))));
+        slot = std::make_shared<zyn::detail::MbFaceSurface>(TopoDS::Face(o.m_data->Faces()(static_cast<int>(GetIndex()))));
     return slot.get();
 }
 
@@ -407,29 +407,29 @@ const MbCurve3D* MbEdge::GetCurve() const
 {
     if (IsDegenerate())
         return nullptr;
-    zyn::detail::SolidImpl& o = *owner_;
-    std::lock_guard<std::mutex> g(o.geometryLock);
-    if (o.curves.size() != o.edges.size())
-        o.curves.assign(o.edges.size(), nullptr);
-    auto& slot = o.curves[GetIndex() - 1];
+    zyn::detail::SolidImpl& o = *m_owner;
+    std::lock_guard<std::mutex> g(o.m_geometryLock);
+    if (o.m_curves.size() != o.m_edges.size())
+        o.m_curves.assign(o.m_edges.size(), nullptr);
+    auto& slot = o.m_curves[GetIndex() - 1];
     if (!slot)
-        slot = std::make_shared<zyn::occ::MbEdgeCurve>(TopoDS::Edge(o.data->Edges()(static_cast<int>(GetIndex()))));
+        slot = std::make_shared<zyn::detail::MbEdgeCurve>(TopoDS::Edge(o.m_data->Edges()(static_cast<int>(GetIndex()))));
     return slot.get();
 }
 
 void MbSolid::Write(writer& out, const MbSolid* solid)
 {
     MbItem::Write(out, solid);
-    zyn::occ::WriteShapeBlob(out, solid->impl_->Shape());
+    zyn::detail::WriteShapeBlob(out, solid->m_impl->Shape());
     // Faces that carry attributes (colours), by index.
     std::vector<std::uint32_t> marked;
-    for (std::size_t i = 0; i < solid->impl_->faces.size(); ++i)
-        if (solid->impl_->faces[i]->AttributesCount() > 0)
+    for (std::size_t i = 0; i < solid->m_impl->m_faces.size(); ++i)
+        if (solid->m_impl->m_faces[i]->AttributesCount() > 0)
             marked.push_back(static_cast<std::uint32_t>(i));
     out << static_cast<std::uint32_t>(marked.size());
     for (std::uint32_t i : marked) {
         out << i;
-        MbAttributeContainer::Write(out, *solid->impl_->faces[i]);
+        MbAttributeContainer::Write(out, *solid->m_impl->m_faces[i]);
     }
 }
 
@@ -439,18 +439,18 @@ void MbSolid::Read(reader& in, MbSolid* solid)
     if (!in.good())
         return;
     TopoDS_Shape shape;
-    if (!zyn::occ::ReadShapeBlob(in, shape))
+    if (!zyn::detail::ReadShapeBlob(in, shape))
         return;
-    solid->impl_->SetShape(shape);
+    solid->m_impl->SetShape(shape);
     const std::uint32_t count = in.ReadCount(4);
     for (std::uint32_t k = 0; k < count && in.good(); ++k) {
         std::uint32_t i = 0;
         in >> i;
-        if (!in.good() || i >= solid->impl_->faces.size()) {
+        if (!in.good() || i >= solid->m_impl->m_faces.size()) {
             in.setBad();
             return;
         }
-        MbAttributeContainer::Read(in, *solid->impl_->faces[i]);
+        MbAttributeContainer::Read(in, *solid->m_impl->m_faces[i]);
     }
 }
 
@@ -458,14 +458,15 @@ namespace {
 
 TapeBase* BuildSolid() { return new MbSolid(tapeInit); }
 MbSolid* CastSolid(const TapeBase* p) { return const_cast<MbSolid*>(dynamic_cast<const MbSolid*>(p)); }
-TapeBase* BuildFaceSurface() { return new zyn::occ::MbFaceSurface(); }
-zyn::occ::MbFaceSurface* CastFaceSurface(const TapeBase* p)
+TapeBase* BuildFaceSurface() { return new zyn::detail::MbFaceSurface(); }
+zyn::detail::MbFaceSurface* CastFaceSurface(const TapeBase* p)
 {
-    return const_cast<zyn::occ::MbFaceSurface*>(dynamic_cast<const zyn::occ::MbFaceSurface*>(p));
+    return const_cast<zyn::detail::MbFaceSurface*>(dynamic_cast<const zyn::detail::MbFaceSurface*>(p));
 }
 
 const TapeClass solidClass("class MbSolid", Math::MathID(), &BuildSolid, &CastSolid, &MbSolid::Read, &MbSolid::Write);
+// Files name the class by its old namespace; the name on disk stays.
 const TapeClass faceSurfaceClass("class zyn::occ::MbFaceSurface", Math::MathID(), &BuildFaceSurface, &CastFaceSurface,
-                                 &zyn::occ::MbFaceSurface::Read, &zyn::occ::MbFaceSurface::Write);
+                                 &zyn::detail::MbFaceSurface::Read, &zyn::detail::MbFaceSurface::Write);
 
 }  // namespace

@@ -16,7 +16,7 @@
 class reader;
 class writer;
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 // A face's surface within the face's boundary. Meshing goes through its own shape data, so
 // free surfaces tessellate like solids.
@@ -26,17 +26,17 @@ public:
     explicit MbFaceSurface(const TopoDS_Face& face);
     MbFaceSurface(const MbFaceSurface& other);
 
-    const TopoDS_Face& Face() const { return myFace; }
+    const TopoDS_Face& Face() const { return m_face; }
     void SetFace(const TopoDS_Face& face);
 
     MbeSpaceType IsA() const override { return st_Surface; }
     bool IsPlanar() const override;
     double GetRadius() const override;
     bool GetCylinderAxis(MbAxis3D& axis) const override;
-    double GetUMin() const override { return myU0; }
-    double GetUMax() const override { return myU1; }
-    double GetVMin() const override { return myV0; }
-    double GetVMax() const override { return myV1; }
+    double GetUMin() const override { return m_u0; }
+    double GetUMax() const override { return m_u1; }
+    double GetVMin() const override { return m_v0; }
+    double GetVMax() const override { return m_v1; }
     void PointOn(double u, double v, MbCartPoint3D& p) const override;
     void Normal(double u, double v, MbVector3D& n) const override;
     bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext = false) const override;
@@ -52,22 +52,22 @@ public:
     static void Write(writer& out, const MbFaceSurface* s);
 
 private:
-    TopoDS_Face myFace;
-    std::unique_ptr<BRepAdaptor_Surface> mySurface;
-    std::shared_ptr<ShapeData> myData;
-    double myU0 = 0, myU1 = 0, myV0 = 0, myV1 = 0;
+    TopoDS_Face m_face;
+    std::unique_ptr<BRepAdaptor_Surface> m_surface;
+    std::shared_ptr<ShapeData> m_data;
+    double m_u0 = 0, m_u1 = 0, m_v0 = 0, m_v1 = 0;
 };
 
 // An edge's curve over the edge's parameter range.
 class MbEdgeCurve : public MbCurve3D {
 public:
     explicit MbEdgeCurve(const TopoDS_Edge& edge);
-    MbEdgeCurve(const MbEdgeCurve& other) : MbCurve3D(other) { SetEdge(other.myEdge); }
+    MbEdgeCurve(const MbEdgeCurve& other) : MbCurve3D(other) { SetEdge(other.m_edge); }
     void SetEdge(const TopoDS_Edge& edge);
 
     MbeSpaceType IsA() const override { return st_Curve3D; }
-    double GetTMin() const override { return myT0; }
-    double GetTMax() const override { return myT1; }
+    double GetTMin() const override { return m_t0; }
+    double GetTMax() const override { return m_t1; }
     bool IsClosed() const override;
     bool IsStraight() const override;
     double GetRadius() const override;
@@ -81,13 +81,13 @@ public:
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
 
 private:
-    TopoDS_Edge myEdge;
-    std::unique_ptr<BRepAdaptor_Curve> myCurve;
-    double myT0 = 0, myT1 = 0;
+    TopoDS_Edge m_edge;
+    std::unique_ptr<BRepAdaptor_Curve> m_curve;
+    double m_t0 = 0, m_t1 = 0;
 };
 
 // Shape bytes inside native records: u32 length, u32 checksum, BinTools bytes (no triangles).
 void WriteShapeBlob(writer& out, const TopoDS_Shape& shape);
 bool ReadShapeBlob(reader& in, TopoDS_Shape& shape);
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -35,16 +35,14 @@ namespace zyn::detail {
 
 namespace {
 
-using namespace zyn::occ;
 
 ProgressHooks HooksFor(IProgressIndicator* indicator)
 {
     ProgressHooks hooks;
     if (!indicator)
         return hooks;
-    hooks.stage = [indicator](int stage, int range) {
-        indicator->Initialize(static_cast<std::size_t>(range), 1,
-                              StageMsg<MbeProgBarId_Converters>(static_cast<MbeProgBarId_Converters>(stage)));
+    hooks.stage = [indicator](MbeProgBarId_Converters stage, int range) {
+        indicator->Initialize(static_cast<std::size_t>(range), 1, StageMsg<MbeProgBarId_Converters>(stage));
     };
     hooks.advance = [indicator](int n) { indicator->Progress(static_cast<std::size_t>(n)); };
     hooks.cancel = [indicator] { return indicator->IsCancel(); };
@@ -77,35 +75,35 @@ void ApplyProduct(MbAttributeContainer& target, const std::string& id, const std
 class ItemBuilder {
 public:
     ItemBuilder(const XDoc& doc, bool stitch, double precision, const ProgressHooks& hooks)
-        : myDoc(doc), myStitch(stitch), myPrecision(precision > 0.0 ? precision : 1e-3), myHooks(hooks),
-          myItems(doc.nodes.size(), nullptr)
+        : m_doc(doc), m_stitch(stitch), m_precision(precision > 0.0 ? precision : 1e-3), m_hooks(hooks),
+          m_items(doc.nodes.size(), nullptr)
     {
     }
 
     ~ItemBuilder()
     {
-        for (MbItem* item : myItems)
+        for (MbItem* item : m_items)
             if (item)
                 item->Release();
     }
 
-    bool Cancelled() const { return myCancelled; }
-    int Skipped() const { return mySkipped; }
-    bool OpenShells() const { return myOpenShells; }
+    bool Cancelled() const { return m_cancelled; }
+    int Skipped() const { return m_skipped; }
+    bool OpenShells() const { return m_openShells; }
 
     // The item of a node, shared by every component that refers to it (null: nothing usable).
     MbItem* Item(int index, int depth)
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= myItems.size() || depth > 64)
+        if (index < 0 || static_cast<std::size_t>(index) >= m_items.size() || depth > 64)
             return nullptr;
-        if (myItems[index] || myDone.count(index))
-            return myItems[index];
-        myDone.insert({index, true});
-        if (myHooks.Cancelled()) {
-            myCancelled = true;
+        if (m_items[index] || m_done.count(index))
+            return m_items[index];
+        m_done.insert({index, true});
+        if (m_hooks.Cancelled()) {
+            m_cancelled = true;
             return nullptr;
         }
-        const XNode& node = myDoc.nodes[index];
+        const XNode& node = m_doc.nodes[index];
         MbItem* item = node.assembly ? Assembly(node, depth) : Part(node);
         if (!item)
             return nullptr;
@@ -117,7 +115,7 @@ public:
         if (node.density >= 0.0)
             item->AddAttribute(new MbDensityAttribute(node.density), false);
         item->AddRef();
-        myItems[index] = item;
+        m_items[index] = item;
         return item;
     }
 
@@ -146,7 +144,7 @@ private:
             MbItem* child = Placed(c, depth, true);
             if (child)
                 assembly->AddItem(*child);
-            if (myCancelled)
+            if (m_cancelled)
                 break;
         }
         return assembly;
@@ -154,10 +152,10 @@ private:
 
     MbSolid* SolidOf(const TopoDS_Shape& shape, const XNode& node)
     {
-        MbSolid* solid = zyn::detail::MakeSolid(shape);
+        MbSolid* solid = MakeSolid(shape);
         for (const XSubColor& sc : node.subColors) {
             if (sc.sub.ShapeType() == TopAbs_FACE) {
-                const int i = solid->Impl().data->IndexOf(sc.sub);
+                const int i = solid->Impl().m_data->IndexOf(sc.sub);
                 if (i > 0)
                     ApplyColor(*solid->GetFace(static_cast<std::size_t>(i - 1)), sc.color);
             } else if (sc.sub.IsSame(shape)) {
@@ -172,14 +170,14 @@ private:
     // Sews loose faces and open shells; closed results become solids.
     std::vector<TopoDS_Shape> Stitch(const std::vector<TopoDS_Shape>& pieces)
     {
-        myHooks.Stage(stageStitch, 1);
+        m_hooks.Stage(pbarId_Stitch, 1);
         std::vector<TopoDS_Shape> out;
-        BRepBuilderAPI_Sewing sewing(myPrecision);
+        BRepBuilderAPI_Sewing sewing(m_precision);
         for (const TopoDS_Shape& p : pieces)
             sewing.Add(p);
         sewing.Perform();
         const TopoDS_Shape sewed = sewing.SewedShape();
-        myHooks.Advance(1);
+        m_hooks.Advance(1);
         if (sewed.IsNull())
             return pieces;
         std::vector<TopoDS_Shape> shells;
@@ -190,7 +188,7 @@ private:
                 shells.push_back(ex.Current());
             for (TopExp_Explorer ex(sewed, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
                 out.push_back(ex.Current());
-                myOpenShells = true;
+                m_openShells = true;
             }
         }
         for (const TopoDS_Shape& s : shells) {
@@ -202,7 +200,7 @@ private:
                     continue;
                 }
             }
-            myOpenShells = true;
+            m_openShells = true;
             out.push_back(s);
         }
         return out;
@@ -239,10 +237,10 @@ private:
                 break;
             }
             case TopAbs_FACE: loose.push_back(s); break;
-            default: ++mySkipped; break;  // wires, edges, points
+            default: ++m_skipped; break;  // wires, edges, points
             }
         }
-        if (!loose.empty() && myStitch) {
+        if (!loose.empty() && m_stitch) {
             std::vector<TopoDS_Shape> sewn = Stitch(loose);
             loose.clear();
             for (const TopoDS_Shape& s : sewn)
@@ -286,15 +284,15 @@ private:
         return assembly;
     }
 
-    const XDoc& myDoc;
-    bool myStitch;
-    double myPrecision;
-    const ProgressHooks& myHooks;
-    std::vector<MbItem*> myItems;       // one reference each
-    std::map<int, bool> myDone;
-    bool myCancelled = false;
-    bool myOpenShells = false;
-    int mySkipped = 0;
+    const XDoc& m_doc;
+    bool m_stitch;
+    double m_precision;
+    const ProgressHooks& m_hooks;
+    std::vector<MbItem*> m_items;       // one reference each
+    std::map<int, bool> m_done;
+    bool m_cancelled = false;
+    bool m_openShells = false;
+    int m_skipped = 0;
 };
 
 MbMesh* MeshOf(const XMesh& m)
@@ -341,28 +339,28 @@ MbMesh* MeshOf(const XMesh& m)
 // Facets straight into a mesh's grid: no intermediate copy of large STL files.
 class GridSink : public FacetSink {
 public:
-    GridSink() : myMesh(new MbMesh(false)), myGrid(myMesh->AddGrid()) {}
-    void Reserve(std::size_t facets) override { myGrid.Reserve(facets * 3, facets); }
+    GridSink() : m_mesh(new MbMesh(false)), m_grid(m_mesh->AddGrid()) {}
+    void Reserve(std::size_t facets) override { m_grid.Reserve(facets * 3, facets); }
     void Facet(const float n[3], const float v[9]) override
     {
         const MbFloatVector3D normal(n[0], n[1], n[2]);
-        const std::uint32_t a = myGrid.AddPoint(MbFloatPoint3D(v[0], v[1], v[2]), normal);
-        const std::uint32_t b = myGrid.AddPoint(MbFloatPoint3D(v[3], v[4], v[5]), normal);
-        const std::uint32_t c = myGrid.AddPoint(MbFloatPoint3D(v[6], v[7], v[8]), normal);
-        myGrid.AddTriangle(a, b, c);
+        const std::uint32_t a = m_grid.AddPoint(MbFloatPoint3D(v[0], v[1], v[2]), normal);
+        const std::uint32_t b = m_grid.AddPoint(MbFloatPoint3D(v[3], v[4], v[5]), normal);
+        const std::uint32_t c = m_grid.AddPoint(MbFloatPoint3D(v[6], v[7], v[8]), normal);
+        m_grid.AddTriangle(a, b, c);
     }
-    void Name(const std::string& name) override { myName = name; }
+    void Name(const std::string& name) override { m_name = name; }
 
     SPtr<MbMesh> Finish()
     {
-        ApplyProduct(*myMesh, std::string(), myName);
-        return myMesh;
+        ApplyProduct(*m_mesh, std::string(), m_name);
+        return m_mesh;
     }
 
 private:
-    SPtr<MbMesh> myMesh;
-    MbGrid& myGrid;
-    std::string myName;
+    SPtr<MbMesh> m_mesh;
+    MbGrid& m_grid;
+    std::string m_name;
 };
 
 MbeConvResType ImportStl(MbModel& target, const std::string* path, const char* data, std::size_t size,
@@ -370,18 +368,23 @@ MbeConvResType ImportStl(MbModel& target, const std::string* path, const char* d
 {
     GridSink sink;
     const XReadResult r = ReadStl(path, data, size, hooks, sink);
-    if (r.code != 0)
-        return static_cast<MbeConvResType>(r.code);
-    hooks.Stage(stageBuildItems, 1);
+    if (r.code != cnv_Success)
+        return r.code;
+    hooks.Stage(pbarId_BuildItems, 1);
     SPtr<MbMesh> mesh = sink.Finish();
     target.AddItem(*mesh);
     hooks.Advance(1);
     return cnv_Success;
 }
 
-MbeConvResType ImportMeshes(MbModel& target, std::vector<XMesh>& meshes, const ProgressHooks& hooks)
+MbeConvResType ImportVrml(MbModel& target, const std::string* path, const char* data, std::size_t size,
+                          const ProgressHooks& hooks)
 {
-    hooks.Stage(stageBuildItems, static_cast<int>(meshes.size()));
+    std::vector<XMesh> meshes;
+    const XReadResult r = ReadVrml(path, data, size, hooks, meshes);
+    if (r.code != cnv_Success)
+        return r.code;
+    hooks.Stage(pbarId_BuildItems, static_cast<int>(meshes.size()));
     std::vector<SPtr<MbItem>> items;
     for (const XMesh& m : meshes) {
         if (hooks.Cancelled())
@@ -394,16 +397,16 @@ MbeConvResType ImportMeshes(MbModel& target, std::vector<XMesh>& meshes, const P
     return items.empty() ? cnv_NothingImported : cnv_Success;
 }
 
-MbeConvResType ImportXcaf(MbModel& target, XFormat format, const std::string* path, const char* data,
+MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const std::string* path, const char* data,
                           std::size_t size, IConvertorProperty3D* props, const ProgressHooks& hooks)
 {
     XDoc doc;
     const XReadResult r = ReadXcaf(format, path, data, size, hooks, doc);
-    if (r.code != 0)
-        return static_cast<MbeConvResType>(r.code);
+    if (r.code != cnv_Success)
+        return r.code;
     const bool stitch = props && props->EnableAutostitch();
     ItemBuilder builder(doc, stitch, props ? props->GetAutostitchPrecision() : 1e-3, hooks);
-    hooks.Stage(stageBuildItems, static_cast<int>(doc.roots.size()));
+    hooks.Stage(pbarId_BuildItems, static_cast<int>(doc.roots.size()));
     std::vector<SPtr<MbItem>> items;
     for (const XComponent& root : doc.roots) {
         MbItem* item = builder.Placed(root, 0, false);
@@ -428,7 +431,7 @@ MbeConvResType ImportXcaf(MbModel& target, XFormat format, const std::string* pa
 
 class DocMaker {
 public:
-    explicit DocMaker(XDoc& doc) : myDoc(doc) {}
+    explicit DocMaker(XDoc& doc) : m_doc(doc) {}
 
     XComponent Component(const MbItem* item, int depth)
     {
@@ -484,8 +487,8 @@ private:
     {
         if (!item || depth > 64)
             return -1;
-        auto known = myNodes.find(item);
-        if (known != myNodes.end())
+        auto known = m_nodes.find(item);
+        if (known != m_nodes.end())
             return known->second;
         XNode node;
         node.name = NameOf(*item);
@@ -496,7 +499,7 @@ private:
             for (std::size_t i = 0; i < solid->GetFacesCount(); ++i) {
                 const MbFace* f = solid->GetFace(i);
                 if (f->HasColor())
-                    node.subColors.push_back({solid->Impl().data->Faces()(static_cast<int>(i + 1)), ColorOf(*f)});
+                    node.subColors.push_back({solid->Impl().m_data->Faces()(static_cast<int>(i + 1)), ColorOf(*f)});
             }
         } else if (const MbMesh* mesh = dynamic_cast<const MbMesh*>(item)) {
             for (std::size_t g = 0; g < mesh->GridsCount(); ++g) {
@@ -522,25 +525,25 @@ private:
         } else {
             return -1;  // annotations and comments exist only in the native format
         }
-        const int index = static_cast<int>(myDoc.nodes.size());
-        myNodes[item] = index;
-        myDoc.nodes.push_back(std::move(node));
+        const int index = static_cast<int>(m_doc.nodes.size());
+        m_nodes[item] = index;
+        m_doc.nodes.push_back(std::move(node));
         if (const MbAssembly* assembly = dynamic_cast<const MbAssembly*>(item)) {
             for (std::size_t i = 0; i < assembly->ItemsCount(); ++i) {
                 XComponent c = Component(assembly->GetItem(i), depth + 1);
                 if (c.node >= 0)
-                    myDoc.nodes[index].components.push_back(std::move(c));
+                    m_doc.nodes[index].components.push_back(std::move(c));
             }
         } else if (dynamic_cast<const MbInstance*>(item)) {
             XComponent c = Component(item, depth + 1);
             if (c.node >= 0)
-                myDoc.nodes[index].components.push_back(std::move(c));
+                m_doc.nodes[index].components.push_back(std::move(c));
         }
         return index;
     }
 
-    XDoc& myDoc;
-    std::unordered_map<const MbItem*, int> myNodes;
+    XDoc& m_doc;
+    std::unordered_map<const MbItem*, int> m_nodes;
 };
 
 }  // namespace
@@ -557,15 +560,10 @@ MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, con
         const std::string* p = path ? &file : nullptr;
         MbeConvResType result = cnv_UnsupportedFormat;
         switch (format) {
-        case mxf_STEP: result = ImportXcaf(target, XFormat::step, p, data, size, props, hooks); break;
-        case mxf_IGES: result = ImportXcaf(target, XFormat::iges, p, data, size, props, hooks); break;
+        case mxf_STEP:
+        case mxf_IGES: result = ImportXcaf(target, format, p, data, size, props, hooks); break;
         case mxf_STL: result = ImportStl(target, p, data, size, hooks); break;
-        case mxf_VRML: {
-            std::vector<XMesh> meshes;
-            const XReadResult r = ReadVrml(p, data, size, hooks, meshes);
-            result = r.code != 0 ? static_cast<MbeConvResType>(r.code) : ImportMeshes(target, meshes, hooks);
-            break;
-        }
+        case mxf_VRML: result = ImportVrml(target, p, data, size, hooks); break;
         default: return cnv_UnsupportedFormat;  // ACIS, Parasolid and JT have no reader here
         }
         if ((result == cnv_Success || result == cnv_NotAllConverted || result == cnv_OpenShellsLeft) && indicator)
@@ -582,13 +580,12 @@ MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, con
 MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format, const std::wstring& path,
                              IConvertorProperty3D*, IProgressIndicator* indicator)
 {
-    XFormat xf;
     switch (format) {
-    case mxf_STEP: xf = XFormat::step; break;
-    case mxf_IGES: xf = XFormat::iges; break;
-    case mxf_STL: xf = XFormat::stl; break;
-    case mxf_VRML: xf = XFormat::vrml; break;
-    default: return cnv_UnsupportedFormat;
+    case mxf_STEP:
+    case mxf_IGES:
+    case mxf_STL:
+    case mxf_VRML: break;
+    default: return cnv_UnsupportedFormat;  // ACIS, Parasolid and JT have no writer here
     }
     const ProgressHooks hooks = HooksFor(indicator);
     try {
@@ -599,10 +596,10 @@ MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format
             if (c.node >= 0)
                 doc.roots.push_back(std::move(c));
         }
-        const int code = WriteExchange(xf, doc, WideToUtf8(path), Math::visualSag, hooks);
-        if (code == 0 && indicator)
+        const MbeConvResType result = WriteExchange(format, doc, WideToUtf8(path), Math::visualSag, hooks);
+        if (result == cnv_Success && indicator)
             indicator->Success();
-        return static_cast<MbeConvResType>(code);
+        return result;
     } catch (const Standard_Failure& e) {
         Log(2, std::string("export failed: ") + e.GetMessageString());
     } catch (const std::exception& e) {

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -107,12 +107,12 @@ struct Tokens {
     }
 };
 
-int ParseAsciiStl(const char* data, std::size_t size, const ProgressHooks& hooks, FacetSink& mesh)
+MbeConvResType ParseAsciiStl(const char* data, std::size_t size, const ProgressHooks& hooks, FacetSink& mesh)
 {
     Tokens tk{data, data + size};
     std::string_view t;
     if (!tk.Next(t) || t != "solid")
-        return 2;
+        return cnv_FileOpenError;
     // The rest of the first line is the solid's name.
     const char* nl = static_cast<const char*>(std::memchr(tk.p, '\n', static_cast<std::size_t>(tk.end - tk.p)));
     const char* nameEnd = nl ? nl : tk.end;
@@ -126,34 +126,35 @@ int ParseAsciiStl(const char* data, std::size_t size, const ProgressHooks& hooks
     std::size_t facets = 0;
     while (tk.Next(t)) {
         if (t == "endsolid")
-            return facets > 0 ? 0 : 8;
+            return facets > 0 ? cnv_Success : cnv_NothingImported;
         if (t != "facet" || !tk.Expect("normal"))
-            return 2;
+            return cnv_FileOpenError;
         float n[3], v[9];
         for (float& f : n)
             if (!tk.Float(f))
-                return 2;
+                return cnv_FileOpenError;
         if (!tk.Expect("outer") || !tk.Expect("loop"))
-            return 2;
+            return cnv_FileOpenError;
         for (int k = 0; k < 3; ++k)
             if (!tk.Expect("vertex") || !tk.Float(v[k * 3]) || !tk.Float(v[k * 3 + 1]) || !tk.Float(v[k * 3 + 2]))
-                return 2;
+                return cnv_FileOpenError;
         if (!tk.Expect("endloop") || !tk.Expect("endfacet"))
-            return 2;
+            return cnv_FileOpenError;
         AddFacet(mesh, n, v);
         if ((++facets & 0xFFFF) == 0 && hooks.Cancelled())
-            return 7;
+            return cnv_Cancelled;
     }
-    return 2;  // no "endsolid": truncated
+    return cnv_FileOpenError;  // no "endsolid": truncated
 }
 
-int ParseBinaryStl(const char* data, std::size_t size, std::uint32_t count, const ProgressHooks& hooks, FacetSink& mesh)
+MbeConvResType ParseBinaryStl(const char* data, std::size_t size, std::uint32_t count, const ProgressHooks& hooks,
+                              FacetSink& mesh)
 {
     // Refuse before allocating when the header claims more facets than the data holds.
     if (count == 0)
-        return 8;
+        return cnv_NothingImported;
     if (static_cast<std::uint64_t>(count) * kStlFacet > size - kStlHeader)
-        return 2;
+        return cnv_FileOpenError;
     mesh.Reserve(count);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data) + kStlHeader;
     for (std::uint32_t i = 0; i < count; ++i, p += kStlFacet) {
@@ -161,14 +162,14 @@ int ParseBinaryStl(const char* data, std::size_t size, std::uint32_t count, cons
         for (int k = 0; k < 12; ++k)
             f[k] = ReadFloatLE(p + 4 * k);
         if (!AllFinite(f + 3, 9))
-            return 2;
+            return cnv_FileOpenError;
         if (!AllFinite(f, 3))
             f[0] = f[1] = f[2] = 0.0f;
         AddFacet(mesh, f, f + 3);
         if ((i & 0xFFFF) == 0xFFFF && hooks.Cancelled())
-            return 7;
+            return cnv_Cancelled;
     }
-    return 0;
+    return cnv_Success;
 }
 
 bool LooksAscii(const char* data, std::size_t size)
@@ -188,18 +189,18 @@ bool LooksAscii(const char* data, std::size_t size)
 
 void XMeshSink::Reserve(std::size_t facets)
 {
-    myMesh.points.reserve(facets * 9);
-    myMesh.normals.reserve(facets * 9);
-    myMesh.triangles.reserve(facets * 3);
+    m_mesh.points.reserve(facets * 9);
+    m_mesh.normals.reserve(facets * 9);
+    m_mesh.triangles.reserve(facets * 3);
 }
 
 void XMeshSink::Facet(const float n[3], const float v[9])
 {
-    const std::uint32_t base = static_cast<std::uint32_t>(myMesh.points.size() / 3);
-    myMesh.points.insert(myMesh.points.end(), v, v + 9);
+    const std::uint32_t base = static_cast<std::uint32_t>(m_mesh.points.size() / 3);
+    m_mesh.points.insert(m_mesh.points.end(), v, v + 9);
     for (int k = 0; k < 3; ++k)
-        myMesh.normals.insert(myMesh.normals.end(), n, n + 3);
-    myMesh.triangles.insert(myMesh.triangles.end(), {base, base + 1, base + 2});
+        m_mesh.normals.insert(m_mesh.normals.end(), n, n + 3);
+    m_mesh.triangles.insert(m_mesh.triangles.end(), {base, base + 1, base + 2});
 }
 
 XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
@@ -209,18 +210,18 @@ XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
     MappedFile file;
     if (path) {
         if (!file.Open(*path)) {
-            result.code = 2;
+            result.code = cnv_FileOpenError;
             return result;
         }
         data = file.Data();
         size = file.Size();
     }
-    hooks.Stage(stageReadFile, 1);
+    hooks.Stage(pbarId_ReadFile, 1);
     if (!data || size == 0) {
-        result.code = 2;
+        result.code = cnv_FileOpenError;
         return result;
     }
-    int code;
+    MbeConvResType code;
     if (size >= kStlHeader) {
         const unsigned char* c = reinterpret_cast<const unsigned char*>(data) + 80;
         const std::uint32_t count = static_cast<std::uint32_t>(c[0]) | (static_cast<std::uint32_t>(c[1]) << 8) |
@@ -231,11 +232,11 @@ XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
         else
             code = ParseBinaryStl(data, size, count, hooks, sink);
     } else {
-        code = LooksAscii(data, size) ? ParseAsciiStl(data, size, hooks, sink) : 2;
+        code = LooksAscii(data, size) ? ParseAsciiStl(data, size, hooks, sink) : cnv_FileOpenError;
     }
     hooks.Advance(1);
-    if (code == 0 && hooks.Cancelled())
-        code = 7;
+    if (code == cnv_Success && hooks.Cancelled())
+        code = cnv_Cancelled;
     result.code = code;
     return result;
 }
@@ -249,17 +250,17 @@ XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size
     std::string file;
     if (path) {
         if (!ReadWholeFile(*path, file)) {
-            result.code = 2;
+            result.code = cnv_FileOpenError;
             return result;
         }
         data = file.data();
         size = file.size();
     }
-    hooks.Stage(stageReadFile, 1);
+    hooks.Stage(pbarId_ReadFile, 1);
     // VrmlData reads VRML 2.0 only; refuse anything else up front.
     static const char kHeader[] = "#VRML V2.0";
     if (!data || size < sizeof(kHeader) - 1 || std::memcmp(data, kHeader, sizeof(kHeader) - 1) != 0) {
-        result.code = 2;
+        result.code = cnv_FileOpenError;
         return result;
     }
     try {
@@ -268,14 +269,14 @@ XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size
         scene << in;
         hooks.Advance(1);
         if (scene.Status() != VrmlData_StatusOK) {
-            result.code = 2;
+            result.code = cnv_FileOpenError;
             return result;
         }
         if (hooks.Cancelled()) {
-            result.code = 7;
+            result.code = cnv_Cancelled;
             return result;
         }
-        hooks.Stage(stageTransfer, 1);
+        hooks.Stage(pbarId_TransferRoots, 1);
         VrmlData_DataMapOfShapeAppearance appearances;
         const TopoDS_Shape shape = scene.GetShape(appearances);
         if (!shape.IsNull()) {
@@ -309,17 +310,17 @@ XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size
             }
         }
         hooks.Advance(1);
-        result.code = out.empty() ? 8 : 0;
+        result.code = out.empty() ? cnv_NothingImported : cnv_Success;
     } catch (const Standard_Failure& e) {
         Log(2, std::string("VRML read failed: ") + e.GetMessageString());
         out.clear();
-        result.code = 1;
+        result.code = cnv_Error;
     } catch (const std::exception& e) {
         Log(2, std::string("VRML read failed: ") + e.what());
         out.clear();
-        result.code = 1;
+        result.code = cnv_Error;
     }
     return result;
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <utility>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -125,26 +125,26 @@ bool RowsToTrsf(const double m[16], gp_Trsf& t)
     return true;
 }
 
-Message_ProgressRange ProgressBridge::StartStage(int stage)
+Message_ProgressRange ProgressBridge::StartStage(MbeProgBarId_Converters stage)
 {
-    myHooks.Stage(stage, 100);
-    myReported = 0;
+    m_hooks.Stage(stage, 100);
+    m_reported = 0;
     return Start();
 }
 
 void ProgressBridge::FinishStage()
 {
-    if (myReported < 100)
-        myHooks.Advance(100 - myReported);
-    myReported = 100;
+    if (m_reported < 100)
+        m_hooks.Advance(100 - m_reported);
+    m_reported = 100;
 }
 
 void ProgressBridge::Show(const Message_ProgressScope&, const Standard_Boolean)
 {
     const int pos = std::clamp(static_cast<int>(GetPosition() * 100.0), 0, 100);
-    if (pos > myReported) {
-        myHooks.Advance(pos - myReported);
-        myReported = pos;
+    if (pos > m_reported) {
+        m_hooks.Advance(pos - m_reported);
+        m_reported = pos;
     }
 }
 
@@ -174,4 +174,4 @@ void AppendFaceTriangles(const Poly_Triangulation& tri, bool reversed, std::vect
     }
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -1,6 +1,8 @@
 // Shared helpers for the OpenCASCADE-backed part of the layer (private).
 #pragma once
 
+#include "zyn/codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,7 +11,7 @@
 class gp_Trsf;
 class Poly_Triangulation;
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 // Sets OCCT up once per process: messenger printers, exchange units, controllers.
 void EnsureInit();
@@ -35,24 +37,13 @@ void AppendFaceTriangles(const Poly_Triangulation& tri, bool reversed, std::vect
 
 // Plain progress hooks, any of which may be empty.
 struct ProgressHooks {
-    std::function<void(int stage, int range)> stage;
+    std::function<void(MbeProgBarId_Converters stage, int range)> stage;
     std::function<void(int count)> advance;
     std::function<bool()> cancel;
 
-    void Stage(int id, int range) const { if (stage) stage(id, range); }
+    void Stage(MbeProgBarId_Converters id, int range) const { if (stage) stage(id, range); }
     void Advance(int n) const { if (advance && n > 0) advance(n); }
     bool Cancelled() const { return cancel && cancel(); }
 };
 
-// Stage identifiers reported to progress indicators.
-enum Stage : int {
-    stageReadFile = 0,
-    stageTransfer = 1,
-    stageBuildItems = 2,
-    stageNamesColours = 3,
-    stageStitch = 4,
-    stageWriteEntities = 5,
-    stageWriteFile = 6,
-};
-
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -118,14 +118,14 @@ void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel)
     (void)mesher;
 }
 
-ShapeData::ShapeData(const TopoDS_Shape& shape) : myShape(shape)
+ShapeData::ShapeData(const TopoDS_Shape& shape) : m_shape(shape)
 {
     if (shape.IsNull())
         return;
-    TopExp::MapShapes(shape, TopAbs_FACE, myFaces);
-    TopExp::MapShapes(shape, TopAbs_EDGE, myEdges);
-    TopExp::MapShapes(shape, TopAbs_VERTEX, myVertices);
-    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, myEdgeFaces);
+    TopExp::MapShapes(shape, TopAbs_FACE, m_faces);
+    TopExp::MapShapes(shape, TopAbs_EDGE, m_edges);
+    TopExp::MapShapes(shape, TopAbs_VERTEX, m_vertices);
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, m_edgeFaces);
 }
 
 int ShapeData::IndexOf(const TopoDS_Shape& sub) const
@@ -134,11 +134,11 @@ int ShapeData::IndexOf(const TopoDS_Shape& sub) const
         return 0;
     switch (sub.ShapeType()) {
     case TopAbs_FACE:
-        return myFaces.FindIndex(sub);
+        return m_faces.FindIndex(sub);
     case TopAbs_EDGE:
-        return myEdges.FindIndex(sub);
+        return m_edges.FindIndex(sub);
     case TopAbs_VERTEX:
-        return myVertices.FindIndex(sub);
+        return m_vertices.FindIndex(sub);
     default:
         return 0;
     }
@@ -146,28 +146,28 @@ int ShapeData::IndexOf(const TopoDS_Shape& sub) const
 
 Bnd_Box ShapeData::Box()
 {
-    std::lock_guard<std::recursive_mutex> guard(myLock);
-    if (!myBoxValid) {
-        myBox.SetVoid();
-        if (!myShape.IsNull()) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_boxValid) {
+        m_box.SetVoid();
+        if (!m_shape.IsNull()) {
             try {
-                BRepBndLib::AddOptimal(myShape, myBox, Standard_False, Standard_False);
+                BRepBndLib::AddOptimal(m_shape, m_box, Standard_False, Standard_False);
             } catch (const Standard_Failure&) {
-                myBox.SetVoid();
-                BRepBndLib::Add(myShape, myBox, Standard_False);
+                m_box.SetVoid();
+                BRepBndLib::Add(m_shape, m_box, Standard_False);
             }
         }
-        myBoxValid = true;
+        m_boxValid = true;
     }
-    return myBox;
+    return m_box;
 }
 
 bool ShapeData::Mesh(const MeshRequest& request, ShapeMesh& out)
 {
     EnsureInit(); // a solid read from a native stream may reach here first
-    std::lock_guard<std::recursive_mutex> guard(myLock);
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     out = ShapeMesh();
-    if (myShape.IsNull())
+    if (m_shape.IsNull())
         return true;
     try {
         MeshLocked(request, out);
@@ -186,22 +186,22 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
     const double sag = SaneSag(request.sag);
     if (request.grids || request.wires) {
         // BRepMesh never coarsens an existing triangulation: clean it when the sag changes.
-        if (myLastSag > 0.0 && myLastSag != sag)
-            BRepTools::Clean(myShape);
-        RunBRepMesh(myShape, sag, request.parallel);
-        myLastSag = sag;
+        if (m_lastSag > 0.0 && m_lastSag != sag)
+            BRepTools::Clean(m_shape);
+        RunBRepMesh(m_shape, sag, request.parallel);
+        m_lastSag = sag;
     }
 
     if (request.grids) {
-        out.grids.reserve(static_cast<size_t>(myFaces.Extent()));
-        for (int f = 1; f <= myFaces.Extent(); ++f) {
-            const TopoDS_Face& face = TopoDS::Face(myFaces(f));
+        out.grids.reserve(static_cast<size_t>(m_faces.Extent()));
+        for (int f = 1; f <= m_faces.Extent(); ++f) {
+            const TopoDS_Face& face = TopoDS::Face(m_faces(f));
             TopLoc_Location loc;
             const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
             if (tri.IsNull() || tri->NbTriangles() == 0)
                 continue;
             FaceGrid grid;
-            grid.id = TopologyHash(kindFace, f);
+            grid.id = TopologyHash(kFaceKind, f);
             grid.face = f;
             const gp_Trsf& trsf = loc.Transformation();
             AppendFaceNodes(*tri, trsf, grid.points);
@@ -213,16 +213,16 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
     }
 
     if (request.wires) {
-        out.polylines.reserve(static_cast<size_t>(myEdges.Extent()));
-        for (int e = 1; e <= myEdges.Extent(); ++e) {
-            const TopoDS_Edge& edge = TopoDS::Edge(myEdges(e));
+        out.polylines.reserve(static_cast<size_t>(m_edges.Extent()));
+        for (int e = 1; e <= m_edges.Extent(); ++e) {
+            const TopoDS_Edge& edge = TopoDS::Edge(m_edges(e));
             if (BRep_Tool::Degenerated(edge))
                 continue;
             EdgePolyline poly;
-            poly.id = TopologyHash(kindEdge, e);
+            poly.id = TopologyHash(kEdgeKind, e);
             poly.edge = e;
             bool found = false;
-            const TopTools_ListOfShape* faces = myEdgeFaces.Seek(edge);
+            const TopTools_ListOfShape* faces = m_edgeFaces.Seek(edge);
             if (faces) {
                 for (TopTools_ListIteratorOfListOfShape it(*faces); it.More() && !found; it.Next()) {
                     const TopoDS_Face& face = TopoDS::Face(it.Value());
@@ -273,12 +273,12 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
             if (poly.points.size() >= 6)
                 out.polylines.push_back(std::move(poly));
         }
-        out.apexes.reserve(static_cast<size_t>(myVertices.Extent()));
-        for (int v = 1; v <= myVertices.Extent(); ++v) {
+        out.apexes.reserve(static_cast<size_t>(m_vertices.Extent()));
+        for (int v = 1; v <= m_vertices.Extent(); ++v) {
             VertexApex apex;
-            apex.id = TopologyHash(kindVertex, v);
+            apex.id = TopologyHash(kVertexKind, v);
             apex.vertex = v;
-            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(myVertices(v)));
+            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(m_vertices(v)));
             apex.point[0] = p.X();
             apex.point[1] = p.Y();
             apex.point[2] = p.Z();
@@ -287,13 +287,13 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
     }
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail
 
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_GTrsf.hxx>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16])
 {
@@ -316,4 +316,4 @@ TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16])
     return TopoDS_Shape();
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <vector>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 // Topology kinds in name hashes.
-enum : std::uint32_t { kindVertex = 1, kindEdge = 2, kindFace = 3 };
+enum : std::uint32_t { kVertexKind = 1, kEdgeKind = 2, kFaceKind = 3 };
 
 // (kind << 29) | 1-based index: unique within a shape across kinds, never 0xFFFFFFFF.
 inline std::uint32_t TopologyHash(std::uint32_t kind, int index)
@@ -61,10 +61,10 @@ class ShapeData {
 public:
     explicit ShapeData(const TopoDS_Shape& shape);
 
-    const TopoDS_Shape& Shape() const { return myShape; }
-    const TopTools_IndexedMapOfShape& Faces() const { return myFaces; }
-    const TopTools_IndexedMapOfShape& Edges() const { return myEdges; }
-    const TopTools_IndexedMapOfShape& Vertices() const { return myVertices; }
+    const TopoDS_Shape& Shape() const { return m_shape; }
+    const TopTools_IndexedMapOfShape& Faces() const { return m_faces; }
+    const TopTools_IndexedMapOfShape& Edges() const { return m_edges; }
+    const TopTools_IndexedMapOfShape& Vertices() const { return m_vertices; }
 
     // 1-based index of a face, edge or vertex (any orientation), 0 when absent.
     int IndexOf(const TopoDS_Shape& sub) const;
@@ -75,26 +75,26 @@ public:
     // Tessellates under the lock. False when OCCT failed.
     bool Mesh(const MeshRequest& request, ShapeMesh& out);
 
-    std::recursive_mutex& Lock() { return myLock; }
+    std::recursive_mutex& Lock() { return m_lock; }
 
 private:
     void MeshLocked(const MeshRequest& request, ShapeMesh& out);
 
-    TopoDS_Shape myShape;
-    TopTools_IndexedMapOfShape myFaces, myEdges, myVertices;
-    TopTools_IndexedDataMapOfShapeListOfShape myEdgeFaces;
-    std::recursive_mutex myLock;
-    double myLastSag = -1.0;
-    bool myBoxValid = false;
-    Bnd_Box myBox;
+    TopoDS_Shape m_shape;
+    TopTools_IndexedMapOfShape m_faces, m_edges, m_vertices;
+    TopTools_IndexedDataMapOfShapeListOfShape m_edgeFaces;
+    std::recursive_mutex m_lock;
+    double m_lastSag = -1.0;
+    bool m_boxValid = false;
+    Bnd_Box m_box;
 };
 
 // Mesh a shape with BRepMesh as a plain OCCT program would (used by the benchmark floor too).
 void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel);
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail
 
-namespace zyn::occ {
+namespace zyn::detail {
 // The shape carried by a row-vector matrix (a copy; null on failure).
 TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16]);
 }

@@ -1,7 +1,6 @@
 // MbSolid and its topology over an OpenCASCADE shape.
 #include "occ/solid_impl.h"
 #include "occ/occ_common.h"
-#include "value/geom_util.h"
 
 #include "zyn/box.h"
 #include "zyn/constants.h"
@@ -33,64 +32,63 @@
 #include <sstream>
 
 using zyn::detail::SolidImpl;
-namespace occ = zyn::occ;
 
 namespace zyn::detail {
 
-SolidImpl::SolidImpl() : data(std::make_unique<occ::ShapeData>(TopoDS_Shape())) {}
+SolidImpl::SolidImpl() : m_data(std::make_unique<ShapeData>(TopoDS_Shape())) {}
 
 SolidImpl::~SolidImpl() { Clear(); }
 
 void SolidImpl::Clear()
 {
-    for (MbFace* f : faces)
+    for (MbFace* f : m_faces)
         f->Release();
-    for (MbEdge* e : edges)
+    for (MbEdge* e : m_edges)
         e->Release();
-    for (MbVertex* v : vertices)
+    for (MbVertex* v : m_vertices)
         v->Release();
-    faces.clear();
-    edges.clear();
-    vertices.clear();
-    if (shell)
-        shell->Release();
-    shell = nullptr;
+    m_faces.clear();
+    m_edges.clear();
+    m_vertices.clear();
+    if (m_shell)
+        m_shell->Release();
+    m_shell = nullptr;
 }
 
 void SolidImpl::SetShape(const TopoDS_Shape& shape)
 {
-    auto next = std::make_unique<occ::ShapeData>(shape);
+    auto next = std::make_unique<ShapeData>(shape);
     {
-        std::lock_guard<std::mutex> g(geometryLock);
-        surfaces.clear();
-        curves.clear();
+        std::lock_guard<std::mutex> g(m_geometryLock);
+        m_surfaces.clear();
+        m_curves.clear();
     }
-    const bool sameTopology = next->Faces().Extent() == static_cast<int>(faces.size()) &&
-                              next->Edges().Extent() == static_cast<int>(edges.size()) &&
-                              next->Vertices().Extent() == static_cast<int>(vertices.size()) && shell;
-    data = std::move(next);
+    const bool sameTopology = next->Faces().Extent() == static_cast<int>(m_faces.size()) &&
+                              next->Edges().Extent() == static_cast<int>(m_edges.size()) &&
+                              next->Vertices().Extent() == static_cast<int>(m_vertices.size()) && m_shell;
+    m_data = std::move(next);
     if (sameTopology)
         return;
     Clear();
-    shell = new MbShell(*this);
-    shell->AddRef();
-    for (int i = 1; i <= data->Faces().Extent(); ++i) {
-        faces.push_back(new MbFace(*this, static_cast<std::size_t>(i)));
-        faces.back()->AddRef();
+    m_shell = new MbShell(*this);
+    m_shell->AddRef();
+    for (int i = 1; i <= m_data->Faces().Extent(); ++i) {
+        m_faces.push_back(new MbFace(*this, static_cast<std::size_t>(i)));
+        m_faces.back()->AddRef();
     }
-    for (int i = 1; i <= data->Edges().Extent(); ++i) {
-        edges.push_back(new MbEdge(*this, static_cast<std::size_t>(i)));
-        edges.back()->AddRef();
+    for (int i = 1; i <= m_data->Edges().Extent(); ++i) {
+        m_edges.push_back(new MbEdge(*this, static_cast<std::size_t>(i)));
+        m_edges.back()->AddRef();
     }
-    for (int i = 1; i <= data->Vertices().Extent(); ++i) {
-        vertices.push_back(new MbVertex(*this, static_cast<std::size_t>(i)));
-        vertices.back()->AddRef();
+    for (int i = 1; i <= m_data->Vertices().Extent(); ++i) {
+        m_vertices.push_back(new MbVertex(*this, static_cast<std::size_t>(i)));
+        m_vertices.back()->AddRef();
     }
 }
 
 MbSolid* MakeSolid(const TopoDS_Shape& shape)
 {
-    occ::EnsureInit();
+    EnsureInit();
     MbSolid* solid = new MbSolid();
     solid->Impl().SetShape(shape);
     return solid;
@@ -130,11 +128,14 @@ bool IsClosedShape(const TopoDS_Shape& shape)
 
 MbTopologyItem::~MbTopologyItem() = default;
 
-MbVertex::MbVertex(SolidImpl& owner, std::size_t index) : MbTopologyItem(owner, MbName(occ::kindVertex, SimpleName(index))) {}
+MbVertex::MbVertex(SolidImpl& owner, std::size_t index)
+    : MbTopologyItem(owner, MbName(zyn::detail::kVertexKind, SimpleName(index)))
+{
+}
 
 void MbVertex::GetPoint(MbCartPoint3D& point) const
 {
-    const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(owner_->data->Vertices()(static_cast<int>(GetIndex()))));
+    const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(m_owner->m_data->Vertices()(static_cast<int>(GetIndex()))));
     point = MbCartPoint3D(p.X(), p.Y(), p.Z());
 }
 
@@ -145,17 +146,20 @@ MbCartPoint3D MbVertex::GetCartPoint() const
     return p;
 }
 
-MbEdge::MbEdge(SolidImpl& owner, std::size_t index) : MbTopologyItem(owner, MbName(occ::kindEdge, SimpleName(index))) {}
+MbEdge::MbEdge(SolidImpl& owner, std::size_t index)
+    : MbTopologyItem(owner, MbName(zyn::detail::kEdgeKind, SimpleName(index)))
+{
+}
 
 bool MbEdge::IsDegenerate() const
 {
-    return BRep_Tool::Degenerated(TopoDS::Edge(owner_->data->Edges()(static_cast<int>(GetIndex()))));
+    return BRep_Tool::Degenerated(TopoDS::Edge(m_owner->m_data->Edges()(static_cast<int>(GetIndex()))));
 }
 
 bool MbEdge::IsSeam() const
 {
-    const TopoDS_Edge& e = TopoDS::Edge(owner_->data->Edges()(static_cast<int>(GetIndex())));
-    for (TopExp_Explorer ex(owner_->Shape(), TopAbs_FACE); ex.More(); ex.Next())
+    const TopoDS_Edge& e = TopoDS::Edge(m_owner->m_data->Edges()(static_cast<int>(GetIndex())));
+    for (TopExp_Explorer ex(m_owner->Shape(), TopAbs_FACE); ex.More(); ex.Next())
         if (BRep_Tool::IsClosed(e, TopoDS::Face(ex.Current())))
             return true;
     return false;
@@ -163,34 +167,37 @@ bool MbEdge::IsSeam() const
 
 void MbEdge::GetBegVertex(MbCartPoint3D& point) const
 {
-    const TopoDS_Edge& e = TopoDS::Edge(owner_->data->Edges()(static_cast<int>(GetIndex())));
+    const TopoDS_Edge& e = TopoDS::Edge(m_owner->m_data->Edges()(static_cast<int>(GetIndex())));
     const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(e, Standard_True));
     point = MbCartPoint3D(p.X(), p.Y(), p.Z());
 }
 
 void MbEdge::GetEndVertex(MbCartPoint3D& point) const
 {
-    const TopoDS_Edge& e = TopoDS::Edge(owner_->data->Edges()(static_cast<int>(GetIndex())));
+    const TopoDS_Edge& e = TopoDS::Edge(m_owner->m_data->Edges()(static_cast<int>(GetIndex())));
     const gp_Pnt p = BRep_Tool::Pnt(TopExp::LastVertex(e, Standard_True));
     point = MbCartPoint3D(p.X(), p.Y(), p.Z());
 }
 
-MbFace::MbFace(SolidImpl& owner, std::size_t index) : MbTopologyItem(owner, MbName(occ::kindFace, SimpleName(index))) {}
+MbFace::MbFace(SolidImpl& owner, std::size_t index)
+    : MbTopologyItem(owner, MbName(zyn::detail::kFaceKind, SimpleName(index)))
+{
+}
 
 bool MbFace::IsSameSense() const
 {
-    return owner_->data->Faces()(static_cast<int>(GetIndex())).Orientation() != TopAbs_REVERSED;
+    return m_owner->m_data->Faces()(static_cast<int>(GetIndex())).Orientation() != TopAbs_REVERSED;
 }
 
 bool MbFace::IsPlanar() const
 {
-    BRepAdaptor_Surface s(TopoDS::Face(owner_->data->Faces()(static_cast<int>(GetIndex()))), Standard_False);
+    BRepAdaptor_Surface s(TopoDS::Face(m_owner->m_data->Faces()(static_cast<int>(GetIndex()))), Standard_False);
     return s.GetType() == GeomAbs_Plane;
 }
 
 bool MbFace::GetPlacement(MbPlacement3D* placement) const
 {
-    const TopoDS_Face& face = TopoDS::Face(owner_->data->Faces()(static_cast<int>(GetIndex())));
+    const TopoDS_Face& face = TopoDS::Face(m_owner->m_data->Faces()(static_cast<int>(GetIndex())));
     BRepAdaptor_Surface s(face, Standard_True);
     if (s.GetType() != GeomAbs_Plane)
         return false;
@@ -209,33 +216,33 @@ bool MbFace::GetPlacement(MbPlacement3D* placement) const
     return true;
 }
 
-std::size_t MbShell::GetFacesCount() const { return owner_->faces.size(); }
-MbFace* MbShell::GetFace(std::size_t index) const { return index < owner_->faces.size() ? owner_->faces[index] : nullptr; }
+std::size_t MbShell::GetFacesCount() const { return m_owner->m_faces.size(); }
+MbFace* MbShell::GetFace(std::size_t index) const { return index < m_owner->m_faces.size() ? m_owner->m_faces[index] : nullptr; }
 void MbShell::GetFaces(RPArray<MbFace>& faces) const
 {
-    for (MbFace* f : owner_->faces)
+    for (MbFace* f : m_owner->m_faces)
         faces.Add(f);
 }
-bool MbShell::IsClosed() const { return IsClosedShape(owner_->Shape()); }
+bool MbShell::IsClosed() const { return IsClosedShape(m_owner->Shape()); }
 
 // ---- solid ----
 
-MbSolid::MbSolid() : impl_(std::make_unique<SolidImpl>()) {}
+MbSolid::MbSolid() : m_impl(std::make_unique<SolidImpl>()) {}
 
-MbSolid::MbSolid(TapeInit) : MbItem(tapeInit), impl_(std::make_unique<SolidImpl>()) {}
+MbSolid::MbSolid(TapeInit) : MbItem(tapeInit), m_impl(std::make_unique<SolidImpl>()) {}
 
-MbSolid::MbSolid(const MbSolid& other, MbRegDuplicate* reg) : MbItem(other, reg), impl_(std::make_unique<SolidImpl>())
+MbSolid::MbSolid(const MbSolid& other, MbRegDuplicate* reg) : MbItem(other, reg), m_impl(std::make_unique<SolidImpl>())
 {
     // A deep copy: sharing the TShape would let two solids mesh into it at once.
     TopoDS_Shape copy;
     {
-        std::lock_guard<std::recursive_mutex> g(other.impl_->data->Lock());
-        if (!other.impl_->Shape().IsNull())
-            copy = BRepBuilderAPI_Copy(other.impl_->Shape(), Standard_True, Standard_False).Shape();
+        std::lock_guard<std::recursive_mutex> g(other.m_impl->m_data->Lock());
+        if (!other.m_impl->Shape().IsNull())
+            copy = BRepBuilderAPI_Copy(other.m_impl->Shape(), Standard_True, Standard_False).Shape();
     }
-    impl_->SetShape(copy);
-    for (std::size_t i = 0; i < impl_->faces.size() && i < other.impl_->faces.size(); ++i)
-        impl_->faces[i]->AttributesAssign(*other.impl_->faces[i]);
+    m_impl->SetShape(copy);
+    for (std::size_t i = 0; i < m_impl->m_faces.size() && i < other.m_impl->m_faces.size(); ++i)
+        m_impl->m_faces[i]->AttributesAssign(*other.m_impl->m_faces[i]);
 }
 
 MbSolid::~MbSolid() = default;
@@ -249,24 +256,12 @@ void MbSolid::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    if (impl_->Shape().IsNull())
+    if (m_impl->Shape().IsNull())
         return;
-    const TopoDS_Shape moved = zyn::occ::TransformShape(impl_->Shape(), matrix.GetData());
+    const TopoDS_Shape moved = zyn::detail::TransformShape(m_impl->Shape(), matrix.GetData());
     if (!moved.IsNull())
-        impl_->SetShape(moved);
+        m_impl->SetShape(moved);
     AttributesTransform(matrix, reg);
-}
-
-void MbSolid::Move(const MbVector3D& to, MbRegTransform* reg)
-{
-    MbMatrix3D m;
-    m.Move(to);
-    Transform(m, reg);
-}
-
-void MbSolid::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
-{
-    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 bool MbSolid::IsSame(const MbSpaceItem& other, double accuracy) const
@@ -274,7 +269,7 @@ bool MbSolid::IsSame(const MbSpaceItem& other, double accuracy) const
     const MbSolid* o = dynamic_cast<const MbSolid*>(&other);
     if (!o)
         return false;
-    if (o == this || impl_->Shape().IsSame(o->impl_->Shape()))
+    if (o == this || m_impl->Shape().IsSame(o->m_impl->Shape()))
         return true;
     if (GetFacesCount() != o->GetFacesCount() || GetEdgesCount() != o->GetEdgesCount() ||
         GetVerticesCount() != o->GetVerticesCount())
@@ -289,11 +284,11 @@ bool MbSolid::IsSame(const MbSpaceItem& other, double accuracy) const
 
 double MbSolid::DistanceToPoint(const MbCartPoint3D& point) const
 {
-    std::lock_guard<std::recursive_mutex> g(impl_->data->Lock());
-    if (impl_->Shape().IsNull())
+    std::lock_guard<std::recursive_mutex> g(m_impl->m_data->Lock());
+    if (m_impl->Shape().IsNull())
         return HUGE_VAL;
     try {
-        BRepExtrema_DistShapeShape dist(impl_->Shape(), BRepBuilderAPI_MakeVertex(ToPnt(point)).Vertex());
+        BRepExtrema_DistShapeShape dist(m_impl->Shape(), BRepBuilderAPI_MakeVertex(ToPnt(point)).Vertex());
         if (dist.IsDone())
             return dist.Value();
     } catch (const Standard_Failure&) {
@@ -303,7 +298,7 @@ double MbSolid::DistanceToPoint(const MbCartPoint3D& point) const
 
 void MbSolid::AddYourGabaritTo(MbCube& cube) const
 {
-    const Bnd_Box box = impl_->data->Box();
+    const Bnd_Box box = m_impl->m_data->Box();
     if (box.IsVoid())
         return;
     double x0, y0, z0, x1, y1, z1;
@@ -311,32 +306,32 @@ void MbSolid::AddYourGabaritTo(MbCube& cube) const
     cube |= MbCube(MbCartPoint3D(x0, y0, z0), MbCartPoint3D(x1, y1, z1));
 }
 
-std::size_t MbSolid::GetFacesCount() const { return impl_->faces.size(); }
-std::size_t MbSolid::GetEdgesCount() const { return impl_->edges.size(); }
-std::size_t MbSolid::GetVerticesCount() const { return impl_->vertices.size(); }
-MbFace* MbSolid::GetFace(std::size_t i) const { return i < impl_->faces.size() ? impl_->faces[i] : nullptr; }
-MbEdge* MbSolid::GetEdge(std::size_t i) const { return i < impl_->edges.size() ? impl_->edges[i] : nullptr; }
-MbVertex* MbSolid::GetVertex(std::size_t i) const { return i < impl_->vertices.size() ? impl_->vertices[i] : nullptr; }
+std::size_t MbSolid::GetFacesCount() const { return m_impl->m_faces.size(); }
+std::size_t MbSolid::GetEdgesCount() const { return m_impl->m_edges.size(); }
+std::size_t MbSolid::GetVerticesCount() const { return m_impl->m_vertices.size(); }
+MbFace* MbSolid::GetFace(std::size_t i) const { return i < m_impl->m_faces.size() ? m_impl->m_faces[i] : nullptr; }
+MbEdge* MbSolid::GetEdge(std::size_t i) const { return i < m_impl->m_edges.size() ? m_impl->m_edges[i] : nullptr; }
+MbVertex* MbSolid::GetVertex(std::size_t i) const { return i < m_impl->m_vertices.size() ? m_impl->m_vertices[i] : nullptr; }
 
 void MbSolid::GetFaces(RPArray<MbFace>& faces) const
 {
-    for (MbFace* f : impl_->faces)
+    for (MbFace* f : m_impl->m_faces)
         faces.Add(f);
 }
 
 void MbSolid::GetEdges(RPArray<MbEdge>& edges) const
 {
-    for (MbEdge* e : impl_->edges)
+    for (MbEdge* e : m_impl->m_edges)
         edges.Add(e);
 }
 
 void MbSolid::GetVertices(RPArray<MbVertex>& vertices) const
 {
-    for (MbVertex* v : impl_->vertices)
+    for (MbVertex* v : m_impl->m_vertices)
         vertices.Add(v);
 }
 
-MbShell* MbSolid::GetShell() const { return impl_->shell; }
+MbShell* MbSolid::GetShell() const { return m_impl->m_shell; }
 
 MbTopologyItem* MbSolid::FindByHash(SimpleName hash) const
 {
@@ -345,11 +340,11 @@ MbTopologyItem* MbSolid::FindByHash(SimpleName hash) const
         return nullptr;
     const std::size_t i = name.Index() - 1;
     switch (name.Kind()) {
-    case occ::kindVertex: return GetVertex(i);
-    case occ::kindEdge: return GetEdge(i);
-    case occ::kindFace: return GetFace(i);
+    case zyn::detail::kVertexKind: return GetVertex(i);
+    case zyn::detail::kEdgeKind: return GetEdge(i);
+    case zyn::detail::kFaceKind: return GetFace(i);
     default: return nullptr;
     }
 }
 
-bool MbSolid::IsClosed() const { return IsClosedShape(impl_->Shape()); }
+bool MbSolid::IsClosed() const { return IsClosedShape(m_impl->Shape()); }

@@ -23,18 +23,18 @@ struct SolidImpl {
     // new shape has the same topology, as after a rigid transform.
     void SetShape(const TopoDS_Shape& shape);
 
-    const TopoDS_Shape& Shape() const { return data->Shape(); }
+    const TopoDS_Shape& Shape() const { return m_data->Shape(); }
 
-    std::unique_ptr<zyn::occ::ShapeData> data;
-    std::vector<MbFace*> faces;        // one reference each
-    std::vector<MbEdge*> edges;
-    std::vector<MbVertex*> vertices;
-    MbShell* shell = nullptr;
+    std::unique_ptr<ShapeData> m_data;
+    std::vector<MbFace*> m_faces;        // one reference each
+    std::vector<MbEdge*> m_edges;
+    std::vector<MbVertex*> m_vertices;
+    MbShell* m_shell = nullptr;
 
     // Bounded copies made on first request, index-aligned with faces/edges.
-    std::mutex geometryLock;
-    std::vector<std::shared_ptr<MbSurface>> surfaces;
-    std::vector<std::shared_ptr<MbCurve3D>> curves;
+    std::mutex m_geometryLock;
+    std::vector<std::shared_ptr<MbSurface>> m_surfaces;
+    std::vector<std::shared_ptr<MbCurve3D>> m_curves;
 
 private:
     void Clear();
@@ -47,7 +47,7 @@ ZYN_API MbSolid* MakeSolid(const TopoDS_Shape& shape);
 
 class MbMesh;
 
-namespace zyn::occ {
+namespace zyn::detail {
 // Adds grids, polygons and apexes; grids of faces that carry attributes get copies of them.
 void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, MbMesh& mesh);
 }

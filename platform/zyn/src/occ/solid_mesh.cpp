@@ -5,7 +5,7 @@
 #include "zyn/mesh.h"
 #include "zyn/values3d.h"
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, MbMesh& mesh)
 {
@@ -41,19 +41,19 @@ void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, Mb
     }
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail
 
 void MbSolid::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    zyn::occ::MeshRequest request;
+    zyn::detail::MeshRequest request;
     request.sag = step.GetSag();
     request.grids = note.Grid() && !note.Wire();
     request.wires = note.Seam() || note.Wire();
     request.parallel = Math::MultithreadedMode() >= mtm_SmartSafety;
-    zyn::occ::ShapeMesh out;
-    if (!impl_->data->Mesh(request, out))
+    zyn::detail::ShapeMesh out;
+    if (!m_impl->m_data->Mesh(request, out))
         return;
-    zyn::occ::AppendShapeMesh(out, &impl_->faces, mesh);
+    zyn::detail::AppendShapeMesh(out, &m_impl->m_faces, mesh);
 }
 
 void MbSolid::CalculateWire(const MbStepData& step, MbMesh& mesh) const

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 TempFile::TempFile(const char* suffix)
 {
@@ -21,24 +21,24 @@ TempFile::TempFile(const char* suffix)
     const int fd = mkstemps(buf.data(), static_cast<int>(std::strlen(suffix)));
     if (fd < 0)
         return;
-    myFd = fd;
-    myPath = buf.data();
+    m_fd = fd;
+    m_path = buf.data();
 }
 
 TempFile::~TempFile()
 {
-    if (myFd >= 0)
-        close(myFd);
-    if (!myPath.empty())
-        unlink(myPath.c_str());
+    if (m_fd >= 0)
+        close(m_fd);
+    if (!m_path.empty())
+        unlink(m_path.c_str());
 }
 
 bool TempFile::Write(const char* data, std::size_t size)
 {
-    if (myFd < 0)
+    if (m_fd < 0)
         return false;
     while (size > 0) {
-        const ssize_t n = ::write(myFd, data, size);
+        const ssize_t n = ::write(m_fd, data, size);
         if (n <= 0)
             return false;
         data += n;
@@ -49,8 +49,8 @@ bool TempFile::Write(const char* data, std::size_t size)
 
 MappedFile::~MappedFile()
 {
-    if (myMap)
-        munmap(myMap, mySize);
+    if (m_map)
+        munmap(m_map, m_size);
 }
 
 bool MappedFile::Open(const std::string& path)
@@ -63,19 +63,19 @@ bool MappedFile::Open(const std::string& path)
         close(fd);
         return false;
     }
-    mySize = static_cast<std::size_t>(st.st_size);
-    if (mySize > 0) {
-        void* p = mmap(nullptr, mySize, PROT_READ, MAP_PRIVATE, fd, 0);
+    m_size = static_cast<std::size_t>(st.st_size);
+    if (m_size > 0) {
+        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p == MAP_FAILED) {
             close(fd);
-            mySize = 0;
+            m_size = 0;
             return false;
         }
-        myMap = p;
-        myData = static_cast<const char*>(p);
+        m_map = p;
+        m_data = static_cast<const char*>(p);
     }
     close(fd);
     return true;
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 class TempFile {
 public:
@@ -13,13 +13,13 @@ public:
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    bool Valid() const { return !myPath.empty(); }
-    const std::string& Path() const { return myPath; }
+    bool Valid() const { return !m_path.empty(); }
+    const std::string& Path() const { return m_path; }
     bool Write(const char* data, std::size_t size);
 
 private:
-    std::string myPath;
-    int myFd = -1;
+    std::string m_path;
+    int m_fd = -1;
 };
 
 // A file mapped read-only into memory.
@@ -31,13 +31,13 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     bool Open(const std::string& path);  // false when it cannot be read; an empty file is fine
-    const char* Data() const { return myData; }
-    std::size_t Size() const { return mySize; }
+    const char* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
 
 private:
-    const char* myData = nullptr;
-    std::size_t mySize = 0;
-    void* myMap = nullptr;
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+    void* m_map = nullptr;
 };
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -24,13 +24,15 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_Reader.hxx>
 #include <NCollection_DataMap.hxx>
 
+#include <algorithm>
 #include <fstream>
 #include <istream>
 #include <streambuf>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -103,31 +105,31 @@ double DensityOf(const Handle(XCAFDoc_MaterialTool)& materials, const TDF_Label&
 class TreeBuilder {
 public:
     TreeBuilder(const Handle(TDocStd_Document)& doc, XDoc& out)
-        : myShapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
-          myColors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
-          myMaterials(XCAFDoc_DocumentTool::MaterialTool(doc->Main())),
-          myOut(out)
+        : m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+          m_colors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
+          m_materials(XCAFDoc_DocumentTool::MaterialTool(doc->Main())),
+          m_out(out)
     {
     }
 
     // Definition label -> node index; one node per label so shared parts stay shared.
     int Visit(const TDF_Label& label, int depth)
     {
-        if (const int* known = myCache.Seek(label))
+        if (const int* known = m_cache.Seek(label))
             return *known;
         if (depth > 64)
             return -1;  // a reference cycle in a broken file
         XNode node;
         node.name = LabelName(label);
         node.id = LabelEntry(label);
-        node.color = ColorOf(myColors, label);
-        node.visible = myColors->IsVisible(label);
-        node.density = DensityOf(myMaterials, label);
-        const int index = static_cast<int>(myOut.nodes.size());
-        myCache.Bind(label, index);
+        node.color = ColorOf(m_colors, label);
+        node.visible = m_colors->IsVisible(label);
+        node.density = DensityOf(m_materials, label);
+        const int index = static_cast<int>(m_out.nodes.size());
+        m_cache.Bind(label, index);
         if (XCAFDoc_ShapeTool::IsAssembly(label)) {
             node.assembly = true;
-            myOut.nodes.push_back(std::move(node));
+            m_out.nodes.push_back(std::move(node));
             TDF_LabelSequence components;
             XCAFDoc_ShapeTool::GetComponents(label, components, Standard_False);
             for (int i = 1; i <= components.Length(); ++i) {
@@ -141,9 +143,9 @@ public:
                     continue;
                 c.trsf = XCAFDoc_ShapeTool::GetLocation(comp).Transformation();
                 c.name = LabelName(comp);
-                c.color = ColorOf(myColors, comp);
-                c.visible = myColors->IsVisible(comp);
-                myOut.nodes[index].components.push_back(std::move(c));
+                c.color = ColorOf(m_colors, comp);
+                c.visible = m_colors->IsVisible(comp);
+                m_out.nodes[index].components.push_back(std::move(c));
             }
             return index;
         }
@@ -151,7 +153,7 @@ public:
         TDF_LabelSequence subs;
         XCAFDoc_ShapeTool::GetSubShapes(label, subs);
         for (int i = 1; i <= subs.Length(); ++i) {
-            XColor c = ColorOf(myColors, subs(i));
+            XColor c = ColorOf(m_colors, subs(i));
             if (!c.set)
                 continue;
             XSubColor sc;
@@ -160,16 +162,16 @@ public:
             if (!sc.sub.IsNull())
                 node.subColors.push_back(std::move(sc));
         }
-        myOut.nodes.push_back(std::move(node));
+        m_out.nodes.push_back(std::move(node));
         return index;
     }
 
 private:
-    Handle(XCAFDoc_ShapeTool) myShapes;
-    Handle(XCAFDoc_ColorTool) myColors;
-    Handle(XCAFDoc_MaterialTool) myMaterials;
-    XDoc& myOut;
-    NCollection_DataMap<TDF_Label, int, TDF_LabelMapHasher> myCache;
+    Handle(XCAFDoc_ShapeTool) m_shapes;
+    Handle(XCAFDoc_ColorTool) m_colors;
+    Handle(XCAFDoc_MaterialTool) m_materials;
+    XDoc& m_out;
+    NCollection_DataMap<TDF_Label, int, TDF_LabelMapHasher> m_cache;
 };
 
 }  // namespace
@@ -190,93 +192,111 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     return true;
 }
 
-XReadResult ReadXcaf(XFormat format, const std::string* path, const char* data, std::size_t size,
+namespace {
+
+// What differs between the two XCAF readers: their switches, reading a buffer, and the plain
+// reader that counts roots and shapes.
+void SetModes(STEPCAFControl_Reader& reader)
+{
+    reader.SetColorMode(Standard_True);
+    reader.SetNameMode(Standard_True);
+    reader.SetLayerMode(Standard_True);
+    reader.SetMatMode(Standard_True);
+}
+
+void SetModes(IGESCAFControl_Reader& reader)
+{
+    reader.SetColorMode(Standard_True);
+    reader.SetNameMode(Standard_True);
+    reader.SetLayerMode(Standard_True);
+}
+
+XSControl_Reader& Basic(STEPCAFControl_Reader& reader) { return reader.ChangeReader(); }
+XSControl_Reader& Basic(IGESCAFControl_Reader& reader) { return reader; }
+
+MbeConvResType Loaded(IFSelect_ReturnStatus status)
+{
+    return status == IFSelect_RetDone ? cnv_Success : cnv_FileOpenError;
+}
+
+MbeConvResType LoadBuffer(STEPCAFControl_Reader& reader, const char* data, std::size_t size)
+{
+    MemoryBuf buf(data, size);
+    std::istream in(&buf);
+    return Loaded(reader.ChangeReader().ReadStream("buffer.step", in));
+}
+
+MbeConvResType LoadBuffer(IGESCAFControl_Reader& reader, const char* data, std::size_t size)
+{
+    // The IGES reader takes file names only.
+    TempFile temp(".igs");
+    if (!temp.Write(data, size))
+        return cnv_Error;
+    return Loaded(reader.ReadFile(temp.Path().c_str()));
+}
+
+// Reads the file or buffer and transfers its roots into the document.
+template <class Reader>
+XReadResult ReadAndTransfer(const std::string* path, const char* data, std::size_t size, const ProgressHooks& hooks,
+                     ProgressBridge& progress, Handle(TDocStd_Document)& doc)
+{
+    XReadResult result;
+    Reader reader;
+    SetModes(reader);
+    progress.StartStage(pbarId_ReadFile);
+    const MbeConvResType loaded = path ? Loaded(reader.ReadFile(path->c_str())) : LoadBuffer(reader, data, size);
+    progress.FinishStage();
+    if (loaded != cnv_Success) {
+        result.code = loaded;
+        return result;
+    }
+    if (hooks.Cancelled()) {
+        result.code = cnv_Cancelled;
+        return result;
+    }
+    XSControl_Reader& basic = Basic(reader);
+    const int roots = basic.NbRootsForTransfer();
+    const bool transferred = reader.Transfer(doc, progress.StartStage(pbarId_TransferRoots));
+    if (hooks.Cancelled()) {
+        result.code = cnv_Cancelled;
+        return result;
+    }
+    progress.FinishStage();
+    if (!transferred) {
+        result.code = cnv_NothingImported;
+        return result;
+    }
+    result.skipped = std::max(0, roots - basic.NbShapes());
+    result.code = cnv_Success;
+    return result;
+}
+
+}  // namespace
+
+XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, const char* data, std::size_t size,
                      const ProgressHooks& hooks, XDoc& out)
 {
     EnsureInit();
     XReadResult result;
     out = XDoc();
+    if (format != mxf_STEP && format != mxf_IGES) {
+        result.code = cnv_UnsupportedFormat;
+        return result;
+    }
     if (!path && (!data || size == 0)) {
-        result.code = 2;
+        result.code = cnv_FileOpenError;
         return result;
     }
     Handle(ProgressBridge) progress = new ProgressBridge(hooks);
     try {
         Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
         XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
-
-        progress->StartStage(stageReadFile);
-        bool transferred = false;
-        if (format == XFormat::step) {
-            STEPCAFControl_Reader reader;
-            reader.SetColorMode(Standard_True);
-            reader.SetNameMode(Standard_True);
-            reader.SetLayerMode(Standard_True);
-            reader.SetMatMode(Standard_True);
-            IFSelect_ReturnStatus status;
-            if (path) {
-                status = reader.ReadFile(path->c_str());
-            } else {
-                MemoryBuf buf(data, size);
-                std::istream in(&buf);
-                status = reader.ChangeReader().ReadStream("buffer.step", in);
-            }
-            progress->FinishStage();
-            if (status != IFSelect_RetDone) {
-                result.code = 2;
-                return result;
-            }
-            if (hooks.Cancelled()) {
-                result.code = 7;
-                return result;
-            }
-            const int roots = reader.ChangeReader().NbRootsForTransfer();
-            transferred = reader.Transfer(doc, progress->StartStage(stageTransfer));
-            const int done = reader.ChangeReader().NbShapes();
-            if (transferred && done < roots)
-                result.skipped = roots - done;
-        } else {
-            IGESCAFControl_Reader reader;
-            reader.SetColorMode(Standard_True);
-            reader.SetNameMode(Standard_True);
-            reader.SetLayerMode(Standard_True);
-            IFSelect_ReturnStatus status;
-            if (path) {
-                status = reader.ReadFile(path->c_str());
-            } else {
-                // The IGES reader takes file names only.
-                TempFile temp(".igs");
-                if (!temp.Write(data, size)) {
-                    result.code = 1;
-                    return result;
-                }
-                status = reader.ReadFile(temp.Path().c_str());
-            }
-            progress->FinishStage();
-            if (status != IFSelect_RetDone) {
-                result.code = 2;
-                return result;
-            }
-            if (hooks.Cancelled()) {
-                result.code = 7;
-                return result;
-            }
-            const int roots = reader.NbRootsForTransfer();
-            transferred = reader.Transfer(doc, progress->StartStage(stageTransfer));
-            if (transferred && reader.NbShapes() < roots)
-                result.skipped = roots - reader.NbShapes();
-        }
-        if (hooks.Cancelled()) {
-            result.code = 7;
+        result = format == mxf_STEP ? ReadAndTransfer<STEPCAFControl_Reader>(path, data, size, hooks, *progress, doc)
+                                    : ReadAndTransfer<IGESCAFControl_Reader>(path, data, size, hooks, *progress, doc);
+        if (result.code != cnv_Success)
             return result;
-        }
-        progress->FinishStage();
-        if (!transferred) {
-            result.code = 8;
-            return result;
-        }
 
-        hooks.Stage(stageNamesColours, 1);
+        hooks.Stage(pbarId_NamesAndColours, 1);
         Handle(XCAFDoc_ShapeTool) shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
         TDF_LabelSequence free;
         shapes->GetFreeShapes(free);
@@ -288,17 +308,17 @@ XReadResult ReadXcaf(XFormat format, const std::string* path, const char* data, 
                 out.roots.push_back(std::move(root));
         }
         hooks.Advance(1);
-        result.code = out.roots.empty() ? 8 : 0;
+        result.code = out.roots.empty() ? cnv_NothingImported : cnv_Success;
     } catch (const Standard_Failure& e) {
         Log(2, std::string("exchange read failed: ") + e.GetMessageString());
         out = XDoc();
-        result.code = 1;
+        result = XReadResult();
     } catch (const std::exception& e) {
         Log(2, std::string("exchange read failed: ") + e.what());
         out = XDoc();
-        result.code = 1;
+        result = XReadResult();
     }
     return result;
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

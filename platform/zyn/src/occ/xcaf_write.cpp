@@ -37,7 +37,7 @@
 #include <cstring>
 #include <map>
 
-namespace zyn::occ {
+namespace zyn::detail {
 
 namespace {
 
@@ -107,42 +107,42 @@ struct NamedComponent {
 class DocBuilder {
 public:
     DocBuilder(const XDoc& in, const Handle(TDocStd_Document)& doc)
-        : myIn(in),
-          myShapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
-          myColors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
-          myLabels(in.nodes.size()),
-          myReferenced(in.nodes.size(), false)
+        : m_in(in),
+          m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+          m_colors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
+          m_labels(in.nodes.size()),
+          m_referenced(in.nodes.size(), false)
     {
         for (const XNode& n : in.nodes)
             for (const XComponent& c : n.components)
                 if (c.node >= 0 && static_cast<std::size_t>(c.node) < in.nodes.size())
-                    myReferenced[c.node] = true;
+                    m_referenced[c.node] = true;
     }
 
     bool Build(const ProgressHooks& hooks)
     {
-        for (const XComponent& root : myIn.roots) {
+        for (const XComponent& root : m_in.roots) {
             if (hooks.Cancelled())
                 return false;
             if (!Valid(root.node))
                 continue;
-            const bool plain = IsIdentity(root.trsf) && root.name.empty() && !myReferenced[root.node];
+            const bool plain = IsIdentity(root.trsf) && root.name.empty() && !m_referenced[root.node];
             if (plain) {
                 Label(root.node, 0);
             } else {
                 // A placed or shared top-level item needs an assembly above it.
-                TDF_Label wrapper = myShapes->NewShape();
+                TDF_Label wrapper = m_shapes->NewShape();
                 AddComponent(wrapper, std::string(), root);
             }
         }
-        myShapes->UpdateAssemblies();
+        m_shapes->UpdateAssemblies();
         return true;
     }
 
-    const std::vector<NamedComponent>& IdentityComponents() const { return myIdentity; }
+    const std::vector<NamedComponent>& IdentityComponents() const { return m_identity; }
 
 private:
-    bool Valid(int node) const { return node >= 0 && static_cast<std::size_t>(node) < myIn.nodes.size(); }
+    bool Valid(int node) const { return node >= 0 && static_cast<std::size_t>(node) < m_in.nodes.size(); }
 
     void AddComponent(const TDF_Label& assembly, const std::string& parentName, const XComponent& c)
     {
@@ -151,26 +151,26 @@ private:
             return;
         const bool identity = IsIdentity(c.trsf);
         const TDF_Label comp =
-            myShapes->AddComponent(assembly, child, identity ? TopLoc_Location() : TopLoc_Location(c.trsf));
+            m_shapes->AddComponent(assembly, child, identity ? TopLoc_Location() : TopLoc_Location(c.trsf));
         if (comp.IsNull())
             return;
         SetName(comp, c.name);
-        SetColor(myColors, comp, c.color);
+        SetColor(m_colors, comp, c.color);
         if (!c.visible)
-            myColors->SetVisibility(comp, Standard_False);
+            m_colors->SetVisibility(comp, Standard_False);
         if (identity && !c.name.empty())
-            myIdentity.push_back({parentName, myIn.nodes[c.node].name, c.name});
+            m_identity.push_back({parentName, m_in.nodes[c.node].name, c.name});
     }
 
     TDF_Label Label(int index, int depth)
     {
-        if (!myLabels[index].IsNull() || depth > 64)
-            return myLabels[index];
-        const XNode& node = myIn.nodes[index];
+        if (!m_labels[index].IsNull() || depth > 64)
+            return m_labels[index];
+        const XNode& node = m_in.nodes[index];
         TDF_Label label;
         if (node.assembly) {
-            label = myShapes->NewShape();
-            myLabels[index] = label;
+            label = m_shapes->NewShape();
+            m_labels[index] = label;
             SetName(label, node.name);
             for (const XComponent& c : node.components)
                 if (Valid(c.node) && c.node != index)
@@ -181,29 +181,29 @@ private:
                 shape = ShapeFromMeshes(node.meshes);
             if (shape.IsNull())
                 return label;
-            label = myShapes->AddShape(shape, Standard_False);
-            myLabels[index] = label;
+            label = m_shapes->AddShape(shape, Standard_False);
+            m_labels[index] = label;
             SetName(label, node.name);
             for (const XSubColor& sc : node.subColors) {
                 TDF_Label sub;
-                if (myShapes->AddSubShape(label, sc.sub, sub))
-                    SetColor(myColors, sub, sc.color);
+                if (m_shapes->AddSubShape(label, sc.sub, sub))
+                    SetColor(m_colors, sub, sc.color);
             }
             if (!node.color.set && !node.meshes.empty() && node.meshes.front().color.set)
-                SetColor(myColors, label, node.meshes.front().color);
+                SetColor(m_colors, label, node.meshes.front().color);
         }
-        SetColor(myColors, label, node.color);
+        SetColor(m_colors, label, node.color);
         if (!node.visible)
-            myColors->SetVisibility(label, Standard_False);
+            m_colors->SetVisibility(label, Standard_False);
         return label;
     }
 
-    const XDoc& myIn;
-    Handle(XCAFDoc_ShapeTool) myShapes;
-    Handle(XCAFDoc_ColorTool) myColors;
-    std::vector<TDF_Label> myLabels;
-    std::vector<bool> myReferenced;
-    std::vector<NamedComponent> myIdentity;
+    const XDoc& m_in;
+    Handle(XCAFDoc_ShapeTool) m_shapes;
+    Handle(XCAFDoc_ColorTool) m_colors;
+    std::vector<TDF_Label> m_labels;
+    std::vector<bool> m_referenced;
+    std::vector<NamedComponent> m_identity;
 };
 
 std::string ProductName(const Handle(StepBasic_ProductDefinition)& pd)
@@ -300,21 +300,21 @@ void PutFloat(std::FILE* f, float v)
     PutU32(f, u);
 }
 
-int WriteStl(const XDoc& in, const std::string& path, double sag, const ProgressHooks& hooks)
+MbeConvResType WriteStl(const XDoc& in, const std::string& path, double sag, const ProgressHooks& hooks)
 {
-    hooks.Stage(stageWriteEntities, 1);
+    hooks.Stage(pbarId_WriteEntities, 1);
     std::vector<float> pts;
     std::vector<std::uint32_t> tris;
     for (const XComponent& root : in.roots) {
         if (hooks.Cancelled())
-            return 7;
+            return cnv_Cancelled;
         CollectTriangles(in, root.node, root.trsf, sag, 0, pts, tris);
     }
     hooks.Advance(1);
-    hooks.Stage(stageWriteFile, 1);
+    hooks.Stage(pbarId_WriteFile, 1);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
-        return 1;
+        return cnv_Error;
     char header[80] = {};
     std::snprintf(header, sizeof header, "zyn binary STL");
     std::fwrite(header, 1, 80, f);
@@ -340,63 +340,66 @@ int WriteStl(const XDoc& in, const std::string& path, double sag, const Progress
     const bool ok = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     hooks.Advance(1);
-    return ok && closed ? 0 : 1;
+    return ok && closed ? cnv_Success : cnv_Error;
 }
 
 }  // namespace
 
-int WriteExchange(XFormat format, const XDoc& in, const std::string& path, double sag, const ProgressHooks& hooks)
+MbeConvResType WriteExchange(MbeModelExchangeFormat format, const XDoc& in, const std::string& path, double sag,
+                             const ProgressHooks& hooks)
 {
+    if (format != mxf_STEP && format != mxf_IGES && format != mxf_STL && format != mxf_VRML)
+        return cnv_UnsupportedFormat;
     EnsureInit();
     try {
-        if (format == XFormat::stl)
+        if (format == mxf_STL)
             return WriteStl(in, path, sag, hooks);
 
-        hooks.Stage(stageWriteEntities, 1);
+        hooks.Stage(pbarId_WriteEntities, 1);
         Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
         XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
         DocBuilder builder(in, doc);
         if (!builder.Build(hooks))
-            return 7;
+            return cnv_Cancelled;
         hooks.Advance(1);
 
         Handle(ProgressBridge) progress = new ProgressBridge(hooks);
-        if (format == XFormat::step) {
+        if (format == mxf_STEP) {
             STEPCAFControl_Writer writer;
             writer.SetColorMode(Standard_True);
             writer.SetNameMode(Standard_True);
-            if (!writer.Transfer(doc, STEPControl_AsIs, nullptr, progress->StartStage(stageWriteFile)))
-                return hooks.Cancelled() ? 7 : 1;
+            if (!writer.Transfer(doc, STEPControl_AsIs, nullptr, progress->StartStage(pbarId_WriteFile)))
+                return hooks.Cancelled() ? cnv_Cancelled : cnv_Error;
             RestoreOccurrenceNames(writer.ChangeWriter(), builder.IdentityComponents());
             if (hooks.Cancelled())
-                return 7;
-            return writer.Write(path.c_str()) == IFSelect_RetDone ? 0 : 1;
+                return cnv_Cancelled;
+            return writer.Write(path.c_str()) == IFSelect_RetDone ? cnv_Success : cnv_Error;
         }
-        if (format == XFormat::iges) {
+        if (format == mxf_IGES) {
             IGESCAFControl_Writer writer;
             writer.SetColorMode(Standard_True);
             writer.SetNameMode(Standard_True);
-            if (!writer.Transfer(doc, progress->StartStage(stageWriteFile)))
-                return hooks.Cancelled() ? 7 : 1;
+            if (!writer.Transfer(doc, progress->StartStage(pbarId_WriteFile)))
+                return hooks.Cancelled() ? cnv_Cancelled : cnv_Error;
             if (hooks.Cancelled())
-                return 7;
-            return writer.Write(path.c_str()) ? 0 : 1;
+                return cnv_Cancelled;
+            return writer.Write(path.c_str()) ? cnv_Success : cnv_Error;
         }
         // VRML: the writer uses the shapes' triangulations.
         for (const XNode& n : in.nodes)
             if (!n.shape.IsNull())
                 RunBRepMesh(n.shape, sag, false);
-        hooks.Stage(stageWriteFile, 1);
+        hooks.Stage(pbarId_WriteFile, 1);
         VrmlAPI_Writer writer;
         const bool ok = writer.WriteDoc(doc, path.c_str(), 1.0);
         hooks.Advance(1);
-        return ok ? 0 : 1;
+        return ok ? cnv_Success : cnv_Error;
     } catch (const Standard_Failure& e) {
         Log(2, std::string("export failed: ") + e.GetMessageString());
     } catch (const std::exception& e) {
         Log(2, std::string("export failed: ") + e.what());
     }
-    return 1;
+    return cnv_Error;
 }
 
-}  // namespace zyn::occ
+}  // namespace zyn::detail

@@ -25,7 +25,7 @@ void AppendPoint(std::vector<MbCartPoint3D>& points, const MbCartPoint3D& p)
         points.push_back(p);
 }
 
-constexpr std::size_t maxGenericSegments = 1u << 14;
+constexpr std::size_t kMaxGenericSegments = 1u << 14;
 
 } // namespace
 
@@ -90,7 +90,7 @@ void MbCurve3D::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint
         return;
     const double sag = Sag(step);
     std::size_t n = 8;
-    for (; n < maxGenericSegments; n *= 2) {
+    for (; n < kMaxGenericSegments; n *= 2) {
         bool ok = true;
         for (std::size_t i = 0; i < n && ok; ++i) {
             const double a = t0 + (t1 - t0) * double(i) / double(n);
@@ -116,18 +116,6 @@ void MbCurve3D::CalculateWire(const MbStepData& step, MbMesh& mesh) const
         poly.AddPoint(p);
 }
 
-void MbCurve3D::Move(const MbVector3D& to, MbRegTransform* reg)
-{
-    MbMatrix3D m;
-    m.Move(to);
-    Transform(m, reg);
-}
-
-void MbCurve3D::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
-{
-    Transform(zyn::detail::RotationAbout(axis, angle), reg);
-}
-
 double MbCurve3D::DistanceToPoint(const MbCartPoint3D& p) const
 {
     double t = GetTMin();
@@ -146,21 +134,21 @@ void MbCurve3D::AddYourGabaritTo(MbCube& cube) const
 
 // ---- MbLine3D ----
 
-MbLine3D::MbLine3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2) : origin_(p1), dir_(p1, p2)
+MbLine3D::MbLine3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2) : m_origin(p1), m_dir(p1, p2)
 {
-    tmax_ = dir_.Length();
-    if (!dir_.Normalize()) {
-        dir_ = MbVector3D();
-        tmax_ = 0.0;
+    m_tmax = m_dir.Length();
+    if (!m_dir.Normalize()) {
+        m_dir = MbVector3D();
+        m_tmax = 0.0;
     }
 }
 
-MbLine3D::MbLine3D(const MbCartPoint3D& origin, const MbVector3D& direction) : origin_(origin), dir_(direction)
+MbLine3D::MbLine3D(const MbCartPoint3D& origin, const MbVector3D& direction) : m_origin(origin), m_dir(direction)
 {
-    tmax_ = 1.0;
-    if (!dir_.Normalize()) {
-        dir_ = MbVector3D();
-        tmax_ = 0.0;
+    m_tmax = 1.0;
+    if (!m_dir.Normalize()) {
+        m_dir = MbVector3D();
+        m_tmax = 0.0;
     }
 }
 
@@ -168,7 +156,7 @@ MbLine3D::~MbLine3D() = default;
 
 bool MbLine3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool, const std::pair<double, double>* range) const
 {
-    t = (p - origin_) * dir_;
+    t = (p - m_origin) * m_dir;
     if (range) {
         const double lo = std::min(range->first, range->second), hi = std::max(range->first, range->second);
         t = std::min(std::max(t, lo), hi);
@@ -185,30 +173,30 @@ double MbLine3D::DistanceToPoint(const MbCartPoint3D& p) const
 
 void MbLine3D::CalculatePolygon(const MbStepData&, std::vector<MbCartPoint3D>& points) const
 {
-    AppendPoint(points, origin_);
-    AppendPoint(points, _PointOn(tmax_));
+    AppendPoint(points, m_origin);
+    AppendPoint(points, _PointOn(m_tmax));
 }
 
 void MbLine3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    MbCartPoint3D end = _PointOn(tmax_);
-    origin_.Transform(m);
-    if (tmax_ > 0.0) {
+    MbCartPoint3D end = _PointOn(m_tmax);
+    m_origin.Transform(m);
+    if (m_tmax > 0.0) {
         end.Transform(m);
-        const MbVector3D d(origin_, end);
+        const MbVector3D d(m_origin, end);
         const double len = d.Length();
         if (len > Math::lengthEpsilon) {
-            dir_ = d / len;
-            tmax_ = len;
+            m_dir = d / len;
+            m_tmax = len;
             return;
         }
     }
-    MbVector3D d = dir_;
+    MbVector3D d = m_dir;
     d.Transform(m);
     if (d.Normalize())
-        dir_ = d;
+        m_dir = d;
 }
 
 MbLine3D* MbLine3D::Duplicate(MbRegDuplicate* reg) const
@@ -219,15 +207,15 @@ MbLine3D* MbLine3D::Duplicate(MbRegDuplicate* reg) const
 bool MbLine3D::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbLine3D* l = dynamic_cast<const MbLine3D*>(&other);
-    return l && origin_.IsSame(l->origin_, accuracy) && dir_.IsSame(l->dir_, accuracy) &&
-           std::fabs(tmax_ - l->tmax_) <= accuracy;
+    return l && m_origin.IsSame(l->m_origin, accuracy) && m_dir.IsSame(l->m_dir, accuracy) &&
+           std::fabs(m_tmax - l->m_tmax) <= accuracy;
 }
 
 // ---- MbArc ----
 
 MbCartPoint MbArc::PointOn(double t) const
 {
-    return place_.PointOn(a_ * std::cos(t), b_ * std::sin(t));
+    return m_place.PointOn(m_a * std::cos(t), m_b * std::sin(t));
 }
 
 // ---- MbArc3D ----
@@ -237,17 +225,17 @@ void MbArc3D::SetRange(double t0, double sweep)
     if (!std::isfinite(sweep) || !std::isfinite(t0))
         t0 = 0.0, sweep = 0.0;
     const double s = std::fabs(sweep);
-    closed_ = s < Math::angleEpsilon || s >= Math::PI2 - Math::angleEpsilon;
-    tmin_ = t0;
-    tmax_ = t0 + (closed_ ? Math::PI2 : s);
+    m_closed = s < Math::angleEpsilon || s >= Math::PI2 - Math::angleEpsilon;
+    m_tmin = t0;
+    m_tmax = t0 + (m_closed ? Math::PI2 : s);
 }
 
 MbArc3D::MbArc3D(const MbPlacement3D& place, double r1, double r2, double angle)
-    : place_(place), a_(std::fabs(r1)), b_(std::fabs(r2))
+    : m_place(place), m_a(std::fabs(r1)), m_b(std::fabs(r2))
 {
     if (angle < 0.0 && std::fabs(angle) < Math::PI2 - Math::angleEpsilon) {
         // Clockwise: run counter-clockwise about the reversed normal.
-        place_ = MbPlacement3D(place.GetOrigin(), -place.GetAxisZ(), place.GetAxisX());
+        m_place = MbPlacement3D(place.GetOrigin(), -place.GetAxisZ(), place.GetAxisX());
     }
     SetRange(0.0, angle);
 }
@@ -255,7 +243,7 @@ MbArc3D::MbArc3D(const MbPlacement3D& place, double r1, double r2, double angle)
 MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbCartPoint3D& p2, int sense, bool closed)
 {
     const MbVector3D u(centre, p1), w(centre, p2);
-    a_ = b_ = u.Length();
+    m_a = m_b = u.Length();
     MbVector3D x = u;
     if (!x.Normalize())
         x = MbVector3D(1.0, 0.0, 0.0);
@@ -264,7 +252,7 @@ MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbC
         z = AnyPerpendicular(x) | x; // p2 on the line of p1: any plane through it
     if (!z.Normalize())
         z = MbVector3D(0.0, 0.0, 1.0);
-    place_ = MbPlacement3D(centre, z, x);
+    m_place = MbPlacement3D(centre, z, x);
     // Angle from p1 to p2 about z, in [0, 2pi).
     double angle = std::atan2((x | w) * z, x * w);
     if (angle < 0.0)
@@ -278,17 +266,17 @@ MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbC
     if (sense < 0)
         angle = Math::PI2 - angle; // the longer way: run about -z
     if (sense < 0)
-        place_ = MbPlacement3D(centre, -z, x);
+        m_place = MbPlacement3D(centre, -z, x);
     if (angle < Math::angleEpsilon) {
         // Coincident directions give an empty arc, not a full circle.
-        closed_ = false;
-        tmin_ = tmax_ = 0.0;
+        m_closed = false;
+        m_tmin = m_tmax = 0.0;
         return;
     }
     SetRange(0.0, angle);
 }
 
-MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : a_(std::fabs(arc.GetMajorRadius())), b_(std::fabs(arc.GetMinorRadius()))
+MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : m_a(std::fabs(arc.GetMajorRadius())), m_b(std::fabs(arc.GetMinorRadius()))
 {
     const MbPlacement& p2 = arc.GetPlacement();
     const MbCartPoint3D origin = place.PointOn(p2.GetOrigin().x, p2.GetOrigin().y);
@@ -302,7 +290,7 @@ MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : a_(std::fabs(ar
         t0 = -t0;
         t1 = -t1;
     }
-    place_ = MbPlacement3D(origin, z, x);
+    m_place = MbPlacement3D(origin, z, x);
     double sweep = t1 - t0;
     if (std::fabs(sweep) >= Math::PI2 - Math::angleEpsilon || std::fabs(sweep) < Math::angleEpsilon) {
         SetRange(t0, Math::PI2);
@@ -316,39 +304,39 @@ MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : a_(std::fabs(ar
 
 MbArc3D::~MbArc3D() = default;
 
-bool MbArc3D::IsCircle(double tol) const { return std::fabs(a_ - b_) <= tol; }
+bool MbArc3D::IsCircle(double tol) const { return std::fabs(m_a - m_b) <= tol; }
 
-double MbArc3D::GetRadius() const { return IsCircle(Math::metricRegion) ? 0.5 * (a_ + b_) : 0.0; }
+double MbArc3D::GetRadius() const { return IsCircle(Math::metricRegion) ? 0.5 * (m_a + m_b) : 0.0; }
 
 bool MbArc3D::GetCircleAxis(MbAxis3D& axis) const
 {
     if (!IsCircle(Math::metricRegion))
         return false;
-    axis = MbAxis3D(place_.GetOrigin(), place_.GetAxisZ());
+    axis = MbAxis3D(m_place.GetOrigin(), m_place.GetAxisZ());
     return true;
 }
 
-void MbArc3D::PointOn(double t, MbCartPoint3D& p) const { p = place_.PointOn(a_ * std::cos(t), b_ * std::sin(t)); }
+void MbArc3D::PointOn(double t, MbCartPoint3D& p) const { p = m_place.PointOn(m_a * std::cos(t), m_b * std::sin(t)); }
 
 void MbArc3D::FirstDer(double t, MbVector3D& v) const
 {
-    v = place_.GetAxisX() * (-a_ * std::sin(t)) + place_.GetAxisY() * (b_ * std::cos(t));
+    v = m_place.GetAxisX() * (-m_a * std::sin(t)) + m_place.GetAxisY() * (m_b * std::cos(t));
 }
 
 bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext, const std::pair<double, double>* range) const
 {
     double x, y;
-    place_.PointProjection(p, x, y);
-    double guess = tmin_;
+    m_place.PointProjection(p, x, y);
+    double guess = m_tmin;
     if (IsCircle(Math::lengthEpsilon)) {
-        guess = (x == 0.0 && y == 0.0) ? tmin_ : std::atan2(y, x);
+        guess = (x == 0.0 && y == 0.0) ? m_tmin : std::atan2(y, x);
     } else {
         // Newton on the ellipse's projection condition, from the scaled-angle guess.
-        guess = std::atan2(y * a_, x * b_);
+        guess = std::atan2(y * m_a, x * m_b);
         for (int it = 0; it < 30; ++it) {
             const double s = std::sin(guess), c = std::cos(guess);
-            const double f = (a_ * a_ - b_ * b_) * s * c - x * a_ * s + y * b_ * c;
-            const double df = (a_ * a_ - b_ * b_) * (c * c - s * s) - x * a_ * c - y * b_ * s;
+            const double f = (m_a * m_a - m_b * m_b) * s * c - x * m_a * s + y * m_b * c;
+            const double df = (m_a * m_a - m_b * m_b) * (c * c - s * s) - x * m_a * c - y * m_b * s;
             if (std::fabs(df) < 1e-300)
                 break;
             const double step = f / df;
@@ -358,15 +346,15 @@ bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext, c
         }
     }
     // Into [tmin, tmin + 2pi).
-    double u = std::fmod(guess - tmin_, Math::PI2);
+    double u = std::fmod(guess - m_tmin, Math::PI2);
     if (u < 0.0)
         u += Math::PI2;
-    u += tmin_;
-    double lo = tmin_, hi = tmax_;
+    u += m_tmin;
+    double lo = m_tmin, hi = m_tmax;
     if (range) {
         lo = std::min(range->first, range->second);
         hi = std::max(range->first, range->second);
-    } else if (ext || closed_) {
+    } else if (ext || m_closed) {
         t = u;
         return true;
     }
@@ -383,17 +371,17 @@ bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext, c
 double MbArc3D::CalculateMetricLength() const
 {
     if (IsCircle(Math::lengthEpsilon))
-        return a_ * (tmax_ - tmin_);
+        return m_a * (m_tmax - m_tmin);
     return MbCurve3D::CalculateMetricLength();
 }
 
 std::size_t MbArc3D::ChordCount(double sag) const
 {
-    const double sweep = tmax_ - tmin_;
+    const double sweep = m_tmax - m_tmin;
     if (!(sweep > 0.0))
         return 1;
-    const std::size_t minCount = closed_ ? 3 : 1;
-    const double r = std::max(a_, b_);
+    const std::size_t minCount = m_closed ? 3 : 1;
+    const double r = std::max(m_a, m_b);
     if (!(r > 0.0) || !std::isfinite(r))
         return minCount;
     if (!(sag > 0.0) || !std::isfinite(sag))
@@ -415,11 +403,11 @@ void MbArc3D::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D
 {
     const std::size_t n = ChordCount(Sag(step));
     for (std::size_t i = 0; i <= n; ++i) {
-        const double t = i == n ? tmax_ : tmin_ + (tmax_ - tmin_) * double(i) / double(n);
+        const double t = i == n ? m_tmax : m_tmin + (m_tmax - m_tmin) * double(i) / double(n);
         MbCartPoint3D p;
         PointOn(t, p);
-        if (i == n && closed_)
-            PointOn(tmin_, p); // close exactly
+        if (i == n && m_closed)
+            PointOn(m_tmin, p); // close exactly
         AppendPoint(points, p);
     }
 }
@@ -428,20 +416,20 @@ void MbArc3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    MbCartPoint3D o = place_.GetOrigin();
-    MbVector3D x = place_.GetAxisX() * a_, y = place_.GetAxisY() * b_;
+    MbCartPoint3D o = m_place.GetOrigin();
+    MbVector3D x = m_place.GetAxisX() * m_a, y = m_place.GetAxisY() * m_b;
     o.Transform(m);
     x.Transform(m);
     y.Transform(m);
     const double na = x.Length(), nb = y.Length();
     MbVector3D z = x | y;
     if (!z.Normalize())
-        z = place_.GetAxisZ();
+        z = m_place.GetAxisZ();
     if (na > Math::lengthEpsilon)
-        a_ = na;
+        m_a = na;
     if (nb > Math::lengthEpsilon)
-        b_ = nb;
-    place_ = MbPlacement3D(o, z, na > Math::lengthEpsilon ? x : place_.GetAxisX());
+        m_b = nb;
+    m_place = MbPlacement3D(o, z, na > Math::lengthEpsilon ? x : m_place.GetAxisX());
 }
 
 MbArc3D* MbArc3D::Duplicate(MbRegDuplicate* reg) const
@@ -452,28 +440,28 @@ MbArc3D* MbArc3D::Duplicate(MbRegDuplicate* reg) const
 bool MbArc3D::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbArc3D* a = dynamic_cast<const MbArc3D*>(&other);
-    return a && place_.IsSame(a->place_, accuracy) && std::fabs(a_ - a->a_) <= accuracy &&
-           std::fabs(b_ - a->b_) <= accuracy && std::fabs(tmin_ - a->tmin_) <= accuracy &&
-           std::fabs(tmax_ - a->tmax_) <= accuracy;
+    return a && m_place.IsSame(a->m_place, accuracy) && std::fabs(m_a - a->m_a) <= accuracy &&
+           std::fabs(m_b - a->m_b) <= accuracy && std::fabs(m_tmin - a->m_tmin) <= accuracy &&
+           std::fabs(m_tmax - a->m_tmax) <= accuracy;
 }
 
 void MbArc3D::AddYourGabaritTo(MbCube& cube) const
 {
     // Ends plus the axis extremes that lie inside the range.
-    cube |= _PointOn(tmin_);
-    cube |= _PointOn(tmax_);
-    const MbVector3D X = place_.GetAxisX() * a_, Y = place_.GetAxisY() * b_;
+    cube |= _PointOn(m_tmin);
+    cube |= _PointOn(m_tmax);
+    const MbVector3D X = m_place.GetAxisX() * m_a, Y = m_place.GetAxisY() * m_b;
     const double comps[3][2] = {{X.x, Y.x}, {X.y, Y.y}, {X.z, Y.z}};
     for (const auto& c : comps) {
         if (c[0] == 0.0 && c[1] == 0.0)
             continue;
         const double base = std::atan2(c[1], c[0]);
         for (double t : {base, base + Math::PI}) {
-            double u = std::fmod(t - tmin_, Math::PI2);
+            double u = std::fmod(t - m_tmin, Math::PI2);
             if (u < 0.0)
                 u += Math::PI2;
-            if (tmin_ + u <= tmax_)
-                cube |= _PointOn(tmin_ + u);
+            if (m_tmin + u <= m_tmax)
+                cube |= _PointOn(m_tmin + u);
         }
     }
 }
@@ -494,13 +482,13 @@ MbContour3D::MbContour3D(const std::vector<MbCurve3D*>& segments, bool same)
 
 MbContour3D::MbContour3D(const MbContour3D& other) : MbCurve3D(other)
 {
-    for (MbCurve3D* c : other.segments_)
+    for (MbCurve3D* c : other.m_segments)
         AddSegment(static_cast<MbCurve3D*>(c->Duplicate()));
 }
 
 MbContour3D::~MbContour3D()
 {
-    for (MbCurve3D* c : segments_)
+    for (MbCurve3D* c : m_segments)
         c->Release();
 }
 
@@ -509,37 +497,37 @@ void MbContour3D::AddSegment(MbCurve3D* segment)
     if (!segment)
         return;
     segment->AddRef();
-    segments_.push_back(segment);
+    m_segments.push_back(segment);
 }
 
 double MbContour3D::GetTMax() const
 {
     double sum = 0.0;
-    for (const MbCurve3D* c : segments_)
+    for (const MbCurve3D* c : m_segments)
         sum += c->GetTMax() - c->GetTMin();
     return sum;
 }
 
 bool MbContour3D::IsClosed() const
 {
-    if (segments_.empty())
+    if (m_segments.empty())
         return false;
-    if (segments_.size() == 1)
-        return segments_[0]->IsClosed();
-    const MbCurve3D* first = segments_.front();
-    const MbCurve3D* last = segments_.back();
+    if (m_segments.size() == 1)
+        return m_segments[0]->IsClosed();
+    const MbCurve3D* first = m_segments.front();
+    const MbCurve3D* last = m_segments.back();
     return first->_PointOn(first->GetTMin()).IsSame(last->_PointOn(last->GetTMax()), Math::LengthEps);
 }
 
 const MbCurve3D* MbContour3D::Locate(double t, double& local) const
 {
-    if (segments_.empty())
+    if (m_segments.empty())
         return nullptr;
     double start = 0.0;
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
-        const MbCurve3D* c = segments_[i];
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        const MbCurve3D* c = m_segments[i];
         const double len = c->GetTMax() - c->GetTMin();
-        if (t <= start + len || i + 1 == segments_.size()) {
+        if (t <= start + len || i + 1 == m_segments.size()) {
             local = c->GetTMin() + std::min(std::max(t - start, 0.0), len);
             return c;
         }
@@ -566,14 +554,14 @@ void MbContour3D::FirstDer(double t, MbVector3D& v) const
 double MbContour3D::CalculateMetricLength() const
 {
     double sum = 0.0;
-    for (const MbCurve3D* c : segments_)
+    for (const MbCurve3D* c : m_segments)
         sum += c->CalculateMetricLength();
     return sum;
 }
 
 void MbContour3D::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const
 {
-    for (const MbCurve3D* c : segments_) {
+    for (const MbCurve3D* c : m_segments) {
         std::vector<MbCartPoint3D> part;
         c->CalculatePolygon(step, part);
         for (const MbCartPoint3D& p : part)
@@ -588,7 +576,7 @@ void MbContour3D::Transform(const MbMatrix3D& m, MbRegTransform* reg)
     // Shared segments are reached once even when listed twice.
     MbRegTransform local;
     MbRegTransform* r = reg ? reg : &local;
-    for (MbCurve3D* c : segments_)
+    for (MbCurve3D* c : m_segments)
         c->Transform(m, r);
 }
 
@@ -596,7 +584,7 @@ MbContour3D* MbContour3D::Duplicate(MbRegDuplicate* reg) const
 {
     return DuplicateRegistered(*this, reg, [&] {
         auto* copy = new MbContour3D();
-        for (MbCurve3D* c : segments_)
+        for (MbCurve3D* c : m_segments)
             copy->AddSegment(static_cast<MbCurve3D*>(c->Duplicate(reg)));
         return copy;
     });
@@ -605,16 +593,16 @@ MbContour3D* MbContour3D::Duplicate(MbRegDuplicate* reg) const
 bool MbContour3D::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbContour3D* c = dynamic_cast<const MbContour3D*>(&other);
-    if (!c || c->segments_.size() != segments_.size())
+    if (!c || c->m_segments.size() != m_segments.size())
         return false;
-    for (std::size_t i = 0; i < segments_.size(); ++i)
-        if (!segments_[i]->IsSame(*c->segments_[i], accuracy))
+    for (std::size_t i = 0; i < m_segments.size(); ++i)
+        if (!m_segments[i]->IsSame(*c->m_segments[i], accuracy))
             return false;
     return true;
 }
 
 void MbContour3D::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const MbCurve3D* c : segments_)
+    for (const MbCurve3D* c : m_segments)
         c->AddYourGabaritTo(cube);
 }

@@ -1,5 +1,4 @@
 #include "zyn/dimensions.h"
-#include "value/geom_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,23 +35,9 @@ void MbDimension::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    first_.Transform(m);
-    second_.Transform(m);
-    place_.Transform(m);
-}
-
-void MbDimension::Move(const MbVector3D& to, MbRegTransform* reg)
-{
-    if (reg && !reg->SetReference(this))
-        return;
-    first_ += to;
-    second_ += to;
-    place_.Move(to);
-}
-
-void MbDimension::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
-{
-    Transform(zyn::detail::RotationAbout(axis, angle), reg);
+    m_first.Transform(m);
+    m_second.Transform(m);
+    m_place.Transform(m);
 }
 
 bool MbDimension::IsSame(const MbSpaceItem& other, double accuracy) const
@@ -60,30 +45,30 @@ bool MbDimension::IsSame(const MbSpaceItem& other, double accuracy) const
     if (other.IsA() != IsA())
         return false;
     const MbDimension* d = dynamic_cast<const MbDimension*>(&other);
-    return d && first_.IsSame(d->first_, accuracy) && second_.IsSame(d->second_, accuracy) &&
-           place_.IsSame(d->place_, accuracy);
+    return d && m_first.IsSame(d->m_first, accuracy) && m_second.IsSame(d->m_second, accuracy) &&
+           m_place.IsSame(d->m_place, accuracy);
 }
 
 double MbDimension::DistanceToPoint(const MbCartPoint3D& p) const
 {
-    return std::min({p.DistanceToPoint(first_), p.DistanceToPoint(second_), p.DistanceToPoint(place_.GetOrigin())});
+    return std::min({p.DistanceToPoint(m_first), p.DistanceToPoint(m_second), p.DistanceToPoint(m_place.GetOrigin())});
 }
 
 void MbDimension::AddYourGabaritTo(MbCube& cube) const
 {
-    cube |= first_;
-    cube |= second_;
-    cube |= place_.GetOrigin();
+    cube |= m_first;
+    cube |= m_second;
+    cube |= m_place.GetOrigin();
 }
 
 void MbDimension::Write(writer& out, const MbDimension* dim)
 {
-    out << dim->first_ << dim->second_ << dim->place_;
+    out << dim->m_first << dim->m_second << dim->m_place;
 }
 
 void MbDimension::Read(reader& in, MbDimension* dim)
 {
-    in >> dim->first_ >> dim->second_ >> dim->place_;
+    in >> dim->m_first >> dim->m_second >> dim->m_place;
 }
 
 // ---- Concrete kinds ----
@@ -108,7 +93,7 @@ MbAngularDimension* MbAngularDimension::Duplicate(MbRegDuplicate* reg) const { r
 
 MbRadialDimension::MbRadialDimension(const MbCartPoint3D& centre, const MbCartPoint3D& p, const MbPlacement3D& place,
                                      bool diameter)
-    : MbDimension(centre, p, place), diameter_(diameter)
+    : MbDimension(centre, p, place), m_diameter(diameter)
 {
 }
 
@@ -119,19 +104,19 @@ MbRadialDimension* MbRadialDimension::Duplicate(MbRegDuplicate* reg) const { ret
 bool MbRadialDimension::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbRadialDimension* r = dynamic_cast<const MbRadialDimension*>(&other);
-    return r && r->diameter_ == diameter_ && MbDimension::IsSame(other, accuracy);
+    return r && r->m_diameter == m_diameter && MbDimension::IsSame(other, accuracy);
 }
 
 void MbRadialDimension::Write(writer& out, const MbRadialDimension* dim)
 {
     MbDimension::Write(out, dim);
-    out << dim->diameter_;
+    out << dim->m_diameter;
 }
 
 void MbRadialDimension::Read(reader& in, MbRadialDimension* dim)
 {
     MbDimension::Read(in, dim);
-    in >> dim->diameter_;
+    in >> dim->m_diameter;
 }
 
 namespace {

@@ -10,7 +10,7 @@ bool MbMatrix::IsSame(const MbMatrix& m, double acc) const
 {
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            if (!(std::fabs(el_[i][j] - m.el_[i][j]) <= acc))
+            if (!(std::fabs(m_el[i][j] - m.m_el[i][j]) <= acc))
                 return false;
     return true;
 }
@@ -29,16 +29,16 @@ MbMatrix3D::MbMatrix3D(const MbVector3D& x, const MbVector3D& y, const MbVector3
 void MbMatrix3D::SetData(const double m[16])
 {
     for (std::size_t i = 0; i < 16; ++i)
-        el_[i / 4][i % 4] = m[i];
-    status_ = notClassified;
+        m_el[i / 4][i % 4] = m[i];
+    m_status = notClassified;
 }
 
 void MbMatrix3D::SetRow(std::size_t i, const MbVector3D& v)
 {
     if (i >= 4)
         return;
-    el_[i][0] = v.x; el_[i][1] = v.y; el_[i][2] = v.z;
-    status_ = notClassified;
+    m_el[i][0] = v.x; m_el[i][1] = v.y; m_el[i][2] = v.z;
+    m_status = notClassified;
 }
 
 void MbMatrix3D::SetRow(std::size_t i, const MbCartPoint3D& p) { SetRow(i, MbVector3D(p)); }
@@ -47,13 +47,13 @@ void MbMatrix3D::SetRow(std::size_t i, double a, double b, double c, double d)
 {
     if (i >= 4)
         return;
-    el_[i][0] = a; el_[i][1] = b; el_[i][2] = c; el_[i][3] = d;
-    status_ = notClassified;
+    m_el[i][0] = a; m_el[i][1] = b; m_el[i][2] = c; m_el[i][3] = d;
+    m_status = notClassified;
 }
 
 MbVector3D MbMatrix3D::GetRow(std::size_t i) const
 {
-    return i < 4 ? MbVector3D(el_[i][0], el_[i][1], el_[i][2]) : MbVector3D();
+    return i < 4 ? MbVector3D(m_el[i][0], m_el[i][1], m_el[i][2]) : MbVector3D();
 }
 
 void MbMatrix3D::GetFullRow(std::size_t i, double row[4]) const
@@ -69,10 +69,10 @@ MbMatrix3D MbMatrix3D::operator*(const MbMatrix3D& m) const
         for (std::size_t j = 0; j < 4; ++j) {
             double s = 0.0;
             for (std::size_t k = 0; k < 4; ++k)
-                s += el_[i][k] * m.el_[k][j];
-            r.el_[i][j] = s;
+                s += m_el[i][k] * m.m_el[k][j];
+            r.m_el[i][j] = s;
         }
-    r.status_ = notClassified;
+    r.m_status = notClassified;
     return r;
 }
 
@@ -98,7 +98,7 @@ MbMatrix3D& MbMatrix3D::RotateAbout(const MbVector3D& axis, double angle)
     MbMatrix3D x;
     for (std::size_t i = 0; i < 3; ++i)
         for (std::size_t j = 0; j < 3; ++j)
-            x.el_[i][j] = r[j][i];
+            x.m_el[i][j] = r[j][i];
     return *this *= x;
 }
 
@@ -107,9 +107,9 @@ MbMatrix3D& MbMatrix3D::Scale(double s) { return Scale(s, s, s); }
 MbMatrix3D& MbMatrix3D::Scale(double sx, double sy, double sz)
 {
     MbMatrix3D x;
-    x.el_[0][0] = sx;
-    x.el_[1][1] = sy;
-    x.el_[2][2] = sz;
+    x.m_el[0][0] = sx;
+    x.m_el[1][1] = sy;
+    x.m_el[2][2] = sz;
     return *this *= x;
 }
 
@@ -140,13 +140,13 @@ bool MbMatrix3D::Div(MbMatrix3D& inv) const
     double a[4][8];
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j) {
-            a[i][j] = el_[i][j];
+            a[i][j] = m_el[i][j];
             a[i][j + 4] = i == j ? 1.0 : 0.0;
         }
     double scale = 0.0;
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
-            scale = std::fmax(scale, std::fabs(el_[i][j]));
+            scale = std::fmax(scale, std::fabs(m_el[i][j]));
     if (!(scale > 0.0) || !std::isfinite(scale))
         return false;
     const double tiny = scale * 1e-14;
@@ -174,8 +174,8 @@ bool MbMatrix3D::Div(MbMatrix3D& inv) const
     }
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
-            inv.el_[i][j] = a[i][j + 4];
-    inv.status_ = notClassified;
+            inv.m_el[i][j] = a[i][j + 4];
+    inv.m_status = notClassified;
     return true;
 }
 
@@ -183,8 +183,8 @@ MbMatrix3D& MbMatrix3D::Adj()
 {
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = i + 1; j < 4; ++j)
-            std::swap(el_[i][j], el_[j][i]);
-    status_ = notClassified;
+            std::swap(m_el[i][j], m_el[j][i]);
+    m_status = notClassified;
     return *this;
 }
 
@@ -192,7 +192,7 @@ bool MbMatrix3D::IsSame(const MbMatrix3D& m, double acc) const
 {
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
-            if (!(std::fabs(el_[i][j] - m.el_[i][j]) <= acc))
+            if (!(std::fabs(m_el[i][j] - m.m_el[i][j]) <= acc))
                 return false;
     return true;
 }

@@ -1,5 +1,4 @@
 #include "zyn/mesh.h"
-#include "value/geom_util.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,25 +25,25 @@ MbPrimitive::~MbPrimitive() = default;
 
 bool MbGrid::GetPoint(std::size_t i, MbFloatPoint3D& p) const
 {
-    if (i >= points_.size())
+    if (i >= m_points.size())
         return false;
-    p = points_[i];
+    p = m_points[i];
     return true;
 }
 
 bool MbGrid::GetPoint(std::size_t i, MbCartPoint3D& p) const
 {
-    if (i >= points_.size())
+    if (i >= m_points.size())
         return false;
-    p = MbCartPoint3D(points_[i]);
+    p = MbCartPoint3D(m_points[i]);
     return true;
 }
 
 bool MbGrid::GetNormal(std::size_t i, MbFloatVector3D& n) const
 {
-    if (i >= normals_.size())
+    if (i >= m_normals.size())
         return false;
-    n = normals_[i];
+    n = m_normals[i];
     return true;
 }
 
@@ -70,8 +69,8 @@ bool MbGrid::GetTriangleIndex(std::size_t t, std::uint32_t& i0, std::uint32_t& i
 {
     if (t >= TrianglesCount())
         return false;
-    const std::uint32_t* tri = &triangles_[3 * t];
-    const std::size_t n = points_.size();
+    const std::uint32_t* tri = &m_triangles[3 * t];
+    const std::size_t n = m_points.size();
     if (tri[0] >= n || tri[1] >= n || tri[2] >= n)
         return false;
     i0 = tri[0]; i1 = tri[1]; i2 = tri[2];
@@ -83,8 +82,8 @@ bool MbGrid::GetQuadrangleIndex(std::size_t q, std::uint32_t& i0, std::uint32_t&
 {
     if (q >= QuadranglesCount())
         return false;
-    const std::uint32_t* quad = &quads_[4 * q];
-    const std::size_t n = points_.size();
+    const std::uint32_t* quad = &m_quads[4 * q];
+    const std::size_t n = m_points.size();
     if (quad[0] >= n || quad[1] >= n || quad[2] >= n || quad[3] >= n)
         return false;
     i0 = quad[0]; i1 = quad[1]; i2 = quad[2]; i3 = quad[3];
@@ -93,9 +92,9 @@ bool MbGrid::GetQuadrangleIndex(std::size_t q, std::uint32_t& i0, std::uint32_t&
 
 std::uint32_t MbGrid::AddPoint(const MbFloatPoint3D& p, const MbFloatVector3D& n)
 {
-    points_.push_back(p);
-    normals_.push_back(n);
-    return static_cast<std::uint32_t>(points_.size() - 1);
+    m_points.push_back(p);
+    m_normals.push_back(n);
+    return static_cast<std::uint32_t>(m_points.size() - 1);
 }
 
 std::uint32_t MbGrid::AddPoint(const MbCartPoint3D& p, const MbVector3D& n)
@@ -105,57 +104,57 @@ std::uint32_t MbGrid::AddPoint(const MbCartPoint3D& p, const MbVector3D& n)
 
 void MbGrid::AddTriangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
 {
-    triangles_.insert(triangles_.end(), {i0, i1, i2});
+    m_triangles.insert(m_triangles.end(), {i0, i1, i2});
 }
 
 void MbGrid::AddQuadrangle(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2, std::uint32_t i3)
 {
-    quads_.insert(quads_.end(), {i0, i1, i2, i3});
+    m_quads.insert(m_quads.end(), {i0, i1, i2, i3});
 }
 
 void MbGrid::Reserve(std::size_t points, std::size_t triangles)
 {
-    points_.reserve(points);
-    normals_.reserve(points);
-    triangles_.reserve(3 * triangles);
+    m_points.reserve(points);
+    m_normals.reserve(points);
+    m_triangles.reserve(3 * triangles);
 }
 
 void MbGrid::ConvertAllToTriangles()
 {
-    for (std::size_t q = 0; q + 3 < quads_.size(); q += 4) {
-        AddTriangle(quads_[q], quads_[q + 1], quads_[q + 2]);
-        AddTriangle(quads_[q], quads_[q + 2], quads_[q + 3]);
+    for (std::size_t q = 0; q + 3 < m_quads.size(); q += 4) {
+        AddTriangle(m_quads[q], m_quads[q + 1], m_quads[q + 2]);
+        AddTriangle(m_quads[q], m_quads[q + 2], m_quads[q + 3]);
     }
-    quads_.clear();
+    m_quads.clear();
 }
 
 void MbGrid::DecreaseMemory()
 {
-    points_.shrink_to_fit();
-    normals_.shrink_to_fit();
-    triangles_.shrink_to_fit();
-    quads_.shrink_to_fit();
+    m_points.shrink_to_fit();
+    m_normals.shrink_to_fit();
+    m_triangles.shrink_to_fit();
+    m_quads.shrink_to_fit();
 }
 
 void MbGrid::Flush()
 {
-    points_.clear();
-    normals_.clear();
-    triangles_.clear();
-    quads_.clear();
+    m_points.clear();
+    m_normals.clear();
+    m_triangles.clear();
+    m_quads.clear();
 }
 
 void MbGrid::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const MbFloatPoint3D& p : points_)
+    for (const MbFloatPoint3D& p : m_points)
         cube |= MbCartPoint3D(p);
 }
 
 void MbGrid::Transform(const MbMatrix3D& m)
 {
-    for (MbFloatPoint3D& p : points_)
+    for (MbFloatPoint3D& p : m_points)
         p.Transform(m);
-    for (MbFloatVector3D& n : normals_)
+    for (MbFloatVector3D& n : m_normals)
         n = TransformNormal(n, m);
 }
 
@@ -163,101 +162,89 @@ void MbGrid::Transform(const MbMatrix3D& m)
 
 bool MbPolygon3D::GetPoint(std::size_t i, MbCartPoint3D& p) const
 {
-    if (i >= points_.size())
+    if (i >= m_points.size())
         return false;
-    p = points_[i];
+    p = m_points[i];
     return true;
 }
 
 bool MbPolygon3D::GetPoint(std::size_t i, MbFloatPoint3D& p) const
 {
-    if (i >= points_.size())
+    if (i >= m_points.size())
         return false;
-    p = MbFloatPoint3D(points_[i]);
+    p = MbFloatPoint3D(m_points[i]);
     return true;
 }
 
 void MbPolygon3D::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const MbCartPoint3D& p : points_)
+    for (const MbCartPoint3D& p : m_points)
         cube |= p;
 }
 
 void MbPolygon3D::Transform(const MbMatrix3D& m)
 {
-    for (MbCartPoint3D& p : points_)
+    for (MbCartPoint3D& p : m_points)
         p.Transform(m);
 }
 
 // ---- MbMesh ----
 
-MbMesh::MbMesh(bool doExact) : exact_(doExact) {}
+MbMesh::MbMesh(bool doExact) : m_exact(doExact) {}
 
 MbMesh::MbMesh(TapeInit) : MbItem(tapeInit) {}
 
 MbMesh::MbMesh(const MbMesh& other, MbRegDuplicate* reg)
-    : MbItem(other, reg), refItem_(other.refItem_), meshType_(other.meshType_), exact_(other.exact_)
+    : MbItem(other, reg), m_refItem(other.m_refItem), m_meshType(other.m_meshType), m_exact(other.m_exact)
 {
-    for (const auto& g : other.grids_)
-        grids_.push_back(std::make_unique<MbGrid>(*g));
-    for (const auto& p : other.polygons_)
-        polygons_.push_back(std::make_unique<MbPolygon3D>(*p));
-    for (const auto& a : other.apexes_)
-        apexes_.push_back(std::make_unique<MbApex3D>(*a));
+    for (const auto& g : other.m_grids)
+        m_grids.push_back(std::make_unique<MbGrid>(*g));
+    for (const auto& p : other.m_polygons)
+        m_polygons.push_back(std::make_unique<MbPolygon3D>(*p));
+    for (const auto& a : other.m_apexes)
+        m_apexes.push_back(std::make_unique<MbApex3D>(*a));
 }
 
 MbMesh::~MbMesh() = default;
 
 MbGrid& MbMesh::AddGrid()
 {
-    grids_.push_back(std::make_unique<MbGrid>());
-    return *grids_.back();
+    m_grids.push_back(std::make_unique<MbGrid>());
+    return *m_grids.back();
 }
 
 MbPolygon3D& MbMesh::AddPolygon()
 {
-    polygons_.push_back(std::make_unique<MbPolygon3D>());
-    return *polygons_.back();
+    m_polygons.push_back(std::make_unique<MbPolygon3D>());
+    return *m_polygons.back();
 }
 
 MbApex3D* MbMesh::AddApex(const MbCartPoint3D& p)
 {
-    apexes_.push_back(std::make_unique<MbApex3D>(p));
-    return apexes_.back().get();
+    m_apexes.push_back(std::make_unique<MbApex3D>(p));
+    return m_apexes.back().get();
 }
 
 void MbMesh::Flush()
 {
-    grids_.clear();
-    polygons_.clear();
-    apexes_.clear();
+    m_grids.clear();
+    m_polygons.clear();
+    m_apexes.clear();
 }
 
 void MbMesh::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    for (auto& g : grids_)
+    for (auto& g : m_grids)
         g->Transform(m);
-    for (auto& p : polygons_)
+    for (auto& p : m_polygons)
         p->Transform(m);
-    for (auto& a : apexes_) {
+    for (auto& a : m_apexes) {
         MbCartPoint3D p = a->GetPoint();
         a->SetPoint(p.Transform(m));
     }
     AttributesTransform(m, reg);
-}
-
-void MbMesh::Move(const MbVector3D& to, MbRegTransform* reg)
-{
-    MbMatrix3D m;
-    m.Move(to);
-    Transform(m, reg);
-}
-
-void MbMesh::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
-{
-    Transform(zyn::detail::RotationAbout(axis, angle), reg);
 }
 
 MbMesh* MbMesh::Duplicate(MbRegDuplicate* reg) const
@@ -268,29 +255,29 @@ MbMesh* MbMesh::Duplicate(MbRegDuplicate* reg) const
 bool MbMesh::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbMesh* m = dynamic_cast<const MbMesh*>(&other);
-    if (!m || m->grids_.size() != grids_.size() || m->polygons_.size() != polygons_.size() ||
-        m->apexes_.size() != apexes_.size())
+    if (!m || m->m_grids.size() != m_grids.size() || m->m_polygons.size() != m_polygons.size() ||
+        m->m_apexes.size() != m_apexes.size())
         return false;
-    for (std::size_t i = 0; i < grids_.size(); ++i) {
-        const MbGrid& a = *grids_[i];
-        const MbGrid& b = *m->grids_[i];
-        if (a.points_.size() != b.points_.size() || a.triangles_ != b.triangles_ || a.quads_ != b.quads_)
+    for (std::size_t i = 0; i < m_grids.size(); ++i) {
+        const MbGrid& a = *m_grids[i];
+        const MbGrid& b = *m->m_grids[i];
+        if (a.m_points.size() != b.m_points.size() || a.m_triangles != b.m_triangles || a.m_quads != b.m_quads)
             return false;
-        for (std::size_t k = 0; k < a.points_.size(); ++k)
-            if (!MbCartPoint3D(a.points_[k]).IsSame(MbCartPoint3D(b.points_[k]), accuracy))
+        for (std::size_t k = 0; k < a.m_points.size(); ++k)
+            if (!MbCartPoint3D(a.m_points[k]).IsSame(MbCartPoint3D(b.m_points[k]), accuracy))
                 return false;
     }
-    for (std::size_t i = 0; i < polygons_.size(); ++i) {
-        const auto& a = polygons_[i]->points_;
-        const auto& b = m->polygons_[i]->points_;
+    for (std::size_t i = 0; i < m_polygons.size(); ++i) {
+        const auto& a = m_polygons[i]->m_points;
+        const auto& b = m->m_polygons[i]->m_points;
         if (a.size() != b.size())
             return false;
         for (std::size_t k = 0; k < a.size(); ++k)
             if (!a[k].IsSame(b[k], accuracy))
                 return false;
     }
-    for (std::size_t i = 0; i < apexes_.size(); ++i)
-        if (!apexes_[i]->GetPoint().IsSame(m->apexes_[i]->GetPoint(), accuracy))
+    for (std::size_t i = 0; i < m_apexes.size(); ++i)
+        if (!m_apexes[i]->GetPoint().IsSame(m->m_apexes[i]->GetPoint(), accuracy))
             return false;
     return true;
 }
@@ -299,24 +286,24 @@ double MbMesh::DistanceToPoint(const MbCartPoint3D& p) const
 {
     // Distance to the nearest stored point: enough for choosing between meshes.
     double best = std::numeric_limits<double>::max();
-    for (const auto& g : grids_)
-        for (const MbFloatPoint3D& q : g->points_)
+    for (const auto& g : m_grids)
+        for (const MbFloatPoint3D& q : g->m_points)
             best = std::min(best, p.DistanceToPoint2(MbCartPoint3D(q)));
-    for (const auto& poly : polygons_)
-        for (const MbCartPoint3D& q : poly->points_)
+    for (const auto& poly : m_polygons)
+        for (const MbCartPoint3D& q : poly->m_points)
             best = std::min(best, p.DistanceToPoint2(q));
-    for (const auto& a : apexes_)
+    for (const auto& a : m_apexes)
         best = std::min(best, p.DistanceToPoint2(a->GetPoint()));
     return best == std::numeric_limits<double>::max() ? best : std::sqrt(best);
 }
 
 void MbMesh::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const auto& g : grids_)
+    for (const auto& g : m_grids)
         g->AddYourGabaritTo(cube);
-    for (const auto& p : polygons_)
+    for (const auto& p : m_polygons)
         p->AddYourGabaritTo(cube);
-    for (const auto& a : apexes_)
+    for (const auto& a : m_apexes)
         cube |= a->GetPoint();
 }
 
@@ -325,21 +312,21 @@ void MbMesh::CalculateMesh(const MbStepData&, const MbFormNote& note, MbMesh& me
     if (&mesh == this)
         return;
     if (note.Grid() && !note.Wire())
-        for (const auto& g : grids_)
-            mesh.grids_.push_back(std::make_unique<MbGrid>(*g));
-    for (const auto& p : polygons_)
-        mesh.polygons_.push_back(std::make_unique<MbPolygon3D>(*p));
+        for (const auto& g : m_grids)
+            mesh.m_grids.push_back(std::make_unique<MbGrid>(*g));
+    for (const auto& p : m_polygons)
+        mesh.m_polygons.push_back(std::make_unique<MbPolygon3D>(*p));
     if (note.Seam())
-        for (const auto& a : apexes_)
-            mesh.apexes_.push_back(std::make_unique<MbApex3D>(*a));
+        for (const auto& a : m_apexes)
+            mesh.m_apexes.push_back(std::make_unique<MbApex3D>(*a));
 }
 
 void MbMesh::CalculateWire(const MbStepData&, MbMesh& mesh) const
 {
     if (&mesh == this)
         return;
-    for (const auto& p : polygons_)
-        mesh.polygons_.push_back(std::make_unique<MbPolygon3D>(*p));
+    for (const auto& p : m_polygons)
+        mesh.m_polygons.push_back(std::make_unique<MbPolygon3D>(*p));
 }
 
 // ---- Stream record ----
@@ -385,37 +372,37 @@ bool ReadIndices(reader& in, std::vector<std::uint32_t>& v, std::size_t group, s
     return in.good();
 }
 
-constexpr std::size_t floatTriple = 3 * sizeof(float);
-constexpr std::size_t doubleTriple = 3 * sizeof(double);
+constexpr std::size_t kFloatTriple = 3 * sizeof(float);
+constexpr std::size_t kDoubleTriple = 3 * sizeof(double);
 
 } // namespace
 
 void MbMesh::Write(writer& out, const MbMesh* mesh)
 {
     MbItem::Write(out, mesh);
-    out << static_cast<std::int32_t>(mesh->meshType_) << mesh->exact_;
+    out << static_cast<std::int32_t>(mesh->m_meshType) << mesh->m_exact;
 
-    out << static_cast<std::uint32_t>(mesh->grids_.size());
-    for (const auto& g : mesh->grids_) {
+    out << static_cast<std::uint32_t>(mesh->m_grids.size());
+    for (const auto& g : mesh->m_grids) {
         WritePrimitive(out, *g);
-        out << static_cast<std::uint32_t>(g->points_.size());
-        for (const MbFloatPoint3D& p : g->points_)
+        out << static_cast<std::uint32_t>(g->m_points.size());
+        for (const MbFloatPoint3D& p : g->m_points)
             out << p.x << p.y << p.z;
-        out << static_cast<std::uint32_t>(g->normals_.size());
-        for (const MbFloatVector3D& n : g->normals_)
+        out << static_cast<std::uint32_t>(g->m_normals.size());
+        for (const MbFloatVector3D& n : g->m_normals)
             out << n.x << n.y << n.z;
-        WriteIndices(out, g->triangles_);
-        WriteIndices(out, g->quads_);
+        WriteIndices(out, g->m_triangles);
+        WriteIndices(out, g->m_quads);
     }
-    out << static_cast<std::uint32_t>(mesh->polygons_.size());
-    for (const auto& poly : mesh->polygons_) {
+    out << static_cast<std::uint32_t>(mesh->m_polygons.size());
+    for (const auto& poly : mesh->m_polygons) {
         WritePrimitive(out, *poly);
-        out << static_cast<std::uint32_t>(poly->points_.size());
-        for (const MbCartPoint3D& p : poly->points_)
+        out << static_cast<std::uint32_t>(poly->m_points.size());
+        for (const MbCartPoint3D& p : poly->m_points)
             out << p.x << p.y << p.z;
     }
-    out << static_cast<std::uint32_t>(mesh->apexes_.size());
-    for (const auto& a : mesh->apexes_) {
+    out << static_cast<std::uint32_t>(mesh->m_apexes.size());
+    for (const auto& a : mesh->m_apexes) {
         WritePrimitive(out, *a);
         const MbCartPoint3D& p = a->GetPoint();
         out << p.x << p.y << p.z;
@@ -426,46 +413,46 @@ void MbMesh::Read(reader& in, MbMesh* mesh)
 {
     MbItem::Read(in, mesh);
     std::int32_t type = 0;
-    in >> type >> mesh->exact_;
-    mesh->meshType_ = type;
+    in >> type >> mesh->m_exact;
+    mesh->m_meshType = type;
     mesh->Flush();
 
     const std::uint32_t grids = in.ReadCount(4 * sizeof(std::uint32_t));
     for (std::uint32_t k = 0; k < grids && in.good(); ++k) {
         auto g = std::make_unique<MbGrid>();
         ReadPrimitive(in, *g);
-        const std::uint32_t np = in.ReadCount(floatTriple);
-        g->points_.resize(np);
-        for (MbFloatPoint3D& p : g->points_)
+        const std::uint32_t np = in.ReadCount(kFloatTriple);
+        g->m_points.resize(np);
+        for (MbFloatPoint3D& p : g->m_points)
             in >> p.x >> p.y >> p.z;
-        const std::uint32_t nn = in.ReadCount(floatTriple);
-        g->normals_.resize(nn);
-        for (MbFloatVector3D& n : g->normals_)
+        const std::uint32_t nn = in.ReadCount(kFloatTriple);
+        g->m_normals.resize(nn);
+        for (MbFloatVector3D& n : g->m_normals)
             in >> n.x >> n.y >> n.z;
-        if (!ReadIndices(in, g->triangles_, 3, np) || !ReadIndices(in, g->quads_, 4, np)) {
+        if (!ReadIndices(in, g->m_triangles, 3, np) || !ReadIndices(in, g->m_quads, 4, np)) {
             in.setBad();
             break;
         }
-        mesh->grids_.push_back(std::move(g));
+        mesh->m_grids.push_back(std::move(g));
     }
     const std::uint32_t polys = in.good() ? in.ReadCount(2 * sizeof(std::uint32_t)) : 0;
     for (std::uint32_t k = 0; k < polys && in.good(); ++k) {
         auto poly = std::make_unique<MbPolygon3D>();
         ReadPrimitive(in, *poly);
-        const std::uint32_t np = in.ReadCount(doubleTriple);
-        poly->points_.resize(np);
-        for (MbCartPoint3D& p : poly->points_)
+        const std::uint32_t np = in.ReadCount(kDoubleTriple);
+        poly->m_points.resize(np);
+        for (MbCartPoint3D& p : poly->m_points)
             in >> p.x >> p.y >> p.z;
-        mesh->polygons_.push_back(std::move(poly));
+        mesh->m_polygons.push_back(std::move(poly));
     }
-    const std::uint32_t apexes = in.good() ? in.ReadCount(sizeof(std::uint32_t) + doubleTriple) : 0;
+    const std::uint32_t apexes = in.good() ? in.ReadCount(sizeof(std::uint32_t) + kDoubleTriple) : 0;
     for (std::uint32_t k = 0; k < apexes && in.good(); ++k) {
         auto a = std::make_unique<MbApex3D>();
         ReadPrimitive(in, *a);
         MbCartPoint3D p;
         in >> p.x >> p.y >> p.z;
         a->SetPoint(p);
-        mesh->apexes_.push_back(std::move(a));
+        mesh->m_apexes.push_back(std::move(a));
     }
     if (!in.good())
         mesh->Flush();

@@ -14,15 +14,15 @@ void MbPlacement3D::Orthonormalise(MbVector3D z, MbVector3D x)
     x -= z * (x * z);
     if (!x.Normalize())
         x = AnyPerpendicular(z);
-    axisZ_ = z;
-    axisX_ = x;
-    axisY_ = z | x;
-    if (left_)
-        axisY_ = -axisY_;
+    m_axisZ = z;
+    m_axisX = x;
+    m_axisY = z | x;
+    if (m_left)
+        m_axisY = -m_axisY;
 }
 
 MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axisZ, bool left)
-    : origin_(origin), left_(left)
+    : m_origin(origin), m_left(left)
 {
     MbVector3D z = axisZ;
     if (!z.Normalize())
@@ -31,13 +31,13 @@ MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axis
 }
 
 MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axisZ, const MbVector3D& axisX, bool left)
-    : origin_(origin), left_(left)
+    : m_origin(origin), m_left(left)
 {
     Orthonormalise(axisZ, axisX);
 }
 
 MbPlacement3D::MbPlacement3D(const MbVector3D& axisX, const MbVector3D& axisY, const MbCartPoint3D& origin)
-    : origin_(origin)
+    : m_origin(origin)
 {
     MbVector3D x = axisX;
     if (!x.Normalize())
@@ -45,45 +45,45 @@ MbPlacement3D::MbPlacement3D(const MbVector3D& axisX, const MbVector3D& axisY, c
     MbVector3D y = axisY - x * (axisY * x);
     if (!y.Normalize())
         y = AnyPerpendicular(x);
-    axisX_ = x;
-    axisY_ = y;
-    axisZ_ = x | y;
+    m_axisX = x;
+    m_axisY = y;
+    m_axisZ = x | y;
 }
 
 MbPlacement3D& MbPlacement3D::Transform(const MbMatrix3D& m)
 {
-    origin_.Transform(m);
-    MbVector3D x = axisX_, y = axisY_, z = axisZ_;
+    m_origin.Transform(m);
+    MbVector3D x = m_axisX, y = m_axisY, z = m_axisZ;
     x.Transform(m);
     y.Transform(m);
     z.Transform(m);
     // A mirror flips the handedness.
-    const bool flips = ((x | y) * z < 0.0) != ((axisX_ | axisY_) * axisZ_ < 0.0);
+    const bool flips = ((x | y) * z < 0.0) != ((m_axisX | m_axisY) * m_axisZ < 0.0);
     if (flips)
-        left_ = !left_;
+        m_left = !m_left;
     Orthonormalise(z, x);
     return *this;
 }
 
-MbMatrix3D MbPlacement3D::GetMatrixFrom() const { return MbMatrix3D(axisX_, axisY_, axisZ_, origin_); }
+MbMatrix3D MbPlacement3D::GetMatrixFrom() const { return MbMatrix3D(m_axisX, m_axisY, m_axisZ, m_origin); }
 
 MbMatrix3D MbPlacement3D::GetMatrixInto() const
 {
     // The axes are orthonormal, so the inverse is the transposed block and a dotted translation.
     MbMatrix3D m;
-    const MbVector3D o(origin_);
-    m.SetRow(0, axisX_.x, axisY_.x, axisZ_.x, 0.0);
-    m.SetRow(1, axisX_.y, axisY_.y, axisZ_.y, 0.0);
-    m.SetRow(2, axisX_.z, axisY_.z, axisZ_.z, 0.0);
-    m.SetRow(3, -(o * axisX_), -(o * axisY_), -(o * axisZ_), 1.0);
+    const MbVector3D o(m_origin);
+    m.SetRow(0, m_axisX.x, m_axisY.x, m_axisZ.x, 0.0);
+    m.SetRow(1, m_axisX.y, m_axisY.y, m_axisZ.y, 0.0);
+    m.SetRow(2, m_axisX.z, m_axisY.z, m_axisZ.z, 0.0);
+    m.SetRow(3, -(o * m_axisX), -(o * m_axisY), -(o * m_axisZ), 1.0);
     return m;
 }
 
-double MbPlacement3D::DistanceToPoint(const MbCartPoint3D& p) const { return std::fabs((p - origin_) * axisZ_); }
+double MbPlacement3D::DistanceToPoint(const MbCartPoint3D& p) const { return std::fabs((p - m_origin) * m_axisZ); }
 
 int MbPlacement3D::PointRelative(const MbCartPoint3D& p, double tol) const
 {
-    const double d = (p - origin_) * axisZ_;
+    const double d = (p - m_origin) * m_axisZ;
     if (d > tol)
         return 1;
     if (d < -tol)
@@ -93,15 +93,15 @@ int MbPlacement3D::PointRelative(const MbCartPoint3D& p, double tol) const
 
 void MbPlacement3D::PointProjection(const MbCartPoint3D& p, double& x, double& y) const
 {
-    const MbVector3D d = p - origin_;
-    x = d * axisX_;
-    y = d * axisY_;
+    const MbVector3D d = p - m_origin;
+    x = d * m_axisX;
+    y = d * m_axisY;
 }
 
 bool MbPlacement3D::IsSame(const MbPlacement3D& p, double acc) const
 {
-    return origin_.IsSame(p.origin_, acc) && axisX_.IsSame(p.axisX_, acc) && axisY_.IsSame(p.axisY_, acc) &&
-           axisZ_.IsSame(p.axisZ_, acc);
+    return m_origin.IsSame(p.m_origin, acc) && m_axisX.IsSame(p.m_axisX, acc) && m_axisY.IsSame(p.m_axisY, acc) &&
+           m_axisZ.IsSame(p.m_axisZ, acc);
 }
 
 void* MbPlacement3D::operator new(std::size_t size) { return ::operator new(size); }
@@ -109,9 +109,9 @@ void MbPlacement3D::operator delete(void* p) noexcept { ::operator delete(p); }
 
 void MbAxis3D::Transform(const MbMatrix3D& m)
 {
-    origin_.Transform(m);
-    MbVector3D d = axis_;
+    m_origin.Transform(m);
+    MbVector3D d = m_axis;
     d.Transform(m);
     if (d.Normalize())
-        axis_ = d;
+        m_axis = d;
 }

@@ -1,5 +1,4 @@
 #include "zyn/surfaces.h"
-#include "value/geom_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +16,6 @@ bool MbSurface::DistanceToSurface(const MbSurface&, double&, double&, double&, d
 
 bool MbSurface::GetPlacement(MbPlacement3D&, bool) const { return false; }
 
-void MbSurface::Move(const MbVector3D& to, MbRegTransform* reg)
-{
-    MbMatrix3D m;
-    m.Move(to);
-    Transform(m, reg);
-}
-
-void MbSurface::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
-{
-    Transform(zyn::detail::RotationAbout(axis, angle), reg);
-}
-
 double MbSurface::DistanceToPoint(const MbCartPoint3D& p) const
 {
     double u = 0.0, v = 0.0;
@@ -42,7 +29,7 @@ double MbSurface::DistanceToPoint(const MbCartPoint3D& p) const
 // ---- MbPlane ----
 
 MbPlane::MbPlane(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3)
-    : place_(p1, MbVector3D(0.0, 0.0, 1.0))
+    : m_place(p1, MbVector3D(0.0, 0.0, 1.0))
 {
     Init(p1, p2, p3);
 }
@@ -55,7 +42,7 @@ bool MbPlane::Init(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCar
     MbVector3D z = x | y;
     if (x.IsZero() || y.IsZero() || x.Colinear(y, Math::angleEpsilon) || !z.Normalize())
         return false;
-    place_ = MbPlacement3D(p1, z, x);
+    m_place = MbPlacement3D(p1, z, x);
     return true;
 }
 
@@ -67,25 +54,25 @@ bool MbPlane::Init(const MbLine3D& line, const MbVector3D& v)
     MbVector3D z = dir | v;
     if (!z.Normalize())
         return false;
-    place_ = MbPlacement3D(line.GetOrigin(), z, dir);
+    m_place = MbPlacement3D(line.GetOrigin(), z, dir);
     return true;
 }
 
 bool MbPlane::GetPlacement(MbPlacement3D& place, bool) const
 {
-    place = place_;
+    place = m_place;
     return true;
 }
 
 bool MbPlane::NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool) const
 {
-    place_.PointProjection(p, u, v);
+    m_place.PointProjection(p, u, v);
     return true;
 }
 
 namespace {
 
-constexpr double coplanarTol = Math::LengthEps;
+constexpr double kCoplanarTol = Math::LengthEps;
 
 // Start, middle and end of a curve lying in the plane (a full turn: three distinct points).
 void AddInPlane(const MbCurve3D& curve, double t0, double t1, double offset, std::vector<MbCartPoint3D>& points,
@@ -106,7 +93,7 @@ void IntersectLine(const MbPlane& plane, const MbLine3D& line, double offset, st
     const double d = line.GetDirection() * n;
     const double k = plane.SignedDistance(line.GetOrigin());
     if (line.IsDegenerate() || std::fabs(d) <= Math::angleEpsilon) {
-        if (std::fabs(k) <= coplanarTol)
+        if (std::fabs(k) <= kCoplanarTol)
             AddInPlane(line, line.GetTMin(), line.GetTMax(), offset, points, params);
         return;
     }
@@ -126,12 +113,12 @@ void IntersectArc(const MbPlane& plane, const MbArc3D& arc, double offset, std::
     const double B = arc.GetMinorRadius() * (ap.GetAxisY() * n);
     const double R = std::hypot(A, B);
     const double t0 = arc.GetTMin(), t1 = arc.GetTMax();
-    if (R <= coplanarTol) {
-        if (std::fabs(k) <= coplanarTol)
+    if (R <= kCoplanarTol) {
+        if (std::fabs(k) <= kCoplanarTol)
             AddInPlane(arc, t0, t1, offset, points, params);
         return;
     }
-    if (std::fabs(k) > R + coplanarTol)
+    if (std::fabs(k) > R + kCoplanarTol)
         return;
     const double phi = std::atan2(B, A);
     const double c = std::max(-1.0, std::min(1.0, -k / R));
@@ -172,7 +159,7 @@ void IntersectSampled(const MbPlane& plane, const MbCurve3D& curve, double offse
     bool allOn = true;
     for (std::size_t i = 0; i <= n; ++i) {
         d[i] = plane.SignedDistance(curve._PointOn(t0 + (t1 - t0) * double(i) / double(n)));
-        allOn = allOn && std::fabs(d[i]) <= coplanarTol;
+        allOn = allOn && std::fabs(d[i]) <= kCoplanarTol;
     }
     if (allOn) {
         AddInPlane(curve, t0, t1, offset, points, params);
@@ -182,12 +169,12 @@ void IntersectSampled(const MbPlane& plane, const MbCurve3D& curve, double offse
     std::vector<double> ts;
     for (std::size_t i = 0; i <= n; ++i) {
         const double ti = t0 + (t1 - t0) * double(i) / double(n);
-        if (std::fabs(d[i]) <= coplanarTol) {
+        if (std::fabs(d[i]) <= kCoplanarTol) {
             if (ts.empty() || ti - ts.back() > Math::paramPrecision)
                 ts.push_back(ti);
             continue;
         }
-        if (i < n && std::fabs(d[i + 1]) > coplanarTol && (d[i] < 0.0) != (d[i + 1] < 0.0)) {
+        if (i < n && std::fabs(d[i + 1]) > kCoplanarTol && (d[i] < 0.0) != (d[i + 1] < 0.0)) {
             double a = ti, b = t0 + (t1 - t0) * double(i + 1) / double(n), fa = d[i];
             for (int it = 0; it < 80 && b - a > Math::paramPrecision; ++it) {
                 const double m = 0.5 * (a + b);
@@ -246,7 +233,7 @@ bool MbPlane::DistanceToCurve(const MbCurve3D& curve, double& u, double& v, doub
     std::vector<double> ts;
     if (CurveIntersection(curve, pts, ts) > 0) {
         t = ts.front();
-        place_.PointProjection(pts.front(), u, v);
+        m_place.PointProjection(pts.front(), u, v);
         dist = 0.0;
         return true;
     }
@@ -276,7 +263,7 @@ bool MbPlane::DistanceToCurve(const MbCurve3D& curve, double& u, double& v, doub
         bestT = refined;
     t = bestT;
     const MbCartPoint3D p = curve._PointOn(t);
-    place_.PointProjection(p, u, v);
+    m_place.PointProjection(p, u, v);
     dist = std::fabs(SignedDistance(p));
     return true;
 }
@@ -287,25 +274,25 @@ bool MbPlane::DistanceToSurface(const MbSurface& other, double& u1, double& v1, 
     MbPlacement3D op;
     if (!other.IsPlanar() || !other.GetPlacement(op, true))
         return false;
-    const MbVector3D& n1 = place_.GetAxisZ();
+    const MbVector3D& n1 = m_place.GetAxisZ();
     const MbVector3D& n2 = op.GetAxisZ();
     if (n1.Colinear(n2, Math::angleRegion)) {
         // Parallel: the other plane's origin and its foot on this plane.
         const MbCartPoint3D& q = op.GetOrigin();
-        place_.PointProjection(q, u1, v1);
+        m_place.PointProjection(q, u1, v1);
         u2 = v2 = 0.0;
-        dist = place_.DistanceToPoint(q);
+        dist = m_place.DistanceToPoint(q);
         return true;
     }
     // Crossing planes: a point on both, the one nearest this plane's origin.
     const MbVector3D dir = n1 | n2;
-    const double d1 = MbVector3D(place_.GetOrigin()) * n1;
+    const double d1 = MbVector3D(m_place.GetOrigin()) * n1;
     const double d2 = MbVector3D(op.GetOrigin()) * n2;
     const double l2 = dir.Length2();
     const MbVector3D pv = ((n2 | dir) * d1 + (dir | n1) * d2) / l2;
     MbCartPoint3D p(pv.x, pv.y, pv.z);
-    p = p + dir * (((place_.GetOrigin() - p) * dir) / l2);
-    place_.PointProjection(p, u1, v1);
+    p = p + dir * (((m_place.GetOrigin() - p) * dir) / l2);
+    m_place.PointProjection(p, u1, v1);
     op.PointProjection(p, u2, v2);
     dist = 0.0;
     return true;
@@ -315,7 +302,7 @@ void MbPlane::Transform(const MbMatrix3D& m, MbRegTransform* reg)
 {
     if (reg && !reg->SetReference(this))
         return;
-    place_.Transform(m);
+    m_place.Transform(m);
 }
 
 MbPlane* MbPlane::Duplicate(MbRegDuplicate* reg) const
@@ -326,5 +313,5 @@ MbPlane* MbPlane::Duplicate(MbRegDuplicate* reg) const
 bool MbPlane::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     const MbPlane* p = dynamic_cast<const MbPlane*>(&other);
-    return p && place_.IsSame(p->place_, accuracy);
+    return p && m_place.IsSame(p->m_place, accuracy);
 }

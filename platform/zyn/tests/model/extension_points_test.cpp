@@ -18,12 +18,12 @@
 // At namespace scope, so that the pure names are "class NoteItem" and "class CutPlane".
 class NoteItem : public MbItem {
 public:
-    static constexpr VERSION wideTexts = 0x0A001000;
+    static constexpr VERSION kWideTexts = 0x0A001000;
 
     NoteItem() = default;
-    NoteItem(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const std::wstring& text) : p1_(p1), p2_(p2), text_(text) {}
+    NoteItem(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const std::wstring& text) : m_p1(p1), m_p2(p2), m_text(text) {}
     explicit NoteItem(TapeInit) : MbItem(tapeInit) {}
-    NoteItem(const NoteItem& o, MbRegDuplicate* reg) : MbItem(o, reg), p1_(o.p1_), p2_(o.p2_), text_(o.text_) {}
+    NoteItem(const NoteItem& o, MbRegDuplicate* reg) : MbItem(o, reg), m_p1(o.m_p1), m_p2(o.m_p2), m_text(o.m_text) {}
 
     ClassDescriptor GetClassDescriptor(const VersionContainer& v) const override
     {
@@ -41,16 +41,16 @@ public:
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override
     {
         if ((reg && !reg->SetReference(this)) || m.IsSingle()) return;
-        p1_.Transform(m);
-        p2_.Transform(m);
+        m_p1.Transform(m);
+        m_p2.Transform(m);
         CreatorsTransform(m, reg);
         AttributesTransform(m, reg);
     }
     void Move(const MbVector3D& v, MbRegTransform* reg = nullptr) override
     {
         if (reg && !reg->SetReference(this)) return;
-        p1_ += v;
-        p2_ += v;
+        m_p1 += v;
+        m_p2 += v;
         CreatorsMove(v, reg);
         AttributesMove(v, reg);
     }
@@ -63,25 +63,25 @@ public:
     bool IsSame(const MbSpaceItem& o, double) const override
     {
         auto* n = o.IsA() == st_Comment3D ? dynamic_cast<const NoteItem*>(&o) : nullptr;
-        return n && n->p1_ == p1_ && n->p2_ == p2_ && n->text_ == text_;
+        return n && n->m_p1 == m_p1 && n->m_p2 == m_p2 && n->m_text == m_text;
     }
     bool SetEqual(const MbSpaceItem& o) override
     {
         auto* n = dynamic_cast<const NoteItem*>(&o);
         if (!n || !IsSimilar(o) || !SetCreatorsEqual(*n)) return false;
-        p1_ = n->p1_;
-        p2_ = n->p2_;
-        text_ = n->text_;
+        m_p1 = n->m_p1;
+        m_p2 = n->m_p2;
+        m_text = n->m_text;
         return true;
     }
     double DistanceToPoint(const MbCartPoint3D& p) const override
     {
-        return std::min(p.DistanceToPoint(p1_), p.DistanceToPoint(p2_));
+        return std::min(p.DistanceToPoint(m_p1), p.DistanceToPoint(m_p2));
     }
     void AddYourGabaritTo(MbCube& cube) const override
     {
-        cube |= p1_;
-        cube |= p2_;
+        cube |= m_p1;
+        cube |= m_p2;
     }
     void CalculateLocalGabarit(const MbMatrix3D&, MbCube& cube) const override
     {
@@ -90,9 +90,9 @@ public:
     }
     void CalculateMesh(const MbStepData&, const MbFormNote&, MbMesh& mesh) const override
     {
-        mesh.AddApex(p1_);
-        MbApex3D* second = mesh.AddApex(p2_);
-        second->AddAttribute(new MbStringAttribute(L"Text", false, text_), true);
+        mesh.AddApex(m_p1);
+        MbApex3D* second = mesh.AddApex(m_p2);
+        second->AddAttribute(new MbStringAttribute(L"Text", false, m_text), true);
         mesh.SetRefItem(this);
         mesh.SetMeshType(mesh_FromComment);
     }
@@ -116,38 +116,38 @@ public:
         return made;
     }
 
-    const std::wstring& Text() const { return text_; }
-    const MbCartPoint3D& Point2() const { return p2_; }
+    const std::wstring& Text() const { return m_text; }
+    const MbCartPoint3D& Point2() const { return m_p2; }
 
     static void Write(writer& out, const NoteItem* n)
     {
         MbItem::Write(out, n);
-        out << n->p1_ << n->p2_;
-        if (out.MathVersion() >= wideTexts) {
-            out.__writeWcharT(n->text_);
+        out << n->m_p1 << n->m_p2;
+        if (out.MathVersion() >= kWideTexts) {
+            out.__writeWcharT(n->m_text);
         } else {
             // The application converts narrow texts itself; plain ASCII is enough here.
-            out.__writeChar(n->text_.empty() ? nullptr : std::string(n->text_.begin(), n->text_.end()).c_str());
+            out.__writeChar(n->m_text.empty() ? nullptr : std::string(n->m_text.begin(), n->m_text.end()).c_str());
         }
     }
     static void Read(reader& in, NoteItem* n)
     {
         MbItem::Read(in, n);
-        in >> n->p1_ >> n->p2_;
+        in >> n->m_p1 >> n->m_p2;
         if (!in.good()) return;
-        if (in.MathVersion() >= wideTexts) {
-            n->text_ = in.__readWcharT();
+        if (in.MathVersion() >= kWideTexts) {
+            n->m_text = in.__readWcharT();
         } else {
             const std::string narrow = in.__readChar();
-            n->text_.assign(narrow.begin(), narrow.end());
+            n->m_text.assign(narrow.begin(), narrow.end());
         }
     }
     static TapeBase* Build() { return new NoteItem(tapeInit); }
     static NoteItem* Cast(TapeBase* b) { return dynamic_cast<NoteItem*>(b); }
 
 private:
-    MbCartPoint3D p1_, p2_;
-    std::wstring text_;
+    MbCartPoint3D m_p1, m_p2;
+    std::wstring m_text;
 };
 
 class CutPlane : public MbAttribute {
@@ -155,7 +155,7 @@ public:
     enum : unsigned char { enabled = 1, reversed = 2, closed = 4 };
 
     CutPlane() = default;
-    CutPlane(const CutPlane& o) : MbAttribute(), flags_(o.flags_), place_(o.place_) {}
+    CutPlane(const CutPlane& o) : MbAttribute(), m_flags(o.m_flags), m_place(o.m_place) {}
     explicit CutPlane(TapeInit) : MbAttribute(tapeInit) {}
 
     ClassDescriptor GetClassDescriptor(const VersionContainer& v) const override
@@ -169,37 +169,37 @@ public:
     bool Init(const MbAttribute&) override { return true; }
     void OnCopyOwner(const MbAttributeContainer&, MbAttributeContainer&, MbRegDuplicate* = nullptr) override {}
 
-    unsigned char Flags() const { return flags_; }
-    void SetFlags(unsigned char f) { flags_ = f; }
-    const MbPlacement3D& Placement() const { return place_; }
-    void SetPlacement(const MbPlacement3D& p) { place_ = p; }
+    unsigned char Flags() const { return m_flags; }
+    void SetFlags(unsigned char f) { m_flags = f; }
+    const MbPlacement3D& Placement() const { return m_place; }
+    void SetPlacement(const MbPlacement3D& p) { m_place = p; }
 
     // On disk: bit 0 enabled, bit 1 closed, bit 2 reversed.
     static void Write(writer& out, const CutPlane* c)
     {
         MbAttribute::Write(out, c);
-        out << c->place_;
+        out << c->m_place;
         unsigned char disk = 0;
-        if (c->flags_ & enabled) disk |= 1;
-        if (c->flags_ & closed) disk |= 2;
-        if (c->flags_ & reversed) disk |= 4;
+        if (c->m_flags & enabled) disk |= 1;
+        if (c->m_flags & closed) disk |= 2;
+        if (c->m_flags & reversed) disk |= 4;
         out << disk;
     }
     static void Read(reader& in, CutPlane* c)
     {
         MbAttribute::Read(in, c);
-        in >> c->place_;
+        in >> c->m_place;
         unsigned char disk = 0;
         in >> disk;
-        c->flags_ = static_cast<unsigned char>(((disk & 1) ? enabled : 0) | ((disk & 2) ? closed : 0) |
+        c->m_flags = static_cast<unsigned char>(((disk & 1) ? enabled : 0) | ((disk & 2) ? closed : 0) |
                                                ((disk & 4) ? reversed : 0));
     }
     static TapeBase* Build() { return new CutPlane(tapeInit); }
     static CutPlane* Cast(const TapeBase* b) { return const_cast<CutPlane*>(dynamic_cast<const CutPlane*>(b)); }
 
 private:
-    unsigned char flags_ = enabled | closed;
-    MbPlacement3D place_;
+    unsigned char m_flags = enabled | closed;
+    MbPlacement3D m_place;
 };
 
 namespace {
@@ -235,7 +235,7 @@ TEST(ExtensionPoints, ApplicationItemTravelsInOldAndNewStreams)
     const struct {
         VERSION version;
         std::wstring text;
-    } rows[] = {{0x09000000, text}, {NoteItem::wideTexts, text}, {0x12000010, text}, {0x09000000, L""}, {0x12000010, L""}};
+    } rows[] = {{0x09000000, text}, {NoteItem::kWideTexts, text}, {0x12000010, text}, {0x09000000, L""}, {0x12000010, L""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.version);
         MbModel one(0);

@@ -159,15 +159,15 @@ TEST(Assemblies, RefuseCyclesAndDuplicates)
 // An application attribute in the free family, like a section plane: never the same as another.
 class PlaneLike : public MbAttribute {
 public:
-    explicit PlaneLike(int type) : type_(type) {}
+    explicit PlaneLike(int type) : m_type(type) {}
     MbeAttributeType AttributeFamily() const override { return MbeAttributeType(601); }
-    MbeAttributeType AttributeType() const override { return MbeAttributeType(type_); }
-    MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new PlaneLike(type_); }
+    MbeAttributeType AttributeType() const override { return MbeAttributeType(m_type); }
+    MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new PlaneLike(m_type); }
     bool IsSame(const MbAttribute&, double) const override { return false; }
     bool Init(const MbAttribute&) override { return true; }
 
 private:
-    int type_;
+    int m_type;
 };
 
 TEST(Attributes, GetAttributesTakesATypeRangeInEitherOrder)
@@ -240,9 +240,9 @@ TEST(Attributes, CopiesFollowTheirOwner)
 }
 
 struct Counted : public MbRefItem {
-    explicit Counted(std::atomic<int>& deaths) : deaths_(deaths) {}
-    ~Counted() override { ++deaths_; }
-    std::atomic<int>& deaths_;
+    explicit Counted(std::atomic<int>& deaths) : m_deaths(deaths) {}
+    ~Counted() override { ++m_deaths; }
+    std::atomic<int>& m_deaths;
 };
 
 TEST(RefCounts, AddRefAndReleaseFromManyThreads)

@@ -12,80 +12,120 @@ namespace {
 
 const double kCylVolume = 250.0 * M_PI;
 
-struct Fixture {
-    const char* name;
-    const char* file;
-    std::function<bool(const std::string&)> write;
-    MbeModelExchangeFormat format;
-    bool stitch;
-    int code;
-    std::map<int, int> counts;   // IsA -> occurrences
-    std::size_t distinctSolids;
-    double volume;               // of distinct solids
-    std::size_t triangles;       // of meshes
+using FixtureWriter = std::function<bool(const std::string& path)>;
+
+// One fixture file and what importing it must give. Rows are built by name, field by field.
+struct ImportRow {
+    std::string name;
+    std::string file;
+    FixtureWriter write;
+    MbeModelExchangeFormat format = mxf_None;
+    bool stitch = false;
+    MbeConvResType result = cnv_Success;
+    std::map<int, int> counts;          // IsA -> occurrences
+    std::size_t distinctSolids = 0;
+    double volume = 0.0;                // of distinct solids; 0: not checked
+    std::size_t triangles = 0;          // of meshes; 0: not checked
     std::set<std::wstring> names;
     std::set<std::uint32_t> colours;
+
+    ImportRow(std::string rowName, std::string fileName, MbeModelExchangeFormat fileFormat, FixtureWriter writer)
+        : name(std::move(rowName)), file(std::move(fileName)), write(std::move(writer)), format(fileFormat) {}
+
+    ImportRow& Stitched() { stitch = true; return *this; }
+    ImportRow& Result(MbeConvResType r) { result = r; return *this; }
+    ImportRow& Count(MbeSpaceType type, int n) { counts[type] = n; return *this; }
+    ImportRow& Solids(std::size_t distinct, double totalVolume)
+    {
+        distinctSolids = distinct;
+        volume = totalVolume;
+        return *this;
+    }
+    ImportRow& Triangles(std::size_t n) { triangles = n; return *this; }
+    ImportRow& Names(std::set<std::wstring> n) { names = std::move(n); return *this; }
+    ImportRow& Colours(std::set<std::uint32_t> c) { colours = std::move(c); return *this; }
 };
 
-std::vector<Fixture> Fixtures()
+void PrintTo(const ImportRow& row, std::ostream* os) { *os << row.name; }
+
+ImportRow ShapeRow(const char* name, const char* file, TopoDS_Shape (*make)(), MbeModelExchangeFormat format)
 {
-    using F = tk::Format;
-    auto shape = [](TopoDS_Shape (*make)(), F f) {
-        return [make, f](const std::string& p) { return tk::WriteShape(make(), f, p); };
-    };
+    return ImportRow(name, file, format,
+                     [make, format](const std::string& p) { return tk::WriteShape(make(), format, p); });
+}
+
+std::vector<ImportRow> ImportRows()
+{
     return {
-        {"box_step", "box.step", shape(tk::MakeBox, F::step), mxf_STEP, false, 0, {{st_Solid, 1}}, 1, 6000.0, 0, {}, {}},
+        ShapeRow("box_step", "box.step", tk::MakeBox, mxf_STEP).Count(st_Solid, 1).Solids(1, 6000.0),
         // Stitching never touches solids (sewing a solid would give back a shell).
-        {"box_step_stitched", "box.step", shape(tk::MakeBox, F::step), mxf_STEP, true, 0, {{st_Solid, 1}}, 1, 6000.0, 0, {}, {}},
-        {"box_iges", "box.igs", shape(tk::MakeBox, F::iges), mxf_IGES, false, 0, {{st_Solid, 1}}, 1, 6000.0, 0, {}, {}},
-        {"box_stl", "box.stl", shape(tk::MakeBox, F::stl), mxf_STL, false, 0, {{st_Mesh, 1}}, 0, 0.0, 12, {}, {}},
-        {"box_vrml", "box.wrl", shape(tk::MakeBox, F::vrml), mxf_VRML, false, 0, {}, 0, 0.0, 12, {}, {}},
-        {"assembly_step", "asm.step", [](const std::string& p) { return tk::WriteAssemblyStep(p); }, mxf_STEP, false, 0,
-         {{st_Assembly, 1}, {st_Instance, 3}, {st_Solid, 3}}, 2, 6000.0 + kCylVolume, 0,
-         {L"ASM", L"BOX", L"CYL", L"BOX-2", L"CYL-1"}, {0x0000FF, 0xFF0000, 0x00FF00}},
-        {"open_box_iges", "open.igs", shape(tk::MakeOpenBoxFaces, F::iges), mxf_IGES, false, 0,
-         {{st_SpaceInstance, 5}}, 0, 0.0, 0, {}, {}},
-        {"open_box_iges_stitched", "open.igs", shape(tk::MakeOpenBoxFaces, F::iges), mxf_IGES, true, cnv_OpenShellsLeft,
-         {{st_Solid, 1}}, 1, 0.0, 0, {}, {}},
-        {"free_face_step", "face.step", shape(tk::MakeFreeFace, F::step), mxf_STEP, false, 0, {{st_SpaceInstance, 1}}, 0,
-         0.0, 0, {}, {}},
+        ShapeRow("box_step_stitched", "box.step", tk::MakeBox, mxf_STEP).Stitched().Count(st_Solid, 1).Solids(1, 6000.0),
+        ShapeRow("box_iges", "box.igs", tk::MakeBox, mxf_IGES).Count(st_Solid, 1).Solids(1, 6000.0),
+        ShapeRow("box_stl", "box.stl", tk::MakeBox, mxf_STL).Count(st_Mesh, 1).Triangles(12),
+        ShapeRow("box_vrml", "box.wrl", tk::MakeBox, mxf_VRML).Triangles(12),
+        ImportRow("assembly_step", "asm.step", mxf_STEP, [](const std::string& p) { return tk::WriteAssemblyStep(p); })
+            .Count(st_Assembly, 1)
+            .Count(st_Instance, 3)
+            .Count(st_Solid, 3)
+            .Solids(2, 6000.0 + kCylVolume)
+            .Names({L"ASM", L"BOX", L"CYL", L"BOX-2", L"CYL-1"})
+            .Colours({0x0000FF, 0xFF0000, 0x00FF00}),
+        ShapeRow("open_box_iges", "open.igs", tk::MakeOpenBoxFaces, mxf_IGES).Count(st_SpaceInstance, 5),
+        ShapeRow("open_box_iges_stitched", "open.igs", tk::MakeOpenBoxFaces, mxf_IGES)
+            .Stitched()
+            .Result(cnv_OpenShellsLeft)
+            .Count(st_Solid, 1)
+            .Solids(1, 0.0),
+        ShapeRow("free_face_step", "face.step", tk::MakeFreeFace, mxf_STEP).Count(st_SpaceInstance, 1),
     };
 }
 
-TEST(OccImport, FixturesFromFilesAndBuffers)
+enum class Source { file, buffer };
+
+void PrintTo(Source source, std::ostream* os) { *os << (source == Source::buffer ? "buffer" : "file"); }
+
+class OccImportRows : public testing::TestWithParam<std::tuple<ImportRow, Source>> {};
+
+TEST_P(OccImportRows, ModelHoldsWhatTheFileHolds)
 {
+    const auto& [row, source] = GetParam();
     tk::TempDir dir;
-    for (const Fixture& f : Fixtures()) {
-        const std::string path = dir.File(f.file);
-        ASSERT_TRUE(f.write(path)) << f.name;
-        const std::string bytes = tk::ReadBytes(path);
-        for (bool buffer : {false, true}) {
-            SCOPED_TRACE(std::string(f.name) + (buffer ? " (buffer)" : " (file)"));
-            MbModel model;
-            ConvConvertorProperty3D props;
-            props.enableAutostitch = f.stitch;
-            props.autostitchPrecision = 1e-3;
-            const MbeConvResType r =
-                buffer ? zyn::ImportFromBuffer(model, bytes.data(), unsigned(bytes.size()), f.format, &props, nullptr)
-                       : zyn::ImportFromFile(model, Wide(path), &props, nullptr);
-            ASSERT_EQ(r, f.code);
-            const Census c(model);
-            if (f.volume > 0.0) {
-                EXPECT_NEAR(c.volume, f.volume, f.volume * 1e-6);
-            }
-            for (const auto& [type, count] : f.counts)
-                EXPECT_EQ(c.Count(type), count) << "IsA " << type;
-            EXPECT_EQ(c.solids.size(), f.distinctSolids);
-            if (f.triangles) {
-                EXPECT_EQ(c.triangles, f.triangles);
-            }
-            for (const std::wstring& n : f.names)
-                EXPECT_TRUE(c.names.count(n)) << std::string(n.begin(), n.end());
-            for (std::uint32_t col : f.colours)
-                EXPECT_TRUE(c.colours.count(col)) << std::hex << col;
-        }
+    const std::string path = dir.File(row.file);
+    ASSERT_TRUE(row.write(path));
+    const std::string bytes = tk::ReadBytes(path);
+    MbModel model;
+    ConvConvertorProperty3D props;
+    props.enableAutostitch = row.stitch;
+    props.autostitchPrecision = 1e-3;
+    const MbeConvResType r =
+        source == Source::buffer ? zyn::ImportFromBuffer(model, bytes.data(), unsigned(bytes.size()), row.format, &props)
+                                 : zyn::ImportFromFile(model, Wide(path), &props);
+    ASSERT_EQ(r, row.result);
+    const Census c(model);
+    if (row.volume > 0.0) {
+        EXPECT_NEAR(c.volume, row.volume, row.volume * 1e-6);
     }
+    for (const auto& [type, count] : row.counts)
+        EXPECT_EQ(c.Count(type), count) << "IsA " << type;
+    EXPECT_EQ(c.solids.size(), row.distinctSolids);
+    if (row.triangles) {
+        EXPECT_EQ(c.triangles, row.triangles);
+    }
+    for (const std::wstring& n : row.names)
+        EXPECT_TRUE(c.names.count(n)) << std::string(n.begin(), n.end());
+    for (std::uint32_t col : row.colours)
+        EXPECT_TRUE(c.colours.count(col)) << std::hex << col;
 }
+
+std::string RowName(const testing::TestParamInfo<OccImportRows::ParamType>& info)
+{
+    const auto& [row, source] = info.param;
+    return row.name + (source == Source::buffer ? "_buffer" : "_file");
+}
+
+INSTANTIATE_TEST_SUITE_P(, OccImportRows,
+                         testing::Combine(testing::ValuesIn(ImportRows()), testing::Values(Source::file, Source::buffer)),
+                         RowName);
 
 TEST(OccImport, SharedPartIsOneSolidAndFaceColourReachesItsGrid)
 {
@@ -120,16 +160,16 @@ TEST(OccImport, BadInputFailsAndLeavesModelUnchanged)
 {
     tk::TempDir dir;
     const std::string step = dir.File("good.step");
-    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), tk::Format::step, step));
+    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), mxf_STEP, step));
     const std::string stepBytes = tk::ReadBytes(step);
     const std::string stl = dir.File("good.stl");
-    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), tk::Format::stl, stl));
+    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), mxf_STL, stl));
     const std::string stlBytes = tk::ReadBytes(stl);
     const std::string wrl = dir.File("good.wrl");
-    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), tk::Format::vrml, wrl));
+    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), mxf_VRML, wrl));
     const std::string wrlBytes = tk::ReadBytes(wrl);
     const std::string igs = dir.File("good.igs");
-    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), tk::Format::iges, igs));
+    ASSERT_TRUE(tk::WriteShape(tk::MakeBox(), mxf_IGES, igs));
     const std::string igsBytes = tk::ReadBytes(igs);
 
     std::string stlLying = stlBytes.substr(0, 84);

@@ -11,7 +11,7 @@
 #include <set>
 #include <unistd.h>
 
-using namespace zyn::occ;
+using namespace zyn::detail;
 namespace tk = zyn::testkit;
 
 namespace {
@@ -32,17 +32,17 @@ TEST(OccInternals, AssemblyStepKeepsStructureNamesAndColours)
     const std::string bytes = tk::ReadBytes(path);
     for (bool fromBuffer : {false, true}) {
         XDoc doc;
-        const XReadResult r = fromBuffer ? ReadXcaf(XFormat::step, nullptr, bytes.data(), bytes.size(), {}, doc)
-                                         : ReadXcaf(XFormat::step, &path, nullptr, 0, {}, doc);
-        ASSERT_EQ(r.code, 0);
+        const XReadResult r = fromBuffer ? ReadXcaf(mxf_STEP, nullptr, bytes.data(), bytes.size(), {}, doc)
+                                         : ReadXcaf(mxf_STEP, &path, nullptr, 0, {}, doc);
+        ASSERT_EQ(r.code, cnv_Success);
         ASSERT_EQ(doc.roots.size(), 1u);
-        const XNode& asm_ = doc.nodes[doc.roots[0].node];
-        EXPECT_TRUE(asm_.assembly);
-        EXPECT_EQ(asm_.name, "ASM");
-        ASSERT_EQ(asm_.components.size(), 3u);
-        EXPECT_EQ(asm_.components[0].node, asm_.components[1].node);  // shared part
-        EXPECT_EQ(asm_.components[1].name, "BOX-2");
-        EXPECT_NEAR(asm_.components[1].trsf.TranslationPart().Y(), 50.0, 1e-9);
+        const XNode& assembly = doc.nodes[doc.roots[0].node];
+        EXPECT_TRUE(assembly.assembly);
+        EXPECT_EQ(assembly.name, "ASM");
+        ASSERT_EQ(assembly.components.size(), 3u);
+        EXPECT_EQ(assembly.components[0].node, assembly.components[1].node);  // shared part
+        EXPECT_EQ(assembly.components[1].name, "BOX-2");
+        EXPECT_NEAR(assembly.components[1].trsf.TranslationPart().Y(), 50.0, 1e-9);
         const XNode* box = FindNode(doc, "BOX");
         const XNode* cyl = FindNode(doc, "CYL");
         ASSERT_TRUE(box && cyl);
@@ -63,8 +63,8 @@ TEST(OccInternals, OccConsoleIsQuiet)
     const long before = std::ftell(stdout);
     testing::internal::CaptureStdout();
     XDoc doc;
-    EXPECT_EQ(ReadXcaf(XFormat::step, &path, nullptr, 0, {}, doc).code, 0);
-    EXPECT_EQ(WriteExchange(XFormat::step, doc, dir.File("out.step"), 0.1, {}), 0);
+    EXPECT_EQ(ReadXcaf(mxf_STEP, &path, nullptr, 0, {}, doc).code, cnv_Success);
+    EXPECT_EQ(WriteExchange(mxf_STEP, doc, dir.File("out.step"), 0.1, {}), cnv_Success);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     (void)before;
 }

@@ -9,6 +9,8 @@
 #include "zyn/model.h"
 #include "zyn/progress.h"
 #include "zyn/solid.h"
+#include "zyn_print.h"
+#include "zyn_progress_stage.h"
 #include "zyn_testkit.h"
 
 #include <BRepGProp.hxx>
@@ -90,20 +92,14 @@ struct Census {
 // Records stage starts and advances; can cancel on a chosen stage.
 class RecordingIndicator : public IProgressIndicator {
 public:
-    struct Extractor : Visitor, VisitorImpl<MbeProgBarId_Converters> {
-        int value = pbarId_None;
-        void Visit(MbeProgBarId_Converters& v) override { value = v; }
-    };
-
     bool Query(int) override { return false; }
     bool Initialize(std::size_t range, std::size_t, const IProgressMsg& msg) override
     {
-        Extractor e;
-        msg.Accept(e);
-        stages.push_back(e.value);
+        const MbeProgBarId_Converters stage = zyn::testkit::StageOf(msg);
+        stages.push_back(stage);
         ranges.push_back(range);
         current = 0;
-        if (e.value == cancelAtStage)
+        if (stage == cancelAtStage)
             cancel = true;
         return true;
     }
@@ -119,7 +115,7 @@ public:
     void SetCancel(bool c) override { cancel = c; }
     void Stop() override { cancel = true; }
 
-    std::vector<int> stages;
+    std::vector<MbeProgBarId_Converters> stages;
     std::vector<std::size_t> ranges;
     std::size_t current = 0;
     bool overshoot = false;

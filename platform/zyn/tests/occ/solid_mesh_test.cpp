@@ -1,5 +1,7 @@
-// Tessellation of solids: identifiers, seams, accuracy, orientation, and concurrent meshing.
+// Solids: tessellation (identifiers, seams, accuracy, orientation, concurrent meshing) and moves.
 #include "occ_test_util.h"
+#include "zyn/box.h"
+#include "zyn/constants.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -93,7 +95,7 @@ TEST(OccMesh, InvariantsOverShapesAndSags)
             for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
                 const MbGrid& grid = *mesh.GetGrid(g);
                 const MbTopologyItem* face = solid->FindByHash(grid.GetPrimitiveName());
-                const TopoDS_Shape& f = solid->Impl().data->Faces()(static_cast<int>(face->GetIndex()));
+                const TopoDS_Shape& f = solid->Impl().m_data->Faces()(static_cast<int>(face->GetIndex()));
                 for (std::size_t t = 0; t < grid.TrianglesCount(); t += std::max<std::size_t>(1, grid.TrianglesCount() / 4)) {
                     std::uint32_t a, b, c;
                     ASSERT_TRUE(grid.GetTriangleIndex(t, a, b, c));
@@ -173,6 +175,25 @@ TEST(OccMesh, BoundingBoxIsExactAndIndependentOfTheMesh)
     EXPECT_NEAR(before.pmax.x, 35.0, 1e-6);
     EXPECT_NEAR(before.pmax.z, 10.0, 1e-6);
     EXPECT_TRUE(before.pmin == after.pmin && before.pmax == after.pmax);
+}
+
+// A moved or turned solid carries its shape and keeps its faces.
+TEST(OccSolid, MoveAndRotateCarryTheShape)
+{
+    SPtr<MbSolid> moved(zyn::detail::MakeSolid(tk::MakeBox()));  // 10 x 20 x 30 at the origin
+    SPtr<MbSolid> turned(zyn::detail::MakeSolid(tk::MakeBox()));
+    const MbFace* face = moved->GetFace(0);
+    moved->Move(MbVector3D(1, -2, 3));
+    turned->Rotate(MbAxis3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)), Math::PI / 2);
+    MbCube a, b;
+    moved->AddYourGabaritTo(a);
+    turned->AddYourGabaritTo(b);
+    EXPECT_LT(a.pmin.DistanceToPoint(MbCartPoint3D(1, -2, 3)), 1e-6) << testing::PrintToString(a);
+    EXPECT_LT(a.pmax.DistanceToPoint(MbCartPoint3D(11, 18, 33)), 1e-6) << testing::PrintToString(a);
+    EXPECT_LT(b.pmin.DistanceToPoint(MbCartPoint3D(-20, 0, 0)), 1e-6) << testing::PrintToString(b);
+    EXPECT_LT(b.pmax.DistanceToPoint(MbCartPoint3D(0, 10, 30)), 1e-6) << testing::PrintToString(b);
+    EXPECT_EQ(moved->GetFace(0), face);
+    EXPECT_NEAR(Volume(*turned), 6000.0, 1e-6);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "zyn/curves.h"
 #include "zyn/dimensions.h"
 #include "zyn/measure.h"
 #include "zyn/mesh.h"
 #include "zyn/surfaces.h"
+#include "zyn_print.h"
 
 namespace {
 
@@ -297,6 +300,80 @@ TEST(Dimension, StreamRoundTripAndPoints)
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->IsA(), d->IsA());
         EXPECT_TRUE(back->IsSame(*d, 0.0));
+    }
+}
+
+// Moving or turning an item carries every point of it along, whatever kind of item it is.
+TEST(SpaceItem, MoveAndRotateCarryEveryPoint)
+{
+    using Points = std::vector<MbCartPoint3D>;
+    struct Row {
+        const char* name;
+        std::function<MbSpaceItem*()> make;
+        std::function<Points(const MbSpaceItem&)> points;
+    };
+    const Row rows[] = {
+        {"line", [] { return new MbLine3D(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 6, 3)); },
+         [](const MbSpaceItem& i) {
+             const auto& l = static_cast<const MbLine3D&>(i);
+             return Points{l._PointOn(l.GetTMin()), l._PointOn(l.GetTMax())};
+         }},
+        {"arc", [] { return new MbArc3D(MbCartPoint3D(0, 0, 1), MbCartPoint3D(2, 0, 1), MbCartPoint3D(0, 2, 1), 1, false); },
+         [](const MbSpaceItem& i) {
+             const auto& a = static_cast<const MbArc3D&>(i);
+             return Points{a._PointOn(a.GetTMin()), a._PointOn(0.5 * (a.GetTMin() + a.GetTMax())), a._PointOn(a.GetTMax())};
+         }},
+        {"plane", [] { return new MbPlane(MbCartPoint3D(0, 0, 5), MbCartPoint3D(1, 0, 5), MbCartPoint3D(0, 1, 6)); },
+         [](const MbSpaceItem& i) {
+             const MbPlacement3D& p = static_cast<const MbPlane&>(i).GetPlacement();
+             return Points{p.GetOrigin(), p.GetOrigin() + p.GetAxisX(), p.GetOrigin() + p.GetAxisZ()};
+         }},
+        {"mesh",
+         [] {
+             MbMesh* mesh = new MbMesh(false);
+             mesh->AddApex(MbCartPoint3D(3, 1, 0));
+             MbPolygon3D& poly = mesh->AddPolygon();
+             poly.AddPoint(MbCartPoint3D(0, 0, 0));
+             poly.AddPoint(MbCartPoint3D(2, 1, -1));
+             return mesh;
+         },
+         [](const MbSpaceItem& i) {
+             const auto& m = static_cast<const MbMesh&>(i);
+             Points out{m.GetApex(0)->GetPoint()};
+             for (std::size_t k = 0; k < 2; ++k) {
+                 MbCartPoint3D p;
+                 m.GetPolygon(0)->GetPoint(k, p);
+                 out.push_back(p);
+             }
+             return out;
+         }},
+        {"linear dimension", [] { return new MbLinearDimension(MbCartPoint3D(0, 0, 0), MbCartPoint3D(5, 0, 0), MbCartPoint3D(2, 3, 1)); },
+         [](const MbSpaceItem& i) {
+             const auto& d = static_cast<const MbDimension&>(i);
+             return Points{d.GetFirstPoint(), d.GetSecondPoint(), d.GetPlacement().GetOrigin()};
+         }},
+    };
+    const MbVector3D shift(1, -2, 3);
+    // A quarter turn about the vertical axis through (1, 0, 0).
+    const MbAxis3D axis(MbCartPoint3D(1, 0, 0), MbVector3D(0, 0, 1));
+    const auto turned = [](const MbCartPoint3D& p) { return MbCartPoint3D(1.0 - p.y, p.x - 1.0, p.z); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SPtr<MbSpaceItem> moved(row.make());
+        SPtr<MbSpaceItem> rotated(row.make());
+        const Points before = row.points(*moved);
+        moved->Move(shift);
+        rotated->Rotate(axis, Math::PI / 2);
+        const Points afterMove = row.points(*moved);
+        const Points afterTurn = row.points(*rotated);
+        ASSERT_EQ(afterMove.size(), before.size());
+        ASSERT_EQ(afterTurn.size(), before.size());
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(afterMove[k], before[k] + shift) << "point " << k;
+            EXPECT_LT(afterTurn[k].DistanceToPoint(turned(before[k])), 1e-9)
+                << "point " << k << ": " << testing::PrintToString(afterTurn[k]) << " for "
+                << testing::PrintToString(turned(before[k]));
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "zyn/constants.h"
 #include "zyn/matrix.h"
 #include "zyn/placement.h"
+#include "zyn_print.h"
 
 namespace {
 
@@ -212,6 +213,19 @@ TEST(Vector, AngleColinearAndNormalize)
     MbVector3D z;
     EXPECT_FALSE(z.Normalize());
     EXPECT_EQ(z, MbVector3D::zero);
+}
+
+// A failed comparison names the values, not the bytes of the objects.
+TEST(Printers, ShowValues)
+{
+    MbMatrix3D m;
+    m.Move(MbVector3D(1.5, -2, 0.1));
+    EXPECT_EQ(testing::PrintToString(m), "[1 0 0 0; 0 1 0 0; 0 0 1 0; 1.5 -2 0.1 1]");
+    EXPECT_EQ(testing::PrintToString(MbCartPoint3D(1, 2, 3)), "(1, 2, 3)");
+    EXPECT_EQ(testing::PrintToString(MbVector3D(0, 0, 1)), "vector(0, 0, 1)");
+    EXPECT_EQ(testing::PrintToString(MbCube()), "empty cube");
+    EXPECT_EQ(testing::PrintToString(MbCube(MbCartPoint3D(-1, 0, 0), MbCartPoint3D(1, 5, 3))), "cube (-1, 0, 0) to (1, 5, 3)");
+    EXPECT_EQ(testing::PrintToString(MbPlacement3D()), "placement at (0, 0, 0) X vector(1, 0, 0) Y vector(0, 1, 0) Z vector(0, 0, 1)");
 }
 
 } // namespace

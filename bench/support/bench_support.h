@@ -1,0 +1,60 @@
+// Shared by the benchmarks: timing, the spread of repeated figures, runs in child processes,
+// and the summary lines scripts read.
+//
+// A benchmark compares two sides (ours and a reference) over several rounds, alternating which
+// side goes first, and reports each figure as the median and range of the per-round ratio.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from `from` to `to`.
+[[nodiscard]] double Ms(Clock::time_point from, Clock::time_point to);
+
+// Median, smallest and largest of a set of figures; all zero when the set is empty.
+struct Spread {
+    double median = 0.0;
+    double min = 0.0;
+    double max = 0.0;
+    std::size_t count = 0;
+};
+[[nodiscard]] Spread SpreadOf(std::vector<double> values);
+
+// a[i] / b[i] for each round; rounds where either side has no figure (<= 0) are left out.
+[[nodiscard]] std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
+
+// Whether side A goes first in a round: the order alternates so that a machine getting slower
+// or faster during the run weighs on both sides alike.
+[[nodiscard]] inline bool AFirst(int round) { return round % 2 == 0; }
+
+// What a run in a child process sent back, and the child's memory.
+struct ChildRun {
+    bool ok = false;
+    std::string error;           // why not, when !ok
+    std::vector<double> values;  // what the work returned
+    long startKb = 0;            // resident set of the child when the work began
+    long peakKb = 0;             // the child's high-water mark (ru_maxrss); 0 when unknown
+
+    // Memory the work itself added; 0 when it cannot be told.
+    [[nodiscard]] long AddedKb() const { return peakKb > startKb && startKb > 0 ? peakKb - startKb : 0; }
+};
+
+// Runs `work` in a forked child, so that its peak memory is its own and nothing it leaves behind
+// (caches, heap) reaches the next run. The child starts as a copy of this process: call it
+// while this process runs a single thread. Output is flushed before the fork.
+[[nodiscard]] ChildRun RunInChild(const std::function<std::vector<double>()>& work);
+
+// Resident set of this process in KB; 0 when unknown.
+[[nodiscard]] long ResidentKb();
+
+// The line a script reads for one figure: "<name> ratio <median> <min> <max>". `name` holds no
+// spaces.
+void PrintRatio(const std::string& name, const Spread& spread);
+
+}  // namespace zv::bench

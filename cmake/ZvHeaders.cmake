@@ -1,0 +1,63 @@
+# Public headers of a library, and the wall between them and its private headers.
+include_guard(GLOBAL)
+
+set(_zv_headers_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# zv_public_headers(<target> BASE_DIRS <dir>... FILES <header>...)
+# Declares the headers consumers may include; the base directories become the target's public
+# include path. The default build compiles each header on its own, as the only include of a
+# file, so a header that leans on a neighbour breaks the build.
+function(zv_public_headers target)
+    cmake_parse_arguments(ARG "" "" "BASE_DIRS;FILES" ${ARGN})
+    if(NOT ARG_BASE_DIRS OR NOT ARG_FILES)
+        message(FATAL_ERROR "zv_public_headers(${target}): BASE_DIRS and FILES are required")
+    endif()
+    target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${ARG_BASE_DIRS} FILES ${ARG_FILES})
+    set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+    # CMake leaves its verification targets out of "all".
+    add_custom_target(${target}_headers_alone ALL)
+    add_dependencies(${target}_headers_alone ${target}_verify_interface_header_sets)
+endfunction()
+
+# zv_check_private_headers(<library> PUBLIC <header> PRIVATE <header>... PRIVATE_BASE <dir>
+#                          [LABELS <label>...])
+# Adds a test: a target that links only <library> compiles with the PUBLIC header but finds
+# none of the PRIVATE headers, spelled as the library's own sources include them from
+# PRIVATE_BASE.
+function(zv_check_private_headers library)
+    cmake_parse_arguments(ARG "" "PUBLIC;PRIVATE_BASE" "PRIVATE;LABELS" ${ARGN})
+    if(NOT ARG_PUBLIC OR NOT ARG_PRIVATE OR NOT ARG_PRIVATE_BASE)
+        message(FATAL_ERROR "zv_check_private_headers(${library}): PUBLIC, PRIVATE and PRIVATE_BASE are required")
+    endif()
+    foreach(header IN LISTS ARG_PRIVATE)
+        # A header that is not there proves nothing.
+        if(NOT EXISTS ${ARG_PRIVATE_BASE}/${header})
+            message(FATAL_ERROR "zv_check_private_headers(${library}): no ${ARG_PRIVATE_BASE}/${header}")
+        endif()
+    endforeach()
+
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/${library}_private_headers)
+    set(consumer ${library}_consumer_probe)
+    file(CONFIGURE OUTPUT ${dir}/consumer.cpp CONTENT "#include \"${ARG_PUBLIC}\"\n")
+    add_library(${consumer} OBJECT EXCLUDE_FROM_ALL ${dir}/consumer.cpp)
+    target_link_libraries(${consumer} PRIVATE ${library})
+    # What the consumer compiles with, its links' usage requirements included.
+    set(inc "$<TARGET_PROPERTY:${consumer},INCLUDE_DIRECTORIES>")
+    set(defs "$<TARGET_PROPERTY:${consumer},COMPILE_DEFINITIONS>")
+    file(GENERATE OUTPUT ${dir}/$<CONFIG>/flags.rsp CONTENT
+        "$<$<BOOL:${inc}>:\"-I$<JOIN:${inc},\"\n\"-I>\"\n>$<$<BOOL:${defs}>:\"-D$<JOIN:${defs},\"\n\"-D>\"\n>")
+
+    string(REPLACE ";" "|" private_headers "${ARG_PRIVATE}")
+    add_test(NAME ${library}_private_headers_hidden
+             COMMAND ${CMAKE_COMMAND}
+                     -DCOMPILER=${CMAKE_CXX_COMPILER}
+                     -DSTD_FLAG=${CMAKE_CXX17_STANDARD_COMPILE_OPTION}
+                     -DFLAGS=${dir}/$<CONFIG>/flags.rsp
+                     -DWORK_DIR=${dir}/work
+                     -DPUBLIC_HEADER=${ARG_PUBLIC}
+                     "-DPRIVATE_HEADERS=${private_headers}"
+                     -P ${_zv_headers_dir}/ZvPrivateHeaderCheck.cmake)
+    if(ARG_LABELS)
+        set_tests_properties(${library}_private_headers_hidden PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+endfunction()

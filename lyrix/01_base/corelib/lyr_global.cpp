@@ -1,4 +1,5 @@
 #include "corelib/lyr_global.h"
+#include "corelib/lyr_global_p.h"
 
 #include <cstdlib>
 
@@ -130,14 +131,13 @@ bool MessageDebugger::IsAvailable()
 // ---------------------------------------------------------------------------------------------------------------
 // Environment
 
-namespace {
-
-// One plain lock for every query of the run-time environment made through lyrix.
-Mutex* EnvironmentMutex()
+Mutex* detail::lyr_EnvironmentMutex()
 {
     static Mutex mutex(Mutex::NonRecursive);
     return &mutex;
 }
+
+namespace {
 
 bool IsValidEnvName(const char* name)
 {
@@ -152,7 +152,7 @@ std::string lyr_GetEnv(const char* name)
         return std::string();
     String env_buffer;
     {
-        MutexLocker lock(EnvironmentMutex());
+        MutexLocker lock(detail::lyr_EnvironmentMutex());
         const char* value = std::getenv(name);
         if (!value)
             return std::string();
@@ -168,7 +168,7 @@ bool lyr_IsEnvVariableIsSet(const char* name)
 {
     if (!IsValidEnvName(name))
         return false;
-    MutexLocker lock(EnvironmentMutex());
+    MutexLocker lock(detail::lyr_EnvironmentMutex());
     return std::getenv(name) != nullptr;
 }
 

@@ -522,16 +522,17 @@ String& String::AppendWithFormat(const char* format, ...)
     return *this;
 }
 
-String& String::AppendWithFormatArgs(const char* format, va_list args)
+namespace {
+
+// Appends the formatted text to out; nothing it reads may lie in out.
+void FormatInto(String& out, const char* format, va_list args)
 {
-    if (!format)
-        return *this;
     const char* p = format;
     while (*p) {
         const char* run = p;
         while (*p && *p != '%')
             ++p;
-        Append(run, static_cast<unsigned>(p - run));
+        out.Append(run, static_cast<unsigned>(p - run));
         if (!*p)
             break;
         const char directive = p[1];
@@ -540,42 +541,54 @@ String& String::AppendWithFormatArgs(const char* format, va_list args)
         p += 2;
         switch (directive) {
         case '%':
-            Append('%');
+            out.Append('%');
             break;
         case 'c':
-            Append(static_cast<char>(va_arg(args, int)));
+            out.Append(static_cast<char>(va_arg(args, int)));
             break;
         case 'd':
         case 'i':
-            *this += va_arg(args, int);
+            out += va_arg(args, int);
             break;
         case 'u':
         case 'l': // 32-bit on the platform this format language was made for
-            *this += va_arg(args, unsigned int);
+            out += va_arg(args, unsigned int);
             break;
         case 'x': {
             const NumberText t = FormatInteger(va_arg(args, unsigned int), 16);
-            Append(t.buf, t.len);
+            out.Append(t.buf, t.len);
             break;
         }
         case 'p': {
             const NumberText t = FormatPointer(va_arg(args, void*));
-            Append(t.buf, t.len);
+            out.Append(t.buf, t.len);
             break;
         }
         case 'f': {
             const NumberText t = FormatDouble(va_arg(args, double), 15);
-            Append(t.buf, t.len);
+            out.Append(t.buf, t.len);
             break;
         }
         case 's':
-            Append(va_arg(args, const char*));
+            out.Append(va_arg(args, const char*));
             break;
         default:
             break; // unknown directive: both characters are dropped
         }
     }
-    return *this;
+}
+
+} // namespace
+
+String& String::AppendWithFormatArgs(const char* format, va_list args)
+{
+    if (!format)
+        return *this;
+    // The format and the "%s" texts may lie in this string: build the text aside, so they are
+    // read as they were before the call and never from a buffer that growth has freed.
+    String out;
+    FormatInto(out, format, args);
+    return Append(out);
 }
 
 // -----------------------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -7,7 +9,9 @@
 
 #include "corelib/kernel/lyr_exception.h"
 #include "corelib/lyr_global.h"
+#include "corelib/lyr_global_p.h"
 #include "corelib/lyr_string.h"
+#include "corelib/thread/lyr_mutex.h"
 
 namespace {
 
@@ -85,14 +89,35 @@ TEST(Bugcheck, CheckMacroPassesConditionText)
     EXPECT_EQ(x.message.find("described"), std::string::npos);
 }
 
-TEST(Bugcheck, DiagnosticsReturnQuietly)
+TEST(Bugcheck, DiagnosticsWriteNothing)
 {
-    EXPECT_NO_THROW(LYR::Bugcheck::Warning("w", "a.cpp", 1));
-    EXPECT_NO_THROW(LYR::Bugcheck::Warning(nullptr, "a.cpp", 1));
-    EXPECT_NO_THROW(LYR::Bugcheck::debugger("d", "a.cpp", 2));
-    EXPECT_NO_THROW(LYR::Bugcheck::debugger(nullptr, "a.cpp", 2));
-    EXPECT_NO_THROW(LYR::Bugcheck::debugger("a.cpp", 2));
-    EXPECT_NO_THROW(LYR::Bugcheck::unexpected("a.cpp", 3));
+    // No debugger is attached here: every message handed to the hook is dropped, so neither the
+    // diagnostics nor the checks that throw print anything.
+    const LYR::String message("m");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    LYR::Bugcheck::Warning("w", "a.cpp", 1);
+    LYR::Bugcheck::Warning(nullptr, "a.cpp", 1);
+    LYR::Bugcheck::debugger("d", "a.cpp", 2);
+    LYR::Bugcheck::debugger(nullptr, "a.cpp", 2);
+    LYR::Bugcheck::debugger("a.cpp", 2);
+    LYR::Bugcheck::unexpected("a.cpp", 3);
+    LYR::MessageDebugger::Enter(message, message, "a.cpp", 4);
+    LYR::MessageDebugger::Enter(message, "a.cpp", 4);
+    LYR::MessageDebugger::Enter(message);
+    LYR::MessageDebugger::Enter("a.cpp", 4);
+    LYR::MessageDebugger::Enter();
+    LYR::MessageDebugger::Message(message, message, "a.cpp", 5);
+    LYR::MessageDebugger::Message(message, "a.cpp", 5);
+    LYR::MessageDebugger::Message(message);
+    const Thrown assertion = Catch([] { LYR::lyr_Assert_X("c", "a.cpp", 6, "P", "described"); });
+    const Thrown nullPointer = Catch([] { LYR::Bugcheck::nullPointer("p", "a.cpp", 7); });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(assertion.type, "AssertionViolationException");
+    EXPECT_EQ(nullPointer.type, "NullPointerException");
     EXPECT_FALSE(LYR::MessageDebugger::IsAvailable());
 }
 
@@ -124,17 +149,44 @@ TEST(Environment, ReadsVariables)
 
 TEST(Environment, ConcurrentReaders)
 {
-    ::setenv("LYR_TEXT_TEST_SHARED", "shared", 1);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([] {
-            for (int i = 0; i < 200; ++i) {
-                if (LYR::lyr_GetEnv("LYR_TEXT_TEST_SHARED") != "shared" ||
-                    !LYR::lyr_IsEnvVariableIsSet("LYR_TEXT_TEST_SHARED"))
-                    std::abort();
+    // A writer changes the variable in two steps under the environment lock: removed, then set
+    // again. A reader that did not hold the lock for its whole call would see it missing.
+    const char* const name = "LYR_TEXT_TEST_SHARED";
+    ::setenv(name, "first", 1);
+    constexpr int readerCount = 4;
+    std::atomic<int> readersStarted{0};
+    std::atomic<bool> writing{true};
+    std::atomic<int> readsDuringWrites{0};
+    std::atomic<int> torn{0};
+    std::thread writer([&] {
+        while (readersStarted < readerCount)
+            std::this_thread::yield();
+        for (int i = 0; i < 300; ++i) {
+            LYR::MutexLocker lock(LYR::detail::lyr_EnvironmentMutex());
+            ::unsetenv(name);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            ::setenv(name, i % 2 ? "a longer value" : "short", 1);
+        }
+        writing = false;
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < readerCount; ++t) {
+        readers.emplace_back([&] {
+            ++readersStarted;
+            while (writing) {
+                const std::string value = LYR::lyr_GetEnv(name);
+                if (value != "first" && value != "short" && value != "a longer value")
+                    ++torn;
+                if (!LYR::lyr_IsEnvVariableIsSet(name))
+                    ++torn;
+                ++readsDuringWrites;
             }
         });
     }
-    for (auto& t : threads)
+    writer.join();
+    for (auto& t : readers)
         t.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(readsDuringWrites.load(), 0);
+    ::unsetenv(name);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <clocale>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +80,14 @@ std::atomic<bool> g_failNextArrayNew{false};
 void FailNextArrayNew()
 {
     g_failNextArrayNew = true;
+}
+
+void Vformat(String& s, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    s.AppendWithFormatArgs(format, args);
+    va_end(args);
 }
 
 } // namespace
@@ -283,6 +292,55 @@ TEST(String, SelfReferencingEditsUseTheOldText)
     String v("aXa");
     v.Replace(v, String("-"), true);
     EXPECT_EQ(Bytes(v), "-");
+}
+
+TEST(String, CallsTakingTheirOwnTextTable)
+{
+    // Every appending, inserting and formatting call that takes a pointer sees the text as it was
+    // before the call, also when the call has to grow the buffer (ASan checks the reads).
+    struct Case
+    {
+        const char* name;
+        void (*edit)(String&);
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"format text", [](String& s) { s.AppendWithFormat(s.c_str(), 5); }, "ab%dcd", "ab%dcdab5cd"},
+        {"format text, no growth",
+         [](String& s) {
+             s.Reserve(64);
+             s.AppendWithFormat(s.c_str(), 5);
+         },
+         "ab%dcd", "ab%dcdab5cd"},
+        {"format text from the middle", [](String& s) { s.AppendWithFormat(s.c_str() + 2, 'Q'); }, "xx[%c]",
+         "xx[%c][Q]"},
+        {"%s after growth", [](String& s) { s.AppendWithFormat("%d-%s", 123456789, s.c_str()); }, "abc",
+         "abc123456789-abc"},
+        {"%s twice", [](String& s) { s.AppendWithFormat("%s%s", s.c_str(), s.c_str()); }, "xyz", "xyzxyzxyz"},
+        {"format args", [](String& s) { Vformat(s, s.c_str(), 7); }, "<%d>", "<%d><7>"},
+        {"append own c string", [](String& s) { s.Append(s.c_str()); }, "abcdefgh", "abcdefghabcdefgh"},
+        {"append own tail", [](String& s) { s.Append(s.c_str() + 6); }, "abcdefgh", "abcdefghgh"},
+        {"append own counted", [](String& s) { s.Append(s.c_str() + 2, 4); }, "abcdefgh", "abcdefghcdef"},
+        {"operator+= own c string", [](String& s) { s += s.c_str(); }, "abcdefgh", "abcdefghabcdefgh"},
+        {"insert self", [](String& s) { s.Insert(3, s); }, "abcdefgh", "abcabcdefghdefgh"},
+        {"insert own range", [](String& s) { s.Insert(s.Begin() + 1, s.Begin() + 4, s.End()); }, "abcdefgh",
+         "aefghbcdefgh"},
+        {"insert self at iterator", [](String& s) { s.Insert(s.End(), s); }, "abcdefgh", "abcdefghabcdefgh"},
+        {"replace with own text", [](String& s) { s.Replace(0, 2, s.c_str() + 2); }, "abcdefgh", "cdefghcdefgh"},
+        {"replace range with self", [](String& s) { s.Replace(s.Begin(), s.Begin() + 1, s); }, "abcdefgh",
+         "abcdefghbcdefgh"},
+        {"replace text by self", [](String& s) { s.Replace(String("b"), s, true); }, "abcdefgh", "aabcdefghcdefgh"},
+        {"assign own tail", [](String& s) { s = s.c_str() + 5; }, "abcdefgh", "fgh"},
+        {"latin-1 from self", [](String& s) { s.SetUTF8FromLatin1(s.c_str()); }, "a\xe9" "b", "a\xc3\xa9" "b"},
+        {"join with self", [](String& s) { s.Join({s, String("x"), s}, s); }, "ab", "ababxabab"},
+    };
+    for (const Case& c : cases) {
+        String s(c.before);
+        c.edit(s);
+        EXPECT_EQ(Bytes(s), c.after) << c.name;
+        EXPECT_EQ(s.c_str()[s.Length()], '\0') << c.name;
+    }
 }
 
 TEST(String, EditTable)
@@ -553,16 +611,14 @@ TEST(String, FormatLanguage)
         {"hex", [] { return String().AppendWithFormat("%x", 0xBEEFu); }, "beef"},
         {"double", [] { return String().AppendWithFormat("%f", 1.0 / 3.0); }, "0.333333333333333"},
         {"unknown directive", [] { return String().AppendWithFormat("a%qb"); }, "ab"},
+        // "%p" is the C library's own form, null pointer included.
         {"pointer", [] { return String().AppendWithFormat("%p", reinterpret_cast<void*>(0x1f)); }, "0x1f"},
+        {"high pointer", [] { return String().AppendWithFormat("%p", reinterpret_cast<void*>(0x7ffd4a2c0010)); },
+         "0x7ffd4a2c0010"},
+        {"null pointer", [] { return String().AppendWithFormat("[%p]", static_cast<void*>(nullptr)); }, "[(nil)]"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Bytes(c.make()), c.expected) << c.name;
-    // "%p" is printf's own form, null pointer included.
-    for (const void* p : {static_cast<const void*>(nullptr), static_cast<const void*>(&cases)}) {
-        char expected[64];
-        std::snprintf(expected, sizeof(expected), "%p", p);
-        EXPECT_EQ(Bytes(String().AppendWithFormat("%p", p)), expected);
-    }
 }
 
 TEST(String, HashUsesSignedBytes)

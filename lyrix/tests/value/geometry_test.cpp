@@ -31,6 +31,12 @@ TEST(Rounding, HalvesGoTowardPositiveInfinity)
         // Out of range and NaN saturate instead of making an undefined cast.
         {1e12, std::numeric_limits<int>::max()}, {-1e12, std::numeric_limits<int>::min()},
         {std::numeric_limits<double>::quiet_NaN(), 0},
+        // Near the ends of the range only results that really leave it saturate.
+        {-2147483647.0, -2147483647}, {-2147483647.3, -2147483647}, {-2147483647.5, -2147483647},
+        {-2147483647.6, -2147483648}, {-2147483648.0, -2147483648}, {-2147483648.5, -2147483648},
+        {-2147483648.6, -2147483648}, {-2147483646.5, -2147483646},
+        {2147483646.4, 2147483646}, {2147483646.5, 2147483647}, {2147483647.0, 2147483647},
+        {2147483647.5, 2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lyr_Round(c.in), c.out) << c.in;

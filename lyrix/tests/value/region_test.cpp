@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <climits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -98,7 +99,7 @@ Pixels Shift(const Pixels& p, int dx, int dy)
                 if (c.GetTop() == p.GetTop()) {
                     if (c.GetBottom() != p.GetBottom())
                         return ::testing::AssertionFailure() << "ragged band at " << i;
-                    if (p.GetRight() + 1 >= c.GetLeft())
+                    if (static_cast<long long>(p.GetRight()) + 1 >= c.GetLeft())
                         return ::testing::AssertionFailure() << "touching or unsorted at " << i;
                     continue;
                 }
@@ -109,7 +110,7 @@ Pixels Shift(const Pixels& p, int dx, int dy)
         if (i == bandStart)
             continue;
         // [bandStart, i) is a complete band.
-        if (havePrev && v[prevBand].GetBottom() + 1 == v[bandStart].GetTop() &&
+        if (havePrev && static_cast<long long>(v[prevBand].GetBottom()) + 1 == v[bandStart].GetTop() &&
             bandStart - prevBand == i - bandStart) {
             bool same = true;
             for (size_t k = 0; k < i - bandStart; ++k)
@@ -144,6 +145,14 @@ private:
 };
 
 } // namespace
+
+namespace LYR {
+// Failing comparisons print the rectangles.
+void PrintTo(const Region& region, std::ostream* os)
+{
+    *os << '{' << Describe(region) << '}';
+}
+} // namespace LYR
 
 TEST(RegionTest, DocumentedShapes)
 {
@@ -238,6 +247,112 @@ TEST(RegionTest, SetRectsTakesBandedInputAndRebuildsTheRest)
     r.SetRects(messy, 4);
     EXPECT_TRUE(Banded(r));
     EXPECT_EQ(PixelsOf(r), PixelsOf(Coords(5, 5, 9, 9)) | PixelsOf(Coords(0, 0, 6, 6)));
+}
+
+TEST(RegionTest, SetRectsCoalescesAdjacentBands)
+{
+    // Banded input whose neighbouring bands span the same columns is the same pixel set as one
+    // band, and must compare equal to it.
+    const struct
+    {
+        const char* name;
+        std::vector<IntRect> rects;
+        const char* expected;
+    } cases[] = {
+        {"two rows of one span", {Coords(0, 0, 10, 4), Coords(0, 5, 10, 9)}, "(0,0,10,9)"},
+        {"three rows of two spans",
+         {Coords(0, 0, 2, 1), Coords(5, 0, 8, 1), Coords(0, 2, 2, 3), Coords(5, 2, 8, 3), Coords(0, 4, 2, 4),
+          Coords(5, 4, 8, 4)},
+         "(0,0,2,4)(5,0,8,4)"},
+        {"only the last two match", {Coords(0, 0, 3, 1), Coords(0, 2, 9, 3), Coords(0, 4, 9, 6)},
+         "(0,0,3,1)(0,2,9,6)"},
+        {"a gap between the rows", {Coords(0, 0, 10, 4), Coords(0, 6, 10, 9)}, "(0,0,10,4)(0,6,10,9)"},
+    };
+    for (const auto& c : cases) {
+        Region r;
+        r.SetRects(c.rects.data(), static_cast<int>(c.rects.size()));
+        EXPECT_EQ(Describe(r), c.expected) << c.name;
+        EXPECT_TRUE(Banded(r)) << c.name;
+        Region built;
+        for (const IntRect& piece : c.rects)
+            built += piece;
+        EXPECT_EQ(r, built) << c.name;
+    }
+    Region two;
+    const IntRect rows[] = {Coords(0, 0, 10, 4), Coords(0, 5, 10, 9)};
+    two.SetRects(rows, 2);
+    EXPECT_EQ(two, Region(0, 0, 10, 9));
+}
+
+TEST(RegionTest, ExtremeCoordinates)
+{
+    const IntRect plane = Coords(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    const Region whole(plane);
+    EXPECT_EQ(whole.GetRectCount(), 1);
+    EXPECT_TRUE(whole.PntInRegion(IntPoint(INT_MIN, INT_MAX)));
+    EXPECT_TRUE(whole.RectInRegion(Coords(-5, -5, 5, 5)));
+
+    const Region lower(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    EXPECT_EQ(lower.GetBoundingRect(), Coords(INT_MIN, INT_MIN, -1, -1));
+
+    // The set algebra on rectangles as large as the coordinate range allows.
+    const Region holed = whole - Region(Coords(0, 0, 10, 10));
+    EXPECT_TRUE(Banded(holed));
+    EXPECT_EQ(Describe(holed), "(-2147483648,-2147483648,2147483647,-1)(-2147483648,0,-1,10)"
+                               "(11,0,2147483647,10)(-2147483648,11,2147483647,2147483647)");
+    EXPECT_FALSE(holed.PntInRegion(IntPoint(5, 5)));
+    EXPECT_EQ(holed + Region(Coords(0, 0, 10, 10)), whole);
+    EXPECT_EQ(holed ^ whole, Region(Coords(0, 0, 10, 10)));
+    EXPECT_EQ(whole & Region(Coords(INT_MAX, INT_MIN, INT_MAX, INT_MIN)),
+              Region(Coords(INT_MAX, INT_MIN, INT_MAX, INT_MIN)));
+    const Region halves = Region(Coords(INT_MIN, INT_MIN, INT_MAX, -1)) + Region(Coords(INT_MIN, 1, INT_MAX, INT_MAX));
+    EXPECT_EQ(halves.GetRectCount(), 2);
+    EXPECT_EQ(halves + Region(Coords(INT_MIN, 0, INT_MAX, 0)), whole);
+    EXPECT_TRUE(Banded(halves - Region(Coords(-3, -3, 3, 3))));
+
+    // A region built from a width that runs past the range keeps the pixels that exist.
+    EXPECT_EQ(Region(INT_MAX - 1, 0, 10, 2).GetBoundingRect(), Coords(INT_MAX - 1, 0, INT_MAX, 2));
+    EXPECT_TRUE(Region(INT_MIN, 0, -1, 5).IsEmpty());
+}
+
+TEST(RegionTest, OffsetClipsAtTheEndsOfTheRange)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<IntRect> rects;
+        int dx, dy;
+        const char* expected;
+    } cases[] = {
+        {"partly past the right end", {Coords(0, 0, 10, 10)}, INT_MAX - 5, 0, "(2147483642,0,2147483647,10)"},
+        {"partly past the top end", {Coords(0, -10, 3, 10)}, 0, INT_MIN + 5, "(0,-2147483648,3,-2147483633)"},
+        {"wholly out", {Coords(-10, 0, -1, 3)}, INT_MIN, 0, ""},
+        {"one span drops out, the bands then coalesce",
+         {Coords(0, 0, 5, 4), Coords(0, 5, 5, 9), Coords(8, 5, 9, 9)}, INT_MAX - 6, 0,
+         "(2147483641,0,2147483646,9)"},
+        {"both ways", {Coords(0, 0, 2, 2), Coords(0, 4, 9, 6)}, INT_MAX - 1, INT_MAX - 4,
+         "(2147483646,2147483643,2147483647,2147483645)(2147483646,2147483647,2147483647,2147483647)"},
+        {"inside the range is a plain move", {Coords(0, 0, 10, 2), Coords(0, 3, 2, 6)}, INT_MIN, INT_MAX - 6,
+         "(-2147483648,2147483641,-2147483638,2147483643)(-2147483648,2147483644,-2147483646,2147483647)"},
+    };
+    for (const auto& c : cases) {
+        Region r;
+        r.SetRects(c.rects.data(), static_cast<int>(c.rects.size()));
+        const Region copy = r.Offseted(c.dx, c.dy);
+        r.Offset(c.dx, c.dy);
+        EXPECT_EQ(Describe(r), c.expected) << c.name;
+        EXPECT_EQ(r, copy) << c.name;
+        EXPECT_TRUE(Banded(r)) << c.name;
+        // Later operations keep working on the moved region.
+        const Region later = r + Region(Coords(0, 20, 10, 30));
+        EXPECT_TRUE(Banded(later)) << c.name;
+        EXPECT_EQ(later - Region(Coords(0, 20, 10, 30)), r) << c.name;
+    }
+    Region moved(Coords(0, 0, 10, 10));
+    moved.Offset(INT_MAX - 5, 0);
+    EXPECT_TRUE(moved.PntInRegion(IntPoint(INT_MAX - 5, 0)));
+    EXPECT_TRUE(moved.PntInRegion(IntPoint(INT_MAX, 10)));
+    EXPECT_FALSE(moved.PntInRegion(IntPoint(0, 0)));
 }
 
 TEST(RegionTest, InPlaceClipOfOnePixelRectangle)

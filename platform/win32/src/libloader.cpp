@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +63,24 @@ const Mapping kMappings[] = {
     {"hostlink", "libhostlink.so"},
 };
 
+// The folders the dynamic linker searches by default, in its order: the only places a library of
+// the system directory may come from.
+const char* const kTrustedFolders[] = {
+#if defined(__x86_64__)
+    "/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64",
+#elif defined(__aarch64__)
+    "/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/lib64", "/usr/lib64",
+#elif defined(__i386__)
+    "/lib/i386-linux-gnu", "/usr/lib/i386-linux-gnu", "/lib32", "/usr/lib32",
+#endif
+    "/lib", "/usr/lib",
+};
+
 struct Target {
     const BuiltIn* builtIn = nullptr;
     std::string file; // dlopen argument: an absolute path or a soname
+    // A load from the system directory: the soname is looked up in the trusted folders only.
+    bool system = false;
 };
 
 struct Loaded {
@@ -163,10 +179,13 @@ bool resolveName(const std::string& name, bool systemOnly, Target& out)
     if (sep != std::string::npos || name.find(':') != std::string::npos) {
         if (sep == std::string::npos || !inSystemDirectory(name.substr(0, sep)))
             return false;
+        out.system = true;
         return systemLibrary(name.substr(sep + 1), out);
     }
-    if (systemLibrary(name, out))
+    if (systemLibrary(name, out)) {
+        out.system = systemOnly;
         return true;
+    }
     if (!systemOnly && isSoname(name)) {
         out.file = name;
         return true;
@@ -203,6 +222,34 @@ HMODULE adopt(void* dl)
     return reinterpret_cast<HMODULE>(handle);
 }
 
+// Opens a library of the system directory from the first trusted folder that holds its soname.
+// dlopen is given the absolute path, so neither LD_LIBRARY_PATH, a RUNPATH nor the working
+// directory can put another file in its place; a file of the wrong ELF class is passed over, as
+// the dynamic linker does.
+void* openSystemLibrary(Target& target)
+{
+    const std::string soname = target.file;
+    std::string firstError;
+    for (const char* folder : kTrustedFolders) {
+        const std::string path = std::string(folder) + "/" + soname;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (void* dl = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            target.file = path;
+            return dl;
+        }
+        const char* message = ::dlerror();
+        if (message && std::strstr(message, "wrong ELF class"))
+            continue;
+        target.file = path;
+        SetLastError(loadError(target, message));
+        return nullptr;
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
 HMODULE loadLibrary(const std::string& name, HANDLE file, DWORD flags)
 {
     if (file || (flags & ~static_cast<DWORD>(LOAD_LIBRARY_SEARCH_SYSTEM32)) != 0) {
@@ -216,6 +263,10 @@ HMODULE loadLibrary(const std::string& name, HANDLE file, DWORD flags)
     }
     if (target.builtIn)
         return reinterpret_cast<HMODULE>(target.builtIn->handle);
+    if (target.system) {
+        void* dl = openSystemLibrary(target);
+        return dl ? adopt(dl) : nullptr;
+    }
     void* dl = ::dlopen(target.file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
         SetLastError(loadError(target, ::dlerror()));

@@ -4,6 +4,7 @@
 #include "registry_store.h"
 #include "sys_text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,9 @@ constexpr REGSAM kGenericRead = 0x80000000u;
 constexpr REGSAM kGenericWrite = 0x40000000u;
 constexpr REGSAM kGenericAll = 0x10000000u;
 constexpr REGSAM kMaximumAllowed = 0x02000000u;
+// Longest key name (one path component) and value name that Windows accepts, in UTF-16 units.
+constexpr std::size_t kMaxKeyName = 255;
+constexpr std::size_t kMaxValueName = 16383;
 
 struct OpenKey {
     RegRoot root = kRootMachine;
@@ -68,7 +72,7 @@ bool predefinedKey(HKEY key, OpenKey& out)
 }
 
 // Splits a subkey path at backslashes. One trailing backslash is tolerated; a leading one or an
-// empty component is not.
+// empty component is not, nor a component longer than Windows allows.
 LSTATUS splitSubKey(LPCWSTR subKey, Path& out)
 {
     out.clear();
@@ -83,6 +87,8 @@ LSTATUS splitSubKey(LPCWSTR subKey, Path& out)
         const std::size_t stop = end == std::u16string::npos ? text.size() : end;
         if (stop == start)
             return ERROR_BAD_PATHNAME;
+        if (stop - start > kMaxKeyName)
+            return ERROR_INVALID_PARAMETER;
         out.push_back(text.substr(start, stop - start));
         if (end == std::u16string::npos)
             return ERROR_SUCCESS;
@@ -118,7 +124,8 @@ std::string storePath()
     return defaultStorePath();
 }
 
-// Holds the other processes' writers off while this one reads, changes and writes the file.
+// Holds the other processes' writers off while this one reads, changes and writes the file. A
+// change is never made without it: when the lock cannot be had, error() says why.
 class FileLock {
 public:
     explicit FileLock(const std::string& storeFile)
@@ -126,9 +133,17 @@ public:
         const std::string lockFile = storeFile + ".lock";
         makeParentFolders(lockFile);
         m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        if (m_fd < 0) {
+            fail(lockFile, errno);
+            return;
+        }
+        int rc;
+        while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            fail(lockFile, errno);
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~FileLock()
@@ -139,31 +154,50 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
+    LSTATUS error() const { return m_error; }
+
 private:
+    void fail(const std::string& lockFile, int e)
+    {
+        m_error = static_cast<LSTATUS>(errorFromErrno(e, ERROR_ACCESS_DENIED));
+        std::fprintf(stderr, "w32: cannot lock registry file \"%s\" (%s); the change is not made\n",
+                     lockFile.c_str(), std::strerror(e));
+    }
+
     int m_fd = -1;
+    LSTATUS m_error = ERROR_SUCCESS;
 };
 
 class Registry {
 public:
     std::mutex mutex;
 
-    // Brings the tree up to date with the file (another process may have written it).
-    void sync()
+    // Brings the tree up to date with the file (another process may have written it). A file
+    // that cannot be read now fails the call with the reason, and the next call reads it again.
+    LSTATUS sync(const std::string& path)
     {
-        const std::string path = storePath();
         const FileStamp stamp = statFile(path);
         if (m_loaded && path == m_path && stamp == m_stamp)
-            return;
-        load(path);
+            return ERROR_SUCCESS;
+        return load(path);
     }
 
     // Writes the tree; on failure goes back to what the file holds, so memory and file agree.
     LSTATUS commit()
     {
         if (m_damaged) {
-            const std::string aside = m_path + ".damaged";
-            if (::rename(m_path.c_str(), aside.c_str()) == 0)
+            // The damaged file is kept under a name of its own before anything replaces it.
+            std::string aside;
+            const DWORD kept = keepAside(m_path, aside);
+            if (kept == ERROR_SUCCESS) {
                 std::fprintf(stderr, "w32: damaged registry file kept as \"%s\"\n", aside.c_str());
+            } else if (statFile(m_path).exists) {
+                std::fprintf(stderr,
+                             "w32: cannot keep damaged registry file \"%s\" aside (error %u); it is not replaced\n",
+                             m_path.c_str(), static_cast<unsigned>(kept));
+                load(m_path);
+                return static_cast<LSTATUS>(kept);
+            }
             m_damaged = false;
         }
         const DWORD rc = writeFileAtomically(m_path, serializeRegistry(m_tree));
@@ -263,30 +297,53 @@ public:
     }
 
 private:
-    void load(const std::string& path)
+    // Only content that was read whole and fails its checks is damaged. Any other failure is an
+    // error of this attempt: nothing is cached, so the next call reads the file again.
+    LSTATUS load(const std::string& path)
     {
         m_path = path;
-        m_loaded = true;
+        m_loaded = false;
         m_damaged = false;
         m_tree = RegTree{};
         m_stamp = statFile(path);
         std::vector<unsigned char> image;
         std::string reason;
-        switch (readWholeFile(path, image, reason)) {
+        DWORD error = ERROR_SUCCESS;
+        switch (readWholeFile(path, image, reason, error)) {
         case ReadResult::Missing:
-            return;
+            m_loaded = true;
+            m_lastError.clear();
+            return ERROR_SUCCESS;
         case ReadResult::Ok:
-            if (parseRegistry(image, m_tree, reason))
-                return;
+            m_loaded = true;
+            if (parseRegistry(image, m_tree, reason)) {
+                m_lastError.clear();
+                return ERROR_SUCCESS;
+            }
             break;
-        case ReadResult::Failed:
+        case ReadResult::TooLarge:
+            m_loaded = true;
             break;
+        case ReadResult::Unreadable: {
+            // Reported once while it lasts, not on every call.
+            const std::string report = path + '\n' + reason;
+            if (report != m_lastError) {
+                std::fprintf(stderr,
+                             "w32: registry file \"%s\" cannot be read now (%s); the call fails with error %u "
+                             "and the file is left as it is\n",
+                             path.c_str(), reason.c_str(), static_cast<unsigned>(error));
+                m_lastError = report;
+            }
+            return static_cast<LSTATUS>(error);
+        }
         }
         m_damaged = true;
+        m_lastError.clear();
         std::fprintf(stderr,
-                     "w32: registry file \"%s\" cannot be read (%s); using an empty registry, the file is "
+                     "w32: registry file \"%s\" is damaged (%s); using an empty registry, the file is "
                      "kept aside on the next change\n",
                      path.c_str(), reason.c_str());
+        return ERROR_SUCCESS;
     }
 
     RegTree m_tree;
@@ -294,6 +351,7 @@ private:
     FileStamp m_stamp;
     bool m_loaded = false;
     bool m_damaged = false;
+    std::string m_lastError; // the read failure last reported
     std::map<ULONG_PTR, OpenKey> m_handles;
     ULONG_PTR m_nextHandle = kFirstHandle;
 };
@@ -310,18 +368,27 @@ LSTATUS readOp(F&& f)
 {
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    reg.sync();
+    const LSTATUS rc = reg.sync(storePath());
+    if (rc != ERROR_SUCCESS)
+        return rc;
     return f(reg);
 }
 
 // A change under the process lock and the file lock; the tree is written when f reports a change.
+// Nothing is changed, or written, without the file lock and a store that could be read.
 template <typename F>
 LSTATUS writeOp(F&& f)
 {
     Registry& reg = registry();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    FileLock fileLock(storePath());
-    reg.sync();
+    const std::string path = storePath();
+    FileLock fileLock(path);
+    if (fileLock.error() != ERROR_SUCCESS)
+        return fileLock.error();
+    removeStaleTemporaries(path);
+    const LSTATUS synced = reg.sync(path);
+    if (synced != ERROR_SUCCESS)
+        return synced;
     bool changed = false;
     const LSTATUS rc = f(reg, changed);
     if (rc != ERROR_SUCCESS || !changed)
@@ -459,10 +526,11 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /
 {
     return writeOp([&](Registry& reg, bool& changed) -> LSTATUS {
         RegKey* key = nullptr;
-        const LSTATUS rc = reg.openFor(hKey, lpData || cbData == 0, KEY_SET_VALUE, true, key);
+        const std::u16string name = nameOf(lpValueName);
+        const LSTATUS rc =
+            reg.openFor(hKey, (lpData || cbData == 0) && name.size() <= kMaxValueName, KEY_SET_VALUE, true, key);
         if (rc != ERROR_SUCCESS)
             return rc;
-        const std::u16string name = nameOf(lpValueName);
         RegValue* value = key->findValue(name);
         if (!value) {
             key->values.push_back(RegValue{name, 0, {}});

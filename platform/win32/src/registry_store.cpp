@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,11 @@ constexpr std::size_t kHeaderSize = 8 + 4 + 4 + 8 + 8;
 // The deepest key path Windows allows.
 constexpr int kMaxDepth = 512;
 constexpr std::uint64_t kMaxFileSize = 1ull << 30;
+// mkostemp fills the six X.
+constexpr char kTemporaryInfix[] = ".tmp-";
+constexpr std::size_t kTemporaryRandom = 6;
+// Enough names for copies of damaged files; past them a damaged store is left where it is.
+constexpr int kMaxDamagedCopies = 10000;
 
 std::uint64_t fnv1a(const unsigned char* p, std::size_t n)
 {
@@ -182,24 +189,6 @@ private:
     std::size_t m_left;
 };
 
-DWORD errorFromErrno(int e)
-{
-    switch (e) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ERROR_ACCESS_DENIED;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    default:
-        return ERROR_WRITE_FAULT;
-    }
-}
-
 bool writeAll(int fd, const unsigned char* p, std::size_t n)
 {
     while (n > 0) {
@@ -227,7 +216,72 @@ std::string parentOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+std::string baseNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isTemporaryName(const std::string& name, const std::string& storeName)
+{
+    const std::string prefix = storeName + kTemporaryInfix;
+    if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// rename that fails with EEXIST instead of replacing the target.
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str());
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return -1;
+    // Nor hard links: every writer of this store holds its file lock, so check, then rename.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
 } // namespace
+
+DWORD errorFromErrno(int e, DWORD other)
+{
+    switch (e) {
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENOENT:
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case ENOMEM:
+    case ENOLCK:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return other;
+    }
+}
 
 RegKey* RegKey::findSubkey(const std::u16string& name) const
 {
@@ -358,26 +412,37 @@ FileStamp statFile(const std::string& path)
     return s;
 }
 
-ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& reason)
+ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& reason,
+                         DWORD& error)
 {
     out.clear();
+    error = ERROR_SUCCESS;
+    auto unreadable = [&](int e, const char* why) {
+        reason = why ? why : std::strerror(e);
+        error = errorFromErrno(e, ERROR_READ_FAULT);
+        out.clear();
+        return ReadResult::Unreadable;
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return ReadResult::Missing;
-        reason = std::strerror(errno);
-        return ReadResult::Failed;
+        return unreadable(errno, nullptr);
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reason = "not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
         ::close(fd);
-        return ReadResult::Failed;
+        return unreadable(e, nullptr);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unreadable(EACCES, "not a regular file");
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
         reason = "file too large";
         ::close(fd);
-        return ReadResult::Failed;
+        return ReadResult::TooLarge;
     }
     unsigned char buf[65536];
     for (;;) {
@@ -385,9 +450,9 @@ ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& ou
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            reason = std::strerror(errno);
+            const int e = errno;
             ::close(fd);
-            return ReadResult::Failed;
+            return unreadable(e, nullptr);
         }
         if (n == 0)
             break;
@@ -395,7 +460,7 @@ ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& ou
         if (out.size() > kMaxFileSize) {
             reason = "file too large";
             ::close(fd);
-            return ReadResult::Failed;
+            return ReadResult::TooLarge;
         }
     }
     ::close(fd);
@@ -420,20 +485,20 @@ void makeParentFolders(const std::string& path)
 DWORD writeFileAtomically(const std::string& path, const std::vector<unsigned char>& image)
 {
     makeParentFolders(path);
-    std::string tmp = path + ".XXXXXX";
+    std::string tmp = path + kTemporaryInfix + std::string(kTemporaryRandom, 'X');
     const int fd = ::mkostemp(&tmp[0], O_CLOEXEC);
     if (fd < 0)
-        return errorFromErrno(errno);
+        return errorFromErrno(errno, ERROR_WRITE_FAULT);
     if (!writeAll(fd, image.data(), image.size()) || ::fsync(fd) != 0) {
         const int e = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        return errorFromErrno(e);
+        return errorFromErrno(e, ERROR_WRITE_FAULT);
     }
     if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
         const int e = errno;
         ::unlink(tmp.c_str());
-        return errorFromErrno(e);
+        return errorFromErrno(e, ERROR_WRITE_FAULT);
     }
     // Make the rename itself durable.
     const int dirFd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -442,6 +507,38 @@ DWORD writeFileAtomically(const std::string& path, const std::vector<unsigned ch
         ::close(dirFd);
     }
     return ERROR_SUCCESS;
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    const std::string dir = parentOf(path);
+    const std::string storeName = baseNameOf(path);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return; // tried again on the next change
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!isTemporaryName(name, storeName))
+            continue;
+        const std::string file = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::closedir(d);
+}
+
+DWORD keepAside(const std::string& path, std::string& aside)
+{
+    for (int n = 0; n < kMaxDamagedCopies; ++n) {
+        aside = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (renameNoReplace(path, aside) == 0)
+            return ERROR_SUCCESS;
+        if (errno != EEXIST)
+            return errorFromErrno(errno, ERROR_WRITE_FAULT);
+    }
+    aside.clear();
+    return ERROR_ACCESS_DENIED;
 }
 
 } // namespace w32sys

@@ -1,5 +1,5 @@
 // The registry's tree and its file: a versioned binary image with a length and a checksum, so a
-// damaged file is detected and read as empty; saved through a temporary file and a rename.
+// damaged file is detected; saved through a temporary file and a rename.
 #pragma once
 
 #include <w32/windef.h>
@@ -58,11 +58,28 @@ struct FileStamp {
 
 FileStamp statFile(const std::string& path);
 
-enum class ReadResult { Ok, Missing, Failed };
-ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& reason);
+// The Windows error code for an errno value; `other` for anything without a closer match.
+[[nodiscard]] DWORD errorFromErrno(int e, DWORD other);
 
-// Writes the image next to path, syncs it and renames it over path. Returns a Windows error code.
+// Ok: read whole. Missing: no such file. Unreadable: an error of this attempt (no descriptor,
+// no access, not a regular file, a failed read) in `error`; nothing is known about the content.
+// TooLarge: the file is larger than any store can be, which is a property of the content.
+enum class ReadResult { Ok, Missing, Unreadable, TooLarge };
+ReadResult readWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& reason,
+                         DWORD& error);
+
+// Writes the image to a temporary file next to path ("<path>.tmp-XXXXXX"), syncs it and renames
+// it over path. Returns a Windows error code.
 DWORD writeFileAtomically(const std::string& path, const std::vector<unsigned char>& image);
+
+// Removes the temporary files that writers of path left when they died. Only call it while
+// holding the store's file lock: every writer holds it while its temporary file exists, so any
+// found then belongs to a writer that is gone.
+void removeStaleTemporaries(const std::string& path);
+
+// Renames path to the first free name of "<path>.damaged", "<path>.damaged.1", ...; an existing
+// copy is never replaced. Returns a Windows error code and the name used in `aside`.
+DWORD keepAside(const std::string& path, std::string& aside);
 
 // Creates the folders above path (mode 0700) as needed.
 void makeParentFolders(const std::string& path);

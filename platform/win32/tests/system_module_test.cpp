@@ -2,13 +2,18 @@
 #include <w32/libloader.h>
 #include <w32/version.h>
 
+#include "child_process.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +172,68 @@ TEST(ModuleTest, SystemDirectory)
     const std::u16string dir(buf.c_str());
     EXPECT_EQ(dir, u"C:\\Windows\\System32");
     EXPECT_NE(LoadLibraryW((dir + u"\\ntdll.dll").c_str()), nullptr);
+}
+
+std::string realPath(const std::string& path)
+{
+    char buf[PATH_MAX];
+    return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+TEST(ModuleTest, SystemDirectoryLoadsComeOnlyFromTheSystemsFolders)
+{
+    // A library named like a system one, in the working directory of a program whose search path
+    // has an empty entry (which means that directory). The dynamic linker reads LD_LIBRARY_PATH
+    // when a program starts, so the loads run in a child.
+    char dir[] = "/tmp/w32plantXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string planted = folder + "/libGLU.so.1";
+    {
+        std::ifstream in(W32_TEST_PLANTED_LIBRARY, std::ios::binary);
+        std::ofstream out(planted, std::ios::binary);
+        out << in.rdbuf();
+    }
+    ASSERT_EQ(::chmod(planted.c_str(), 0755), 0);
+
+    // The one the system has, as this process finds it without any search path of its own.
+    std::string systemCopy;
+    if (void* dl = dlopen("libGLU.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        Dl_info info{};
+        if (dladdr(dlsym(dl, "gluGetString"), &info) && info.dli_fname)
+            systemCopy = realPath(info.dli_fname);
+        dlclose(dl);
+    }
+
+    const struct {
+        const char* name;
+        const char* flags;
+    } cases[] = {
+        {"C:\\Windows\\System32\\glu32.dll", "0"},
+        {"c:/windows/system32/GLU32.DLL", "0"},
+        {"glu32.dll", "0x800"}, // LOAD_LIBRARY_SEARCH_SYSTEM32
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink((folder + "/planted-library-ran").c_str());
+        int status = -1;
+        const std::string output = w32test::runChild(
+            {{"load", c.name, c.flags, "gluGetString"}, {"LD_LIBRARY_PATH=:/opt/none"}, folder, -1}, &status);
+        EXPECT_EQ(status, 0) << output;
+        struct stat st {};
+        EXPECT_NE(::stat((folder + "/planted-library-ran").c_str(), &st), 0) << "the planted library ran";
+        if (systemCopy.empty()) {
+            EXPECT_EQ(output, "error " + std::to_string(ERROR_MOD_NOT_FOUND) + "\n");
+            continue;
+        }
+        ASSERT_EQ(output.compare(0, 5, "path "), 0) << output;
+        const std::string loaded = output.substr(5, output.size() - 6);
+        EXPECT_EQ(loaded[0], '/') << loaded;
+        EXPECT_EQ(realPath(loaded), systemCopy);
+    }
+    ::unlink(planted.c_str());
+    ::unlink((folder + "/planted-library-ran").c_str());
+    ::rmdir(dir);
 }
 
 struct VersionCase {

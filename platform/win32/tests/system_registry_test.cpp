@@ -1,14 +1,24 @@
+#include <w32/error.h>
 #include <w32/winreg.h>
+
+#include "child_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +44,62 @@ void writeFile(const std::string& path, const std::vector<char>& data)
     std::ofstream(tmp, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
     ASSERT_EQ(std::rename(tmp.c_str(), path.c_str()), 0);
 }
+
+bool exists(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> filesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Uses up the process's file descriptors, all but `spare` of them, while it lives: the state in
+// which every open fails with EMFILE.
+class DescriptorsUsedUp {
+public:
+    explicit DescriptorsUsedUp(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                break;
+            m_fds.push_back(fd);
+        }
+        for (int i = 0; i < spare && !m_fds.empty(); ++i) {
+            ::close(m_fds.back());
+            m_fds.pop_back();
+        }
+    }
+    ~DescriptorsUsedUp()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+    DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_fds;
+};
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -61,8 +127,11 @@ protected:
 
     void TearDown() override
     {
-        for (const char* suffix : {"", ".lock", ".damaged"})
-            ::unlink((m_file + suffix).c_str());
+        for (const std::string& name : filesIn(m_dir)) {
+            const std::string path = m_dir + "/" + name;
+            if (::unlink(path.c_str()) != 0)
+                ::rmdir(path.c_str());
+        }
         ::rmdir(m_dir.c_str());
         ::unsetenv("W32_REGISTRY_FILE");
     }
@@ -80,6 +149,23 @@ protected:
     {
         const auto data = bytesOf(text);
         ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(data.size())), ERROR_SUCCESS);
+    }
+
+    static LSTATUS createStatus(const std::u16string& sub)
+    {
+        HKEY key = nullptr;
+        const LSTATUS rc =
+            RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS)
+            RegCloseKey(key);
+        return rc;
+    }
+
+    static LSTATUS setStatus(const std::u16string& valueName)
+    {
+        const DWORD one = 1;
+        return RegSetValueExW(HKEY_CURRENT_USER, valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                              4);
     }
 
     static LSTATUS openStatus(HKEY root, const char16_t* sub, REGSAM sam = KEY_READ)
@@ -184,6 +270,16 @@ TEST_F(RegistryTest, ReturnsWindowsStatusCodes)
          ERROR_ACCESS_DENIED},
         {"value data missing",
          [] { return RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_BINARY, nullptr, 4); }, ERROR_INVALID_PARAMETER},
+        {"key name of 255 characters", [] { return createStatus(std::u16string(255, u'k')); }, ERROR_SUCCESS},
+        {"key name of 256 characters", [] { return createStatus(std::u16string(256, u'k')); },
+         ERROR_INVALID_PARAMETER},
+        {"long name deeper in the path", [] { return createStatus(u"Software\\" + std::u16string(600, u'k')); },
+         ERROR_INVALID_PARAMETER},
+        {"open with a key name of 256 characters",
+         [] { return openStatus(HKEY_CURRENT_USER, std::u16string(256, u'k').c_str()); }, ERROR_INVALID_PARAMETER},
+        {"value name of 16383 characters", [] { return setStatus(std::u16string(16383, u'v')); }, ERROR_SUCCESS},
+        {"value name of 16384 characters", [] { return setStatus(std::u16string(16384, u'v')); },
+         ERROR_INVALID_PARAMETER},
         {"use of a deleted key",
          [] {
              HKEY key = create(HKEY_CURRENT_USER, u"Software\\Zv\\Temp");
@@ -351,6 +447,7 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsKeptAside)
              return v;
          }()},
     };
+    std::vector<std::string> copies;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(m_file, c.data);
@@ -358,31 +455,196 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsKeptAside)
         EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software\\Zv"), ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software"), ERROR_FILE_NOT_FOUND);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("cannot be read"), std::string::npos);
-        EXPECT_EQ(err.find("cannot be read"), err.rfind("cannot be read")) << "reported once";
+        EXPECT_NE(err.find("is damaged"), std::string::npos);
+        EXPECT_EQ(err.find("is damaged"), err.rfind("is damaged")) << "reported once";
 
         testing::internal::CaptureStderr();
         HKEY key = create(HKEY_CURRENT_USER, u"Software\\Fresh");
         setString(key, u"v", u"new");
         RegCloseKey(key);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(readFile(m_file + ".damaged"), c.data);
+        const std::string kept = testing::internal::GetCapturedStderr();
+        // Each damaged file gets a name of its own; earlier copies are never overwritten.
+        const std::string copy =
+            m_file + ".damaged" + (copies.empty() ? std::string() : "." + std::to_string(copies.size()));
+        EXPECT_NE(kept.find("kept as \"" + copy + "\""), std::string::npos) << kept;
+        copies.push_back(copy);
+        for (std::size_t i = 0; i < copies.size(); ++i)
+            EXPECT_TRUE(readFile(copies[i]) == cases[i].data) << copies[i] << " changed";
         reopen();
         EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Fresh", u"v"), u"new");
     }
 }
 
+TEST_F(RegistryTest, ReadErrorFailsTheCallAndLeavesTheStoreAlone)
+{
+    const auto before = readFile(m_file);
+    const struct {
+        const char* what;
+        int spare;
+    } cases[] = {
+        {"no descriptor left", 0},
+        {"one left: the lock file opens, the store does not", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reopen(); // the next call reads the file
+        testing::internal::CaptureStderr();
+        LSTATUS opened = ERROR_SUCCESS;
+        LSTATUS created = ERROR_SUCCESS;
+        LSTATUS set = ERROR_SUCCESS;
+        HKEY key = nullptr;
+        {
+            DescriptorsUsedUp used(c.spare);
+            if (c.spare == 0)
+                opened = openStatus(HKEY_CURRENT_USER, u"Software\\Zv");
+            created = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &key, nullptr);
+            set = setStatus(u"count");
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.spare == 0) {
+            EXPECT_EQ(opened, ERROR_TOO_MANY_OPEN_FILES);
+        }
+        EXPECT_EQ(created, ERROR_TOO_MANY_OPEN_FILES);
+        EXPECT_EQ(set, ERROR_TOO_MANY_OPEN_FILES);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_NE(err.find("Too many open files"), std::string::npos) << err;
+        // Nothing was written, renamed or kept aside.
+        EXPECT_TRUE(readFile(m_file) == before) << "the store changed";
+        EXPECT_EQ(filesIn(m_dir), (std::vector<std::string>{"registry.dat", "registry.dat.lock"}));
+
+        // With descriptors free again the next calls read the store.
+        EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software\\Zv"), ERROR_SUCCESS);
+        EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Zv", u"Name"), u"hello");
+    }
+    HKEY other = create(HKEY_CURRENT_USER, u"Software\\Other");
+    setString(other, u"v", u"after");
+    RegCloseKey(other);
+    reopen();
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Zv", u"Name"), u"hello");
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Other", u"v"), u"after");
+    EXPECT_EQ(subkeys(HKEY_CURRENT_USER, u"Software\\Zv"), (std::vector<std::u16string>{u"alpha", u"Beta", u"Gamma"}));
+    EXPECT_FALSE(exists(m_file + ".damaged"));
+}
+
+TEST_F(RegistryTest, StoreThatIsNotAFileIsNeitherReadNorReplaced)
+{
+    ASSERT_EQ(::unlink(m_file.c_str()), 0);
+    ASSERT_EQ(::mkdir(m_file.c_str(), 0700), 0);
+    reopen();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(createStatus(u"Software\\New"), ERROR_ACCESS_DENIED);
+    testing::internal::GetCapturedStderr();
+    struct stat st {};
+    ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_FALSE(exists(m_file + ".damaged"));
+}
+
+TEST_F(RegistryTest, LockFileThatCannotBeOpenedFailsTheChange)
+{
+    const auto before = readFile(m_file);
+    ASSERT_EQ(::unlink((m_file + ".lock").c_str()), 0);
+    ASSERT_EQ(::mkdir((m_file + ".lock").c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(createStatus(u"Software\\Unlocked"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(setStatus(u"unlocked"), ERROR_ACCESS_DENIED);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(".lock"), std::string::npos) << err;
+    EXPECT_TRUE(readFile(m_file) == before) << "the store changed";
+    EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software\\Unlocked"), ERROR_FILE_NOT_FOUND);
+    ::rmdir((m_file + ".lock").c_str());
+}
+
+TEST_F(RegistryTest, KilledWritersLeaveNoCopiesBehind)
+{
+    // Writers killed part-way through leave their temporary copies; the next change cleans them
+    // up, since the file lock shows that no writer still owns one.
+    const std::vector<std::string> store{"registry.dat", "registry.dat.lock"};
+    auto leftovers = [&] {
+        std::vector<std::string> extra;
+        for (const std::string& name : filesIn(m_dir)) {
+            if (std::find(store.begin(), store.end(), name) == store.end())
+                extra.push_back(name);
+        }
+        return extra;
+    };
+    int killedWhileWriting = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const pid_t pid = w32test::startChild({{"registry-writer"}, {}, {}, -1});
+        ASSERT_GT(pid, 0);
+        // Killed the moment a copy of its own shows up.
+        const std::vector<std::string> before = leftovers();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool writing = false;
+        int status = 0;
+        pid_t ended = 0;
+        while (!writing && ended == 0 && std::chrono::steady_clock::now() < giveUp) {
+            for (const std::string& name : leftovers())
+                writing = writing || std::find(before.begin(), before.end(), name) == before.end();
+            ended = ::waitpid(pid, &status, WNOHANG);
+        }
+        ASSERT_EQ(ended, 0) << "the writer ended by itself, status " << status;
+        ::kill(pid, SIGKILL);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        killedWhileWriting += writing;
+        if (killedWhileWriting >= 3 && !leftovers().empty())
+            break;
+    }
+    ASSERT_FALSE(leftovers().empty()) << "no writer was killed while writing";
+
+    testing::internal::CaptureStderr();
+    HKEY key = create(HKEY_CURRENT_USER, u"Software\\Zv");
+    setString(key, u"Name", u"after the kills");
+    RegCloseKey(key);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(filesIn(m_dir), store);
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Zv", u"Name"), u"after the kills");
+    reopen();
+    EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Zv", u"Name"), u"after the kills");
+}
+
 TEST_F(RegistryTest, UnwritableStoreFailsTheChangeAndKeepsNothing)
 {
-    ::setenv("W32_REGISTRY_FILE", "/proc/w32-no-such-folder/registry.dat", 1);
-    testing::internal::CaptureStderr();
-    HKEY key = nullptr;
-    EXPECT_NE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Lost", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(key, nullptr);
-    EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software\\Lost"), ERROR_FILE_NOT_FOUND);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+    const auto before = readFile(m_file);
+    const struct {
+        const char* what;
+        const char* store; // null: the test's store
+        bool smallFiles;   // files may not grow past a few bytes
+        const char* message;
+    } cases[] = {
+        {"folder that cannot be made", "/proc/w32-no-such-folder/registry.dat", false, "cannot lock"},
+        {"copy that cannot be written", nullptr, true, "cannot write"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("W32_REGISTRY_FILE", c.store ? c.store : m_file.c_str(), 1);
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        LSTATUS rc;
+        {
+            rlimit saved{};
+            ::getrlimit(RLIMIT_FSIZE, &saved);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.smallFiles) {
+                rlimit small = saved;
+                small.rlim_cur = 64;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            rc = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Lost", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                 nullptr);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(rc, ERROR_SUCCESS);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(openStatus(HKEY_CURRENT_USER, u"Software\\Lost"), ERROR_FILE_NOT_FOUND);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_TRUE(readFile(m_file) == before) << "the store changed";
+    EXPECT_EQ(filesIn(m_dir), (std::vector<std::string>{"registry.dat", "registry.dat.lock"}));
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInOneProcess)

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -71,21 +73,42 @@ TEST(TlsTest, SlotsStayReadableWhileThreadLocalsAreDestroyed)
     TlsFree(slot);
 }
 
-TEST(ClockTest, PerformanceCounterAndTicks)
+std::int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+TEST(ClockTest, CountersReadTheMonotonicClock)
 {
     LARGE_INTEGER freq{};
     ASSERT_TRUE(QueryPerformanceFrequency(&freq));
-    EXPECT_EQ(freq.QuadPart, 1000000000);
-    LARGE_INTEGER a{};
-    LARGE_INTEGER b{};
-    ASSERT_TRUE(QueryPerformanceCounter(&a));
-    const ULONGLONG ticksBefore = GetTickCount64();
-    Sleep(20);
-    ASSERT_TRUE(QueryPerformanceCounter(&b));
-    EXPECT_GE(b.QuadPart - a.QuadPart, 20000000);
-    EXPECT_GE(GetTickCount64() - ticksBefore, 19u);
-    const DWORD low = GetTickCount();
-    EXPECT_LE(static_cast<DWORD>(GetTickCount64()) - low, 5u) << "the low 32 bits of the same clock";
+    ASSERT_GT(freq.QuadPart, 0);
+    // Every reading, converted at the frequency reported, lies between two readings of the clock
+    // it stands for; no reading goes back.
+    LARGE_INTEGER previous{};
+    ULONGLONG previousTicks = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const std::int64_t before = monotonicNs();
+        LARGE_INTEGER count{};
+        ASSERT_TRUE(QueryPerformanceCounter(&count));
+        const ULONGLONG ticks = GetTickCount64();
+        const DWORD low = GetTickCount();
+        const std::int64_t after = monotonicNs();
+        const auto ns = static_cast<std::int64_t>(static_cast<__int128>(count.QuadPart) * 1000000000 / freq.QuadPart);
+        ASSERT_GE(ns, before);
+        ASSERT_LE(ns, after);
+        ASSERT_GE(count.QuadPart, previous.QuadPart);
+        ASSERT_GE(ticks, static_cast<ULONGLONG>(before / 1000000));
+        ASSERT_LE(ticks, static_cast<ULONGLONG>(after / 1000000));
+        ASSERT_GE(ticks, previousTicks);
+        // The low 32 bits of the same millisecond clock (which wraps every 49.7 days).
+        ASSERT_LE(static_cast<DWORD>(low - static_cast<DWORD>(before / 1000000)),
+                  static_cast<DWORD>(after / 1000000 - before / 1000000));
+        previous = count;
+        previousTicks = ticks;
+    }
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
     EXPECT_FALSE(QueryPerformanceFrequency(nullptr));
     EXPECT_TRUE(SwitchToThread());

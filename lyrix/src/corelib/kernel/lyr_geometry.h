@@ -22,7 +22,9 @@ inline int lyr_Round(double d)
         const double v = d + 0.5;
         return v >= hi ? std::numeric_limits<int>::max() : static_cast<int>(v);
     }
-    if (d - 1.0 <= lo)
+    // int(d - 1) is defined while d - 1 truncates into the range, that is down to d > INT_MIN;
+    // from INT_MIN down the result is INT_MIN or below it, so saturating there is exact.
+    if (d <= lo)
         return std::numeric_limits<int>::min();
     const int base = static_cast<int>(d - 1.0);
     return base + static_cast<int>(d - base + 0.5);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 namespace LYR {
@@ -42,10 +43,33 @@ bool EXTENTCHECK(const IntRect& a, const IntRect& b)
            a.GetBottom() >= b.GetTop() && a.GetTop() <= b.GetBottom();
 }
 
+// A side spans up to 2^32 - 1, so the product can pass the i64 range: it saturates there, which
+// at worst lets two giant rectangles tie for the inner rectangle.
 i64 lyr_Area(const IntRect& r)
 {
-    return static_cast<i64>(r.GetRight() - static_cast<i64>(r.GetLeft())) *
-           (r.GetBottom() - static_cast<i64>(r.GetTop()));
+    const i64 w = static_cast<i64>(r.GetRight()) - r.GetLeft();
+    const i64 h = static_cast<i64>(r.GetBottom()) - r.GetTop();
+    const std::uint64_t size =
+        static_cast<std::uint64_t>(w < 0 ? -w : w) * static_cast<std::uint64_t>(h < 0 ? -h : h);
+    const bool negative = (w < 0) != (h < 0);
+    constexpr std::uint64_t kMaxArea = static_cast<std::uint64_t>(std::numeric_limits<i64>::max());
+    if (size > kMaxArea)
+        return negative ? -std::numeric_limits<i64>::max() : std::numeric_limits<i64>::max();
+    return negative ? -static_cast<i64>(size) : static_cast<i64>(size);
+}
+
+constexpr i64 kMinCoord = std::numeric_limits<int>::min();
+constexpr i64 kMaxCoord = std::numeric_limits<int>::max();
+
+// The rectangle (x, y, x + width, y + height) with the far edges worked out in 64 bits: what lies
+// beyond the int range is cut off, and a negative extent gives an empty rectangle.
+IntRect lyr_RectFromSize(int x, int y, int width, int height)
+{
+    const i64 r = static_cast<i64>(x) + width;
+    const i64 b = static_cast<i64>(y) + height;
+    if (r < x || b < y)
+        return IntRect();
+    return lyr_Coords(x, y, std::min(r, kMaxCoord), std::min(b, kMaxCoord));
 }
 
 bool lyr_SameRows(const IntRect& a, const IntRect& b)
@@ -611,7 +635,7 @@ Region::Region(const IntRect& rect, RegionType type) : m_d(lyr_EmptyBlock())
 }
 
 Region::Region(int x, int y, int width, int height, RegionType type)
-    : Region(IntRect(x, y, width, height), type)
+    : Region(lyr_RectFromSize(x, y, width, height), type)
 {
 }
 
@@ -727,6 +751,10 @@ void Region::SetRects(const IntRect* rects, int count)
         d.UpdateInner(rects[i]);
     }
     d.extents = lyr_Coords(l, t, r, b);
+    // Neighbouring bands with the same spans become one, as every other operation leaves them,
+    // so that equal pixel sets compare equal.
+    d.CoalesceFrom(0);
+    d.FromArray();
 }
 
 bool Region::IsEmpty() const
@@ -1073,6 +1101,23 @@ void Region::Offset(int dx, int dy)
 {
     if ((dx == 0 && dy == 0) || IsEmpty())
         return;
+    const IntRect& ext = m_d->data.extents;
+    if (ext.GetLeft() + static_cast<i64>(dx) < kMinCoord || ext.GetRight() + static_cast<i64>(dx) > kMaxCoord ||
+        ext.GetTop() + static_cast<i64>(dy) < kMinCoord || ext.GetBottom() + static_cast<i64>(dy) > kMaxCoord) {
+        // Pixels moved past the int range do not exist: keep the part that is left. Cutting can
+        // make neighbouring bands equal, which SetRects coalesces.
+        std::vector<IntRect> kept;
+        for (const IntRect* r = m_d->data.Begin(); r != m_d->data.End(); ++r) {
+            const i64 l = std::max(r->GetLeft() + static_cast<i64>(dx), kMinCoord);
+            const i64 t = std::max(r->GetTop() + static_cast<i64>(dy), kMinCoord);
+            const i64 rt = std::min(r->GetRight() + static_cast<i64>(dx), kMaxCoord);
+            const i64 b = std::min(r->GetBottom() + static_cast<i64>(dy), kMaxCoord);
+            if (l <= rt && t <= b)
+                kept.push_back(lyr_Coords(l, t, rt, b));
+        }
+        SetRects(kept.data(), static_cast<int>(kept.size()));
+        return;
+    }
     Detach();
     RegionData& d = m_d->data;
     if (d.numRects == 1)

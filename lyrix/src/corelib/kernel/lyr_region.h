@@ -21,6 +21,7 @@ public:
 
     Region();
     explicit Region(const IntRect& rect, RegionType type = Rectangle);
+    // The rectangle (x, y, x + width, y + height); edges past INT_MAX are cut off there.
     Region(int x, int y, int width, int height, RegionType type = Rectangle);
     Region(const Region& other);
     Region(Region&& other) noexcept;
@@ -30,8 +31,9 @@ public:
 
     void Swap(Region& other) noexcept;
 
-    // Well-formed band-ordered input is taken as given; anything else is
-    // rebuilt as the union of its non-empty rectangles.
+    // Well-formed band-ordered input is taken in order, with adjacent bands
+    // of equal spans coalesced; anything else is rebuilt as the union of its
+    // non-empty rectangles.
     void SetRects(const IntRect* rects, int count);
 
     bool IsEmpty() const;
@@ -71,6 +73,9 @@ public:
     Region& operator-=(const Region& other) { return *this = Subtracted(other); }
     Region& operator^=(const Region& other) { return *this = Xored(other); }
 
+    // Moves every pixel by (dx, dy). Pixels that would leave the int range
+    // are dropped (the region is clipped to it), so a region moved wholly
+    // out becomes empty and the banding invariants always hold.
     void Offset(int dx, int dy);
     void Offset(const IntPoint& p) { Offset(p.GetX(), p.GetY()); }
     Region Offseted(int dx, int dy) const;

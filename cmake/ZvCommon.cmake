@@ -19,6 +19,8 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# __FILE__ relative to the repository root: assertion texts name the same path in every build.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 set(ZV_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
 if(ZV_SANITIZE)

@@ -12,27 +12,39 @@ function(zv_public_headers target)
     if(NOT ARG_BASE_DIRS OR NOT ARG_FILES)
         message(FATAL_ERROR "zv_public_headers(${target}): BASE_DIRS and FILES are required")
     endif()
-    target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${ARG_BASE_DIRS} FILES ${ARG_FILES})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        set(scope INTERFACE)
+    else()
+        set(scope PUBLIC)
+    endif()
+    target_sources(${target} ${scope} FILE_SET HEADERS BASE_DIRS ${ARG_BASE_DIRS} FILES ${ARG_FILES})
     set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
     # CMake leaves its verification targets out of "all".
     add_custom_target(${target}_headers_alone ALL)
     add_dependencies(${target}_headers_alone ${target}_verify_interface_header_sets)
 endfunction()
 
-# zv_check_private_headers(<library> PUBLIC <header> PRIVATE <header>... PRIVATE_BASE <dir>
+# zv_check_private_headers(<library> PUBLIC <header> PRIVATE <header>... PRIVATE_BASE <dir>...
 #                          [LABELS <label>...])
 # Adds a test: a target that links only <library> compiles with the PUBLIC header but finds
-# none of the PRIVATE headers, spelled as the library's own sources include them from
-# PRIVATE_BASE.
+# none of the PRIVATE headers, spelled as the library's own sources include them from one of
+# the PRIVATE_BASE folders.
 function(zv_check_private_headers library)
-    cmake_parse_arguments(ARG "" "PUBLIC;PRIVATE_BASE" "PRIVATE;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PUBLIC" "PRIVATE;PRIVATE_BASE;LABELS" ${ARGN})
     if(NOT ARG_PUBLIC OR NOT ARG_PRIVATE OR NOT ARG_PRIVATE_BASE)
         message(FATAL_ERROR "zv_check_private_headers(${library}): PUBLIC, PRIVATE and PRIVATE_BASE are required")
     endif()
     foreach(header IN LISTS ARG_PRIVATE)
         # A header that is not there proves nothing.
-        if(NOT EXISTS ${ARG_PRIVATE_BASE}/${header})
-            message(FATAL_ERROR "zv_check_private_headers(${library}): no ${ARG_PRIVATE_BASE}/${header}")
+        set(found FALSE)
+        foreach(base IN LISTS ARG_PRIVATE_BASE)
+            if(EXISTS ${base}/${header})
+                set(found TRUE)
+            endif()
+        endforeach()
+        if(NOT found)
+            message(FATAL_ERROR "zv_check_private_headers(${library}): no ${header} in ${ARG_PRIVATE_BASE}")
         endif()
     endforeach()
 

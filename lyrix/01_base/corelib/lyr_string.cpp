@@ -13,6 +13,8 @@
 
 #include "corelib/lyr_global.h"
 
+#include <zv/codepoint.h>
+
 namespace LYR {
 
 char String::m_endZero = 0;
@@ -20,7 +22,7 @@ const String String::EMPTY;
 
 namespace {
 
-const unsigned MAX_LENGTH = 0xFFFFFFFEu; // the terminator must still fit in a 32-bit capacity
+const unsigned kMaxLength = 0xFFFFFFFEu; // the terminator must still fit in a 32-bit capacity
 
 inline unsigned char AsciiLower(unsigned char c)
 {
@@ -52,7 +54,7 @@ bool RangeEqual(const char* a, const char* b, unsigned n, bool caseSensitive)
 
 unsigned CheckedLength(unsigned long long n)
 {
-    if (n > MAX_LENGTH)
+    if (n > kMaxLength)
         throw std::length_error("LYR::String: text too long");
     return static_cast<unsigned>(n);
 }
@@ -104,32 +106,29 @@ bool ReadNumber(const char* text, T& value)
     return true;
 }
 
-inline bool IsContinuation(unsigned char c)
-{
-    return c >= 0x80 && c <= 0xBF;
-}
+// What malformed text decodes to, and what encoders write for a value that is no code point.
+constexpr unsigned kReplacement = '?';
 
-inline bool IsValidScalar(unsigned cp)
+inline bool IsContinuation(char c)
 {
-    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    return zv::codepoint::IsContinuation(static_cast<unsigned char>(c));
 }
 
 // wchar_t is UTF-32 here. A surrogate pair that slipped into it is still joined;
 // lone surrogates and values beyond Unicode become '?'.
 unsigned DecodeUTF32(const wchar_t*& src)
 {
-    const unsigned u = static_cast<unsigned>(*src++);
-    if (u >= 0xD800 && u <= 0xDBFF) {
-        const unsigned next = static_cast<unsigned>(*src);
-        if (next >= 0xDC00 && next <= 0xDFFF) {
+    namespace cp = zv::codepoint;
+    const auto u = static_cast<char32_t>(*src++);
+    if (cp::IsHighSurrogate(u)) {
+        const auto next = static_cast<char32_t>(*src);
+        if (cp::IsLowSurrogate(next)) {
             ++src;
-            return 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
+            return cp::JoinSurrogates(u, next);
         }
-        return '?';
+        return kReplacement;
     }
-    if (!IsValidScalar(u))
-        return '?';
-    return u;
+    return cp::IsScalar(u) ? u : kReplacement;
 }
 
 } // namespace
@@ -299,7 +298,7 @@ void String::Resize(unsigned n)
         unsigned long long capacity = m_capacity;
         while (capacity < need)
             capacity += (capacity + 1) / 2;
-        capacity = std::min<unsigned long long>(capacity, MAX_LENGTH + 1ull);
+        capacity = std::min<unsigned long long>(capacity, kMaxLength + 1ull);
         char* buffer = new char[capacity];
         CopyChars(buffer, m_buffer, m_length);
         delete[] m_buffer;
@@ -1030,95 +1029,42 @@ unsigned String::DecodeUTF8(const char*& src)
 {
     if (!src)
         return 0;
-    const auto lead = static_cast<unsigned char>(*src++);
-    if (lead < 0x80)
-        return lead;
-    if (lead < 0xC0) {
-        // A stray run of continuation bytes is one malformed sequence.
-        while (IsContinuation(static_cast<unsigned char>(*src)))
+    const bool stray = IsContinuation(*src);
+    const char32_t cp = zv::codepoint::DecodeUtf8(src);
+    if (cp != zv::codepoint::kInvalid)
+        return cp;
+    // A stray run of continuation bytes is one malformed sequence.
+    if (stray) {
+        while (IsContinuation(*src))
             ++src;
-        return '?';
     }
-    unsigned extra;
-    unsigned cp;
-    unsigned smallest;
-    if (lead < 0xE0) {
-        extra = 1, cp = lead & 0x1F, smallest = 0x80;
-    } else if (lead < 0xF0) {
-        extra = 2, cp = lead & 0x0F, smallest = 0x800;
-    } else if (lead < 0xF8) {
-        extra = 3, cp = lead & 0x07, smallest = 0x10000;
-    } else if (lead < 0xFC) {
-        extra = 4, cp = lead & 0x03, smallest = 0x200000;
-    } else {
-        extra = 5, cp = lead & 0x01, smallest = 0x4000000;
-    }
-    for (unsigned i = 0; i < extra; ++i) {
-        const auto c = static_cast<unsigned char>(*src);
-        if (!IsContinuation(c))
-            return '?'; // the cursor stays on the byte that broke the sequence
-        cp = (cp << 6) | (c & 0x3F);
-        ++src;
-    }
-    // Overlong forms, surrogates and values beyond Unicode would let one character
-    // hide behind another spelling; they come out as '?'.
-    if (cp < smallest || !IsValidScalar(cp))
-        return '?';
-    return cp;
+    return kReplacement;
 }
 
 unsigned String::DecodeUTF16(const char16_t*& src)
 {
     if (!src)
         return 0;
-    const unsigned u = *src++;
-    if (u < 0xD800 || u > 0xDFFF)
-        return u;
-    if (u <= 0xDBFF) {
-        const unsigned next = *src;
-        if (next >= 0xDC00 && next <= 0xDFFF) {
+    const bool lowFirst = zv::codepoint::IsLowSurrogate(*src);
+    const char32_t cp = zv::codepoint::DecodeUtf16(src);
+    if (cp != zv::codepoint::kInvalid)
+        return cp;
+    // A run of lone low surrogates is one malformed sequence.
+    if (lowFirst) {
+        while (zv::codepoint::IsLowSurrogate(*src))
             ++src;
-            return 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
-        }
-        return '?';
     }
-    while (*src >= 0xDC00 && *src <= 0xDFFF)
-        ++src;
-    return '?';
+    return kReplacement;
 }
 
 void String::EncodeUTF8(char*& dest, unsigned codePoint)
 {
-    if (!IsValidScalar(codePoint))
-        codePoint = '?';
-    if (codePoint < 0x80) {
-        *dest++ = static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        *dest++ = static_cast<char>(0xC0 | (codePoint >> 6));
-        *dest++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        *dest++ = static_cast<char>(0xE0 | (codePoint >> 12));
-        *dest++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *dest++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        *dest++ = static_cast<char>(0xF0 | (codePoint >> 18));
-        *dest++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        *dest++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        *dest++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
+    dest += zv::codepoint::EncodeUtf8(zv::codepoint::IsScalar(codePoint) ? codePoint : kReplacement, dest);
 }
 
 void String::EncodeUTF16(char16_t*& dest, unsigned codePoint)
 {
-    if (!IsValidScalar(codePoint))
-        codePoint = '?';
-    if (codePoint < 0x10000) {
-        *dest++ = static_cast<char16_t>(codePoint);
-    } else {
-        const unsigned v = codePoint - 0x10000;
-        *dest++ = static_cast<char16_t>(0xD800 + (v >> 10));
-        *dest++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-    }
+    dest += zv::codepoint::EncodeUtf16(zv::codepoint::IsScalar(codePoint) ? codePoint : kReplacement, dest);
 }
 
 unsigned String::LengthUTF8() const
@@ -1233,7 +1179,7 @@ WString::WString(const String& text)
         units += String::DecodeUTF8(p) > 0xFFFF ? 2 : 1;
     if (units == 0)
         return;
-    if (units > MAX_LENGTH)
+    if (units > kMaxLength)
         throw std::length_error("LYR::WString: text too long");
     m_buffer = new char16_t[units + 1];
     m_length = static_cast<unsigned>(units);
@@ -1316,7 +1262,7 @@ void WString::Resize(unsigned n)
         m_length = 0;
         return;
     }
-    if (n > MAX_LENGTH)
+    if (n > kMaxLength)
         throw std::length_error("LYR::WString: text too long");
     char16_t* buffer = new char16_t[static_cast<std::size_t>(n) + 1]();
     if (m_buffer)

@@ -148,10 +148,15 @@ public:
     void Compact();
     void Clear();
     void Swap(String& other) noexcept;
+    // The byte at index. Expects index < Length(): otherwise lyr_Assert fails with "index < m_length"
+    // (AssertionViolationException) and the string is unchanged.
     char& At(unsigned index);
     const char& At(unsigned index) const;
+    // As At.
     char& operator[](unsigned index);
     const char& operator[](unsigned index) const;
+    // The first and the last byte; '\0' for an empty string (its shared terminator), never a read
+    // outside the text.
     char Front() const { return m_buffer[0]; }
     char Back() const { return m_length ? m_buffer[m_length - 1] : 0; }
     Iterator Begin() { return Iterator(m_buffer); }
@@ -178,8 +183,8 @@ public:
     String& operator+=(long long value);
     String& operator+=(unsigned long long value);
     String& operator+=(float value);
-    String operator+(const String& text) const;
-    String operator+(const char* text) const;
+    [[nodiscard]] String operator+(const String& text) const;
+    [[nodiscard]] String operator+(const char* text) const;
     String& AppendUTF8(unsigned codePoint);
     // Own small format language, not printf: %% %c %d %i %u %l %x %p %f %s.
     String& AppendWithFormat(const char* format, ...);
@@ -193,12 +198,15 @@ public:
     void Replace(unsigned pos, unsigned count, const char* text);
     void Replace(const String& from, const String& to, bool caseSensitive = true);
     void Replace(char from, char to, bool caseSensitive = true);
-    String Replaced(const String& from, const String& to, bool caseSensitive = true) const;
-    String Replaced(char from, char to, bool caseSensitive = true) const;
+    [[nodiscard]] String Replaced(const String& from, const String& to, bool caseSensitive = true) const;
+    [[nodiscard]] String Replaced(char from, char to, bool caseSensitive = true) const;
     void Remove(char c);
+    // A position outside the text appends. The range [first, last) must be readable bytes; it may
+    // lie in this string.
     Iterator Insert(const Iterator& pos, char c);
     Iterator Insert(const Iterator& pos, const String& text);
     Iterator Insert(const Iterator& pos, const Iterator& first, const Iterator& last);
+    // A first position outside the text changes nothing and returns End().
     Iterator Erase(const Iterator& pos);
     Iterator Erase(const Iterator& first, const Iterator& last);
     Iterator Replace(const Iterator& first, const Iterator& last, const String& text);
@@ -227,14 +235,14 @@ public:
     bool operator>(const char* o) const;
 
     // Pieces, case and layout
-    String Substring(unsigned pos) const;
-    String Substring(unsigned pos, unsigned count) const;
-    String Trimmed() const;
-    String ToLower() const;
-    String ToUpper() const;
-    std::vector<String> Split(char separator, bool keepEmpty = false) const;
-    static std::vector<String> Split(const char* text, char separator, bool keepEmpty = false);
-    static String Joined(const std::vector<String>& parts, const String& separator);
+    [[nodiscard]] String Substring(unsigned pos) const;
+    [[nodiscard]] String Substring(unsigned pos, unsigned count) const;
+    [[nodiscard]] String Trimmed() const;
+    [[nodiscard]] String ToLower() const;
+    [[nodiscard]] String ToUpper() const;
+    [[nodiscard]] std::vector<String> Split(char separator, bool keepEmpty = false) const;
+    [[nodiscard]] static std::vector<String> Split(const char* text, char separator, bool keepEmpty = false);
+    [[nodiscard]] static String Joined(const std::vector<String>& parts, const String& separator);
     void Join(const std::vector<String>& parts, const String& separator);
 
     // Numbers and hashing (C locale whatever the process locale)
@@ -244,7 +252,10 @@ public:
     double ToDouble(bool* ok = nullptr) const;
     unsigned ToHash() const;
 
-    // Unicode
+    // Unicode. The decoders read zero-terminated text at src and move src past one code point; a
+    // malformed sequence gives '?'. The encoders write one code point at dest (UTF-8: room for 4
+    // bytes; UTF-16: 2 units) and move dest past it; a value that is no Unicode scalar is
+    // written as '?'.
     static unsigned DecodeUTF8(const char*& src);
     static unsigned DecodeUTF16(const char16_t*& src);
     static void EncodeUTF8(char*& dest, unsigned codePoint);
@@ -254,8 +265,8 @@ public:
     unsigned AtUTF8(unsigned n) const;
     unsigned NextUTF8Char(unsigned& offset) const;
     void ReplaceUTF8(unsigned n, unsigned codePoint);
-    String SubstringUTF8(unsigned start) const;
-    String SubstringUTF8(unsigned start, unsigned count) const;
+    [[nodiscard]] String SubstringUTF8(unsigned start) const;
+    [[nodiscard]] String SubstringUTF8(unsigned start, unsigned count) const;
     void SetUTF8FromWChar(const char16_t* text);
     void SetUTF8FromWChar(const wchar_t* text);
     void SetUTF8FromLatin1(const char* text);
@@ -290,6 +301,8 @@ public:
     unsigned Length() const { return m_length; }
     bool IsEmpty() const { return m_length == 0; }
     const char16_t* c_str() const { return m_buffer; }
+    // The unit at index. Expects index < Length(): otherwise lyr_Assert fails with
+    // "index < m_length" (AssertionViolationException).
     char16_t& At(unsigned index);
     const char16_t& At(unsigned index) const;
     char16_t& operator[](unsigned index);
@@ -316,6 +329,7 @@ public:
     int size() const;
     char* ptr();
     const char* ptr() const;
+    // Expects i < size(): otherwise lyr_Assert fails (AssertionViolationException).
     char& operator[](unsigned i);
     const char& operator[](unsigned i) const;
     void push_back(char c);
@@ -325,9 +339,9 @@ public:
     int IndexOf(char c, int from = 0) const;
     int IndexOf(const char* text, int from = 0) const;
     bool StartsWith(const char* text) const;
-    CharArray GetLeft(int n) const;
-    CharArray Mid(int pos, int len = -1) const;
-    std::list<CharArray> Split(char separator) const;
+    [[nodiscard]] CharArray GetLeft(int n) const;
+    [[nodiscard]] CharArray Mid(int pos, int len = -1) const;
+    [[nodiscard]] std::list<CharArray> Split(char separator) const;
 
 private:
     void CheckInvariant() const;

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 
 namespace LYR {
 
 namespace {
 
-constexpr unsigned short NO_HUE = 65535;
+constexpr unsigned short kNoHue = 65535;
 
 // Nearest integer, halves up, saturated to the 16-bit channel range so that
 // an unchecked fraction outside [0, 1] (or NaN) never makes an undefined cast.
@@ -304,7 +305,7 @@ Color Color::ToRgb() const
     switch (d->m_type) {
     case Hsv: {
         const unsigned short hue = d->m_c[0];
-        if (d->m_c[1] == 0 || hue == NO_HUE) {
+        if (d->m_c[1] == 0 || hue == kNoHue) {
             out[0] = out[1] = out[2] = d->m_c[2];
             break;
         }
@@ -346,7 +347,7 @@ Color Color::ToRgb() const
     }
     case Hsl: {
         const unsigned short hue = d->m_c[0];
-        if (d->m_c[1] == 0 || hue == NO_HUE) {
+        if (d->m_c[1] == 0 || hue == kNoHue) {
             out[0] = out[1] = out[2] = d->m_c[2];
             break;
         }
@@ -403,7 +404,7 @@ Color Color::ToHsv() const
     o->m_alpha = d->m_alpha;
     o->m_c[2] = lyr_ToChannel(f.max);
     if (lyr_IsNearZero(f.delta)) {
-        o->m_c[0] = NO_HUE;
+        o->m_c[0] = kNoHue;
         o->m_c[1] = 0;
         return result;
     }
@@ -430,7 +431,7 @@ Color Color::ToHsl() const
     o->m_alpha = d->m_alpha;
     o->m_c[2] = lyr_ToChannel(l);
     if (lyr_IsNearZero(delta)) {
-        o->m_c[0] = NO_HUE;
+        o->m_c[0] = kNoHue;
         o->m_c[1] = 0;
         return result;
     }
@@ -509,6 +510,20 @@ Color Color::GetDark(int factor) const
 Color Color::GetDarker(int factor) const
 {
     return GetDark(factor);
+}
+
+void PrintTo(const Color& color, std::ostream* os)
+{
+    static const char* const kTypeNames[] = {"Invalid", "Rgb", "Hsv", "Cmyk", "Hsl"};
+    const ColorPrivate& d = *color.lyr_d();
+    *os << "Color(" << kTypeNames[d.m_type];
+    if (d.m_type != Color::Invalid) {
+        const int channels = d.m_type == Color::Cmyk ? 4 : 3;
+        for (int i = 0; i < channels; ++i)
+            *os << ' ' << d.m_c[i];
+        *os << " alpha " << d.m_alpha;
+    }
+    *os << ')';
 }
 
 } // namespace LYR

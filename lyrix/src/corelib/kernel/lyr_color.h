@@ -4,6 +4,7 @@
 
 #include "corelib/lyr_export.h"
 
+#include <iosfwd>
 #include <memory>
 
 namespace LYR {
@@ -42,7 +43,7 @@ public:
 
     void SetRgb(int red, int green, int blue, int alpha);
     void SetRgbF(double red, double green, double blue, double alpha);
-    static Color FromRgbF(double red, double green, double blue, double alpha);
+    [[nodiscard]] static Color FromRgbF(double red, double green, double blue, double alpha);
 
     void SetRed(int v);
     void SetGreen(int v);
@@ -53,16 +54,16 @@ public:
     void SetAlpha(int v);
     void SetAlphaF(double v);
 
-    Color ConvertTo(ColorType type) const;
-    Color ToRgb() const;
-    Color ToHsv() const;
-    Color ToCmyk() const;
-    Color ToHsl() const;
+    [[nodiscard]] Color ConvertTo(ColorType type) const;
+    [[nodiscard]] Color ToRgb() const;
+    [[nodiscard]] Color ToHsv() const;
+    [[nodiscard]] Color ToCmyk() const;
+    [[nodiscard]] Color ToHsl() const;
 
-    Color GetLight(int factor) const;
-    Color GetLighter(int factor) const;
-    Color GetDark(int factor) const;
-    Color GetDarker(int factor) const;
+    [[nodiscard]] Color GetLight(int factor) const;
+    [[nodiscard]] Color GetLighter(int factor) const;
+    [[nodiscard]] Color GetDark(int factor) const;
+    [[nodiscard]] Color GetDarker(int factor) const;
 
     // Internal: the private part (see lyr_color_p.h).
     ColorPrivate* lyr_d() { return m_d.get(); }
@@ -71,5 +72,8 @@ public:
 private:
     std::unique_ptr<ColorPrivate> m_d;
 };
+
+// Prints the form and its 16-bit channels, for test failures.
+LYR_API void PrintTo(const Color& color, std::ostream* os);
 
 } // namespace LYR

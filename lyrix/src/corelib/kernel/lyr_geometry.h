@@ -1,10 +1,13 @@
 #pragma once
 
 // Two-dimensional value types: points, sizes, rectangles and margins.
-// Everything here is inline and never throws.
+// Everything here but the test printers is inline, and nothing throws.
+
+#include "corelib/lyr_export.h"
 
 #include <cmath>
 #include <cstdint>
+#include <iosfwd>
 #include <limits>
 
 namespace LYR {
@@ -81,8 +84,8 @@ public:
     int& InitX() { return m_x; }
     int& InitY() { return m_y; }
 
-    IntPoint operator+(const IntPoint& p) const { return IntPoint(m_x + p.m_x, m_y + p.m_y); }
-    IntPoint operator-(const IntPoint& p) const { return IntPoint(m_x - p.m_x, m_y - p.m_y); }
+    [[nodiscard]] IntPoint operator+(const IntPoint& p) const { return IntPoint(m_x + p.m_x, m_y + p.m_y); }
+    [[nodiscard]] IntPoint operator-(const IntPoint& p) const { return IntPoint(m_x - p.m_x, m_y - p.m_y); }
     IntPoint& operator+=(const IntPoint& p) { m_x += p.m_x; m_y += p.m_y; return *this; }
     IntPoint& operator-=(const IntPoint& p) { m_x -= p.m_x; m_y -= p.m_y; return *this; }
     bool operator==(const IntPoint& p) const { return m_x == p.m_x && m_y == p.m_y; }
@@ -113,7 +116,7 @@ public:
     DblPoint& operator*=(double f) { m_x *= f; m_y *= f; return *this; }
     DblPoint& operator/=(double f) { m_x /= f; m_y /= f; return *this; }
     bool IsNull() const { return std::fabs(m_x) <= 1e-5 && std::fabs(m_y) <= 1e-5; }
-    IntPoint ToPoint() const { return IntPoint(lyr_Round(m_x), lyr_Round(m_y)); }
+    [[nodiscard]] IntPoint ToPoint() const { return IntPoint(lyr_Round(m_x), lyr_Round(m_y)); }
 
 private:
     double m_x = 0.0;
@@ -133,8 +136,8 @@ public:
     int& InitWidth() { return m_width; }
     int& InitHeight() { return m_height; }
 
-    Size operator+(const Size& s) const { return Size(m_width + s.m_width, m_height + s.m_height); }
-    Size operator-(const Size& s) const { return Size(m_width - s.m_width, m_height - s.m_height); }
+    [[nodiscard]] Size operator+(const Size& s) const { return Size(m_width + s.m_width, m_height + s.m_height); }
+    [[nodiscard]] Size operator-(const Size& s) const { return Size(m_width - s.m_width, m_height - s.m_height); }
     Size& operator+=(const Size& s) { m_width += s.m_width; m_height += s.m_height; return *this; }
     Size& operator-=(const Size& s) { m_width -= s.m_width; m_height -= s.m_height; return *this; }
     bool operator==(const Size& s) const { return m_width == s.m_width && m_height == s.m_height; }
@@ -157,7 +160,7 @@ private:
     int m_height = -1;
 };
 
-inline Size operator*(const Size& s, double f)
+[[nodiscard]] inline Size operator*(const Size& s, double f)
 {
     return Size(lyr_Round(s.GetWidth() * f), lyr_Round(s.GetHeight() * f));
 }
@@ -258,8 +261,8 @@ private:
     int m_bottom = 0;
 };
 
-inline Fields operator+(const Fields& a, const Fields& b) { Fields r(a); r += b; return r; }
-inline Fields operator-(const Fields& a, const Fields& b) { Fields r(a); r -= b; return r; }
+[[nodiscard]] inline Fields operator+(const Fields& a, const Fields& b) { Fields r(a); r += b; return r; }
+[[nodiscard]] inline Fields operator-(const Fields& a, const Fields& b) { Fields r(a); r -= b; return r; }
 
 class DoubleFields
 {
@@ -299,7 +302,7 @@ public:
         return std::fabs(m_left) <= 1e-12 && std::fabs(m_top) <= 1e-12 &&
                std::fabs(m_right) <= 1e-12 && std::fabs(m_bottom) <= 1e-12;
     }
-    Fields ToFields() const
+    [[nodiscard]] Fields ToFields() const
     {
         return Fields(lyr_Round(m_left), lyr_Round(m_top), lyr_Round(m_right), lyr_Round(m_bottom));
     }
@@ -373,16 +376,19 @@ public:
     void MoveToXY(const IntPoint& p) { MoveToXY(p.GetX(), p.GetY()); }
     void Offset(int dx, int dy) { m_left += dx; m_right += dx; m_top += dy; m_bottom += dy; }
     void Offset(const IntPoint& p) { Offset(p.GetX(), p.GetY()); }
-    IntRect Offseted(int dx, int dy) const { IntRect r(*this); r.Offset(dx, dy); return r; }
-    IntRect Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
+    [[nodiscard]] IntRect Offseted(int dx, int dy) const { IntRect r(*this); r.Offset(dx, dy); return r; }
+    [[nodiscard]] IntRect Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
     void Inflate(int dl, int dt, int dr, int db) { m_left += dl; m_top += dt; m_right += dr; m_bottom += db; }
-    IntRect Inflated(int dl, int dt, int dr, int db) const { IntRect r(*this); r.Inflate(dl, dt, dr, db); return r; }
+    [[nodiscard]] IntRect Inflated(int dl, int dt, int dr, int db) const
+    {
+        IntRect r(*this); r.Inflate(dl, dt, dr, db); return r;
+    }
 
     bool IsEmpty() const { return m_left > m_right || m_top > m_bottom; }
     bool IsValid() const { return m_left <= m_right && m_top <= m_bottom; }
     bool IsNull() const { return m_right == m_left && m_bottom == m_top; }
 
-    IntRect Normalized() const
+    [[nodiscard]] IntRect Normalized() const
     {
         IntRect r;
         detail::lyr_OrderEdges(m_left, m_right, r.m_left, r.m_right);
@@ -400,7 +406,7 @@ public:
         return a.m_left <= b.m_right && b.m_left <= a.m_right &&
                a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
     }
-    IntRect operator&(const IntRect& o) const
+    [[nodiscard]] IntRect operator&(const IntRect& o) const
     {
         if (!Intersects(o))
             return IntRect();
@@ -414,9 +420,9 @@ public:
         return r;
     }
     IntRect& operator&=(const IntRect& o) { *this = *this & o; return *this; }
-    IntRect Intersected(const IntRect& o) const { return *this & o; }
+    [[nodiscard]] IntRect Intersected(const IntRect& o) const { return *this & o; }
 
-    IntRect operator|(const IntRect& o) const
+    [[nodiscard]] IntRect operator|(const IntRect& o) const
     {
         if (IsNull())
             return o;
@@ -432,7 +438,7 @@ public:
         return r;
     }
     IntRect& operator|=(const IntRect& o) { *this = *this | o; return *this; }
-    IntRect United(const IntRect& o) const { return *this | o; }
+    [[nodiscard]] IntRect United(const IntRect& o) const { return *this | o; }
 
     bool PntInRect(int x, int y, bool proper = false) const
     {
@@ -466,7 +472,7 @@ public:
         m_left += f.GetLeft(); m_top += f.GetTop(); m_right -= f.GetRight(); m_bottom -= f.GetBottom();
         return *this;
     }
-    IntRect FieldsRemoved(const Fields& f) const { IntRect r(*this); r += f; return r; }
+    [[nodiscard]] IntRect FieldsRemoved(const Fields& f) const { IntRect r(*this); r += f; return r; }
 
 private:
     int m_left = 0;
@@ -534,13 +540,13 @@ public:
     void MoveToXY(const DblPoint& p) { MoveToXY(p.GetX(), p.GetY()); }
     void Offset(double dx, double dy) { m_x += dx; m_y += dy; }
     void Offset(const DblPoint& p) { Offset(p.GetX(), p.GetY()); }
-    DblRect Offseted(double dx, double dy) const { DblRect r(*this); r.Offset(dx, dy); return r; }
-    DblRect Offseted(const DblPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
+    [[nodiscard]] DblRect Offseted(double dx, double dy) const { DblRect r(*this); r.Offset(dx, dy); return r; }
+    [[nodiscard]] DblRect Offseted(const DblPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
     void Inflate(double dl, double dt, double dr, double db)
     {
         m_x += dl; m_y += dt; m_width += dr - dl; m_height += db - dt;
     }
-    DblRect Inflated(double dl, double dt, double dr, double db) const
+    [[nodiscard]] DblRect Inflated(double dl, double dt, double dr, double db) const
     {
         DblRect r(*this); r.Inflate(dl, dt, dr, db); return r;
     }
@@ -562,25 +568,25 @@ public:
         m_width -= f.GetLeft() + f.GetRight(); m_height -= f.GetTop() + f.GetBottom();
         return *this;
     }
-    DblRect FieldsAdded(const DoubleFields& f) const { DblRect r(*this); r += f; return r; }
-    DblRect FieldsRemoved(const DoubleFields& f) const { DblRect r(*this); r -= f; return r; }
+    [[nodiscard]] DblRect FieldsAdded(const DoubleFields& f) const { DblRect r(*this); r += f; return r; }
+    [[nodiscard]] DblRect FieldsRemoved(const DoubleFields& f) const { DblRect r(*this); r -= f; return r; }
 
     // The extent is rounded on its own, not the far edge.
-    IntRect ToRect() const
+    [[nodiscard]] IntRect ToRect() const
     {
         const int l = lyr_Round(m_x);
         const int t = lyr_Round(m_y);
         return IntRect(IntPoint(l, t), IntPoint(l + lyr_Round(m_width), t + lyr_Round(m_height)));
     }
     // The integer rectangle that covers this one.
-    IntRect ToSmallestRect() const
+    [[nodiscard]] IntRect ToSmallestRect() const
     {
         return IntRect(IntPoint(detail::lyr_ClampToInt(std::floor(m_x)), detail::lyr_ClampToInt(std::floor(m_y))),
                        IntPoint(detail::lyr_ClampToInt(std::ceil(m_x + m_width)),
                                 detail::lyr_ClampToInt(std::ceil(m_y + m_height))));
     }
 
-    DblRect Normalized() const
+    [[nodiscard]] DblRect Normalized() const
     {
         DblRect r(*this);
         if (r.m_width < 0) { r.m_x += r.m_width; r.m_width = -r.m_width; }
@@ -598,7 +604,7 @@ public:
         o.Intervals(l2, r2, t2, b2);
         return l1 < r2 && l2 < r1 && t1 < b2 && t2 < b1;
     }
-    DblRect operator&(const DblRect& o) const
+    [[nodiscard]] DblRect operator&(const DblRect& o) const
     {
         if (!Intersects(o))
             return DblRect();
@@ -610,9 +616,9 @@ public:
         return DblRect(x, y, (r1 < r2 ? r1 : r2) - x, (b1 < b2 ? b1 : b2) - y);
     }
     DblRect& operator&=(const DblRect& o) { *this = *this & o; return *this; }
-    DblRect Intersected(const DblRect& o) const { return *this & o; }
+    [[nodiscard]] DblRect Intersected(const DblRect& o) const { return *this & o; }
 
-    DblRect operator|(const DblRect& o) const
+    [[nodiscard]] DblRect operator|(const DblRect& o) const
     {
         if (IsNull())
             return o;
@@ -626,7 +632,7 @@ public:
         return DblRect(x, y, (r1 > r2 ? r1 : r2) - x, (b1 > b2 ? b1 : b2) - y);
     }
     DblRect& operator|=(const DblRect& o) { *this = *this | o; return *this; }
-    DblRect United(const DblRect& o) const { return *this | o; }
+    [[nodiscard]] DblRect United(const DblRect& o) const { return *this | o; }
 
     bool PntInRect(double x, double y) const
     {
@@ -661,5 +667,15 @@ private:
     double m_width = 0.0;
     double m_height = 0.0;
 };
+
+// Printers for test failures (GoogleTest finds them by argument-dependent lookup).
+LYR_API void PrintTo(const IntPoint& p, std::ostream* os);
+LYR_API void PrintTo(const DblPoint& p, std::ostream* os);
+LYR_API void PrintTo(const Size& s, std::ostream* os);
+LYR_API void PrintTo(const DoubleSize& s, std::ostream* os);
+LYR_API void PrintTo(const Fields& f, std::ostream* os);
+LYR_API void PrintTo(const DoubleFields& f, std::ostream* os);
+LYR_API void PrintTo(const IntRect& r, std::ostream* os);
+LYR_API void PrintTo(const DblRect& r, std::ostream* os);
 
 } // namespace LYR

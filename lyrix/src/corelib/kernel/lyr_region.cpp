@@ -6,18 +6,17 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 namespace LYR {
 
 namespace {
 
-const char* const REGION_FILE = "lyrix/src/corelib/kernel/lyr_region.cpp";
-
-#define LYR_REGION_CHECK(cond, text)                              \
-    do {                                                          \
-        if (!(cond))                                              \
-            ::LYR::lyr_Assert(text, REGION_FILE, __LINE__);       \
+#define LYR_REGION_CHECK(cond, text)                          \
+    do {                                                      \
+        if (!(cond))                                          \
+            ::LYR::lyr_Assert(text, __FILE__, __LINE__);      \
     } while (0)
 
 using i64 = std::int64_t;
@@ -335,10 +334,10 @@ class RegionPrivate
 {
 public:
     RegionPrivate() = default;
-    explicit RegionPrivate(const RegionData& d) : data(d) {}
+    explicit RegionPrivate(const RegionData& d) : m_data(d) {}
 
-    std::atomic<int> ref{1};
-    RegionData data;
+    std::atomic<int> m_ref{1};
+    RegionData m_data;
 };
 
 namespace {
@@ -629,9 +628,9 @@ Region::Region(const IntRect& rect, RegionType type) : m_d(lyr_EmptyBlock())
     if (rect.IsEmpty())
         return;
     if (type != Rectangle)
-        lyr_Assert("false", REGION_FILE, __LINE__);
+        lyr_Assert("false", __FILE__, __LINE__);
     m_d = new RegionPrivate();
-    m_d->data.SetSingle(rect);
+    m_d->m_data.SetSingle(rect);
 }
 
 Region::Region(int x, int y, int width, int height, RegionType type)
@@ -642,7 +641,7 @@ Region::Region(int x, int y, int width, int height, RegionType type)
 Region::Region(const Region& other) : m_d(other.m_d)
 {
     if (m_d != lyr_EmptyBlock())
-        m_d->ref.fetch_add(1);
+        m_d->m_ref.fetch_add(1);
 }
 
 Region::Region(Region&& other) noexcept : m_d(other.m_d)
@@ -654,9 +653,9 @@ Region& Region::operator=(const Region& other)
 {
     RegionPrivate* old = m_d;
     if (other.m_d != lyr_EmptyBlock())
-        other.m_d->ref.fetch_add(1);
+        other.m_d->m_ref.fetch_add(1);
     m_d = other.m_d;
-    if (old != lyr_EmptyBlock() && old->ref.fetch_sub(1) == 1)
+    if (old != lyr_EmptyBlock() && old->m_ref.fetch_sub(1) == 1)
         delete old;
     return *this;
 }
@@ -669,7 +668,7 @@ Region& Region::operator=(Region&& other) noexcept
 
 Region::~Region()
 {
-    if (m_d != lyr_EmptyBlock() && m_d->ref.fetch_sub(1) == 1)
+    if (m_d != lyr_EmptyBlock() && m_d->m_ref.fetch_sub(1) == 1)
         delete m_d;
 }
 
@@ -684,10 +683,10 @@ void Region::Detach()
         m_d = new RegionPrivate();
         return;
     }
-    if (m_d->ref.load() == 1)
+    if (m_d->m_ref.load() == 1)
         return;
-    RegionPrivate* copy = new RegionPrivate(m_d->data);
-    if (m_d->ref.fetch_sub(1) == 1)
+    RegionPrivate* copy = new RegionPrivate(m_d->m_data);
+    if (m_d->m_ref.fetch_sub(1) == 1)
         delete m_d;
     m_d = copy;
 }
@@ -739,7 +738,7 @@ void Region::SetRects(const IntRect* rects, int count)
         return;
     }
     Detach();
-    RegionData& d = m_d->data;
+    RegionData& d = m_d->m_data;
     d.rects.assign(rects, rects + count);
     d.numRects = count;
     int l = rects[0].GetLeft(), t = rects[0].GetTop(), r = rects[0].GetRight(), b = rects[0].GetBottom();
@@ -759,7 +758,7 @@ void Region::SetRects(const IntRect* rects, int count)
 
 bool Region::IsEmpty() const
 {
-    return m_d == lyr_EmptyBlock() || m_d->data.numRects == 0;
+    return m_d == lyr_EmptyBlock() || m_d->m_data.numRects == 0;
 }
 
 bool Region::IsNull() const
@@ -769,19 +768,19 @@ bool Region::IsNull() const
 
 int Region::GetRectCount() const
 {
-    return IsEmpty() ? 0 : m_d->data.numRects;
+    return IsEmpty() ? 0 : m_d->m_data.numRects;
 }
 
 IntRect Region::GetBoundingRect() const
 {
-    return IsEmpty() ? IntRect() : m_d->data.extents;
+    return IsEmpty() ? IntRect() : m_d->m_data.extents;
 }
 
 std::vector<IntRect> Region::GetRects() const
 {
     if (IsEmpty())
         return {};
-    const RegionData& d = m_d->data;
+    const RegionData& d = m_d->m_data;
     return std::vector<IntRect>(d.Begin(), d.End());
 }
 
@@ -791,7 +790,7 @@ bool Region::operator==(const Region& other) const
         return true;
     if (m_d == other.m_d)
         return true;
-    return EqualRegion(&m_d->data, &other.m_d->data);
+    return EqualRegion(&m_d->m_data, &other.m_d->m_data);
 }
 
 bool Region::operator!=(const Region& other) const
@@ -803,7 +802,7 @@ bool Region::PntInRegion(const IntPoint& point) const
 {
     if (IsEmpty())
         return false;
-    const RegionData& d = m_d->data;
+    const RegionData& d = m_d->m_data;
     if (!d.extents.PntInRect(point))
         return false;
     if (d.numRects == 1)
@@ -819,9 +818,9 @@ bool Region::PntInRegion(const IntPoint& point) const
 
 bool Region::RectInRegion(const IntRect& rect) const
 {
-    if (IsEmpty() || !EXTENTCHECK(m_d->data.extents, rect))
+    if (IsEmpty() || !EXTENTCHECK(m_d->m_data.extents, rect))
         return false;
-    const RegionData& d = m_d->data;
+    const RegionData& d = m_d->m_data;
     bool partIn = false;
     bool partOut = false;
     const i64 rx = rect.GetLeft();
@@ -863,7 +862,7 @@ bool Region::Intersects(const IntRect& rect) const
     if (IsEmpty() || rect.IsNull())
         return false;
     const IntRect r = rect.Normalized();
-    const RegionData& d = m_d->data;
+    const RegionData& d = m_d->m_data;
     if (!EXTENTCHECK(d.extents, r))
         return false;
     if (d.numRects == 1)
@@ -879,8 +878,8 @@ bool Region::Intersects(const Region& other) const
 {
     if (IsEmpty() || other.IsEmpty())
         return false;
-    const RegionData& a = m_d->data;
-    const RegionData& b = other.m_d->data;
+    const RegionData& a = m_d->m_data;
+    const RegionData& b = other.m_d->m_data;
     if (!EXTENTCHECK(a.extents, b.extents))
         return false;
     if (a.numRects == 1 && b.numRects == 1)
@@ -902,8 +901,8 @@ Region Region::United(const Region& other) const
         return *this;
     if (m_d == other.m_d)
         return *this;
-    const RegionData* a = &m_d->data;
-    const RegionData* b = &other.m_d->data;
+    const RegionData* a = &m_d->m_data;
+    const RegionData* b = &other.m_d->m_data;
     if (a->contains(*b))
         return *this;
     if (b->contains(*a))
@@ -911,19 +910,19 @@ Region Region::United(const Region& other) const
     if (a->canAppend(*b)) {
         Region result(*this);
         result.Detach();
-        result.m_d->data.Append(*b);
+        result.m_d->m_data.Append(*b);
         return result;
     }
     if (a->canPrepend(*b)) {
         Region result(*this);
         result.Detach();
-        result.m_d->data.Prepend(*b);
+        result.m_d->m_data.Prepend(*b);
         return result;
     }
     if (EqualRegion(a, b))
         return *this;
     Region result(new RegionPrivate());
-    UnionRegions(a, b, result.m_d->data);
+    UnionRegions(a, b, result.m_d->m_data);
     return result;
 }
 
@@ -933,7 +932,7 @@ Region Region::United(const IntRect& rect) const
         return Region(rect);
     if (rect.IsEmpty())
         return *this;
-    const RegionData* a = &m_d->data;
+    const RegionData* a = &m_d->m_data;
     if (a->contains(rect))
         return *this;
     if (a->within(rect))
@@ -943,19 +942,19 @@ Region Region::United(const IntRect& rect) const
     if (a->canAppend(rect)) {
         Region result(*this);
         result.Detach();
-        result.m_d->data.Append(rect);
+        result.m_d->m_data.Append(rect);
         return result;
     }
     if (a->canPrepend(rect)) {
         Region result(*this);
         result.Detach();
-        result.m_d->data.Prepend(rect);
+        result.m_d->m_data.Prepend(rect);
         return result;
     }
     RegionData single;
     single.SetSingle(rect);
     Region result(new RegionPrivate());
-    UnionRegions(a, &single, result.m_d->data);
+    UnionRegions(a, &single, result.m_d->m_data);
     return result;
 }
 
@@ -965,19 +964,19 @@ Region& Region::operator+=(const IntRect& rect)
         return *this = Region(rect);
     if (rect.IsEmpty())
         return *this;
-    const RegionData* a = &m_d->data;
+    const RegionData* a = &m_d->m_data;
     if (a->contains(rect))
         return *this;
     if (a->within(rect))
         return *this = Region(rect);
     if (a->canAppend(rect)) {
         Detach();
-        m_d->data.Append(rect);
+        m_d->m_data.Append(rect);
         return *this;
     }
     if (a->canPrepend(rect)) {
         Detach();
-        m_d->data.Prepend(rect);
+        m_d->m_data.Prepend(rect);
         return *this;
     }
     if (a->numRects == 1 && a->extents == rect)
@@ -985,16 +984,16 @@ Region& Region::operator+=(const IntRect& rect)
     RegionData single;
     single.SetSingle(rect);
     Region result(new RegionPrivate());
-    UnionRegions(a, &single, result.m_d->data);
+    UnionRegions(a, &single, result.m_d->m_data);
     return *this = std::move(result);
 }
 
 Region Region::Intersected(const Region& other) const
 {
-    if (IsEmpty() || other.IsEmpty() || !EXTENTCHECK(m_d->data.extents, other.m_d->data.extents))
+    if (IsEmpty() || other.IsEmpty() || !EXTENTCHECK(m_d->m_data.extents, other.m_d->m_data.extents))
         return Region();
-    const RegionData* a = &m_d->data;
-    const RegionData* b = &other.m_d->data;
+    const RegionData* a = &m_d->m_data;
+    const RegionData* b = &other.m_d->m_data;
     if (b->contains(*a))
         return *this;
     if (a->contains(*b))
@@ -1008,26 +1007,26 @@ Region Region::Intersected(const Region& other) const
     if (b->numRects == 1) {
         Region result(*this);
         result.Detach();
-        result.m_d->data.Intersect(b->extents);
+        result.m_d->m_data.Intersect(b->extents);
         return result;
     }
     if (a->numRects == 1) {
         Region result(other);
         result.Detach();
-        result.m_d->data.Intersect(a->extents);
+        result.m_d->m_data.Intersect(a->extents);
         return result;
     }
     Region result(new RegionPrivate());
-    RegionOp(result.m_d->data, a, b, IntersectBands, nullptr, nullptr);
-    result.m_d->data.RecomputeExtents();
+    RegionOp(result.m_d->m_data, a, b, IntersectBands, nullptr, nullptr);
+    result.m_d->m_data.RecomputeExtents();
     return result;
 }
 
 Region Region::Intersected(const IntRect& rect) const
 {
-    if (IsEmpty() || rect.IsEmpty() || !EXTENTCHECK(m_d->data.extents, rect))
+    if (IsEmpty() || rect.IsEmpty() || !EXTENTCHECK(m_d->m_data.extents, rect))
         return Region();
-    const RegionData* a = &m_d->data;
+    const RegionData* a = &m_d->m_data;
     if (a->within(rect))
         return *this;
     if (a->contains(rect))
@@ -1040,7 +1039,7 @@ Region Region::Intersected(const IntRect& rect) const
     }
     Region result(*this);
     result.Detach();
-    result.m_d->data.Intersect(rect);
+    result.m_d->m_data.Intersect(rect);
     return result;
 }
 
@@ -1048,8 +1047,8 @@ Region Region::Subtracted(const Region& other) const
 {
     if (IsEmpty() || other.IsEmpty())
         return *this;
-    const RegionData* a = &m_d->data;
-    const RegionData* b = &other.m_d->data;
+    const RegionData* a = &m_d->m_data;
+    const RegionData* b = &other.m_d->m_data;
     if (b->contains(*a))
         return Region();
     if (!EXTENTCHECK(a->extents, b->extents))
@@ -1057,7 +1056,7 @@ Region Region::Subtracted(const Region& other) const
     if (m_d == other.m_d || EqualRegion(a, b))
         return Region();
     Region result(new RegionPrivate());
-    SubtractRegions(a, b, result.m_d->data);
+    SubtractRegions(a, b, result.m_d->m_data);
     return result;
 }
 
@@ -1067,8 +1066,8 @@ Region Region::Xored(const Region& other) const
         return other;
     if (other.IsEmpty())
         return *this;
-    const RegionData* sra = &m_d->data;
-    const RegionData* srb = &other.m_d->data;
+    const RegionData* sra = &m_d->m_data;
+    const RegionData* srb = &other.m_d->m_data;
     if (!EXTENTCHECK(sra->extents, srb->extents))
         return United(other);
     if (m_d == other.m_d || EqualRegion(sra, srb))
@@ -1080,18 +1079,18 @@ Region Region::Xored(const Region& other) const
         return trb;
     if (trb.IsEmpty())
         return tra;
-    LYR_REGION_CHECK(!tra.m_d->data.contains(trb.m_d->data), "isEmptyHelper(&trb) || !tra.contains(trb)");
-    LYR_REGION_CHECK(!trb.m_d->data.contains(tra.m_d->data), "isEmptyHelper(&tra) || !trb.contains(tra)");
-    if (tra.m_d->data.canAppend(trb.m_d->data)) {
+    LYR_REGION_CHECK(!tra.m_d->m_data.contains(trb.m_d->m_data), "isEmptyHelper(&trb) || !tra.contains(trb)");
+    LYR_REGION_CHECK(!trb.m_d->m_data.contains(tra.m_d->m_data), "isEmptyHelper(&tra) || !trb.contains(tra)");
+    if (tra.m_d->m_data.canAppend(trb.m_d->m_data)) {
         Region result(tra);
         result.Detach();
-        result.m_d->data.Append(trb.m_d->data);
+        result.m_d->m_data.Append(trb.m_d->m_data);
         return result;
     }
-    if (trb.m_d->data.canAppend(tra.m_d->data)) {
+    if (trb.m_d->m_data.canAppend(tra.m_d->m_data)) {
         Region result(trb);
         result.Detach();
-        result.m_d->data.Append(tra.m_d->data);
+        result.m_d->m_data.Append(tra.m_d->m_data);
         return result;
     }
     return tra.United(trb);
@@ -1101,13 +1100,13 @@ void Region::Offset(int dx, int dy)
 {
     if ((dx == 0 && dy == 0) || IsEmpty())
         return;
-    const IntRect& ext = m_d->data.extents;
+    const IntRect& ext = m_d->m_data.extents;
     if (ext.GetLeft() + static_cast<i64>(dx) < kMinCoord || ext.GetRight() + static_cast<i64>(dx) > kMaxCoord ||
         ext.GetTop() + static_cast<i64>(dy) < kMinCoord || ext.GetBottom() + static_cast<i64>(dy) > kMaxCoord) {
         // Pixels moved past the int range do not exist: keep the part that is left. Cutting can
         // make neighbouring bands equal, which SetRects coalesces.
         std::vector<IntRect> kept;
-        for (const IntRect* r = m_d->data.Begin(); r != m_d->data.End(); ++r) {
+        for (const IntRect* r = m_d->m_data.Begin(); r != m_d->m_data.End(); ++r) {
             const i64 l = std::max(r->GetLeft() + static_cast<i64>(dx), kMinCoord);
             const i64 t = std::max(r->GetTop() + static_cast<i64>(dy), kMinCoord);
             const i64 rt = std::min(r->GetRight() + static_cast<i64>(dx), kMaxCoord);
@@ -1119,7 +1118,7 @@ void Region::Offset(int dx, int dy)
         return;
     }
     Detach();
-    RegionData& d = m_d->data;
+    RegionData& d = m_d->m_data;
     if (d.numRects == 1)
         d.rects.clear(); // stale copy, not worth moving
     for (IntRect& r : d.rects)
@@ -1134,6 +1133,18 @@ Region Region::Offseted(int dx, int dy) const
     Region result(*this);
     result.Offset(dx, dy);
     return result;
+}
+
+void PrintTo(const Region& region, std::ostream* os)
+{
+    *os << "Region{";
+    const char* separator = "";
+    for (const IntRect& r : region.GetRects()) {
+        *os << separator << '(' << r.GetLeft() << ", " << r.GetTop() << ", " << r.GetRight() << ", " << r.GetBottom()
+            << ')';
+        separator = " ";
+    }
+    *os << '}';
 }
 
 } // namespace LYR

@@ -7,6 +7,7 @@
 #include "corelib/lyr_export.h"
 #include "corelib/kernel/lyr_geometry.h"
 
+#include <iosfwd>
 #include <vector>
 
 namespace LYR {
@@ -20,6 +21,8 @@ public:
     enum RegionType { Rectangle = 0, Reserved = 1 };
 
     Region();
+    // A non-empty rectangle with a type other than Rectangle fails lyr_Assert with "false"
+    // (AssertionViolationException); an empty one gives the empty region for any type.
     explicit Region(const IntRect& rect, RegionType type = Rectangle);
     // The rectangle (x, y, x + width, y + height); edges past INT_MAX are cut off there.
     Region(int x, int y, int width, int height, RegionType type = Rectangle);
@@ -50,20 +53,20 @@ public:
     bool Intersects(const IntRect& rect) const;
     bool Intersects(const Region& other) const;
 
-    Region United(const Region& other) const;
-    Region United(const IntRect& rect) const;
-    Region Intersected(const Region& other) const;
-    Region Intersected(const IntRect& rect) const;
-    Region Subtracted(const Region& other) const;
-    Region Xored(const Region& other) const;
+    [[nodiscard]] Region United(const Region& other) const;
+    [[nodiscard]] Region United(const IntRect& rect) const;
+    [[nodiscard]] Region Intersected(const Region& other) const;
+    [[nodiscard]] Region Intersected(const IntRect& rect) const;
+    [[nodiscard]] Region Subtracted(const Region& other) const;
+    [[nodiscard]] Region Xored(const Region& other) const;
 
-    Region operator+(const Region& other) const { return United(other); }
-    Region operator|(const Region& other) const { return United(other); }
-    Region operator+(const IntRect& rect) const { return United(rect); }
-    Region operator&(const Region& other) const { return Intersected(other); }
-    Region operator&(const IntRect& rect) const { return Intersected(rect); }
-    Region operator-(const Region& other) const { return Subtracted(other); }
-    Region operator^(const Region& other) const { return Xored(other); }
+    [[nodiscard]] Region operator+(const Region& other) const { return United(other); }
+    [[nodiscard]] Region operator|(const Region& other) const { return United(other); }
+    [[nodiscard]] Region operator+(const IntRect& rect) const { return United(rect); }
+    [[nodiscard]] Region operator&(const Region& other) const { return Intersected(other); }
+    [[nodiscard]] Region operator&(const IntRect& rect) const { return Intersected(rect); }
+    [[nodiscard]] Region operator-(const Region& other) const { return Subtracted(other); }
+    [[nodiscard]] Region operator^(const Region& other) const { return Xored(other); }
 
     Region& operator+=(const Region& other) { return *this = United(other); }
     Region& operator|=(const Region& other) { return *this = United(other); }
@@ -78,8 +81,8 @@ public:
     // out becomes empty and the banding invariants always hold.
     void Offset(int dx, int dy);
     void Offset(const IntPoint& p) { Offset(p.GetX(), p.GetY()); }
-    Region Offseted(int dx, int dy) const;
-    Region Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
+    [[nodiscard]] Region Offseted(int dx, int dy) const;
+    [[nodiscard]] Region Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
 
     // Internal: the shared block (identity tells whether two regions share).
     const RegionPrivate* lyr_d() const { return m_d; }
@@ -90,5 +93,8 @@ private:
 
     RegionPrivate* m_d;
 };
+
+// Prints the rectangles in band order, for test failures.
+LYR_API void PrintTo(const Region& region, std::ostream* os);
 
 } // namespace LYR

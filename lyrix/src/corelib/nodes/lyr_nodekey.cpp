@@ -1,10 +1,16 @@
 #include "corelib/nodes/lyr_nodekey.h"
 
+#include "corelib/global/lyr_uniqueid.h"
 #include "corelib/lyr_string.h"
 
 #include <ostream>
 
 namespace LYR {
+
+NodeKey NodeKey::GenerationKey()
+{
+    return NodeKey(lyr_GenerateUniqueKey());
+}
 
 String NodeKey::ToString() const
 {

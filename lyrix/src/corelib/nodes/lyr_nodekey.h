@@ -19,6 +19,9 @@ public:
     // Explicit so that a stray integer never passes for a key.
     constexpr explicit NodeKey(unsigned long long key) noexcept : m_key(key) {}
 
+    // A new key from the process-wide counter (lyr_GenerateUniqueKey): never null, never repeated.
+    [[nodiscard]] static NodeKey GenerationKey();
+
     [[nodiscard]] constexpr unsigned long long GetKey() const noexcept { return m_key; }
     [[nodiscard]] constexpr bool IsNull() const noexcept { return m_key == 0; }
     // The key in decimal.

@@ -426,7 +426,7 @@ TEST_F(NativeStream, FilesRoundTripAndFailedWriteKeepsOldFile)
 
 TEST(NativeCorpus, EveryCorpusImageImportsWithoutHarm)
 {
-    const auto corpus = std::filesystem::path(__FILE__).parent_path() / "../../../../fuzz/corpus/native";
+    const std::filesystem::path corpus = ZYN_NATIVE_CORPUS;
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -1,0 +1,79 @@
+#pragma once
+
+// The application object as far as the object runtime needs it: the process-wide root of
+// event delivery. It sends events through the application's and the receiver's event
+// listeners to the receiver, and queues, removes and delivers the events posted to the
+// objects of every thread. The event loop and the platform integration complete it.
+
+#include "corelib/kernel/lyr_object.h"
+#include "corelib/lyr_export.h"
+#include "corelib/thread/lyr_thread.h"
+
+namespace LYR {
+
+class BaseApplicationPrivate;
+class PostEventList;
+class ProcessEvent;
+
+class LYR_API BaseApplication : public Object
+{
+    LYR_OBJECT(BaseApplication, Object)
+
+public:
+    // Adopts the calling thread as the application thread.
+    BaseApplication();
+    // Events still queued on the application thread are deleted undelivered.
+    ~BaseApplication() override;
+
+    // Null before the application is constructed and after it is destroyed.
+    [[nodiscard]] static BaseApplication* GetInstance();
+
+    // Delivers at once on the calling thread (OnProcessNotify); false without application.
+    static bool OnProcessSendEvent(Object* receiver, ProcessEvent* event);
+    // Takes ownership of `event` and queues it for the receiver's thread, where it reaches
+    // the receiver's OnEvent and is deleted. Higher priorities are delivered first, equal
+    // ones in posting order. Callable from any thread; for a null receiver or one without
+    // a thread the event is deleted.
+    static void OnProcessPostEvent(Object* receiver, ProcessEvent* event, int priority = 0);
+    // Delivers the application thread's posted events (of one receiver and one type, 0
+    // for any).
+    static void OnProcessSendPostedEvents(Object* receiver = nullptr, int eventType = 0);
+    // Deletes the queued events of `receiver` (of the calling thread's objects for null)
+    // and of `eventType` (0: any) undelivered.
+    static void OnProcessRemovePostedEvents(Object* receiver, int eventType = 0);
+
+    BaseApplicationPrivate& lyr_d();
+    const BaseApplicationPrivate& lyr_d() const;
+
+protected:
+    explicit BaseApplication(BaseApplicationPrivate& d);
+
+    // Delivers one event: each listener of the application, then (unless the receiver is
+    // the application) each listener of the receiver, may consume it; otherwise the
+    // receiver's OnEvent answers. Swallowed (true) while the application is destroyed.
+    virtual bool OnProcessNotify(Object* receiver, ProcessEvent* event);
+    // Asked before an event is queued for a receiver that has queued events already; true
+    // when it consumed (deleted) the event: a timer event with the same timer id, a second
+    // deferred delete or quit.
+    virtual bool CompressEvent(ProcessEvent* event, Object* receiver, PostEventList* postedEvents);
+
+private:
+    friend class BaseApplicationPrivate;
+};
+
+// The thread object of the application thread: it stands for the running thread that
+// creates the application and is never started.
+class LYR_API BaseApplicationThread : public Thread
+{
+public:
+    // Created at the first call; null once destroyed at process exit.
+    [[nodiscard]] static BaseApplicationThread* GetInstance();
+
+protected:
+    void run() override;
+
+private:
+    BaseApplicationThread();
+};
+
+} // namespace LYR

@@ -1,0 +1,131 @@
+// The message queue's own structures, shared by the files of queue/ only; the rest of the layer
+// uses queue.h. Lock order: see queue.h.
+#pragma once
+
+#include "queue/queue.h"
+
+#include <w32/winuser.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace w32::detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct ThreadQueue;
+
+// A SendMessageW from another thread, waiting for the owner to run it.
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::shared_ptr<ThreadQueue> sender;
+    LRESULT result = 0; // guarded by sender->mutex
+    bool done = false;  // guarded by sender->mutex
+};
+
+struct QueuedMessage {
+    MSG msg;
+    std::uint64_t serial;
+};
+
+struct WindowTimer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT interval;
+    Clock::time_point due;
+    bool ready; // expired and waiting to be handed out as WM_TIMER
+    TIMERPROC proc;
+};
+
+// One per thread that uses the queue calls. Everything below `mutex` is guarded by it, except the
+// descriptors, which are fixed for the queue's life.
+struct ThreadQueue {
+    explicit ThreadQueue(DWORD tid);
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+    [[nodiscard]] bool valid() const { return pollFd >= 0; }
+
+    const DWORD threadId;
+    // readyFd: readable while anything waits (level). wakeFd: written on every arrival and reply, for
+    // the owner's own waits. timerFd: expires at the earliest due timer. pollFd: epoll of readyFd and
+    // timerFd, handed to host loops.
+    int readyFd = -1;
+    int wakeFd = -1;
+    int timerFd = -1;
+    int pollFd = -1;
+
+    std::mutex mutex;
+    std::deque<std::shared_ptr<SentMessage>> sent;
+    std::deque<QueuedMessage> posted;
+    std::deque<QueuedMessage> input;
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<WindowTimer> timers;
+    DWORD changedBits = 0;
+    std::uint64_t nextSerial = 1;
+    bool closed = false;
+
+    // The following run with `mutex` held.
+    [[nodiscard]] DWORD currentBits() const;
+    void refreshTimers(Clock::time_point now);
+    void updateSignals();
+    void wake();
+
+private:
+    bool m_readySignalled = false;
+    bool m_armed = false;
+    Clock::time_point m_armedAt{};
+};
+
+struct Hook {
+    HHOOK handle;
+    DWORD threadId;
+    HOOKPROC proc;
+    std::atomic<bool> removed{false};
+};
+
+// The threads that use the queue calls, their queues and their hooks, under one lock (see the
+// lock order in queue.h).
+struct QueueTable {
+    std::mutex mutex;
+    std::unordered_set<DWORD> liveThreads;
+    std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues;
+    std::unordered_map<DWORD, std::vector<std::shared_ptr<Hook>>> hooks; // newest first
+    std::unordered_map<std::uintptr_t, DWORD> hookThreads;
+    std::uintptr_t nextHook = 0x20010;
+};
+
+QueueTable& queueTable();
+
+// The calling thread's queue, created on first use; null (with the last error set) when its
+// descriptors can not be created.
+std::shared_ptr<ThreadQueue> currentQueue();
+
+// The queue of a thread that has one; null otherwise. Takes the queue table's lock.
+std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId);
+
+// Answers a SendMessageW with its result and wakes the sender.
+void replySent(const std::shared_ptr<SentMessage>& sent, LRESULT result);
+
+// Runs the WH_GETMESSAGE hooks of a thread on a message that is being retrieved.
+void runGetMessageHooks(DWORD threadId, WPARAM removal, MSG* msg);
+
+// The QS_* status bit of an input message (key, mouse move, mouse button, raw input).
+[[nodiscard]] DWORD inputKind(UINT message);
+
+// Descriptor helpers: empty an eventfd or timerfd, and signal an eventfd.
+void drainFd(int fd);
+void signalFd(int fd);
+
+} // namespace w32::detail

@@ -60,8 +60,7 @@ unsigned CheckedLength(unsigned long long n)
 }
 
 // Number texts: formatted without the process locale, so the decimal separator is always a point.
-struct NumberText
-{
+struct NumberText {
     char buf[128];
     unsigned len = 0;
 };
@@ -1296,8 +1295,9 @@ int SearchHorspool(const unsigned char* text, int size, int from, const unsigned
                 ++matched;
             if (matched == length)
                 return static_cast<int>(current - text) - length + 1;
-            step = (skip[current[-matched]] == static_cast<unsigned>(length)) ? static_cast<unsigned>(length - matched)
-                                                                               : 1u;
+            step = (skip[current[-matched]] == static_cast<unsigned>(length))
+                       ? static_cast<unsigned>(length - matched)
+                       : 1u;
         }
         if (static_cast<std::size_t>(end - current) <= step)
             break;
@@ -1411,7 +1411,8 @@ int CharArray::IndexOf(char c, int from) const
         from = std::max(s + from, 0);
     if (from >= s)
         return -1;
-    const void* hit = std::memchr(m_data.data() + from, static_cast<unsigned char>(c), static_cast<std::size_t>(s - from));
+    const void* hit =
+        std::memchr(m_data.data() + from, static_cast<unsigned char>(c), static_cast<std::size_t>(s - from));
     return hit ? static_cast<int>(static_cast<const char*>(hit) - m_data.data()) : -1;
 }
 

@@ -32,12 +32,38 @@ public:
     T& operator[](difference_type n) const { return m_ptr[n]; }
     T* GetPtr() const { return m_ptr; }
 
-    RandomAccessIterator& operator++() { ++m_ptr; return *this; }
-    RandomAccessIterator operator++(int) { RandomAccessIterator r(*this); ++m_ptr; return r; }
-    RandomAccessIterator& operator--() { --m_ptr; return *this; }
-    RandomAccessIterator operator--(int) { RandomAccessIterator r(*this); --m_ptr; return r; }
-    RandomAccessIterator& operator+=(difference_type n) { m_ptr += n; return *this; }
-    RandomAccessIterator& operator-=(difference_type n) { m_ptr -= n; return *this; }
+    RandomAccessIterator& operator++()
+    {
+        ++m_ptr;
+        return *this;
+    }
+    RandomAccessIterator operator++(int)
+    {
+        RandomAccessIterator r(*this);
+        ++m_ptr;
+        return r;
+    }
+    RandomAccessIterator& operator--()
+    {
+        --m_ptr;
+        return *this;
+    }
+    RandomAccessIterator operator--(int)
+    {
+        RandomAccessIterator r(*this);
+        --m_ptr;
+        return r;
+    }
+    RandomAccessIterator& operator+=(difference_type n)
+    {
+        m_ptr += n;
+        return *this;
+    }
+    RandomAccessIterator& operator-=(difference_type n)
+    {
+        m_ptr -= n;
+        return *this;
+    }
     RandomAccessIterator operator+(difference_type n) const { return RandomAccessIterator(m_ptr + n); }
     RandomAccessIterator operator-(difference_type n) const { return RandomAccessIterator(m_ptr - n); }
     difference_type operator-(const RandomAccessIterator& o) const { return m_ptr - o.m_ptr; }
@@ -72,12 +98,38 @@ public:
     const T& operator[](difference_type n) const { return m_ptr[n]; }
     const T* GetPtr() const { return m_ptr; }
 
-    RandomAccessConstIterator& operator++() { ++m_ptr; return *this; }
-    RandomAccessConstIterator operator++(int) { RandomAccessConstIterator r(*this); ++m_ptr; return r; }
-    RandomAccessConstIterator& operator--() { --m_ptr; return *this; }
-    RandomAccessConstIterator operator--(int) { RandomAccessConstIterator r(*this); --m_ptr; return r; }
-    RandomAccessConstIterator& operator+=(difference_type n) { m_ptr += n; return *this; }
-    RandomAccessConstIterator& operator-=(difference_type n) { m_ptr -= n; return *this; }
+    RandomAccessConstIterator& operator++()
+    {
+        ++m_ptr;
+        return *this;
+    }
+    RandomAccessConstIterator operator++(int)
+    {
+        RandomAccessConstIterator r(*this);
+        ++m_ptr;
+        return r;
+    }
+    RandomAccessConstIterator& operator--()
+    {
+        --m_ptr;
+        return *this;
+    }
+    RandomAccessConstIterator operator--(int)
+    {
+        RandomAccessConstIterator r(*this);
+        --m_ptr;
+        return r;
+    }
+    RandomAccessConstIterator& operator+=(difference_type n)
+    {
+        m_ptr += n;
+        return *this;
+    }
+    RandomAccessConstIterator& operator-=(difference_type n)
+    {
+        m_ptr -= n;
+        return *this;
+    }
     RandomAccessConstIterator operator+(difference_type n) const { return RandomAccessConstIterator(m_ptr + n); }
     RandomAccessConstIterator operator-(difference_type n) const { return RandomAccessConstIterator(m_ptr - n); }
     difference_type operator-(const RandomAccessConstIterator& o) const { return m_ptr - o.m_ptr; }

@@ -248,8 +248,9 @@ bool BaseApplication::CompressEvent(ProcessEvent* event, Object* receiver, PostE
     bool duplicate = false;
     if (type == ProcessEvent::Timer) {
         const int id = static_cast<const TimerEvent*>(event)->GetTimerId();
-        duplicate = alreadyQueued(
-            [&](const PostEvent& entry) { return static_cast<const TimerEvent*>(entry.m_event)->GetTimerId() == id; });
+        duplicate = alreadyQueued([&](const PostEvent& entry) {
+            return static_cast<const TimerEvent*>(entry.m_event)->GetTimerId() == id;
+        });
     } else if (type == ProcessEvent::DeferredDelete || type == ProcessEvent::Quit) {
         duplicate = alreadyQueued([](const PostEvent&) { return true; });
     }

@@ -20,9 +20,7 @@ class Numbered : public ProcessEvent
 {
 public:
     explicit Numbered(int number, int* deleted = nullptr)
-        : ProcessEvent(EventType(User + 2))
-        , m_number(number)
-        , m_deleted(deleted)
+        : ProcessEvent(EventType(User + 2)), m_number(number), m_deleted(deleted)
     {
     }
     ~Numbered() override

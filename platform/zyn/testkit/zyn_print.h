@@ -29,7 +29,7 @@ inline void Triple(std::ostream& os, double x, double y, double z)
     Num(os, z) << ')';
 }
 
-}  // namespace zyn::testkit
+} // namespace zyn::testkit
 
 // Found by argument-dependent lookup: the types live in the global namespace.
 inline void PrintTo(const MbCartPoint& p, std::ostream* os)
@@ -57,9 +57,15 @@ inline void PrintTo(const MbRect& r, std::ostream* os)
     PrintTo(MbCartPoint(r.right, r.top), os);
 }
 
-inline void PrintTo(const MbCartPoint3D& p, std::ostream* os) { zyn::testkit::Triple(*os, p.x, p.y, p.z); }
+inline void PrintTo(const MbCartPoint3D& p, std::ostream* os)
+{
+    zyn::testkit::Triple(*os, p.x, p.y, p.z);
+}
 
-inline void PrintTo(const MbFloatPoint3D& p, std::ostream* os) { zyn::testkit::Triple(*os, p.x, p.y, p.z); }
+inline void PrintTo(const MbFloatPoint3D& p, std::ostream* os)
+{
+    zyn::testkit::Triple(*os, p.x, p.y, p.z);
+}
 
 inline void PrintTo(const MbVector3D& v, std::ostream* os)
 {

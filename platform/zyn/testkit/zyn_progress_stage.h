@@ -7,7 +7,8 @@
 namespace zyn::testkit {
 
 // Takes the stage out of a message that carries one.
-class StageVisitor : public Visitor, public VisitorImpl<MbeProgBarId_Converters> {
+class StageVisitor : public Visitor, public VisitorImpl<MbeProgBarId_Converters>
+{
 public:
     void Visit(MbeProgBarId_Converters& stage) override { m_stage = stage; }
     MbeProgBarId_Converters Stage() const { return m_stage; }
@@ -24,4 +25,4 @@ inline MbeProgBarId_Converters StageOf(const IProgressMsg& msg)
     return visitor.Stage();
 }
 
-}  // namespace zyn::testkit
+} // namespace zyn::testkit

@@ -30,12 +30,12 @@ std::uint16_t lyr_ReadBE16(const unsigned char* p)
 
 std::uint32_t lyr_ReadBE32(const unsigned char* p)
 {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+           std::uint32_t(p[3]);
 }
 
 // The registry: roots newest first, under one recursive mutex.
-struct ResourceRegistry
-{
+struct ResourceRegistry {
     ResourceRegistry();
     ~ResourceRegistry();
 
@@ -442,34 +442,115 @@ AbsFileEngine::~AbsFileEngine()
     delete m_d;
 }
 
-bool AbsFileEngine::Open() { return false; }
-bool AbsFileEngine::Close() { return false; }
-bool AbsFileEngine::Flush() { return false; }
-bool AbsFileEngine::SyncToDisk() { return false; }
-std::int64_t AbsFileEngine::GetSize() const { return 0; }
-std::int64_t AbsFileEngine::GetPos() const { return 0; }
-bool AbsFileEngine::Seek(std::int64_t) { return false; }
-bool AbsFileEngine::IsSequential() const { return false; }
-bool AbsFileEngine::Remove() { return false; }
-bool AbsFileEngine::Copy(const String&) { return false; }
-bool AbsFileEngine::Rename(const String&) { return false; }
-bool AbsFileEngine::RenameOverwrite(const String&) { return false; }
-bool AbsFileEngine::Link(const String&) { return false; }
-bool AbsFileEngine::MakeDir(const String&, bool) { return false; }
-bool AbsFileEngine::RemoveDir(const String&, bool) { return false; }
-bool AbsFileEngine::SetSize(std::int64_t) { return false; }
-bool AbsFileEngine::IsCaseSensitive() const { return false; }
-bool AbsFileEngine::IsRelativePath() const { return false; }
-int AbsFileEngine::GetFileFlags(int) const { return 0; }
-bool AbsFileEngine::SetPermissions(unsigned) { return false; }
-int AbsFileEngine::GetOwnerId(int) const { return 0; }
-String AbsFileEngine::GetOwner(int) const { return String(); }
+bool AbsFileEngine::Open()
+{
+    return false;
+}
+bool AbsFileEngine::Close()
+{
+    return false;
+}
+bool AbsFileEngine::Flush()
+{
+    return false;
+}
+bool AbsFileEngine::SyncToDisk()
+{
+    return false;
+}
+std::int64_t AbsFileEngine::GetSize() const
+{
+    return 0;
+}
+std::int64_t AbsFileEngine::GetPos() const
+{
+    return 0;
+}
+bool AbsFileEngine::Seek(std::int64_t)
+{
+    return false;
+}
+bool AbsFileEngine::IsSequential() const
+{
+    return false;
+}
+bool AbsFileEngine::Remove()
+{
+    return false;
+}
+bool AbsFileEngine::Copy(const String&)
+{
+    return false;
+}
+bool AbsFileEngine::Rename(const String&)
+{
+    return false;
+}
+bool AbsFileEngine::RenameOverwrite(const String&)
+{
+    return false;
+}
+bool AbsFileEngine::Link(const String&)
+{
+    return false;
+}
+bool AbsFileEngine::MakeDir(const String&, bool)
+{
+    return false;
+}
+bool AbsFileEngine::RemoveDir(const String&, bool)
+{
+    return false;
+}
+bool AbsFileEngine::SetSize(std::int64_t)
+{
+    return false;
+}
+bool AbsFileEngine::IsCaseSensitive() const
+{
+    return false;
+}
+bool AbsFileEngine::IsRelativePath() const
+{
+    return false;
+}
+int AbsFileEngine::GetFileFlags(int) const
+{
+    return 0;
+}
+bool AbsFileEngine::SetPermissions(unsigned)
+{
+    return false;
+}
+int AbsFileEngine::GetOwnerId(int) const
+{
+    return 0;
+}
+String AbsFileEngine::GetOwner(int) const
+{
+    return String();
+}
 void AbsFileEngine::SetFileName(const String&) {}
-int AbsFileEngine::GetHandle() const { return -1; }
-std::int64_t AbsFileEngine::Read(char*, std::int64_t) { return -1; }
-std::int64_t AbsFileEngine::Write(const char*, std::int64_t) { return -1; }
-bool AbsFileEngine::Extension(int, const void*, void*) { return false; }
-bool AbsFileEngine::SupportsExtension(int) const { return false; }
+int AbsFileEngine::GetHandle() const
+{
+    return -1;
+}
+std::int64_t AbsFileEngine::Read(char*, std::int64_t)
+{
+    return -1;
+}
+std::int64_t AbsFileEngine::Write(const char*, std::int64_t)
+{
+    return -1;
+}
+bool AbsFileEngine::Extension(int, const void*, void*)
+{
+    return false;
+}
+bool AbsFileEngine::SupportsExtension(int) const
+{
+    return false;
+}
 
 std::int64_t AbsFileEngine::ReadLine(char* data, std::int64_t max)
 {
@@ -593,22 +674,70 @@ bool ResFileEngine::Seek(std::int64_t pos)
     return true;
 }
 
-bool ResFileEngine::IsSequential() const { return false; }
-bool ResFileEngine::Remove() { return false; }
-bool ResFileEngine::Copy(const String&) { return false; }
-bool ResFileEngine::Rename(const String&) { return false; }
-bool ResFileEngine::RenameOverwrite(const String&) { return false; }
-bool ResFileEngine::Link(const String&) { return false; }
-bool ResFileEngine::MakeDir(const String&, bool) { return false; }
-bool ResFileEngine::RemoveDir(const String&, bool) { return false; }
-bool ResFileEngine::SetSize(std::int64_t) { return false; }
-bool ResFileEngine::IsCaseSensitive() const { return true; }
-bool ResFileEngine::IsRelativePath() const { return false; }
-bool ResFileEngine::SetPermissions(unsigned) { return false; }
-int ResFileEngine::GetOwnerId(int) const { return -2; }
-String ResFileEngine::GetOwner(int) const { return String(); }
-int ResFileEngine::GetHandle() const { return -1; }
-std::int64_t ResFileEngine::Write(const char*, std::int64_t) { return -1; }
+bool ResFileEngine::IsSequential() const
+{
+    return false;
+}
+bool ResFileEngine::Remove()
+{
+    return false;
+}
+bool ResFileEngine::Copy(const String&)
+{
+    return false;
+}
+bool ResFileEngine::Rename(const String&)
+{
+    return false;
+}
+bool ResFileEngine::RenameOverwrite(const String&)
+{
+    return false;
+}
+bool ResFileEngine::Link(const String&)
+{
+    return false;
+}
+bool ResFileEngine::MakeDir(const String&, bool)
+{
+    return false;
+}
+bool ResFileEngine::RemoveDir(const String&, bool)
+{
+    return false;
+}
+bool ResFileEngine::SetSize(std::int64_t)
+{
+    return false;
+}
+bool ResFileEngine::IsCaseSensitive() const
+{
+    return true;
+}
+bool ResFileEngine::IsRelativePath() const
+{
+    return false;
+}
+bool ResFileEngine::SetPermissions(unsigned)
+{
+    return false;
+}
+int ResFileEngine::GetOwnerId(int) const
+{
+    return -2;
+}
+String ResFileEngine::GetOwner(int) const
+{
+    return String();
+}
+int ResFileEngine::GetHandle() const
+{
+    return -1;
+}
+std::int64_t ResFileEngine::Write(const char*, std::int64_t)
+{
+    return -1;
+}
 
 int ResFileEngine::GetFileFlags(int wanted) const
 {
@@ -779,8 +908,7 @@ void ResourceStream::Init(const unsigned char* data, unsigned size)
 
 namespace {
 
-struct LibraryResources
-{
+struct LibraryResources {
     LibraryResources() { detail::lyr_RegisterLibraryResources(); }
     ~LibraryResources()
     {

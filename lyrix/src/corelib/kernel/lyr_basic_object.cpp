@@ -73,7 +73,8 @@ bool lyr_SenderDestroyedSlow(const BasicObject* sender, int outerDepth)
 
 inline bool lyr_SenderDestroyed(const BasicObject* sender, int outerDepth)
 {
-    return g_beingDestroyedCount.load(std::memory_order_acquire) != 0 && lyr_SenderDestroyedSlow(sender, outerDepth);
+    return g_beingDestroyedCount.load(std::memory_order_acquire) != 0 &&
+           lyr_SenderDestroyedSlow(sender, outerDepth);
 }
 
 long lyr_Futex(std::atomic<std::uint32_t>* word, int operation, std::uint32_t value) noexcept
@@ -310,9 +311,9 @@ void BasicObjectPrivate::CompactIfIdle(bool always)
         return;
     if (!always && static_cast<std::size_t>(m_marked) * 2 <= m_connections.size())
         return;
-    m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
-                                       [](const Connection& c) { return !c.IsLive(); }),
-                        m_connections.end());
+    m_connections.erase(
+        std::remove_if(m_connections.begin(), m_connections.end(), [](const Connection& c) { return !c.IsLive(); }),
+        m_connections.end());
     m_marked = 0;
 }
 
@@ -326,11 +327,8 @@ using detail::Connection;
 
 ExpectedSlot::ExpectedSlot(BasicObject* sender, std::unique_ptr<AbsStorageFunction> signal, BasicObject* receiver,
                            std::unique_ptr<AbsStorageFunction> slot, std::unique_ptr<AbsStorageTuple> arguments)
-    : m_sender(sender)
-    , m_signal(std::move(signal))
-    , m_receiver(receiver)
-    , m_slot(std::move(slot))
-    , m_arguments(std::move(arguments))
+    : m_sender(sender), m_signal(std::move(signal)), m_receiver(receiver), m_slot(std::move(slot)),
+      m_arguments(std::move(arguments))
 {
 }
 

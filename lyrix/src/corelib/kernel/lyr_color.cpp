@@ -120,8 +120,7 @@ bool Color::operator==(const Color& other) const
     }
     if (a->m_type != b->m_type || a->m_alpha != b->m_alpha)
         return false;
-    const bool firstEqual = a->m_c[0] == b->m_c[0] ||
-                            (a->m_type == Hsv && a->m_c[0] % 36000 == b->m_c[0] % 36000);
+    const bool firstEqual = a->m_c[0] == b->m_c[0] || (a->m_type == Hsv && a->m_c[0] % 36000 == b->m_c[0] % 36000);
     return firstEqual && a->m_c[1] == b->m_c[1] && a->m_c[2] == b->m_c[2] && a->m_c[3] == b->m_c[3];
 }
 
@@ -131,19 +130,41 @@ bool Color::operator!=(const Color& other) const
 }
 
 // The RGB channels of this colour: its own for Invalid and Rgb, else through ToRgb.
-#define LYR_RGB_CHANNEL(index)                                          \
-    (lyr_d()->m_type == Invalid || lyr_d()->m_type == Rgb               \
-         ? lyr_d()->m_c[index]                                          \
-         : ToRgb().lyr_d()->m_c[index])
+#define LYR_RGB_CHANNEL(index)                                                                                     \
+    (lyr_d()->m_type == Invalid || lyr_d()->m_type == Rgb ? lyr_d()->m_c[index] : ToRgb().lyr_d()->m_c[index])
 
-int Color::GetRed() const { return LYR_RGB_CHANNEL(0) >> 8; }
-int Color::GetGreen() const { return LYR_RGB_CHANNEL(1) >> 8; }
-int Color::GetBlue() const { return LYR_RGB_CHANNEL(2) >> 8; }
-int Color::GetAlpha() const { return lyr_d()->m_alpha >> 8; }
-double Color::GetRedF() const { return LYR_RGB_CHANNEL(0) / 65535.0; }
-double Color::GetGreenF() const { return LYR_RGB_CHANNEL(1) / 65535.0; }
-double Color::GetBlueF() const { return LYR_RGB_CHANNEL(2) / 65535.0; }
-double Color::GetAlphaF() const { return lyr_d()->m_alpha / 65535.0; }
+int Color::GetRed() const
+{
+    return LYR_RGB_CHANNEL(0) >> 8;
+}
+int Color::GetGreen() const
+{
+    return LYR_RGB_CHANNEL(1) >> 8;
+}
+int Color::GetBlue() const
+{
+    return LYR_RGB_CHANNEL(2) >> 8;
+}
+int Color::GetAlpha() const
+{
+    return lyr_d()->m_alpha >> 8;
+}
+double Color::GetRedF() const
+{
+    return LYR_RGB_CHANNEL(0) / 65535.0;
+}
+double Color::GetGreenF() const
+{
+    return LYR_RGB_CHANNEL(1) / 65535.0;
+}
+double Color::GetBlueF() const
+{
+    return LYR_RGB_CHANNEL(2) / 65535.0;
+}
+double Color::GetAlphaF() const
+{
+    return lyr_d()->m_alpha / 65535.0;
+}
 
 #undef LYR_RGB_CHANNEL
 
@@ -175,8 +196,8 @@ unsigned Color::GetRgba() const
 {
     int r = 0, g = 0, b = 0, a = 0;
     GetRgb(&r, &g, &b, &a);
-    return (static_cast<unsigned>(a) << 24) | (static_cast<unsigned>(r) << 16) |
-           (static_cast<unsigned>(g) << 8) | static_cast<unsigned>(b);
+    return (static_cast<unsigned>(a) << 24) | (static_cast<unsigned>(r) << 16) | (static_cast<unsigned>(g) << 8) |
+           static_cast<unsigned>(b);
 }
 
 void Color::SetRgb(int red, int green, int blue, int alpha)
@@ -282,11 +303,16 @@ Color Color::ConvertTo(ColorType type) const
     if (type == lyr_d()->m_type)
         return *this;
     switch (type) {
-    case Rgb: return ToRgb();
-    case Hsv: return ToHsv();
-    case Cmyk: return ToCmyk();
-    case Hsl: return ToHsl();
-    default: return Color();
+    case Rgb:
+        return ToRgb();
+    case Hsv:
+        return ToHsv();
+    case Cmyk:
+        return ToCmyk();
+    case Hsl:
+        return ToHsl();
+    default:
+        return Color();
     }
 }
 
@@ -319,18 +345,44 @@ Color Color::ToRgb() const
         if (i & 1) {
             const double q = v * (1.0 - s * f);
             switch (i) {
-            case 1: rgb[0] = q; rgb[1] = v; rgb[2] = p; break;
-            case 3: rgb[0] = p; rgb[1] = q; rgb[2] = v; break;
-            case 5: rgb[0] = v; rgb[1] = p; rgb[2] = q; break;
-            default: break;
+            case 1:
+                rgb[0] = q;
+                rgb[1] = v;
+                rgb[2] = p;
+                break;
+            case 3:
+                rgb[0] = p;
+                rgb[1] = q;
+                rgb[2] = v;
+                break;
+            case 5:
+                rgb[0] = v;
+                rgb[1] = p;
+                rgb[2] = q;
+                break;
+            default:
+                break;
             }
         } else {
             const double t = v * (1.0 - s * (1.0 - f));
             switch (i) {
-            case 0: rgb[0] = v; rgb[1] = t; rgb[2] = p; break;
-            case 2: rgb[0] = p; rgb[1] = v; rgb[2] = t; break;
-            case 4: rgb[0] = t; rgb[1] = p; rgb[2] = v; break;
-            default: break;
+            case 0:
+                rgb[0] = v;
+                rgb[1] = t;
+                rgb[2] = p;
+                break;
+            case 2:
+                rgb[0] = p;
+                rgb[1] = v;
+                rgb[2] = t;
+                break;
+            case 4:
+                rgb[0] = t;
+                rgb[1] = p;
+                rgb[2] = v;
+                break;
+            default:
+                break;
             }
         }
         for (int k = 0; k < 3; ++k)
@@ -503,7 +555,8 @@ Color Color::GetDark(int factor) const
 
     Color hsv = ToHsv();
     ColorPrivate* h = hsv.lyr_d();
-    h->m_c[2] = static_cast<unsigned short>(static_cast<unsigned>(h->m_c[2]) * 100u / static_cast<unsigned>(factor));
+    h->m_c[2] =
+        static_cast<unsigned short>(static_cast<unsigned>(h->m_c[2]) * 100u / static_cast<unsigned>(factor));
     return hsv.ConvertTo(lyr_d()->m_type);
 }
 

@@ -11,7 +11,7 @@ class ColorPrivate
 public:
     explicit ColorPrivate(Color* owner) : m_owner(owner) {}
 
-    Color* m_owner;                       // set once, never reassigned
+    Color* m_owner; // set once, never reassigned
     Color::ColorType m_type = Color::Invalid;
     unsigned short m_alpha = 65535;
     unsigned short m_c[4] = {0, 0, 0, 0}; // meaning follows m_type

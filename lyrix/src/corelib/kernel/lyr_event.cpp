@@ -94,8 +94,7 @@ DeferredDeleteEvent::DeferredDeleteEvent() : ProcessEvent(DeferredDelete) {}
 
 DrawEvent::DrawEvent(const IntRect& rect) : ProcessEvent(Draw), m_rect(rect), m_region(rect) {}
 
-DrawEvent::DrawEvent(const Region& region)
-    : ProcessEvent(Draw), m_rect(region.GetBoundingRect()), m_region(region)
+DrawEvent::DrawEvent(const Region& region) : ProcessEvent(Draw), m_rect(region.GetBoundingRect()), m_region(region)
 {
 }
 

@@ -48,9 +48,9 @@ public:
         Draw = 27,
         Expose = 28,
         WindowStateModified = 29,
-        UpdateRequest = 30,      // sent by a window to its object
-        NotifierActivated = 31,  // posted by the event dispatcher
-        ThreadChange = 32,       // the object was bound to another thread
+        UpdateRequest = 30,     // sent by a window to its object
+        NotifierActivated = 31, // posted by the event dispatcher
+        ThreadChange = 32,      // the object was bound to another thread
         DeferredDelete = 33,
         NonClientMouseMove = 34, // a further pointer message of native windows
         Quit = 36,               // posted by the application object

@@ -55,8 +55,8 @@ Exception::Exception(const String& message, const Exception& nested, int code)
 }
 
 Exception::Exception(const Exception& other)
-    : std::exception(other), m_message(other.m_message), m_nested(other.m_nested ? other.m_nested->clone() : nullptr),
-      m_code(other.m_code)
+    : std::exception(other), m_message(other.m_message),
+      m_nested(other.m_nested ? other.m_nested->clone() : nullptr), m_code(other.m_code)
 {
 }
 
@@ -140,9 +140,18 @@ void Exception::extendedMessage(const String& argument)
         BASE::operator=(other);                                                                                    \
         return *this;                                                                                              \
     }                                                                                                              \
-    const char* CLS::name() const noexcept { return NAME; }                                                        \
-    Exception* CLS::clone() const { return new CLS(*this); }                                                       \
-    void CLS::rethrow() const { throw CLS(*this); }
+    const char* CLS::name() const noexcept                                                                         \
+    {                                                                                                              \
+        return NAME;                                                                                               \
+    }                                                                                                              \
+    Exception* CLS::clone() const                                                                                  \
+    {                                                                                                              \
+        return new CLS(*this);                                                                                     \
+    }                                                                                                              \
+    void CLS::rethrow() const                                                                                      \
+    {                                                                                                              \
+        throw CLS(*this);                                                                                          \
+    }
 
 LYR_IMPLEMENT_EXCEPTION(LogicException, Exception, "Logic exception")
 LYR_IMPLEMENT_EXCEPTION(AssertionViolationException, LogicException, "Assertion violation")

@@ -34,9 +34,17 @@ public:
     [[nodiscard]] constexpr Flags operator&(Flags other) const noexcept { return Flags(m_value & other.m_value); }
     [[nodiscard]] constexpr Flags operator&(Enum flag) const noexcept { return *this & Flags(flag); }
     [[nodiscard]] constexpr Flags operator~() const noexcept { return Flags(~m_value); }
-    Flags& operator|=(Flags other) noexcept { m_value |= other.m_value; return *this; }
+    Flags& operator|=(Flags other) noexcept
+    {
+        m_value |= other.m_value;
+        return *this;
+    }
     Flags& operator|=(Enum flag) noexcept { return *this |= Flags(flag); }
-    Flags& operator&=(Flags other) noexcept { m_value &= other.m_value; return *this; }
+    Flags& operator&=(Flags other) noexcept
+    {
+        m_value &= other.m_value;
+        return *this;
+    }
     Flags& operator&=(Enum flag) noexcept { return *this &= Flags(flag); }
 
 private:

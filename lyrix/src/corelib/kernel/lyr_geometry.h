@@ -86,8 +86,18 @@ public:
 
     [[nodiscard]] IntPoint operator+(const IntPoint& p) const { return IntPoint(m_x + p.m_x, m_y + p.m_y); }
     [[nodiscard]] IntPoint operator-(const IntPoint& p) const { return IntPoint(m_x - p.m_x, m_y - p.m_y); }
-    IntPoint& operator+=(const IntPoint& p) { m_x += p.m_x; m_y += p.m_y; return *this; }
-    IntPoint& operator-=(const IntPoint& p) { m_x -= p.m_x; m_y -= p.m_y; return *this; }
+    IntPoint& operator+=(const IntPoint& p)
+    {
+        m_x += p.m_x;
+        m_y += p.m_y;
+        return *this;
+    }
+    IntPoint& operator-=(const IntPoint& p)
+    {
+        m_x -= p.m_x;
+        m_y -= p.m_y;
+        return *this;
+    }
     bool operator==(const IntPoint& p) const { return m_x == p.m_x && m_y == p.m_y; }
     bool operator!=(const IntPoint& p) const { return !(*this == p); }
     bool IsNull() const { return m_x == 0 && m_y == 0; }
@@ -111,10 +121,30 @@ public:
     double& InitX() { return m_x; }
     double& InitY() { return m_y; }
 
-    DblPoint& operator+=(const DblPoint& p) { m_x += p.m_x; m_y += p.m_y; return *this; }
-    DblPoint& operator-=(const DblPoint& p) { m_x -= p.m_x; m_y -= p.m_y; return *this; }
-    DblPoint& operator*=(double f) { m_x *= f; m_y *= f; return *this; }
-    DblPoint& operator/=(double f) { m_x /= f; m_y /= f; return *this; }
+    DblPoint& operator+=(const DblPoint& p)
+    {
+        m_x += p.m_x;
+        m_y += p.m_y;
+        return *this;
+    }
+    DblPoint& operator-=(const DblPoint& p)
+    {
+        m_x -= p.m_x;
+        m_y -= p.m_y;
+        return *this;
+    }
+    DblPoint& operator*=(double f)
+    {
+        m_x *= f;
+        m_y *= f;
+        return *this;
+    }
+    DblPoint& operator/=(double f)
+    {
+        m_x /= f;
+        m_y /= f;
+        return *this;
+    }
     bool IsNull() const { return std::fabs(m_x) <= 1e-5 && std::fabs(m_y) <= 1e-5; }
     [[nodiscard]] IntPoint ToPoint() const { return IntPoint(lyr_Round(m_x), lyr_Round(m_y)); }
 
@@ -138,8 +168,18 @@ public:
 
     [[nodiscard]] Size operator+(const Size& s) const { return Size(m_width + s.m_width, m_height + s.m_height); }
     [[nodiscard]] Size operator-(const Size& s) const { return Size(m_width - s.m_width, m_height - s.m_height); }
-    Size& operator+=(const Size& s) { m_width += s.m_width; m_height += s.m_height; return *this; }
-    Size& operator-=(const Size& s) { m_width -= s.m_width; m_height -= s.m_height; return *this; }
+    Size& operator+=(const Size& s)
+    {
+        m_width += s.m_width;
+        m_height += s.m_height;
+        return *this;
+    }
+    Size& operator-=(const Size& s)
+    {
+        m_width -= s.m_width;
+        m_height -= s.m_height;
+        return *this;
+    }
     bool operator==(const Size& s) const { return m_width == s.m_width && m_height == s.m_height; }
     bool operator!=(const Size& s) const { return !(*this == s); }
 
@@ -179,10 +219,30 @@ public:
     double& InitWidth() { return m_width; }
     double& InitHeight() { return m_height; }
 
-    DoubleSize& operator+=(const DoubleSize& s) { m_width += s.m_width; m_height += s.m_height; return *this; }
-    DoubleSize& operator-=(const DoubleSize& s) { m_width -= s.m_width; m_height -= s.m_height; return *this; }
-    DoubleSize& operator*=(double f) { m_width *= f; m_height *= f; return *this; }
-    DoubleSize& operator/=(double f) { m_width /= f; m_height /= f; return *this; }
+    DoubleSize& operator+=(const DoubleSize& s)
+    {
+        m_width += s.m_width;
+        m_height += s.m_height;
+        return *this;
+    }
+    DoubleSize& operator-=(const DoubleSize& s)
+    {
+        m_width -= s.m_width;
+        m_height -= s.m_height;
+        return *this;
+    }
+    DoubleSize& operator*=(double f)
+    {
+        m_width *= f;
+        m_height *= f;
+        return *this;
+    }
+    DoubleSize& operator/=(double f)
+    {
+        m_width /= f;
+        m_height /= f;
+        return *this;
+    }
 
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
     bool IsValid() const { return m_width >= 0 && m_height >= 0; }
@@ -198,7 +258,9 @@ class Fields
 public:
     constexpr Fields() = default;
     constexpr Fields(int left, int top, int right, int bottom)
-        : m_left(left), m_top(top), m_right(right), m_bottom(bottom) {}
+        : m_left(left), m_top(top), m_right(right), m_bottom(bottom)
+    {
+    }
 
     constexpr int GetLeft() const { return m_left; }
     constexpr int GetTop() const { return m_top; }
@@ -211,21 +273,50 @@ public:
 
     Fields& operator+=(const Fields& f)
     {
-        m_left += f.m_left; m_top += f.m_top; m_right += f.m_right; m_bottom += f.m_bottom;
+        m_left += f.m_left;
+        m_top += f.m_top;
+        m_right += f.m_right;
+        m_bottom += f.m_bottom;
         return *this;
     }
     Fields& operator-=(const Fields& f)
     {
-        m_left -= f.m_left; m_top -= f.m_top; m_right -= f.m_right; m_bottom -= f.m_bottom;
+        m_left -= f.m_left;
+        m_top -= f.m_top;
+        m_right -= f.m_right;
+        m_bottom -= f.m_bottom;
         return *this;
     }
-    Fields& operator+=(int v) { m_left += v; m_top += v; m_right += v; m_bottom += v; return *this; }
-    Fields& operator-=(int v) { m_left -= v; m_top -= v; m_right -= v; m_bottom -= v; return *this; }
-    Fields& operator*=(int v) { m_left *= v; m_top *= v; m_right *= v; m_bottom *= v; return *this; }
+    Fields& operator+=(int v)
+    {
+        m_left += v;
+        m_top += v;
+        m_right += v;
+        m_bottom += v;
+        return *this;
+    }
+    Fields& operator-=(int v)
+    {
+        m_left -= v;
+        m_top -= v;
+        m_right -= v;
+        m_bottom -= v;
+        return *this;
+    }
+    Fields& operator*=(int v)
+    {
+        m_left *= v;
+        m_top *= v;
+        m_right *= v;
+        m_bottom *= v;
+        return *this;
+    }
     Fields& operator*=(double f)
     {
-        m_left = lyr_Round(m_left * f); m_top = lyr_Round(m_top * f);
-        m_right = lyr_Round(m_right * f); m_bottom = lyr_Round(m_bottom * f);
+        m_left = lyr_Round(m_left * f);
+        m_top = lyr_Round(m_top * f);
+        m_right = lyr_Round(m_right * f);
+        m_bottom = lyr_Round(m_bottom * f);
         return *this;
     }
     // Truncates toward zero. A zero divisor leaves the margins as they are
@@ -234,13 +325,18 @@ public:
     {
         if (v == 0)
             return *this;
-        m_left = Div(m_left, v); m_top = Div(m_top, v); m_right = Div(m_right, v); m_bottom = Div(m_bottom, v);
+        m_left = Div(m_left, v);
+        m_top = Div(m_top, v);
+        m_right = Div(m_right, v);
+        m_bottom = Div(m_bottom, v);
         return *this;
     }
     Fields& operator/=(double f)
     {
-        m_left = lyr_Round(m_left / f); m_top = lyr_Round(m_top / f);
-        m_right = lyr_Round(m_right / f); m_bottom = lyr_Round(m_bottom / f);
+        m_left = lyr_Round(m_left / f);
+        m_top = lyr_Round(m_top / f);
+        m_right = lyr_Round(m_right / f);
+        m_bottom = lyr_Round(m_bottom / f);
         return *this;
     }
 
@@ -261,17 +357,31 @@ private:
     int m_bottom = 0;
 };
 
-[[nodiscard]] inline Fields operator+(const Fields& a, const Fields& b) { Fields r(a); r += b; return r; }
-[[nodiscard]] inline Fields operator-(const Fields& a, const Fields& b) { Fields r(a); r -= b; return r; }
+[[nodiscard]] inline Fields operator+(const Fields& a, const Fields& b)
+{
+    Fields r(a);
+    r += b;
+    return r;
+}
+[[nodiscard]] inline Fields operator-(const Fields& a, const Fields& b)
+{
+    Fields r(a);
+    r -= b;
+    return r;
+}
 
 class DoubleFields
 {
 public:
     constexpr DoubleFields() = default;
     constexpr DoubleFields(double left, double top, double right, double bottom)
-        : m_left(left), m_top(top), m_right(right), m_bottom(bottom) {}
+        : m_left(left), m_top(top), m_right(right), m_bottom(bottom)
+    {
+    }
     constexpr DoubleFields(const Fields& f)
-        : m_left(f.GetLeft()), m_top(f.GetTop()), m_right(f.GetRight()), m_bottom(f.GetBottom()) {}
+        : m_left(f.GetLeft()), m_top(f.GetTop()), m_right(f.GetRight()), m_bottom(f.GetBottom())
+    {
+    }
 
     constexpr double GetLeft() const { return m_left; }
     constexpr double GetTop() const { return m_top; }
@@ -284,23 +394,57 @@ public:
 
     DoubleFields& operator+=(const DoubleFields& f)
     {
-        m_left += f.m_left; m_top += f.m_top; m_right += f.m_right; m_bottom += f.m_bottom;
+        m_left += f.m_left;
+        m_top += f.m_top;
+        m_right += f.m_right;
+        m_bottom += f.m_bottom;
         return *this;
     }
     DoubleFields& operator-=(const DoubleFields& f)
     {
-        m_left -= f.m_left; m_top -= f.m_top; m_right -= f.m_right; m_bottom -= f.m_bottom;
+        m_left -= f.m_left;
+        m_top -= f.m_top;
+        m_right -= f.m_right;
+        m_bottom -= f.m_bottom;
         return *this;
     }
-    DoubleFields& operator+=(double v) { m_left += v; m_top += v; m_right += v; m_bottom += v; return *this; }
-    DoubleFields& operator-=(double v) { m_left -= v; m_top -= v; m_right -= v; m_bottom -= v; return *this; }
-    DoubleFields& operator*=(double v) { m_left *= v; m_top *= v; m_right *= v; m_bottom *= v; return *this; }
-    DoubleFields& operator/=(double v) { m_left /= v; m_top /= v; m_right /= v; m_bottom /= v; return *this; }
+    DoubleFields& operator+=(double v)
+    {
+        m_left += v;
+        m_top += v;
+        m_right += v;
+        m_bottom += v;
+        return *this;
+    }
+    DoubleFields& operator-=(double v)
+    {
+        m_left -= v;
+        m_top -= v;
+        m_right -= v;
+        m_bottom -= v;
+        return *this;
+    }
+    DoubleFields& operator*=(double v)
+    {
+        m_left *= v;
+        m_top *= v;
+        m_right *= v;
+        m_bottom *= v;
+        return *this;
+    }
+    DoubleFields& operator/=(double v)
+    {
+        m_left /= v;
+        m_top /= v;
+        m_right /= v;
+        m_bottom /= v;
+        return *this;
+    }
 
     bool IsNull() const
     {
-        return std::fabs(m_left) <= 1e-12 && std::fabs(m_top) <= 1e-12 &&
-               std::fabs(m_right) <= 1e-12 && std::fabs(m_bottom) <= 1e-12;
+        return std::fabs(m_left) <= 1e-12 && std::fabs(m_top) <= 1e-12 && std::fabs(m_right) <= 1e-12 &&
+               std::fabs(m_bottom) <= 1e-12;
     }
     [[nodiscard]] Fields ToFields() const
     {
@@ -322,17 +466,26 @@ public:
 
     constexpr IntRect() = default;
     constexpr IntRect(int x, int y, int width, int height)
-        : m_left(x), m_top(y), m_right(x + width), m_bottom(y + height) {}
+        : m_left(x), m_top(y), m_right(x + width), m_bottom(y + height)
+    {
+    }
     constexpr IntRect(const IntPoint& topLeft, const IntPoint& bottomRight)
-        : m_left(topLeft.GetX()), m_top(topLeft.GetY()), m_right(bottomRight.GetX()), m_bottom(bottomRight.GetY()) {}
+        : m_left(topLeft.GetX()), m_top(topLeft.GetY()), m_right(bottomRight.GetX()), m_bottom(bottomRight.GetY())
+    {
+    }
     constexpr IntRect(const IntPoint& topLeft, const Size& size)
-        : m_left(topLeft.GetX()), m_top(topLeft.GetY()),
-          m_right(topLeft.GetX() + size.GetWidth()), m_bottom(topLeft.GetY() + size.GetHeight()) {}
+        : m_left(topLeft.GetX()), m_top(topLeft.GetY()), m_right(topLeft.GetX() + size.GetWidth()),
+          m_bottom(topLeft.GetY() + size.GetHeight())
+    {
+    }
 
     void Init(int x, int y, int width, int height) { InitCoords(x, y, x + width, y + height); }
     void InitCoords(int left, int top, int right, int bottom)
     {
-        m_left = left; m_top = top; m_right = right; m_bottom = bottom;
+        m_left = left;
+        m_top = top;
+        m_right = right;
+        m_bottom = bottom;
     }
 
     constexpr int GetLeft() const { return m_left; }
@@ -360,28 +513,69 @@ public:
     void SetY(int v) { m_top = v; }
     void SetRight(int v) { m_right = v; }
     void SetBottom(int v) { m_bottom = v; }
-    void SetTopLeft(const IntPoint& p) { m_left = p.GetX(); m_top = p.GetY(); }
-    void SetTopRight(const IntPoint& p) { m_right = p.GetX(); m_top = p.GetY(); }
-    void SetBottomLeft(const IntPoint& p) { m_left = p.GetX(); m_bottom = p.GetY(); }
-    void SetBottomRight(const IntPoint& p) { m_right = p.GetX(); m_bottom = p.GetY(); }
+    void SetTopLeft(const IntPoint& p)
+    {
+        m_left = p.GetX();
+        m_top = p.GetY();
+    }
+    void SetTopRight(const IntPoint& p)
+    {
+        m_right = p.GetX();
+        m_top = p.GetY();
+    }
+    void SetBottomLeft(const IntPoint& p)
+    {
+        m_left = p.GetX();
+        m_bottom = p.GetY();
+    }
+    void SetBottomRight(const IntPoint& p)
+    {
+        m_right = p.GetX();
+        m_bottom = p.GetY();
+    }
     void SetWidth(int w) { m_right = m_left + w; }
     void SetHeight(int h) { m_bottom = m_top + h; }
-    void SetSize(const Size& s) { SetWidth(s.GetWidth()); SetHeight(s.GetHeight()); }
+    void SetSize(const Size& s)
+    {
+        SetWidth(s.GetWidth());
+        SetHeight(s.GetHeight());
+    }
 
     void MoveToXY(int x, int y)
     {
-        m_right += x - m_left; m_bottom += y - m_top;
-        m_left = x; m_top = y;
+        m_right += x - m_left;
+        m_bottom += y - m_top;
+        m_left = x;
+        m_top = y;
     }
     void MoveToXY(const IntPoint& p) { MoveToXY(p.GetX(), p.GetY()); }
-    void Offset(int dx, int dy) { m_left += dx; m_right += dx; m_top += dy; m_bottom += dy; }
+    void Offset(int dx, int dy)
+    {
+        m_left += dx;
+        m_right += dx;
+        m_top += dy;
+        m_bottom += dy;
+    }
     void Offset(const IntPoint& p) { Offset(p.GetX(), p.GetY()); }
-    [[nodiscard]] IntRect Offseted(int dx, int dy) const { IntRect r(*this); r.Offset(dx, dy); return r; }
+    [[nodiscard]] IntRect Offseted(int dx, int dy) const
+    {
+        IntRect r(*this);
+        r.Offset(dx, dy);
+        return r;
+    }
     [[nodiscard]] IntRect Offseted(const IntPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
-    void Inflate(int dl, int dt, int dr, int db) { m_left += dl; m_top += dt; m_right += dr; m_bottom += db; }
+    void Inflate(int dl, int dt, int dr, int db)
+    {
+        m_left += dl;
+        m_top += dt;
+        m_right += dr;
+        m_bottom += db;
+    }
     [[nodiscard]] IntRect Inflated(int dl, int dt, int dr, int db) const
     {
-        IntRect r(*this); r.Inflate(dl, dt, dr, db); return r;
+        IntRect r(*this);
+        r.Inflate(dl, dt, dr, db);
+        return r;
     }
 
     bool IsEmpty() const { return m_left > m_right || m_top > m_bottom; }
@@ -403,8 +597,7 @@ public:
             return false;
         const IntRect a = Normalized();
         const IntRect b = o.Normalized();
-        return a.m_left <= b.m_right && b.m_left <= a.m_right &&
-               a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
+        return a.m_left <= b.m_right && b.m_left <= a.m_right && a.m_top <= b.m_bottom && b.m_top <= a.m_bottom;
     }
     [[nodiscard]] IntRect operator&(const IntRect& o) const
     {
@@ -419,7 +612,11 @@ public:
         r.m_bottom = a.m_bottom < b.m_bottom ? a.m_bottom : b.m_bottom;
         return r;
     }
-    IntRect& operator&=(const IntRect& o) { *this = *this & o; return *this; }
+    IntRect& operator&=(const IntRect& o)
+    {
+        *this = *this & o;
+        return *this;
+    }
     [[nodiscard]] IntRect Intersected(const IntRect& o) const { return *this & o; }
 
     [[nodiscard]] IntRect operator|(const IntRect& o) const
@@ -437,7 +634,11 @@ public:
         r.m_bottom = a.m_bottom > b.m_bottom ? a.m_bottom : b.m_bottom;
         return r;
     }
-    IntRect& operator|=(const IntRect& o) { *this = *this | o; return *this; }
+    IntRect& operator|=(const IntRect& o)
+    {
+        *this = *this | o;
+        return *this;
+    }
     [[nodiscard]] IntRect United(const IntRect& o) const { return *this | o; }
 
     bool PntInRect(int x, int y, bool proper = false) const
@@ -469,10 +670,18 @@ public:
     // Margins move every edge inward.
     IntRect& operator+=(const Fields& f)
     {
-        m_left += f.GetLeft(); m_top += f.GetTop(); m_right -= f.GetRight(); m_bottom -= f.GetBottom();
+        m_left += f.GetLeft();
+        m_top += f.GetTop();
+        m_right -= f.GetRight();
+        m_bottom -= f.GetBottom();
         return *this;
     }
-    [[nodiscard]] IntRect FieldsRemoved(const Fields& f) const { IntRect r(*this); r += f; return r; }
+    [[nodiscard]] IntRect FieldsRemoved(const Fields& f) const
+    {
+        IntRect r(*this);
+        r += f;
+        return r;
+    }
 
 private:
     int m_left = 0;
@@ -489,21 +698,37 @@ class DblRect
 public:
     constexpr DblRect() = default;
     constexpr DblRect(double x, double y, double width, double height)
-        : m_x(x), m_y(y), m_width(width), m_height(height) {}
+        : m_x(x), m_y(y), m_width(width), m_height(height)
+    {
+    }
     constexpr DblRect(const DblPoint& topLeft, const DblPoint& bottomRight)
-        : m_x(topLeft.GetX()), m_y(topLeft.GetY()),
-          m_width(bottomRight.GetX() - topLeft.GetX()), m_height(bottomRight.GetY() - topLeft.GetY()) {}
+        : m_x(topLeft.GetX()), m_y(topLeft.GetY()), m_width(bottomRight.GetX() - topLeft.GetX()),
+          m_height(bottomRight.GetY() - topLeft.GetY())
+    {
+    }
     constexpr DblRect(const DblPoint& topLeft, const DoubleSize& size)
-        : m_x(topLeft.GetX()), m_y(topLeft.GetY()), m_width(size.GetWidth()), m_height(size.GetHeight()) {}
+        : m_x(topLeft.GetX()), m_y(topLeft.GetY()), m_width(size.GetWidth()), m_height(size.GetHeight())
+    {
+    }
     constexpr DblRect(const IntRect& r)
-        : m_x(r.GetLeft()), m_y(r.GetTop()),
-          m_width(static_cast<double>(r.GetRight()) - r.GetLeft()),
-          m_height(static_cast<double>(r.GetBottom()) - r.GetTop()) {}
+        : m_x(r.GetLeft()), m_y(r.GetTop()), m_width(static_cast<double>(r.GetRight()) - r.GetLeft()),
+          m_height(static_cast<double>(r.GetBottom()) - r.GetTop())
+    {
+    }
 
-    void Init(double x, double y, double width, double height) { m_x = x; m_y = y; m_width = width; m_height = height; }
+    void Init(double x, double y, double width, double height)
+    {
+        m_x = x;
+        m_y = y;
+        m_width = width;
+        m_height = height;
+    }
     void InitCoords(double left, double top, double right, double bottom)
     {
-        m_x = left; m_y = top; m_width = right - left; m_height = bottom - top;
+        m_x = left;
+        m_y = top;
+        m_width = right - left;
+        m_height = bottom - top;
     }
 
     constexpr double GetX() const { return m_x; }
@@ -522,33 +747,79 @@ public:
     DblPoint GetCenter() const { return DblPoint(m_x + m_width * 0.5, m_y + m_height * 0.5); }
 
     // Edge setters keep the opposite edge where it is.
-    void SetLeft(double v) { m_width -= v - m_x; m_x = v; }
+    void SetLeft(double v)
+    {
+        m_width -= v - m_x;
+        m_x = v;
+    }
     void SetX(double v) { SetLeft(v); }
-    void SetTop(double v) { m_height -= v - m_y; m_y = v; }
+    void SetTop(double v)
+    {
+        m_height -= v - m_y;
+        m_y = v;
+    }
     void SetY(double v) { SetTop(v); }
     void SetRight(double v) { m_width = v - m_x; }
     void SetBottom(double v) { m_height = v - m_y; }
-    void SetTopLeft(const DblPoint& p) { SetLeft(p.GetX()); SetTop(p.GetY()); }
-    void SetTopRight(const DblPoint& p) { SetRight(p.GetX()); SetTop(p.GetY()); }
-    void SetBottomLeft(const DblPoint& p) { SetLeft(p.GetX()); SetBottom(p.GetY()); }
-    void SetBottomRight(const DblPoint& p) { SetRight(p.GetX()); SetBottom(p.GetY()); }
+    void SetTopLeft(const DblPoint& p)
+    {
+        SetLeft(p.GetX());
+        SetTop(p.GetY());
+    }
+    void SetTopRight(const DblPoint& p)
+    {
+        SetRight(p.GetX());
+        SetTop(p.GetY());
+    }
+    void SetBottomLeft(const DblPoint& p)
+    {
+        SetLeft(p.GetX());
+        SetBottom(p.GetY());
+    }
+    void SetBottomRight(const DblPoint& p)
+    {
+        SetRight(p.GetX());
+        SetBottom(p.GetY());
+    }
     void SetWidth(double w) { m_width = w; }
     void SetHeight(double h) { m_height = h; }
-    void SetSize(const DoubleSize& s) { m_width = s.GetWidth(); m_height = s.GetHeight(); }
+    void SetSize(const DoubleSize& s)
+    {
+        m_width = s.GetWidth();
+        m_height = s.GetHeight();
+    }
 
-    void MoveToXY(double x, double y) { m_x = x; m_y = y; }
+    void MoveToXY(double x, double y)
+    {
+        m_x = x;
+        m_y = y;
+    }
     void MoveToXY(const DblPoint& p) { MoveToXY(p.GetX(), p.GetY()); }
-    void Offset(double dx, double dy) { m_x += dx; m_y += dy; }
+    void Offset(double dx, double dy)
+    {
+        m_x += dx;
+        m_y += dy;
+    }
     void Offset(const DblPoint& p) { Offset(p.GetX(), p.GetY()); }
-    [[nodiscard]] DblRect Offseted(double dx, double dy) const { DblRect r(*this); r.Offset(dx, dy); return r; }
+    [[nodiscard]] DblRect Offseted(double dx, double dy) const
+    {
+        DblRect r(*this);
+        r.Offset(dx, dy);
+        return r;
+    }
     [[nodiscard]] DblRect Offseted(const DblPoint& p) const { return Offseted(p.GetX(), p.GetY()); }
     void Inflate(double dl, double dt, double dr, double db)
     {
-        m_x += dl; m_y += dt; m_width += dr - dl; m_height += db - dt;
+        m_x += dl;
+        m_y += dt;
+        m_width += dr - dl;
+        m_height += db - dt;
     }
     [[nodiscard]] DblRect Inflated(double dl, double dt, double dr, double db) const
     {
-        DblRect r(*this); r.Inflate(dl, dt, dr, db); return r;
+        DblRect r(*this);
+        r.Inflate(dl, dt, dr, db);
+        return r;
     }
 
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
@@ -558,18 +829,32 @@ public:
     // Margins grow the rectangle (the opposite of IntRect's operator+=).
     DblRect& operator+=(const DoubleFields& f)
     {
-        m_x -= f.GetLeft(); m_y -= f.GetTop();
-        m_width += f.GetLeft() + f.GetRight(); m_height += f.GetTop() + f.GetBottom();
+        m_x -= f.GetLeft();
+        m_y -= f.GetTop();
+        m_width += f.GetLeft() + f.GetRight();
+        m_height += f.GetTop() + f.GetBottom();
         return *this;
     }
     DblRect& operator-=(const DoubleFields& f)
     {
-        m_x += f.GetLeft(); m_y += f.GetTop();
-        m_width -= f.GetLeft() + f.GetRight(); m_height -= f.GetTop() + f.GetBottom();
+        m_x += f.GetLeft();
+        m_y += f.GetTop();
+        m_width -= f.GetLeft() + f.GetRight();
+        m_height -= f.GetTop() + f.GetBottom();
         return *this;
     }
-    [[nodiscard]] DblRect FieldsAdded(const DoubleFields& f) const { DblRect r(*this); r += f; return r; }
-    [[nodiscard]] DblRect FieldsRemoved(const DoubleFields& f) const { DblRect r(*this); r -= f; return r; }
+    [[nodiscard]] DblRect FieldsAdded(const DoubleFields& f) const
+    {
+        DblRect r(*this);
+        r += f;
+        return r;
+    }
+    [[nodiscard]] DblRect FieldsRemoved(const DoubleFields& f) const
+    {
+        DblRect r(*this);
+        r -= f;
+        return r;
+    }
 
     // The extent is rounded on its own, not the far edge.
     [[nodiscard]] IntRect ToRect() const
@@ -589,8 +874,14 @@ public:
     [[nodiscard]] DblRect Normalized() const
     {
         DblRect r(*this);
-        if (r.m_width < 0) { r.m_x += r.m_width; r.m_width = -r.m_width; }
-        if (r.m_height < 0) { r.m_y += r.m_height; r.m_height = -r.m_height; }
+        if (r.m_width < 0) {
+            r.m_x += r.m_width;
+            r.m_width = -r.m_width;
+        }
+        if (r.m_height < 0) {
+            r.m_y += r.m_height;
+            r.m_height = -r.m_height;
+        }
         return r;
     }
 
@@ -615,7 +906,11 @@ public:
         const double y = t1 > t2 ? t1 : t2;
         return DblRect(x, y, (r1 < r2 ? r1 : r2) - x, (b1 < b2 ? b1 : b2) - y);
     }
-    DblRect& operator&=(const DblRect& o) { *this = *this & o; return *this; }
+    DblRect& operator&=(const DblRect& o)
+    {
+        *this = *this & o;
+        return *this;
+    }
     [[nodiscard]] DblRect Intersected(const DblRect& o) const { return *this & o; }
 
     [[nodiscard]] DblRect operator|(const DblRect& o) const
@@ -631,7 +926,11 @@ public:
         const double y = t1 < t2 ? t1 : t2;
         return DblRect(x, y, (r1 > r2 ? r1 : r2) - x, (b1 > b2 ? b1 : b2) - y);
     }
-    DblRect& operator|=(const DblRect& o) { *this = *this | o; return *this; }
+    DblRect& operator|=(const DblRect& o)
+    {
+        *this = *this | o;
+        return *this;
+    }
     [[nodiscard]] DblRect United(const DblRect& o) const { return *this | o; }
 
     bool PntInRect(double x, double y) const

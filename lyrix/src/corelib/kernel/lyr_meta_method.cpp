@@ -231,8 +231,8 @@ bool MetaMethod::InvokeWith(Object* object, ConnectionType type, int count, AbsS
         return false;
     }
     if (type == QueuedConnection) {
-        BaseApplication::OnProcessPostEvent(object, new MetaCallEvent(d.m_storage, arguments.Duplicate(true), nullptr),
-                                            0);
+        BaseApplication::OnProcessPostEvent(object,
+                                            new MetaCallEvent(d.m_storage, arguments.Duplicate(true), nullptr), 0);
         return true;
     }
     if (objectThread == currentThread) {
@@ -243,7 +243,8 @@ bool MetaMethod::InvokeWith(Object* object, ConnectionType type, int count, AbsS
     // The event refers to our arguments; its destruction on the object's thread, after the
     // call, releases us.
     Semaphore done(0);
-    BaseApplication::OnProcessPostEvent(object, new MetaCallEvent(d.m_storage, arguments.Duplicate(false), &done), 0);
+    BaseApplication::OnProcessPostEvent(object, new MetaCallEvent(d.m_storage, arguments.Duplicate(false), &done),
+                                        0);
     done.acquire();
     return true;
 }
@@ -251,7 +252,8 @@ bool MetaMethod::InvokeWith(Object* object, ConnectionType type, int count, AbsS
 // ---------------------------------------------------------------------------------------
 // MetaEnum
 
-MetaEnum::MetaEnum(const char* name, const char* scope, bool isFlag) : m_name(name), m_scope(scope), m_isFlag(isFlag)
+MetaEnum::MetaEnum(const char* name, const char* scope, bool isFlag)
+    : m_name(name), m_scope(scope), m_isFlag(isFlag)
 {
 }
 
@@ -321,12 +323,9 @@ String MetaEnum::GetValueToKeys(int value) const
 // ---------------------------------------------------------------------------------------
 // MetaCallEvent
 
-MetaCallEvent::MetaCallEvent(std::shared_ptr<const AbsStorageFunction> slot, std::unique_ptr<AbsStorageTuple> arguments,
-                             Semaphore* semaphore)
-    : ProcessEvent(MetaCall)
-    , m_slot(std::move(slot))
-    , m_arguments(std::move(arguments))
-    , m_semaphore(semaphore)
+MetaCallEvent::MetaCallEvent(std::shared_ptr<const AbsStorageFunction> slot,
+                             std::unique_ptr<AbsStorageTuple> arguments, Semaphore* semaphore)
+    : ProcessEvent(MetaCall), m_slot(std::move(slot)), m_arguments(std::move(arguments)), m_semaphore(semaphore)
 {
 }
 

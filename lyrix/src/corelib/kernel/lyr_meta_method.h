@@ -35,8 +35,8 @@ public:
 
     // Empty texts, no parameters, no meta-object, no storage: what failed lookups return.
     MetaMethod();
-    MetaMethod(const String& typeName, const String& signature, std::list<String> parameterNames,
-               AccessType access, MethodType type, Attributes attributes, const MetaObject* metaObject);
+    MetaMethod(const String& typeName, const String& signature, std::list<String> parameterNames, AccessType access,
+               MethodType type, Attributes attributes, const MetaObject* metaObject);
     MetaMethod(const MetaMethod& other);
     MetaMethod& operator=(const MetaMethod& other);
     ~MetaMethod();

@@ -246,7 +246,15 @@ class LYR_API MetaProperty
 {
 public:
     // The parts that BindPropInt and BindPropBool set.
-    enum PropType { VersionNumber = 4, Designable = 5, Scriptable = 6, Stored = 7, User = 8, Constant = 9, Final = 10 };
+    enum PropType {
+        VersionNumber = 4,
+        Designable = 5,
+        Scriptable = 6,
+        Stored = 7,
+        User = 8,
+        Constant = 9,
+        Final = 10
+    };
 
     // Every flag false and every part empty. `name` must outlive the property.
     MetaProperty(const char* name, const MetaObject* metaObject);

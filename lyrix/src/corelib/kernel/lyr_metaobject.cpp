@@ -268,7 +268,8 @@ private:
         for (std::size_t k = 0; k < tokens.size(); ++k) {
             if (k > 0 && tokens[k].m_word) {
                 const Token& previous = tokens[k - 1];
-                if (previous.m_word || (tokens[k].m_text == "const" && (previous.m_text == "*" || previous.m_text == "&")))
+                if (previous.m_word ||
+                    (tokens[k].m_text == "const" && (previous.m_text == "*" || previous.m_text == "&")))
                     text += ' ';
             }
             text += tokens[k].m_text;
@@ -558,7 +559,8 @@ MetaObjectImpl::MetaObjectImpl(const MetaObjectImpl& other) : MetaObject(other),
     m_tables = m_d.get();
 }
 
-MetaObjectImpl::MetaObjectImpl(MetaObjectImpl&& other) : MetaObject(other), m_d(std::make_shared<detail::MetaTables>())
+MetaObjectImpl::MetaObjectImpl(MetaObjectImpl&& other)
+    : MetaObject(other), m_d(std::make_shared<detail::MetaTables>())
 {
     std::swap(m_d, other.m_d);
     m_tables = m_d.get();
@@ -700,7 +702,8 @@ std::vector<std::string> MetaObjectImpl::InstallMetaMethod(const char* name, Met
     return keys;
 }
 
-bool MetaObjectImpl::InsertMetaMethodByType(MetaMethod::MethodType type, const String& key, const MetaMethod& method)
+bool MetaObjectImpl::InsertMetaMethodByType(MetaMethod::MethodType type, const String& key,
+                                            const MetaMethod& method)
 {
     GetMapMethodByType(type).insert_or_assign(std::string(key.c_str()), method);
     return true;

@@ -136,8 +136,8 @@ public:
     // Enters `method` under `key` unless the key is present.
     void BindMethodBegin(const char* key, const MetaMethod& method);
     // As BindMethodBegin, replacing entries; returns the keys in form order.
-    std::vector<std::string> InstallMetaMethod(const char* name, MetaMethod::MethodType type, const char* declaration,
-                                               MetaMethod::AccessType access);
+    std::vector<std::string> InstallMetaMethod(const char* name, MetaMethod::MethodType type,
+                                               const char* declaration, MetaMethod::AccessType access);
     bool InsertMetaMethodByType(MetaMethod::MethodType type, const String& key, const MetaMethod& method);
     // The keys of the entries already registered under `name`: every form and overload of
     // a bare name, or the one normalised signature of a name with "(". Throws

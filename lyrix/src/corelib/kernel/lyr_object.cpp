@@ -499,8 +499,8 @@ void Object::AsyncSlot(ExpectedSlot* slot, ConnectionInner kind)
         return;
     }
     if (kind != ConnectionInner::BlockingQueued) {
-        BaseApplication::OnProcessPostEvent(this, new MetaCallEvent(slot->GetMoveSlot(), slot->GetMoveTupleData(), nullptr),
-                                            0);
+        BaseApplication::OnProcessPostEvent(
+            this, new MetaCallEvent(slot->GetMoveSlot(), slot->GetMoveTupleData(), nullptr), 0);
         return;
     }
     if (thread == Thread::GetCurrentThreadObject()) {
@@ -511,7 +511,8 @@ void Object::AsyncSlot(ExpectedSlot* slot, ConnectionInner kind)
     // The event refers to the emitter's arguments; its destruction after the call, on the
     // receiver's thread, releases the emitter.
     Semaphore done(0);
-    BaseApplication::OnProcessPostEvent(this, new MetaCallEvent(slot->GetMoveSlot(), slot->GetMoveTupleData(), &done), 0);
+    BaseApplication::OnProcessPostEvent(this,
+                                        new MetaCallEvent(slot->GetMoveSlot(), slot->GetMoveTupleData(), &done), 0);
     done.acquire();
 }
 
@@ -543,8 +544,8 @@ bool Object::CheckKind(ConnectionType type, ConnectionInner& kind, bool& unique)
     return true;
 }
 
-bool Object::Connect(const Object* sender, const MetaMethod& signal, const Object* receiver, const MetaMethod& method,
-                     ConnectionType type)
+bool Object::Connect(const Object* sender, const MetaMethod& signal, const Object* receiver,
+                     const MetaMethod& method, ConnectionType type)
 {
     ConnectionInner kind;
     bool unique;
@@ -593,8 +594,8 @@ bool Object::Connect(const Object* sender, const char* signal, const char*, cons
     return Connect(sender, signal, this, method, type);
 }
 
-bool Object::Connect(const Object* sender, const char* signal, const char*, const Object* receiver, const char* method,
-                     ConnectionType type)
+bool Object::Connect(const Object* sender, const char* signal, const char*, const Object* receiver,
+                     const char* method, ConnectionType type)
 {
     return Connect(sender, signal, receiver, method, type);
 }

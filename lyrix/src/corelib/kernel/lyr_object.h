@@ -122,8 +122,8 @@ public:
     // By member functions.
     template <class Sender, class SignalClass, class... SA, class Receiver, class Slot,
               std::enable_if_t<std::is_member_function_pointer_v<Slot>, int> = 0>
-    static bool Connect(const Sender* sender, void (SignalClass::*signal)(SA...), const Receiver* receiver, Slot slot,
-                        ConnectionType type = AutoConnection);
+    static bool Connect(const Sender* sender, void (SignalClass::*signal)(SA...), const Receiver* receiver,
+                        Slot slot, ConnectionType type = AutoConnection);
     // To a function object taking the signal's leading arguments; `context` stands as the
     // receiver (the connection dies with it).
     template <class Sender, class SignalClass, class... SA, class Functor,
@@ -137,7 +137,8 @@ public:
     // By signature texts such as "Destroyed(Object*)"; the trailing texts are unused.
     static bool Connect(const Object* sender, const char* signal, const Object* receiver, const char* method,
                         ConnectionType type = AutoConnection, const char* text = nullptr);
-    bool Connect(const Object* sender, const char* signal, const char* method, ConnectionType type = AutoConnection);
+    bool Connect(const Object* sender, const char* signal, const char* method,
+                 ConnectionType type = AutoConnection);
     bool Connect(const Object* sender, const char* signal, const char* text, const char* method,
                  ConnectionType type);
     static bool Connect(const Object* sender, const char* signal, const char* text, const Object* receiver,
@@ -149,7 +150,8 @@ public:
     static bool Disconnect(const Sender* sender, void (SignalClass::*signal)(SA...), const Receiver* receiver,
                            Slot slot);
     template <class Sender, class SignalClass, class... SA>
-    static bool Disconnect(const Sender* sender, void (SignalClass::*signal)(SA...), const Object* receiver = nullptr);
+    static bool Disconnect(const Sender* sender, void (SignalClass::*signal)(SA...),
+                           const Object* receiver = nullptr);
     // By meta methods: an empty one (of no meta-object) matches every signal or slot.
     // True unless an argument is refused, also when nothing was removed.
     static bool Disconnect(const Object* sender, const MetaMethod& signal, const Object* receiver,
@@ -249,15 +251,16 @@ bool Object::Connect(const Sender* sender, void (SignalClass::*signal)(SA...), c
     if (!method || method->GetMethodType() != MetaMethod::Signal)
         return false;
     using Storage = Internal::StorageFunctor<Functor, Internal::detail::Decay<SA>...>;
-    if (!ConnectWorker(senderObject, key.Clone(), context, std::make_unique<Storage>(std::move(functor)), kind, unique,
-                       DuplicateRule::SameSignal))
+    if (!ConnectWorker(senderObject, key.Clone(), context, std::make_unique<Storage>(std::move(functor)), kind,
+                       unique, DuplicateRule::SameSignal))
         return false;
     senderObject->OnConnectNotify(*method);
     return true;
 }
 
 template <class Sender, class SignalClass, class... SA, class Receiver, class Slot>
-bool Object::Disconnect(const Sender* sender, void (SignalClass::*signal)(SA...), const Receiver* receiver, Slot slot)
+bool Object::Disconnect(const Sender* sender, void (SignalClass::*signal)(SA...), const Receiver* receiver,
+                        Slot slot)
 {
     static_assert(std::is_member_function_pointer_v<Slot>, "slots are member functions");
     if (!sender || !receiver || !signal || !slot)

@@ -43,7 +43,7 @@ public:
     Object* m_pObject = nullptr;
     Object* m_pParent = nullptr;
     Object* m_pCurrentChildBeingDeleted = nullptr;
-    std::vector<Object*> m_children;  // an entry may be null while the children are deleted
+    std::vector<Object*> m_children;    // an entry may be null while the children are deleted
     std::atomic<int> m_postedEvents{0}; // changed under the thread's posted-event mutex
     String m_objectName;
     Mutex m_mutex;

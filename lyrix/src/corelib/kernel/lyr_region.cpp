@@ -13,10 +13,10 @@ namespace LYR {
 
 namespace {
 
-#define LYR_REGION_CHECK(cond, text)                          \
-    do {                                                      \
-        if (!(cond))                                          \
-            ::LYR::lyr_Assert(text, __FILE__, __LINE__);      \
+#define LYR_REGION_CHECK(cond, text)                                                                               \
+    do {                                                                                                           \
+        if (!(cond))                                                                                               \
+            ::LYR::lyr_Assert(text, __FILE__, __LINE__);                                                           \
     } while (0)
 
 using i64 = std::int64_t;
@@ -38,8 +38,8 @@ IntRect lyr_Bound(const IntRect& a, const IntRect& b)
 // Inclusive overlap of two extents.
 bool EXTENTCHECK(const IntRect& a, const IntRect& b)
 {
-    return a.GetRight() >= b.GetLeft() && a.GetLeft() <= b.GetRight() &&
-           a.GetBottom() >= b.GetTop() && a.GetTop() <= b.GetBottom();
+    return a.GetRight() >= b.GetLeft() && a.GetLeft() <= b.GetRight() && a.GetBottom() >= b.GetTop() &&
+           a.GetTop() <= b.GetBottom();
 }
 
 // A side spans up to 2^32 - 1, so the product can pass the i64 range: it saturates there, which
@@ -78,8 +78,7 @@ bool lyr_SameRows(const IntRect& a, const IntRect& b)
 
 } // namespace
 
-struct RegionData
-{
+struct RegionData {
     int numRects = 0;
     i64 innerArea = -1;
     std::vector<IntRect> rects; // meaningful only when numRects > 1
@@ -184,8 +183,8 @@ struct RegionData
             if (cur >= rects.size())
                 break;
             const size_t next = BandEnd(cur);
-            bool merge = cur - prev == next - cur &&
-                         static_cast<i64>(rects[prev].GetBottom()) + 1 == rects[cur].GetTop();
+            bool merge =
+                cur - prev == next - cur && static_cast<i64>(rects[prev].GetBottom()) + 1 == rects[cur].GetTop();
             for (size_t k = 0; merge && k < cur - prev; ++k) {
                 merge = rects[prev + k].GetLeft() == rects[cur + k].GetLeft() &&
                         rects[prev + k].GetRight() == rects[cur + k].GetRight();
@@ -258,7 +257,8 @@ struct RegionData
         }
         ToArray();
         const size_t seam = atEnd ? rects.size() : static_cast<size_t>(other.numRects);
-        rects.insert(atEnd ? rects.end() : rects.begin(), other.rects.begin(), other.rects.begin() + other.numRects);
+        rects.insert(atEnd ? rects.end() : rects.begin(), other.rects.begin(),
+                     other.rects.begin() + other.numRects);
         if (other.innerArea > innerArea) {
             innerArea = other.innerArea;
             innerRect = other.innerRect;
@@ -356,8 +356,7 @@ bool isEmptyHelper(const RegionData* d)
 
 // ---- band sweep ---------------------------------------------------------
 
-struct Sweep
-{
+struct Sweep {
     RegionData& dest;
     std::vector<IntRect>& out;
 
@@ -400,7 +399,8 @@ void UnionMerge(Sweep& s, const IntRect& r, i64 y1, i64 y2)
 {
     if (!s.out.empty()) {
         IntRect& last = s.out.back();
-        if (last.GetTop() == y1 && last.GetBottom() == y2 && static_cast<i64>(last.GetRight()) >= r.GetLeft() - static_cast<i64>(1)) {
+        if (last.GetTop() == y1 && last.GetBottom() == y2 &&
+            static_cast<i64>(last.GetRight()) >= r.GetLeft() - static_cast<i64>(1)) {
             if (last.GetRight() < r.GetRight())
                 last.SetRight(r.GetRight());
             s.dest.UpdateInner(last);
@@ -411,8 +411,8 @@ void UnionMerge(Sweep& s, const IntRect& r, i64 y1, i64 y2)
     s.dest.UpdateInner(s.out.back());
 }
 
-void UniteBands(Sweep& s, const IntRect* r1, const IntRect* r1End, const IntRect* r2, const IntRect* r2End,
-                i64 y1, i64 y2)
+void UniteBands(Sweep& s, const IntRect* r1, const IntRect* r1End, const IntRect* r2, const IntRect* r2End, i64 y1,
+                i64 y2)
 {
     LYR_REGION_CHECK(y1 <= y2, "y1 <= y2");
     while (r1 != r1End && r2 != r2End) {
@@ -1140,8 +1140,8 @@ void PrintTo(const Region& region, std::ostream* os)
     *os << "Region{";
     const char* separator = "";
     for (const IntRect& r : region.GetRects()) {
-        *os << separator << '(' << r.GetLeft() << ", " << r.GetTop() << ", " << r.GetRight() << ", " << r.GetBottom()
-            << ')';
+        *os << separator << '(' << r.GetLeft() << ", " << r.GetTop() << ", " << r.GetRight() << ", "
+            << r.GetBottom() << ')';
         separator = " ";
     }
     *os << '}';

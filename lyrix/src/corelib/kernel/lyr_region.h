@@ -4,8 +4,8 @@
 // Copies share one block until one of them changes (copy-on-write).
 // Rectangles are inclusive here: (l, t, r, b) covers columns l..r, rows t..b.
 
-#include "corelib/lyr_export.h"
 #include "corelib/kernel/lyr_geometry.h"
+#include "corelib/lyr_export.h"
 
 #include <iosfwd>
 #include <vector>

@@ -87,7 +87,8 @@ struct DropLast<StorageTuple<D...>, Last> {
     using type = StorageTuple<D...>;
 };
 template <class... D, class Next, class Second, class... Rest>
-struct DropLast<StorageTuple<D...>, Next, Second, Rest...> : DropLast<StorageTuple<D..., Next>, Second, Rest...> {};
+struct DropLast<StorageTuple<D...>, Next, Second, Rest...> : DropLast<StorageTuple<D..., Next>, Second, Rest...> {
+};
 
 } // namespace detail
 
@@ -221,9 +222,9 @@ struct MemberTraits;
         template <std::size_t... I>                                                                                \
         static R Apply(R (C::*member)(P...) QUALIFIER, C* object, const Package& args, std::index_sequence<I...>)  \
         {                                                                                                          \
-            return (object->*member)(lyr_Pass<P>(args.template Get<I>())...);                                     \
+            return (object->*member)(lyr_Pass<P>(args.template Get<I>())...);                                      \
         }                                                                                                          \
-        static R Apply(R (C::*member)(P...) QUALIFIER, C* object, const Package& args)                            \
+        static R Apply(R (C::*member)(P...) QUALIFIER, C* object, const Package& args)                             \
         {                                                                                                          \
             return Apply(member, object, args, std::index_sequence_for<P...>{});                                   \
         }                                                                                                          \
@@ -263,7 +264,8 @@ template <class Fn, class Tuple, class Seq>
 struct InvocableWith;
 template <class Fn, class Tuple, std::size_t... I>
 struct InvocableWith<Fn, Tuple, std::index_sequence<I...>>
-    : std::is_invocable<Fn&, const std::tuple_element_t<I, Tuple>&...> {};
+    : std::is_invocable<Fn&, const std::tuple_element_t<I, Tuple>&...> {
+};
 
 template <class Fn, class Tuple, std::size_t N = std::tuple_size_v<Tuple>>
 constexpr std::size_t lyr_AcceptedCount()
@@ -355,8 +357,7 @@ class StorageFunction : public AbsStorageFunction
 
 public:
     explicit StorageFunction(F member) noexcept
-        : AbsStorageFunction(typeid(F), &member, sizeof(F))
-        , m_member(member)
+        : AbsStorageFunction(typeid(F), &member, sizeof(F)), m_member(member)
     {
     }
 
@@ -393,11 +394,7 @@ class StorageImpl final : public AbsStorage
     static_assert(sizeof(F) <= kIdentitySize, "member pointers are compared by their bytes");
 
 public:
-    explicit StorageImpl(F member) noexcept
-        : AbsStorage(typeid(F), &member, sizeof(F))
-        , m_member(member)
-    {
-    }
+    explicit StorageImpl(F member) noexcept : AbsStorage(typeid(F), &member, sizeof(F)), m_member(member) {}
 
     void Call(const BasicObject* receiver, AbsStorageTuple* arguments) const override
     {
@@ -436,13 +433,11 @@ class StorageFunctor final : public AbsStorageFunction
 
 public:
     explicit StorageFunctor(Fn function)
-        : AbsStorageFunction(typeid(StorageFunctor), this)
-        , m_function(std::move(function))
+        : AbsStorageFunction(typeid(StorageFunctor), this), m_function(std::move(function))
     {
     }
     StorageFunctor(const StorageFunctor& other)
-        : AbsStorageFunction(typeid(StorageFunctor), this)
-        , m_function(other.m_function)
+        : AbsStorageFunction(typeid(StorageFunctor), this), m_function(other.m_function)
     {
     }
 

@@ -137,7 +137,8 @@ public:
         static detail::MetaObjectSlot slot;
         if (const MetaObjectImpl* ready = slot.m_ready.load(std::memory_order_acquire))
             return static_cast<const TMetaObjectImpl&>(*ready);
-        return static_cast<const TMetaObjectImpl&>(detail::lyr_BuildMetaObject(slot, typeid(T), &Create, &RunChain));
+        return static_cast<const TMetaObjectImpl&>(
+            detail::lyr_BuildMetaObject(slot, typeid(T), &Create, &RunChain));
     }
 
 private:
@@ -156,8 +157,11 @@ private:
 public:                                                                                                            \
     using lyr_Self = CLASS;                                                                                        \
     using lyr_BaseClass = BASE;                                                                                    \
-    static const char* lyr_className() { return #CLASS; }                                                          \
-    static const ::LYR::TMetaObjectImpl<CLASS>& GetStaticMetaObject();                                            \
+    static const char* lyr_className()                                                                             \
+    {                                                                                                              \
+        return #CLASS;                                                                                             \
+    }                                                                                                              \
+    static const ::LYR::TMetaObjectImpl<CLASS>& GetStaticMetaObject();                                             \
                                                                                                                    \
 private:                                                                                                           \
     friend class ::LYR::TMetaObjectImpl<CLASS>;                                                                    \
@@ -208,20 +212,21 @@ public:                                                                         
 
 // A signal: its declaration text and its member function (declared separately).
 #define LYR_SIGNAL(DECLARATION, NAME)                                                                              \
-    LYR_DETAIL_STEP(lyr_Building().BindMethodBegin(DECLARATION, ::LYR::MetaMethod::Public,                         \
-                                                   ::LYR::MetaMethod::Signal);                                     \
-                    lyr_Building().BindSignal(#NAME, &lyr_Self::NAME, ::LYR::MetaMethod::Signal))
+    LYR_DETAIL_STEP(                                                                                               \
+        lyr_Building().BindMethodBegin(DECLARATION, ::LYR::MetaMethod::Public, ::LYR::MetaMethod::Signal);         \
+        lyr_Building().BindSignal(#NAME, &lyr_Self::NAME, ::LYR::MetaMethod::Signal))
 
 // A slot: its declaration text, its member function and the access it is registered with.
 #define LYR_SLOT_ACCESS(DECLARATION, NAME, ACCESS)                                                                 \
-    LYR_DETAIL_STEP(lyr_Building().BindMethod(#NAME, &lyr_Self::NAME, ::LYR::MetaMethod::Slot, DECLARATION,        \
-                                              ACCESS))
+    LYR_DETAIL_STEP(lyr_Building().BindMethod(#NAME, &lyr_Self::NAME, ::LYR::MetaMethod::Slot, DECLARATION, ACCESS))
 #define LYR_SLOT(DECLARATION, NAME) LYR_SLOT_ACCESS(DECLARATION, NAME, ::LYR::MetaMethod::Public)
 #define LYR_PRIVATE_SLOT(DECLARATION, NAME) LYR_SLOT_ACCESS(DECLARATION, NAME, ::LYR::MetaMethod::Private)
 
 // Properties: the parts in one declaration, or one part per declaration.
-#define LYR_PROPERTY_READ(NAME, GETTER) LYR_DETAIL_STEP(::LYR::detail::lyr_BindReader(lyr_Building(), NAME, &lyr_Self::GETTER))
-#define LYR_PROPERTY_WRITE(NAME, SETTER) LYR_DETAIL_STEP(::LYR::detail::lyr_BindWriter(lyr_Building(), NAME, &lyr_Self::SETTER))
+#define LYR_PROPERTY_READ(NAME, GETTER)                                                                            \
+    LYR_DETAIL_STEP(::LYR::detail::lyr_BindReader(lyr_Building(), NAME, &lyr_Self::GETTER))
+#define LYR_PROPERTY_WRITE(NAME, SETTER)                                                                           \
+    LYR_DETAIL_STEP(::LYR::detail::lyr_BindWriter(lyr_Building(), NAME, &lyr_Self::SETTER))
 #define LYR_PROPERTY_NOTIFY(NAME, SIGNAL) LYR_DETAIL_STEP(lyr_Building().BindPropNotify(NAME, &lyr_Self::SIGNAL))
 #define LYR_PROPERTY_RW(NAME, GETTER, SETTER)                                                                      \
     LYR_DETAIL_STEP(::LYR::detail::lyr_BindReader(lyr_Building(), NAME, &lyr_Self::GETTER);                        \

@@ -19,27 +19,27 @@ constexpr int kTypeCount = 21;
 // Indexed by kind. The names of kinds 4, 10, 14, 15 and 19 are ours; all differ without regard
 // to case, so every name maps back to its own kind.
 constexpr const char* kTypeNames[kTypeCount] = {
-    "None",              // 0
-    "Int",               // 1
-    "Bool",              // 2
-    "Float",             // 3
-    "Reserved4",         // 4
-    "MbVector3D",        // 5
-    "MbHomogeneous3D",   // 6
-    "Color",             // 7
-    "String",            // 8
-    "VoidPtr",           // 9
-    "ObjectPtr",         // 10
-    "VariantVector",     // 11
-    "FloatVector",       // 12
-    "IntRect",           // 13
-    "Reserved14",        // 14
-    "SharedPtr",         // 15
-    "MbMatrix3D",        // 16
-    "Double",            // 17
-    "StringVector",      // 18
-    "MbItemPtr",         // 19
-    "NodeKey",           // 20
+    "None",            // 0
+    "Int",             // 1
+    "Bool",            // 2
+    "Float",           // 3
+    "Reserved4",       // 4
+    "MbVector3D",      // 5
+    "MbHomogeneous3D", // 6
+    "Color",           // 7
+    "String",          // 8
+    "VoidPtr",         // 9
+    "ObjectPtr",       // 10
+    "VariantVector",   // 11
+    "FloatVector",     // 12
+    "IntRect",         // 13
+    "Reserved14",      // 14
+    "SharedPtr",       // 15
+    "MbMatrix3D",      // 16
+    "Double",          // 17
+    "StringVector",    // 18
+    "MbItemPtr",       // 19
+    "NodeKey",         // 20
 };
 
 // Truncation toward zero that stays defined outside the target range.
@@ -266,24 +266,78 @@ Variant& Variant::operator=(Variant&& other) noexcept
     return *this;
 }
 
-Variant& Variant::operator=(int value) { return *this = Variant(value); }
-Variant& Variant::operator=(unsigned int value) { return *this = Variant(value); }
-Variant& Variant::operator=(bool value) { return *this = Variant(value); }
-Variant& Variant::operator=(float value) { return *this = Variant(value); }
-Variant& Variant::operator=(double value) { return *this = Variant(value); }
-Variant& Variant::operator=(const String& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const char* value) { return *this = Variant(value); }
-Variant& Variant::operator=(const Color& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const IntRect& value) { return *this = Variant(value); }
-Variant& Variant::operator=(NodeKey value) { return *this = Variant(value); }
-Variant& Variant::operator=(const MbVector3D& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const MbHomogeneous3D& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const MbMatrix3D& value) { return *this = Variant(value); }
-Variant& Variant::operator=(MbItem* item) { return *this = Variant(item); }
-Variant& Variant::operator=(void* pointer) { return *this = Variant(pointer); }
-Variant& Variant::operator=(const std::vector<Variant>& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const std::vector<float>& value) { return *this = Variant(value); }
-Variant& Variant::operator=(const std::vector<String>& value) { return *this = Variant(value); }
+Variant& Variant::operator=(int value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(unsigned int value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(bool value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(float value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(double value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const String& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const char* value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const Color& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const IntRect& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(NodeKey value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const MbVector3D& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const MbHomogeneous3D& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const MbMatrix3D& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(MbItem* item)
+{
+    return *this = Variant(item);
+}
+Variant& Variant::operator=(void* pointer)
+{
+    return *this = Variant(pointer);
+}
+Variant& Variant::operator=(const std::vector<Variant>& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const std::vector<float>& value)
+{
+    return *this = Variant(value);
+}
+Variant& Variant::operator=(const std::vector<String>& value)
+{
+    return *this = Variant(value);
+}
 
 Variant& Variant::operator=(Object* object)
 {

@@ -209,7 +209,8 @@ public:
     [[nodiscard]] static VariantType GetTypeFromName(const char16_t* name);
 
 private:
-    union Value {
+    union Value
+    {
         Value() noexcept : m_int(0) {}
         ~Value() {}
 
@@ -220,8 +221,8 @@ private:
         void* m_voidPtr;
         Object* m_objectPtr;
         MbItem* m_item;
-        LYR::Color* m_color;   // owned
-        MbMatrix3D* m_matrix;  // owned, through the kernel's allocation
+        LYR::Color* m_color;  // owned
+        MbMatrix3D* m_matrix; // owned, through the kernel's allocation
         MbVector3D m_vector3;
         MbHomogeneous3D m_vector4;
         LYR::String m_string;
@@ -257,18 +258,22 @@ std::true_type lyr_PointsToObject(const volatile Object*);
 std::false_type lyr_PointsToObject(...);
 
 template <typename T, typename = void>
-struct lyr_IsComplete : std::false_type {};
+struct lyr_IsComplete : std::false_type {
+};
 template <typename T>
-struct lyr_IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+struct lyr_IsComplete<T, std::void_t<decltype(sizeof(T))>> : std::true_type {
+};
 
 } // namespace detail
 
 // True for a pointer to Object or to a class derived from it. Overload resolution decides at
 // the point of use, so the pointee must be defined there (lyr_VariantFromValue checks it).
 template <typename T>
-struct lyr_IsObjectPointer : std::false_type {};
+struct lyr_IsObjectPointer : std::false_type {
+};
 template <typename T>
-struct lyr_IsObjectPointer<T*> : decltype(detail::lyr_PointsToObject(static_cast<T*>(nullptr))) {};
+struct lyr_IsObjectPointer<T*> : decltype(detail::lyr_PointsToObject(static_cast<T*>(nullptr))) {
+};
 
 // A property value as a Variant: int, unsigned int and enumerations give Int, bool Bool,
 // float Float, double Double, MbVector3D, String and MbMatrix3D their kinds, a pointer to an

@@ -28,8 +28,7 @@ Mutex* MutexPool::get(const volatile void* address)
     if (!address)
         lyr_Assert_X("pAddress != nullptr", __FILE__, __LINE__, "MutexPool::get()",
                      "'address' argument cannot be zero");
-    const std::size_t slot =
-        (reinterpret_cast<std::uintptr_t>(address) >> 2) % static_cast<std::uintptr_t>(m_size);
+    const std::size_t slot = (reinterpret_cast<std::uintptr_t>(address) >> 2) % static_cast<std::uintptr_t>(m_size);
     Mutex* mutex = m_mutexes[slot].load(std::memory_order_acquire);
     if (mutex)
         return mutex;

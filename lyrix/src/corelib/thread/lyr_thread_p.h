@@ -60,7 +60,7 @@ public:
     const int m_id;
     std::atomic<bool> m_quitNow{false};
     std::atomic<AbsEventDispatcher*> m_eventDispatcher{nullptr}; // not owned
-    std::vector<EventLoop*> m_eventLoops;                       // innermost last
+    std::vector<EventLoop*> m_eventLoops;                        // innermost last
     PostEventList m_postEventList;                               // under m_postEventMutex
     Mutex m_postEventMutex;
     bool m_canWait = true; // under m_postEventMutex

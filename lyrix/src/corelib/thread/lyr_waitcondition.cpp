@@ -33,8 +33,9 @@ WaitEntry* WaitConditionPrivate::Enqueue(int priority)
     entry->m_woken = false;
     entry->m_signalled = false;
     WaitEntry* raw = entry.get();
-    const auto before = std::find_if(m_queue.begin(), m_queue.end(),
-                                     [priority](const std::unique_ptr<WaitEntry>& e) { return e->m_priority < priority; });
+    const auto before =
+        std::find_if(m_queue.begin(), m_queue.end(),
+                     [priority](const std::unique_ptr<WaitEntry>& e) { return e->m_priority < priority; });
     m_queue.insert(before, std::move(entry));
     return raw;
 }
@@ -156,8 +157,7 @@ bool WaitCondition::Wait(Mutex* mutex, unsigned long milliseconds)
 
     // The entry stays queued until the caller's mutex is ours again, so a
     // notify in between can still pick it; such a wake is passed on.
-    struct LeaveQueue
-    {
+    struct LeaveQueue {
         WaitConditionPrivate* d;
         WaitEntry* entry;
         bool signalled;

@@ -13,8 +13,7 @@ namespace LYR {
 
 // One waiting thread. The signalled flag with its condition variable stands
 // in for a manual-reset event; both are guarded by the condition's lock.
-struct WaitEntry
-{
+struct WaitEntry {
     int m_priority = 0;
     bool m_woken = false;
     bool m_signalled = false;

@@ -31,8 +31,7 @@ std::vector<std::string> Pieces(const std::list<CharArray>& list)
 TEST(CharArray, RangesTable)
 {
     const CharArray a("abcdef");
-    struct Case
-    {
+    struct Case {
         const char* name;
         CharArray result;
         const char* expected;
@@ -62,26 +61,16 @@ TEST(CharArray, RangesTable)
 
 TEST(CharArray, IndexOfTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* array;
         const char* pattern;
         int from;
         int expected;
     };
     const Case cases[] = {
-        {"abcdef", "f", -1, 5},
-        {"abcdef", "a", -100, 0},
-        {"abcdef", "a", 6, -1},
-        {"abcdef", "cd", 0, 2},
-        {"abcdef", "cd", -1, -1},
-        {"abcdef", "cd", 3, -1},
-        {"abcdef", "ef", 4, 4},
-        {"abcdef", "efg", 4, -1},
-        {"", "x", 0, -1},
-        {"abc", "", 0, 0},
-        {"abc", "", 3, 3},
-        {"abc", "", 4, -1},
+        {"abcdef", "f", -1, 5},   {"abcdef", "a", -100, 0}, {"abcdef", "a", 6, -1}, {"abcdef", "cd", 0, 2},
+        {"abcdef", "cd", -1, -1}, {"abcdef", "cd", 3, -1},  {"abcdef", "ef", 4, 4}, {"abcdef", "efg", 4, -1},
+        {"", "x", 0, -1},         {"abc", "", 0, 0},        {"abc", "", 3, 3},      {"abc", "", 4, -1},
         {"abc", nullptr, 1, 1},
     };
     for (const Case& c : cases)
@@ -95,7 +84,8 @@ TEST(CharArray, SearchMatchesPlainSearch)
 {
     std::mt19937 random(777);
     for (int round = 0; round < 400; ++round) {
-        const int size = (round % 2) ? 501 + static_cast<int>(random() % 1500) : 1 + static_cast<int>(random() % 200);
+        const int size =
+            (round % 2) ? 501 + static_cast<int>(random() % 1500) : 1 + static_cast<int>(random() % 200);
         const int alphabet = 2 + static_cast<int>(random() % 4);
         std::string text(static_cast<std::size_t>(size), 'a');
         for (char& ch : text)
@@ -122,8 +112,7 @@ TEST(CharArray, SplitAndStartsWith)
     EXPECT_EQ(Pieces(CharArray("a,").Split(',')), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(Pieces(CharArray().Split(',')), (std::vector<std::string>{""}));
 
-    struct Case
-    {
+    struct Case {
         const char* array;
         const char* prefix;
         bool expected;

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct Thrown
-{
+struct Thrown {
     std::string type;
     std::string message;
     std::string display;
@@ -44,8 +43,7 @@ Thrown Catch(F&& f)
 
 TEST(Bugcheck, MessagesTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         void (*raise)();
         const char* type;
@@ -126,8 +124,7 @@ TEST(Environment, ReadsVariables)
     ::setenv("LYR_TEXT_TEST_SET", "some value", 1);
     ::setenv("LYR_TEXT_TEST_EMPTY", "", 1);
     ::unsetenv("LYR_TEXT_TEST_UNSET");
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool set;
         std::string value;

@@ -9,8 +9,8 @@
 #include <locale.h>
 #include <locale>
 #include <new>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,7 +48,8 @@ class CommaLocale
 public:
     CommaLocale()
     {
-        for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "ru_RU.utf8", "fr_FR.utf8"}) {
+        for (const char* name :
+             {"de_DE.UTF-8", "ru_RU.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "ru_RU.utf8", "fr_FR.utf8"}) {
             m_locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
             if (m_locale) {
                 m_name = name;
@@ -133,8 +134,7 @@ TEST(String, EmptyStringsOwnNoBuffer)
 
 TEST(String, ConstructionTable)
 {
-    struct Case
-    {
+    struct Case {
         String value;
         std::string text;
     };
@@ -205,8 +205,7 @@ TEST(String, GrowthFollowsHalfSteps)
 
 TEST(String, EmptyingKeepsTheBuffer)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         void (*edit)(String&);
     } cases[] = {
@@ -229,8 +228,7 @@ TEST(String, EmptyingKeepsTheBuffer)
 TEST(String, FailedAllocationKeepsTheText)
 {
     const String longer("0123456789012345678901234567890123456789");
-    const struct
-    {
+    const struct {
         const char* name;
         void (*edit)(String&, const String&);
     } cases[] = {
@@ -241,7 +239,10 @@ TEST(String, FailedAllocationKeepsTheText)
         {"replace range", [](String& s, const String& t) { s.Replace(0, 1, t); }},
         {"replace text", [](String& s, const String& t) { s.Replace(String("b"), t); }},
         {"reserve", [](String& s, const String&) { s.Reserve(200); }},
-        {"join", [](String& s, const String& t) { s.Join({t, t}, String(",")); }},
+        {"join",
+         [](String& s, const String& t) {
+             s.Join({t, t}, String(","));
+         }},
     };
     for (const auto& c : cases) {
         String s("abc");
@@ -301,8 +302,7 @@ TEST(String, CallsTakingTheirOwnTextTable)
 {
     // Every appending, inserting and formatting call that takes a pointer sees the text as it was
     // before the call, also when the call has to grow the buffer (ASan checks the reads).
-    struct Case
-    {
+    struct Case {
         const char* name;
         void (*edit)(String&);
         const char* before;
@@ -335,8 +335,16 @@ TEST(String, CallsTakingTheirOwnTextTable)
          "abcdefghbcdefgh"},
         {"replace text by self", [](String& s) { s.Replace(String("b"), s, true); }, "abcdefgh", "aabcdefghcdefgh"},
         {"assign own tail", [](String& s) { s = s.c_str() + 5; }, "abcdefgh", "fgh"},
-        {"latin-1 from self", [](String& s) { s.SetUTF8FromLatin1(s.c_str()); }, "a\xe9" "b", "a\xc3\xa9" "b"},
-        {"join with self", [](String& s) { s.Join({s, String("x"), s}, s); }, "ab", "ababxabab"},
+        {"latin-1 from self", [](String& s) { s.SetUTF8FromLatin1(s.c_str()); },
+         "a\xe9"
+         "b",
+         "a\xc3\xa9"
+         "b"},
+        {"join with self",
+         [](String& s) {
+             s.Join({s, String("x"), s}, s);
+         },
+         "ab", "ababxabab"},
     };
     for (const Case& c : cases) {
         String s(c.before);
@@ -348,8 +356,7 @@ TEST(String, CallsTakingTheirOwnTextTable)
 
 TEST(String, EditTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         void (*edit)(String&);
         const char* before;
@@ -362,10 +369,13 @@ TEST(String, EditTable)
         {"erase out of range", [](String& s) { s.Erase(3, 2); }, "abcd", "abcd"},
         {"erase overflow", [](String& s) { s.Erase(2, 0xFFFFFFFFu); }, "abcd", "abcd"},
         {"replace counted", [](String& s) { s.Replace(1, 2, String("1234")); }, "abcd", "a1234d"},
-        {"replace counted null", [](String& s) { s.Replace(1, 2, static_cast<const char*>(nullptr)); }, "abcd", "ad"},
+        {"replace counted null", [](String& s) { s.Replace(1, 2, static_cast<const char*>(nullptr)); }, "abcd",
+         "ad"},
         {"replace counted out of range", [](String& s) { s.Replace(3, 2, "x"); }, "abcd", "abcd"},
-        {"replace text not re-searched", [](String& s) { s.Replace(String("a"), String("aa"), true); }, "aXa", "aaXaa"},
-        {"replace text case-insensitive", [](String& s) { s.Replace(String("ab"), String("-"), false); }, "AbxaBab", "-x--"},
+        {"replace text not re-searched", [](String& s) { s.Replace(String("a"), String("aa"), true); }, "aXa",
+         "aaXaa"},
+        {"replace text case-insensitive", [](String& s) { s.Replace(String("ab"), String("-"), false); }, "AbxaBab",
+         "-x--"},
         {"replace empty from", [](String& s) { s.Replace(String(""), String("x"), true); }, "abc", "abc"},
         {"replace char", [](String& s) { s.Replace('a', 'o', true); }, "aAa", "oAo"},
         {"replace char case-insensitive", [](String& s) { s.Replace('a', 'o', false); }, "aAa", "ooo"},
@@ -373,9 +383,20 @@ TEST(String, EditTable)
         {"remove trailing", [](String& s) { s.Remove('a'); }, "ba", "b"},
         {"append null", [](String& s) { s.Append(static_cast<const char*>(nullptr)); }, "ab", "ab"},
         {"append null counted", [](String& s) { s.Append(nullptr, 5); }, "ab", "ab"},
-        {"append numbers", [](String& s) { s += 7; s += -1ll; s += 2.5f; s += true; }, "n", "n7-12.5true"},
+        {"append numbers",
+         [](String& s) {
+             s += 7;
+             s += -1ll;
+             s += 2.5f;
+             s += true;
+         },
+         "n", "n7-12.5true"},
         {"assign null", [](String& s) { s = static_cast<const char*>(nullptr); }, "ab", ""},
-        {"join", [](String& s) { s.Join({String("a"), String(""), String("b")}, String(", ")); }, "x", "a, , b"},
+        {"join",
+         [](String& s) {
+             s.Join({String("a"), String(""), String("b")}, String(", "));
+         },
+         "x", "a, , b"},
     };
     for (const Case& c : cases) {
         String s(c.before);
@@ -413,8 +434,7 @@ TEST(String, IteratorEdits)
 TEST(String, SearchTable)
 {
     const unsigned N = String::NPOS;
-    struct Case
-    {
+    struct Case {
         const char* text;
         const char* pattern;
         unsigned pos;
@@ -423,22 +443,16 @@ TEST(String, SearchTable)
         unsigned findLast;
     };
     const Case cases[] = {
-        {"abcabc", "bc", 0, true, 1, N},
-        {"abcabc", "bc", 2, true, 4, 1},
-        {"abcabc", "bc", N, true, N, 4},
-        {"abcabc", "BC", 0, false, 1, N},
-        {"abcabc", "BC", 0, true, N, N},
-        {"aab", "ab", 0, true, 1, N},
-        {"abc", "", 0, true, N, N},
-        {"", "", 0, true, N, N},
-        {"ab", "abc", 0, true, N, N},
-        {"abc", "c", 3, true, N, 2},
-        {"abab", "ab", 1, true, 2, 0},
+        {"abcabc", "bc", 0, true, 1, N},  {"abcabc", "bc", 2, true, 4, 1}, {"abcabc", "bc", N, true, N, 4},
+        {"abcabc", "BC", 0, false, 1, N}, {"abcabc", "BC", 0, true, N, N}, {"aab", "ab", 0, true, 1, N},
+        {"abc", "", 0, true, N, N},       {"", "", 0, true, N, N},         {"ab", "abc", 0, true, N, N},
+        {"abc", "c", 3, true, N, 2},      {"abab", "ab", 1, true, 2, 0},
     };
     for (const Case& c : cases) {
         const String s(c.text);
         EXPECT_EQ(s.Find(String(c.pattern), c.pos, c.cs), c.find) << c.text << " / " << c.pattern << " @" << c.pos;
-        EXPECT_EQ(s.FindLast(String(c.pattern), c.pos, c.cs), c.findLast) << c.text << " / " << c.pattern << " @" << c.pos;
+        EXPECT_EQ(s.FindLast(String(c.pattern), c.pos, c.cs), c.findLast)
+            << c.text << " / " << c.pattern << " @" << c.pos;
     }
     const String s("Hello");
     EXPECT_EQ(s.Find('l', 0, true), 2u);
@@ -460,28 +474,22 @@ TEST(String, SearchTable)
 
 TEST(String, CompareTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* a;
         const char* b;
         bool cs;
         int expected;
     };
     const Case cases[] = {
-        {"a", "B", false, -1},
-        {"a", "B", true, 1},
-        {"abc", "ABC", false, 0},
-        {"ab", "abc", true, -1},
-        {"abc", "ab", false, 1},
-        {"a\xe9", "ab", true, 1},   // unsigned bytes
+        {"a", "B", false, -1},      {"a", "B", true, 1},         {"abc", "ABC", false, 0},
+        {"ab", "abc", true, -1},    {"abc", "ab", false, 1},     {"a\xe9", "ab", true, 1}, // unsigned bytes
         {"a\xe9", "ab", false, -1}, // lowered bytes compared signed
         {"a", "a\xe9", false, -1},  // the text that ends first is smaller
-        {nullptr, "", true, -1},
-        {nullptr, nullptr, true, 0},
-        {"", nullptr, false, 1},
+        {nullptr, "", true, -1},    {nullptr, nullptr, true, 0}, {"", nullptr, false, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(String::Compare(c.a, c.b, c.cs), c.expected) << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null");
+        EXPECT_EQ(String::Compare(c.a, c.b, c.cs), c.expected)
+            << (c.a ? c.a : "null") << " vs " << (c.b ? c.b : "null");
 
     EXPECT_TRUE(String("a") < String("b"));
     EXPECT_TRUE(String("\xe9") > String("z"));
@@ -508,8 +516,7 @@ TEST(String, PiecesAndLayout)
 
 TEST(String, SplitTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         bool keepEmpty;
         std::vector<std::string> pieces;
@@ -529,8 +536,7 @@ TEST(String, SplitTable)
 
 TEST(String, NumberReadingTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* text;
         bool okInt;
         int valueInt;
@@ -538,16 +544,11 @@ TEST(String, NumberReadingTable)
         unsigned valueUInt;
     };
     const Case cases[] = {
-        {" 42", true, 42, true, 42},
-        {"", false, 0, false, 0},
-        {"abc", false, 0, false, 0},
-        {"2147483648", false, 0, true, 2147483648u},
-        {"-1", true, -1, false, 0},
-        {"4294967295", false, 0, true, 4294967295u},
-        {"4294967296", false, 0, false, 0},
-        {"12abc", true, 12, true, 12},
-        {"0x1A", true, 0, true, 0},
-        {"+7", true, 7, true, 7},
+        {" 42", true, 42, true, 42},        {"", false, 0, false, 0},
+        {"abc", false, 0, false, 0},        {"2147483648", false, 0, true, 2147483648u},
+        {"-1", true, -1, false, 0},         {"4294967295", false, 0, true, 4294967295u},
+        {"4294967296", false, 0, false, 0}, {"12abc", true, 12, true, 12},
+        {"0x1A", true, 0, true, 0},         {"+7", true, 7, true, 7},
     };
     for (const Case& c : cases) {
         bool ok = !c.okInt;
@@ -597,8 +598,7 @@ TEST(String, NumbersIgnoreTheProcessLocale)
 
 TEST(String, FormatLanguage)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         String (*make)();
         const char* expected;
@@ -609,7 +609,8 @@ TEST(String, FormatLanguage)
         {"trailing percent", [] { return String().AppendWithFormat("ab%"); }, "ab"},
         {"null text", [] { return String().AppendWithFormat("[%s]", static_cast<const char*>(nullptr)); }, "[]"},
         {"text and char", [] { return String().AppendWithFormat("%s-%c", "ab", 'Z'); }, "ab-Z"},
-        {"signed and unsigned", [] { return String().AppendWithFormat("%i %u", -3, 4000000000u); }, "-3 4000000000"},
+        {"signed and unsigned", [] { return String().AppendWithFormat("%i %u", -3, 4000000000u); },
+         "-3 4000000000"},
         {"l takes 32 bits", [] { return String().AppendWithFormat("%ld", 12u); }, "12d"},
         {"hex", [] { return String().AppendWithFormat("%x", 0xBEEFu); }, "beef"},
         {"double", [] { return String().AppendWithFormat("%f", 1.0 / 3.0); }, "0.333333333333333"},
@@ -635,29 +636,38 @@ TEST(String, HashUsesSignedBytes)
 
 TEST(String, Utf8DecodingTable)
 {
-    struct Case
-    {
+    struct Case {
         std::string bytes;
         std::vector<unsigned> codePoints;
     };
     const Case cases[] = {
-        {"\xc3", {'?'}},                                // truncated at the end
-        {"\x80\x80" "A", {'?', 'A'}},                   // stray continuation run is one '?'
-        {"a\xff" "b", {'a', '?', 'b'}},
+        {"\xc3", {'?'}}, // truncated at the end
+        {"\x80\x80"
+         "A",
+         {'?', 'A'}}, // stray continuation run is one '?'
+        {"a\xff"
+         "b",
+         {'a', '?', 'b'}},
         {"a\xc3\xa9", {'a', 0xE9}},
         {"\xe2\x82\xac", {0x20AC}},
         {"\xf0\x9f\x98\x80", {0x1F600}},
-        {"\xe2\x82" "x", {'?', 'x'}},                   // broken sequence: cursor stays on 'x'
-        {"\xc0\xaf", {'?'}},                            // overlong '/'
+        {"\xe2\x82"
+         "x",
+         {'?', 'x'}},        // broken sequence: cursor stays on 'x'
+        {"\xc0\xaf", {'?'}}, // overlong '/'
         {"\xc1\xbf", {'?'}},
-        {"\xe0\x80\xaf", {'?'}},                        // overlong three-byte form
-        {"\xf0\x80\x80\xaf", {'?'}},                    // overlong four-byte form
-        {"\xed\xa0\x80", {'?'}},                        // UTF-8 encoded surrogate
-        {"\xf4\x90\x80\x80", {'?'}},                    // beyond U+10FFFF
-        {"\xf5\x80\x80\x80" "a", {'?', 'a'}},
-        {"\xf8\x88\x80\x80\x80", {'?'}},                // five-byte form
-        {"\xfc\x84\x80\x80\x80\x80", {'?'}},            // six-byte form
-        {"\xfe" "a", {'?', 'a'}},
+        {"\xe0\x80\xaf", {'?'}},     // overlong three-byte form
+        {"\xf0\x80\x80\xaf", {'?'}}, // overlong four-byte form
+        {"\xed\xa0\x80", {'?'}},     // UTF-8 encoded surrogate
+        {"\xf4\x90\x80\x80", {'?'}}, // beyond U+10FFFF
+        {"\xf5\x80\x80\x80"
+         "a",
+         {'?', 'a'}},
+        {"\xf8\x88\x80\x80\x80", {'?'}},     // five-byte form
+        {"\xfc\x84\x80\x80\x80\x80", {'?'}}, // six-byte form
+        {"\xfe"
+         "a",
+         {'?', 'a'}},
     };
     for (const Case& c : cases) {
         std::vector<unsigned> decoded;
@@ -675,7 +685,8 @@ TEST(String, Utf8DecodingTable)
 
 TEST(String, Utf8Operations)
 {
-    const String s("a\xff" "b");
+    const String s("a\xff"
+                   "b");
     EXPECT_EQ(s.LengthUTF8(), 3u);
     EXPECT_EQ(Bytes(s.SubstringUTF8(1)), "?b");
     String e("a\xc3\xa9");
@@ -708,16 +719,19 @@ TEST(String, Utf8Operations)
 
 TEST(String, Utf16ConversionTable)
 {
-    struct Case
-    {
+    struct Case {
         std::u16string units;
         std::string utf8;
     };
     const Case cases[] = {
-        {u"\xD83D" u"A", "?A"},               // high surrogate without its pair
+        {u"\xD83D"
+         u"A",
+         "?A"}, // high surrogate without its pair
         {u"\xD83D\xDE00", "\xf0\x9f\x98\x80"},
-        {u"\xDC00\xDC01" u"b", "?b"},         // lone low surrogates collapse into one '?'
-        {u"a\xD800", "a?"},                   // high surrogate at the end
+        {u"\xDC00\xDC01"
+         u"b",
+         "?b"},             // lone low surrogates collapse into one '?'
+        {u"a\xD800", "a?"}, // high surrogate at the end
         {u"\x00e9", "\xc3\xa9"},
     };
     for (const Case& c : cases) {
@@ -727,8 +741,12 @@ TEST(String, Utf16ConversionTable)
         EXPECT_EQ(Bytes(s), c.utf8);
     }
     // wchar_t is UTF-32 here: lone surrogates and values beyond Unicode become '?'.
-    const wchar_t wide[] = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000),
-                            static_cast<wchar_t>(0x1F600), static_cast<wchar_t>(-1), 0};
+    const wchar_t wide[] = {L'a',
+                            static_cast<wchar_t>(0xD800),
+                            static_cast<wchar_t>(0x110000),
+                            static_cast<wchar_t>(0x1F600),
+                            static_cast<wchar_t>(-1),
+                            0};
     EXPECT_EQ(Bytes(String(wide)), "a??\xf0\x9f\x98\x80?");
     String n("x");
     n.SetUTF8FromWChar(static_cast<const char16_t*>(nullptr));
@@ -748,10 +766,18 @@ TEST(String, Utf16RandomRoundTrip)
             do {
                 // Favour the boundaries: ASCII, two- and three-byte forms, supplementary planes.
                 switch (plane(random)) {
-                case 0: cp = 1 + any(random) % 0x7F; break;
-                case 1: cp = 0x80 + any(random) % 0x780; break;
-                case 2: cp = 0x800 + any(random) % 0xF800; break;
-                default: cp = 0x10000 + any(random) % 0x100000; break;
+                case 0:
+                    cp = 1 + any(random) % 0x7F;
+                    break;
+                case 1:
+                    cp = 0x80 + any(random) % 0x780;
+                    break;
+                case 2:
+                    cp = 0x800 + any(random) % 0xF800;
+                    break;
+                default:
+                    cp = 0x10000 + any(random) % 0x100000;
+                    break;
                 }
             } while (cp >= 0xD800 && cp <= 0xDFFF);
             codePoints.push_back(cp);

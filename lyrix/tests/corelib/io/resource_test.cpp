@@ -121,8 +121,8 @@ std::string Compressed(const std::string& text, std::uint32_t declaredLength)
 {
     uLongf size = compressBound(static_cast<uLong>(text.size()));
     std::string packed(size, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                       reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size())),
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                       static_cast<uLong>(text.size())),
               Z_OK);
     packed.resize(size);
     const char length[4] = {char(declaredLength >> 24), char(declaredLength >> 16), char(declaredLength >> 8),
@@ -133,8 +133,7 @@ std::string Compressed(const std::string& text, std::uint32_t declaredLength)
 // ---------------------------------------------------------------------------------------------
 // The library's own bundles, registered while the library is loaded.
 
-struct PathCase
-{
+struct PathCase {
     const char* name;
     const char* path;
     bool valid;
@@ -151,8 +150,7 @@ void PrintTo(const PathCase& c, std::ostream* os)
 }
 
 class LibraryPaths : public ::testing::TestWithParam<PathCase>
-{
-};
+{};
 
 TEST_P(LibraryPaths, Resolve)
 {
@@ -339,8 +337,10 @@ TEST(ResourceRegistry, LookupsWhileBundlesComeAndGo)
         });
     }
     for (int i = 0; i < 2000; ++i) {
-        EXPECT_TRUE(lyr_RegisterResourceData(1, bundle.m_tree.data(), bundle.m_names.data(), bundle.m_payload.data()));
-        EXPECT_TRUE(lyr_UnregisterResourceData(1, bundle.m_tree.data(), bundle.m_names.data(), bundle.m_payload.data()));
+        EXPECT_TRUE(
+            lyr_RegisterResourceData(1, bundle.m_tree.data(), bundle.m_names.data(), bundle.m_payload.data()));
+        EXPECT_TRUE(
+            lyr_UnregisterResourceData(1, bundle.m_tree.data(), bundle.m_names.data(), bundle.m_payload.data()));
     }
     stop.store(true);
     for (std::thread& reader : readers)
@@ -499,8 +499,7 @@ TEST(ResFileEngine, MapIsNeitherOfferedNorDone)
     }
 }
 
-struct FlagsCase
-{
+struct FlagsCase {
     const char* name;
     const char* path;
     int wanted;
@@ -513,8 +512,7 @@ void PrintTo(const FlagsCase& c, std::ostream* os)
 }
 
 class ResFileEngineFlags : public ::testing::TestWithParam<FlagsCase>
-{
-};
+{};
 
 TEST_P(ResFileEngineFlags, Report)
 {
@@ -563,8 +561,10 @@ TEST(ResFileEngine, BrokenCompressedEntryDoesNotOpen)
 {
     const std::string text = "a text of some length, packed";
     bundler::Entry garbage = MakeEntry("zip/garbage.txt", std::string("\0\0\0\x10not a zlib stream", 21));
-    bundler::Entry longer = MakeEntry("zip/longer.txt", Compressed(text, static_cast<std::uint32_t>(text.size() + 5)));
-    bundler::Entry shorter = MakeEntry("zip/shorter.txt", Compressed(text, static_cast<std::uint32_t>(text.size() - 5)));
+    bundler::Entry longer =
+        MakeEntry("zip/longer.txt", Compressed(text, static_cast<std::uint32_t>(text.size() + 5)));
+    bundler::Entry shorter =
+        MakeEntry("zip/shorter.txt", Compressed(text, static_cast<std::uint32_t>(text.size() - 5)));
     bundler::Entry huge = MakeEntry("zip/huge.txt", Compressed(text, 0xFFFFFFFFu));
     bundler::Entry truncated = MakeEntry("zip/truncated.txt", std::string("\0\0", 2));
     std::vector<bundler::Entry> entries{garbage, longer, shorter, huge, truncated};
@@ -825,8 +825,9 @@ TEST(Bundler, RoundTripThroughATemporaryFolder)
     }
     EXPECT_NE(std::search(names.begin(), names.end(), stored.begin(), stored.end()), names.end());
     const std::string cafeBytes = "caf\xC3\xA9.txt";
-    EXPECT_NE(detail::lyr_ResourceNameHash(reinterpret_cast<const signed char*>(cafeBytes.data()), cafeBytes.size()),
-              hash);
+    EXPECT_NE(
+        detail::lyr_ResourceNameHash(reinterpret_cast<const signed char*>(cafeBytes.data()), cafeBytes.size()),
+        hash);
 
     EXPECT_TRUE(lyr_UnregisterResourceData(1, tree.data(), names.data(), payload.data()));
     EXPECT_FALSE(Resource(":/rt/plain.txt").IsValid());
@@ -837,7 +838,8 @@ TEST(Bundler, WritesACppSource)
     TempFolder temp;
     WriteFile(temp.Path() / "one.txt", "1");
     const fs::path source = temp.Path() / "gen" / "bundle.cpp";
-    ASSERT_EQ(RunBundler({"--name", "Sample", "--output", source.string(), "x/one.txt=" + (temp.Path() / "one.txt").string()},
+    ASSERT_EQ(RunBundler({"--name", "Sample", "--output", source.string(),
+                          "x/one.txt=" + (temp.Path() / "one.txt").string()},
                          temp.Path() / "errors"),
               0)
         << ReadSource(temp.Path() / "errors");
@@ -846,8 +848,7 @@ TEST(Bundler, WritesACppSource)
     EXPECT_NE(text.find("lyr_UnregisterResourceData(1, kTree, kNames, kPayload)"), std::string::npos);
 }
 
-struct BadRun
-{
+struct BadRun {
     const char* name;
     std::vector<std::string> args;
 };

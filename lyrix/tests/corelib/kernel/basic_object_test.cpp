@@ -28,15 +28,19 @@ struct Scene {
     }
     ~Scene()
     {
-        for (LYR::Object* o : {static_cast<LYR::Object*>(sender), static_cast<LYR::Object*>(other),
-                               static_cast<LYR::Object*>(r1), static_cast<LYR::Object*>(r2),
-                               static_cast<LYR::Object*>(r3), static_cast<LYR::Object*>(late)})
+        for (LYR::Object* o :
+             {static_cast<LYR::Object*>(sender), static_cast<LYR::Object*>(other), static_cast<LYR::Object*>(r1),
+              static_cast<LYR::Object*>(r2), static_cast<LYR::Object*>(r3), static_cast<LYR::Object*>(late)})
             delete o;
     }
-    void Connect(Receiver* receiver) { EXPECT_TRUE(LYR::Object::Connect(sender, &Sender::Fired, receiver, &Receiver::OnValue)); }
+    void Connect(Receiver* receiver)
+    {
+        EXPECT_TRUE(LYR::Object::Connect(sender, &Sender::Fired, receiver, &Receiver::OnValue));
+    }
     int Connections() const
     {
-        return sender->GetConnections(nullptr, LYR::Internal::StorageFunction<void (Sender::*)(int)>(&Sender::Fired));
+        return sender->GetConnections(nullptr,
+                                      LYR::Internal::StorageFunction<void (Sender::*)(int)>(&Sender::Fired));
     }
 
     Log log;
@@ -61,8 +65,7 @@ void PrintTo(const EmissionCase& c, std::ostream* os)
 }
 
 class EmissionTest : public testing::TestWithParam<EmissionCase>
-{
-};
+{};
 
 TEST_P(EmissionTest, SlotsSeeTheEmissionAsSpecified)
 {
@@ -141,7 +144,12 @@ const EmissionCase kEmissionCases[] = {
          EXPECT_TRUE(s.r3->GetSenderList().empty());
      }},
     {"SlotReemittingItsSenderGetsTheBusyError",
-     [](Scene& s) { s.r1->m_onValue = [&s](int v) { if (v == 1) s.sender->Fired(2); }; },
+     [](Scene& s) {
+         s.r1->m_onValue = [&s](int v) {
+             if (v == 1)
+                 s.sender->Fired(2);
+         };
+     },
      {"r1:1", "r2:1", "r3:1"},
      [](Scene& s) {
          ASSERT_EQ(s.sender->m_exceptions.size(), 1u);

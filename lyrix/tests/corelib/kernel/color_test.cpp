@@ -10,7 +10,10 @@ using namespace LYR;
 
 namespace {
 
-struct Channels { Color::ColorType type; int alpha, c1, c2, c3, c4; };
+struct Channels {
+    Color::ColorType type;
+    int alpha, c1, c2, c3, c4;
+};
 
 Channels Raw(const Color& c)
 {
@@ -40,9 +43,12 @@ TEST(ColorTest, DefaultIsInvalidOpaqueBlack)
 
 TEST(ColorTest, RgbSettersRangeCheck)
 {
-    const struct { int r, g, b, a; bool valid; } cases[] = {
-        {0, 0, 0, 0, true}, {255, 255, 255, 255, true}, {256, 0, 0, 255, false}, {-1, 0, 0, 255, false},
-        {0, 0, 0, 300, false},
+    const struct {
+        int r, g, b, a;
+        bool valid;
+    } cases[] = {
+        {0, 0, 0, 0, true},     {255, 255, 255, 255, true}, {256, 0, 0, 255, false},
+        {-1, 0, 0, 255, false}, {0, 0, 0, 300, false},
     };
     for (const auto& c : cases) {
         const Color col(c.r, c.g, c.b, c.a);
@@ -79,7 +85,11 @@ TEST(ColorTest, GetRgbPointerRules)
 
 TEST(ColorTest, KnownConversions)
 {
-    const struct { Color rgb; Color::ColorType to; Channels expect; } cases[] = {
+    const struct {
+        Color rgb;
+        Color::ColorType to;
+        Channels expect;
+    } cases[] = {
         {Color(255, 0, 0, 255), Color::Hsv, {Color::Hsv, 65535, 0, 65535, 65535, 0}},
         {Color(0, 0, 255, 255), Color::Hsv, {Color::Hsv, 65535, 24000, 65535, 65535, 0}},
         {Color(128, 128, 128, 255), Color::Hsv, {Color::Hsv, 65535, 65535, 0, 32896, 0}},
@@ -133,7 +143,12 @@ TEST(ColorTest, ConvertToSelfAndInvalidAreCopies)
 
 TEST(ColorTest, LighterAndDarker)
 {
-    const struct { Color in; bool lighter; int factor; int r, g, b; } cases[] = {
+    const struct {
+        Color in;
+        bool lighter;
+        int factor;
+        int r, g, b;
+    } cases[] = {
         {Color(255, 0, 0, 255), true, 150, 255, 127, 127},
         {Color(100, 50, 0, 255), true, 150, 150, 75, 0},
         {Color(100, 50, 0, 255), false, 200, 50, 25, 0},

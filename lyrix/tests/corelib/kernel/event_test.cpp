@@ -11,8 +11,7 @@ using namespace LYR;
 
 namespace {
 
-struct TypeRow
-{
+struct TypeRow {
     const char* name;
     std::function<std::unique_ptr<ProcessEvent>()> make;
     int type;
@@ -35,7 +34,9 @@ TEST(EventTest, DefaultTypesAndFlags)
         {"deferred delete", [] { return std::make_unique<DeferredDeleteEvent>(); }, 33},
         {"null timer", [] { return std::make_unique<NullTimerEvent>(7); }, 39},
         {"rendering area",
-         [] { return std::make_unique<PlatformRenderingAreaEvent>(PlatformRenderingAreaEvent::RenderingAreaCreated); },
+         [] {
+             return std::make_unique<PlatformRenderingAreaEvent>(PlatformRenderingAreaEvent::RenderingAreaCreated);
+         },
          40},
         {"child", [] { return std::make_unique<ChildEvent>(ProcessEvent::ChildRemoved, nullptr); }, 25},
         {"custom", [] { return std::make_unique<ProcessEvent>(ProcessEvent::EventType(500)); }, 500},
@@ -84,19 +85,24 @@ TEST(EventTest, AppliedAndPostedAreSeparateAndCopied)
 TEST(EventTest, InputFlagAccessors)
 {
     using Accessor = bool (MouseEvent::*)() const;
-    struct Row
-    {
+    struct Row {
         const char* name;
         Accessor accessor;
         unsigned int bit;
     };
     const Row rows[] = {
-        {"Control", &MouseEvent::Control, 0x2},        {"Shift", &MouseEvent::Shift, 0x4},
-        {"Alt", &MouseEvent::Alt, 0x8},                {"LButton", &MouseEvent::LButton, 0x10},
-        {"MButton", &MouseEvent::MButton, 0x20},       {"RButton", &MouseEvent::RButton, 0x40},
-        {"RightControl", &MouseEvent::RightControl, 0x80}, {"RightShift", &MouseEvent::RightShift, 0x100},
-        {"RightAlt", &MouseEvent::RightAlt, 0x200},    {"LeftControl", &MouseEvent::LeftControl, 0x400},
-        {"LeftShift", &MouseEvent::LeftShift, 0x800},  {"LeftAlt", &MouseEvent::LeftAlt, 0x1000},
+        {"Control", &MouseEvent::Control, 0x2},
+        {"Shift", &MouseEvent::Shift, 0x4},
+        {"Alt", &MouseEvent::Alt, 0x8},
+        {"LButton", &MouseEvent::LButton, 0x10},
+        {"MButton", &MouseEvent::MButton, 0x20},
+        {"RButton", &MouseEvent::RButton, 0x40},
+        {"RightControl", &MouseEvent::RightControl, 0x80},
+        {"RightShift", &MouseEvent::RightShift, 0x100},
+        {"RightAlt", &MouseEvent::RightAlt, 0x200},
+        {"LeftControl", &MouseEvent::LeftControl, 0x400},
+        {"LeftShift", &MouseEvent::LeftShift, 0x800},
+        {"LeftAlt", &MouseEvent::LeftAlt, 0x1000},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

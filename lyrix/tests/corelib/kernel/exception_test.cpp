@@ -23,8 +23,7 @@ public:
 
 TEST(Exception, NamesAndBases)
 {
-    struct Case
-    {
+    struct Case {
         std::unique_ptr<LYR::Exception> e;
         const char* name;
         const char* className;
@@ -66,8 +65,7 @@ TEST(Exception, MessageForms)
     EXPECT_STREQ(f.displayText().c_str(), "File not found: data.bin");
     EXPECT_EQ(f.nested(), nullptr);
 
-    struct Case
-    {
+    struct Case {
         const char* message;
         const char* argument;
         const char* expected;

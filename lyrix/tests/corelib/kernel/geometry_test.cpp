@@ -25,17 +25,37 @@ void ExpectEdges(const IntRect& r, int l, int t, int rt, int b)
 
 TEST(Rounding, HalvesGoTowardPositiveInfinity)
 {
-    const struct { double in; int out; } cases[] = {
-        {0.0, 0}, {0.49, 0}, {0.5, 1}, {2.5, 3}, {-0.5, 0}, {-2.5, -2}, {-2.6, -3}, {-2.4, -2},
-        {-3.0, -3}, {7.0, 7}, {-1e-9, 0},
+    const struct {
+        double in;
+        int out;
+    } cases[] = {
+        {0.0, 0},
+        {0.49, 0},
+        {0.5, 1},
+        {2.5, 3},
+        {-0.5, 0},
+        {-2.5, -2},
+        {-2.6, -3},
+        {-2.4, -2},
+        {-3.0, -3},
+        {7.0, 7},
+        {-1e-9, 0},
         // Out of range and NaN saturate instead of making an undefined cast.
-        {1e12, std::numeric_limits<int>::max()}, {-1e12, std::numeric_limits<int>::min()},
+        {1e12, std::numeric_limits<int>::max()},
+        {-1e12, std::numeric_limits<int>::min()},
         {std::numeric_limits<double>::quiet_NaN(), 0},
         // Near the ends of the range only results that really leave it saturate.
-        {-2147483647.0, -2147483647}, {-2147483647.3, -2147483647}, {-2147483647.5, -2147483647},
-        {-2147483647.6, -2147483648}, {-2147483648.0, -2147483648}, {-2147483648.5, -2147483648},
-        {-2147483648.6, -2147483648}, {-2147483646.5, -2147483646},
-        {2147483646.4, 2147483646}, {2147483646.5, 2147483647}, {2147483647.0, 2147483647},
+        {-2147483647.0, -2147483647},
+        {-2147483647.3, -2147483647},
+        {-2147483647.5, -2147483647},
+        {-2147483647.6, -2147483648},
+        {-2147483648.0, -2147483648},
+        {-2147483648.5, -2147483648},
+        {-2147483648.6, -2147483648},
+        {-2147483646.5, -2147483646},
+        {2147483646.4, 2147483646},
+        {2147483646.5, 2147483647},
+        {2147483647.0, 2147483647},
         {2147483647.5, 2147483647},
     };
     for (const auto& c : cases)
@@ -91,10 +111,14 @@ TEST(IntRectTest, NormalizedSwapsOnlyBelowLeftMinusOne)
 
 TEST(IntRectTest, IntersectionIsInclusiveAndRejectsNull)
 {
-    const struct { IntRect a, b; bool meets; IntRect result; } cases[] = {
+    const struct {
+        IntRect a, b;
+        bool meets;
+        IntRect result;
+    } cases[] = {
         {Coords(0, 0, 10, 10), Coords(10, 0, 20, 10), true, Coords(10, 0, 10, 10)},
         {Coords(0, 0, 10, 10), Coords(11, 0, 20, 10), false, IntRect()},
-        {Coords(0, 0, 10, 10), Coords(5, 5, 5, 5), false, IntRect()},        // null operand
+        {Coords(0, 0, 10, 10), Coords(5, 5, 5, 5), false, IntRect()},             // null operand
         {Coords(0, 0, 10, 10), Coords(20, 20, 2, 2), true, Coords(2, 2, 10, 10)}, // swapped operand
         {Coords(0, 0, 10, 10), Coords(3, -5, 4, 50), true, Coords(3, 0, 4, 10)},
     };
@@ -119,8 +143,14 @@ TEST(IntRectTest, UnionSkipsNullOperandEvenWhenOtherIsEmpty)
 TEST(IntRectTest, PointAndRectContainment)
 {
     const IntRect r = Coords(0, 0, 10, 10);
-    const struct { int x, y; bool loose, strict; } points[] = {
-        {0, 0, true, false}, {5, 5, true, true}, {10, 10, true, false}, {11, 5, false, false},
+    const struct {
+        int x, y;
+        bool loose, strict;
+    } points[] = {
+        {0, 0, true, false},
+        {5, 5, true, true},
+        {10, 10, true, false},
+        {11, 5, false, false},
     };
     for (const auto& p : points) {
         EXPECT_EQ(r.PntInRect(p.x, p.y), p.loose);
@@ -181,7 +211,10 @@ TEST(Margins, Arithmetic)
 
 TEST(Sizes, Predicates)
 {
-    const struct { Size s; bool empty, valid, null; } cases[] = {
+    const struct {
+        Size s;
+        bool empty, valid, null;
+    } cases[] = {
         {Size(), true, false, false},
         {Size(0, 0), true, true, true},
         {Size(1, 1), false, true, false},

@@ -87,11 +87,12 @@ TEST(MetaMethodTest, ParameterTypesSplitOutsideBrackets)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.signature);
-        const MetaMethod m("void", row.signature, {}, MetaMethod::Public, MetaMethod::Method, MetaMethod::NoAttributes,
-                           nullptr);
+        const MetaMethod m("void", row.signature, {}, MetaMethod::Public, MetaMethod::Method,
+                           MetaMethod::NoAttributes, nullptr);
         EXPECT_EQ(m.GetParameterTypes(), row.types);
     }
-    const MetaMethod m("void", "f(int)", {}, MetaMethod::Public, MetaMethod::Method, MetaMethod::NoAttributes, nullptr);
+    const MetaMethod m("void", "f(int)", {}, MetaMethod::Public, MetaMethod::Method, MetaMethod::NoAttributes,
+                       nullptr);
     EXPECT_THROW((void)m.GetParameterType(0), LYR::AssertionViolationException);
 }
 
@@ -114,8 +115,10 @@ TEST(MetaMethodTest, DirectInvokeCallsWithTheArguments)
     objtest::Log log;
     objtest::Receiver receiver("r", &log);
     const MetaObject& meta = objtest::Receiver::GetStaticMetaObject();
-    EXPECT_TRUE(MethodOf(meta, "OnTextCount(const String&,int)").Invoke(&receiver, LYR::DirectConnection, String("x"), 2));
-    EXPECT_FALSE(MethodOf(meta, "OnTextCount(const String&,int)").Invoke(&receiver, LYR::DirectConnection, String("x")));
+    EXPECT_TRUE(
+        MethodOf(meta, "OnTextCount(const String&,int)").Invoke(&receiver, LYR::DirectConnection, String("x"), 2));
+    EXPECT_FALSE(
+        MethodOf(meta, "OnTextCount(const String&,int)").Invoke(&receiver, LYR::DirectConnection, String("x")));
     EXPECT_TRUE(MethodOf(meta, "OnWithDefault(int,int)").Invoke(&receiver, LYR::DirectConnection, 1, 5));
     EXPECT_EQ(log, (objtest::Log{"r:x/2", "r:1+5"}));
 }

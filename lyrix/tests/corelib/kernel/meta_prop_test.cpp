@@ -61,8 +61,7 @@ TEST(MetaPropertyTest, EnumerationPropertyFindsItsEnumAndNotifySignal)
 
 TEST(MetaPropertyTest, EnumerationWriteTakesAnIntOnly)
 {
-    const MetaProperty vertical =
-        PropertyOf(objtest::DimensionGeometry::GetStaticMetaObject(), "vertPosition");
+    const MetaProperty vertical = PropertyOf(objtest::DimensionGeometry::GetStaticMetaObject(), "vertPosition");
     objtest::DimensionGeometry geometry;
     EXPECT_TRUE(vertical.Write(&geometry, Variant(2)));
     EXPECT_EQ(geometry.GetTextVPosition(), objtest::DimensionGeometry::Below);

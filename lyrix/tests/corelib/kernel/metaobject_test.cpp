@@ -39,8 +39,7 @@ void PrintTo(const DeclarationCase& c, std::ostream* os)
 }
 
 class DeclarationTest : public testing::TestWithParam<DeclarationCase>
-{
-};
+{};
 
 TEST_P(DeclarationTest, ParsesIntoReturnTypeFormsAndNames)
 {
@@ -61,10 +60,16 @@ const std::string kUnnamed = "un_named_arg";
 
 const DeclarationCase kDeclarations[] = {
     // The library's declarations.
-    {"void ObjectNameChanged(const String& objectName)", "void", {"ObjectNameChanged(constString&)"}, {"objectName"}},
+    {"void ObjectNameChanged(const String& objectName)",
+     "void",
+     {"ObjectNameChanged(constString&)"},
+     {"objectName"}},
     {"void Destroyed(Object* object = nullptr)", "void", {"Destroyed()", "Destroyed(Object*)"}, {"object"}},
     {"void DeferredDelete()", "void", {"DeferredDelete()"}, {}},
-    {"void start(Priority un_named_arg1 = InheritPriority)", "void", {"start()", "start(Priority)"}, {"un_named_arg1"}},
+    {"void start(Priority un_named_arg1 = InheritPriority)",
+     "void",
+     {"start()", "start(Priority)"},
+     {"un_named_arg1"}},
     {"void NotifyExternalNode(const std::shared_ptr<SceneModification>& e)",
      "void",
      {"NotifyExternalNode(conststd::shared_ptr<SceneModification>&)"},
@@ -78,7 +83,10 @@ const DeclarationCase kDeclarations[] = {
      "void",
      {"VisibilityModified(Window::VisibilityState)"},
      {"visibility"}},
-    {"void DataModified(const std::vector<float>& bytes)", "void", {"DataModified(conststd::vector<float>&)"}, {"bytes"}},
+    {"void DataModified(const std::vector<float>& bytes)",
+     "void",
+     {"DataModified(conststd::vector<float>&)"},
+     {"bytes"}},
     // The rest of the grammar.
     {"void f(int a, double b)", "void", {"f(int,double)"}, {"a", "b"}},
     {"void f(int a, int b = 1, int c = 2)", "void", {"f(int)", "f(int,int)", "f(int,int,int)"}, {"a", "b", "c"}},
@@ -100,7 +108,10 @@ const DeclarationCase kDeclarations[] = {
     {"std::vector<std::vector<int> >& f()", "std::vector<std::vector<int>>&", {"f()"}, {}},
     {"void f(const unsigned int& r)", "void", {"f(constunsignedint&)"}, {"r"}},
     {"void f(unsigned int)", "void", {"f(unsignedint)"}, {kUnnamed}},
-    {"void f(long double x, signed char y, short int z)", "void", {"f(longdouble,signedchar,shortint)"}, {"x", "y", "z"}},
+    {"void f(long double x, signed char y, short int z)",
+     "void",
+     {"f(longdouble,signedchar,shortint)"},
+     {"x", "y", "z"}},
     {"void f(int\ta,\nint b)", "void", {"f(int,int)"}, {"a", "b"}},
     // Return types.
     {"std::map<int, int> f()", "std::map<int,int>", {"f()"}, {}},
@@ -138,8 +149,9 @@ TEST(DeclarationTest, ArbitraryTokenSoupParsesOrGivesTheEmptyTriple)
 {
     // Declarations cut from pieces of the grammar in any order: each either parses into a
     // consistent triple or gives the empty one, and never reads past its text.
-    const char* pieces[] = {"void", " f", "(", ")", "int", " a", ",", "=", " 1", "<", ">", "[", "]", "*", "&",
-                            "const ", "unsigned ", "long ", "{", "}", "std::map", " ", "...", "enum "};
+    const char* pieces[] = {"void",      " f",    "(", ")", "int",      " a", ",",   "=",
+                            " 1",        "<",     ">", "[", "]",        "*",  "&",   "const ",
+                            "unsigned ", "long ", "{", "}", "std::map", " ",  "...", "enum "};
     unsigned state = 12345;
     for (int round = 0; round < 3000; ++round) {
         std::string text;
@@ -159,8 +171,9 @@ TEST(DeclarationTest, ArbitraryTokenSoupParsesOrGivesTheEmptyTriple)
 
 TEST(DeclarationTest, NormalizeSignatureKeepsTheParsersBlanks)
 {
-    EXPECT_STREQ(MetaObject::NormalizeSignature("NotifyExternalNode(const std::shared_ptr<SceneModification>&)").c_str(),
-                 "NotifyExternalNode(const std::shared_ptr<SceneModification>&)");
+    EXPECT_STREQ(
+        MetaObject::NormalizeSignature("NotifyExternalNode(const std::shared_ptr<SceneModification>&)").c_str(),
+        "NotifyExternalNode(const std::shared_ptr<SceneModification>&)");
     EXPECT_STREQ(MetaObject::NormalizeSignature("Destroyed(Object* o = nullptr)").c_str(), "Destroyed(Object*)");
     EXPECT_STREQ(MetaObject::NormalizeSignature("f(const Object *const)").c_str(), "f(const Object* const)");
     EXPECT_TRUE(MetaObject::NormalizeSignature("").IsEmpty());
@@ -226,13 +239,14 @@ TEST(MetaObjectTest, DimensionGeometryShapedIndexTable)
         "TextVPositionModified(TextVPosition)", "TextOrientationModified(TextOrientation)",
         "TextHPositionModified(TextHPosition)", "SetTextVPosition(TextVPosition)",
         "SetTextOrientation(TextOrientation)",  "SetTextHPosition(TextHPosition)",
-        "GeometryDestroyed(Geometry*)",        "NodeDestroyed()"};
+        "GeometryDestroyed(Geometry*)",         "NodeDestroyed()"};
     expected.insert(expected.end(), kObjectMethods.begin(), kObjectMethods.end());
     EXPECT_EQ(MethodTable(meta), expected);
-    EXPECT_EQ(PropertyTable(meta), (std::vector<std::string>{"vertPosition", "orientation", "horzPosition", "objectName"}));
-    EXPECT_EQ(EnumTable(meta), (std::vector<std::string>{"DimensionGeometry::TextVPosition",
-                                                         "DimensionGeometry::TextOrientation",
-                                                         "DimensionGeometry::TextHPosition"}));
+    EXPECT_EQ(PropertyTable(meta),
+              (std::vector<std::string>{"vertPosition", "orientation", "horzPosition", "objectName"}));
+    EXPECT_EQ(EnumTable(meta),
+              (std::vector<std::string>{"DimensionGeometry::TextVPosition", "DimensionGeometry::TextOrientation",
+                                        "DimensionGeometry::TextHPosition"}));
     EXPECT_EQ(meta.GetPropOffset(), 1);
     EXPECT_EQ(meta.GetIndexProp("objectName"), 3);
     EXPECT_EQ(meta.GetIndexEnumerator("TextOrientation"), -1);
@@ -349,8 +363,8 @@ TEST(MetaObjectTest, BindMethodBeginKeepsAndInstallReplaces)
     EXPECT_EQ(table.at("f(int)").GetStorage(), storage.get());
     EXPECT_EQ(table.at("f(int)").GetMethodType(), MetaMethod::Signal);
 
-    const std::vector<std::string> keys = meta.InstallMetaMethod("f", MetaMethod::Slot, "void f(int a, int b = 1)",
-                                                                 MetaMethod::Private);
+    const std::vector<std::string> keys =
+        meta.InstallMetaMethod("f", MetaMethod::Slot, "void f(int a, int b = 1)", MetaMethod::Private);
     EXPECT_EQ(keys, (std::vector<std::string>{"f(int)", "f(int,int)"}));
     EXPECT_EQ(table.at("f(int)").GetStorage(), nullptr);
     EXPECT_EQ(table.at("f(int)").GetMethodType(), MetaMethod::Slot);

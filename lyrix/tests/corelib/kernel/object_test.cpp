@@ -21,10 +21,10 @@
 
 namespace {
 
+using LYR::Object;
 using objtest::Log;
 using objtest::Receiver;
 using objtest::Sender;
-using LYR::Object;
 
 // Every test here runs with an application on the test's thread.
 class ObjectTest : public testing::Test
@@ -102,8 +102,8 @@ TEST_F(ObjectTest, ConnectToCallableLivesAsLongAsItsContext)
         Receiver context;
         EXPECT_TRUE(Object::Connect(&sender, &Sender::Fired, &context, [&](int v) { seen.push_back(v); }));
         EXPECT_TRUE(Object::Connect(&sender, &Sender::Fired, &context, [&] { seen.push_back(-1); }));
-        EXPECT_FALSE(Object::Connect(&sender, &Sender::Fired, &context, [&] {},
-                                     LYR::AutoConnection | LYR::UniqueConnection));
+        EXPECT_FALSE(Object::Connect(
+            &sender, &Sender::Fired, &context, [&] {}, LYR::AutoConnection | LYR::UniqueConnection));
         sender.Fired(3);
     }
     sender.Fired(4);
@@ -151,7 +151,8 @@ TEST_F(ObjectTest, DisconnectByMetaMethodAndIndex)
     const LYR::MetaObject& receiverMeta = Receiver::GetStaticMetaObject();
     const int fired = senderMeta.GetIndexSignal("Fired(int)");
     const int slot = receiverMeta.GetIndexSlot("OnValue(int)");
-    ASSERT_TRUE(Object::Connect(&sender, senderMeta.GetMethodByIndex(fired), &receiver, receiverMeta.GetMethodByIndex(slot)));
+    ASSERT_TRUE(Object::Connect(&sender, senderMeta.GetMethodByIndex(fired), &receiver,
+                                receiverMeta.GetMethodByIndex(slot)));
 
     // Nothing to remove is still true by meta method, and notifies nobody.
     EXPECT_TRUE(Object::Disconnect(&sender, senderMeta.GetMethodByIndex(senderMeta.GetIndexSignal("Other(int)")),
@@ -189,7 +190,10 @@ TEST_F(ObjectTest, SlotDisconnectingItselfRaisesTheChangeCountOnce)
 class Tracked : public Object
 {
 public:
-    Tracked(std::string name, Log& log, Object* parent = nullptr) : Object(parent), m_name(std::move(name)), m_log(log) {}
+    Tracked(std::string name, Log& log, Object* parent = nullptr)
+        : Object(parent), m_name(std::move(name)), m_log(log)
+    {
+    }
     ~Tracked() override
     {
         m_log.push_back(m_name);
@@ -238,11 +242,11 @@ TEST_F(ObjectTest, ChildrenAreDeletedInOrderAndASiblingDeletedMidWalkOnlyOnce)
     (void)a;
     b->m_onDestroy = [c] { delete c; };
     std::size_t childrenSeen = 0;
-    ASSERT_TRUE(Object::Connect(parent, &Object::Destroyed, parent,
-                                [&] { childrenSeen = parent->GetChildren().size(); }));
+    ASSERT_TRUE(
+        Object::Connect(parent, &Object::Destroyed, parent, [&] { childrenSeen = parent->GetChildren().size(); }));
     delete parent;
     EXPECT_EQ(log, (Log{"parent", "a", "b", "c"}));
-    EXPECT_EQ(childrenSeen, 3u); // Destroyed comes before the children go
+    EXPECT_EQ(childrenSeen, 3u);      // Destroyed comes before the children go
     EXPECT_TRUE(spy.m_types.empty()); // no child-removed events while the children are deleted
 }
 
@@ -392,10 +396,7 @@ protected:
 class Worker
 {
 public:
-    Worker()
-        : m_os([this] { Loop(); })
-    {
-    }
+    Worker() : m_os([this] { Loop(); }) {}
     ~Worker()
     {
         Run([this] { m_stop = true; });
@@ -493,8 +494,9 @@ TEST_F(ObjectTest, BindWithThreadMovesQueuedEventsInOrder)
         LYR::BaseApplication::OnProcessPostEvent(child, new CustomEvent(9));
         LYR::BaseApplication::OnProcessPostEvent(staying, new CustomEvent(4));
         // A move from a thread that does not own the object is refused, changing nothing.
-        std::thread([&] { EXPECT_THROW(moving->BindWithThread(second.GetThread()), LYR::AssertionViolationException); })
-            .join();
+        std::thread([&] {
+            EXPECT_THROW(moving->BindWithThread(second.GetThread()), LYR::AssertionViolationException);
+        }).join();
         moving->BindWithThread(second.GetThread());
     });
     // Delivered on the second thread, in posting order; the other object's event stayed.
@@ -518,12 +520,15 @@ TEST_F(ObjectTest, QueuedConnectionRunsOnTheReceiversThreadWithACopy)
     Object sender;
     Receiver* receiver = nullptr;
     worker.Run([&] { receiver = new Receiver; });
-    ASSERT_TRUE(Object::Connect(&sender, &Object::ObjectNameChanged, receiver, &Receiver::OnText,
-                                LYR::QueuedConnection));
+    ASSERT_TRUE(
+        Object::Connect(&sender, &Object::ObjectNameChanged, receiver, &Receiver::OnText, LYR::QueuedConnection));
     std::promise<std::pair<std::string, LYR::Thread*>> seen;
-    ASSERT_TRUE(Object::Connect(&sender, &Object::ObjectNameChanged, receiver, [&](const LYR::String& name) {
-        seen.set_value({name.c_str(), LYR::Thread::GetCurrentThreadObject()});
-    }, LYR::QueuedConnection));
+    ASSERT_TRUE(Object::Connect(
+        &sender, &Object::ObjectNameChanged, receiver,
+        [&](const LYR::String& name) {
+            seen.set_value({name.c_str(), LYR::Thread::GetCurrentThreadObject()});
+        },
+        LYR::QueuedConnection));
     sender.SetObjectName("queued");
     const auto result = seen.get_future().get();
     EXPECT_EQ(result.first, "queued");
@@ -541,7 +546,8 @@ TEST_F(ObjectTest, BlockingQueuedConnectionWaitsForTheCall)
     Sender sender;
     Receiver* receiver = nullptr;
     worker.Run([&] { receiver = new Receiver; });
-    ASSERT_TRUE(Object::Connect(&sender, &Sender::Named, receiver, &Receiver::OnText, LYR::BlockingQueuedConnection));
+    ASSERT_TRUE(
+        Object::Connect(&sender, &Sender::Named, receiver, &Receiver::OnText, LYR::BlockingQueuedConnection));
     const LYR::String text("blocking");
     sender.Named(text, 1);
     // The call has run when the signal returns, and saw the emitter's own string.
@@ -554,7 +560,8 @@ TEST_F(ObjectTest, QueuedCallsToAnObjectWithoutThreadOrOfTheSameThreadAreRefused
 {
     Sender sender;
     Receiver local;
-    ASSERT_TRUE(Object::Connect(&sender, &Sender::Fired, &local, &Receiver::OnValue, LYR::BlockingQueuedConnection));
+    ASSERT_TRUE(
+        Object::Connect(&sender, &Sender::Fired, &local, &Receiver::OnValue, LYR::BlockingQueuedConnection));
     sender.Fired(1); // would wait for ever: refused
     Receiver lost;
     lost.lyr_d().m_thread = -1;
@@ -610,7 +617,8 @@ TEST_F(ObjectTest, BlockingCallIsReleasedWhenItsReceiverDiesUndelivered)
     while (!started)
         std::this_thread::yield();
     const LYR::MetaObject& meta = Receiver::GetStaticMetaObject();
-    EXPECT_TRUE(meta.GetMethodByIndex(meta.GetIndexMethod("OnValue(int)")).Invoke(receiver, LYR::BlockingQueuedConnection, 1));
+    EXPECT_TRUE(meta.GetMethodByIndex(meta.GetIndexMethod("OnValue(int)"))
+                    .Invoke(receiver, LYR::BlockingQueuedConnection, 1));
     deleted.get();
     EXPECT_EQ(callsBeforeDeletion, 0);
 }

@@ -61,9 +61,7 @@ public:
 
 public:
     explicit Receiver(std::string name = "receiver", Log* log = nullptr, LYR::Object* parent = nullptr)
-        : Object(parent)
-        , m_name(std::move(name))
-        , m_log(log)
+        : Object(parent), m_name(std::move(name)), m_log(log)
     {
     }
     ~Receiver() override

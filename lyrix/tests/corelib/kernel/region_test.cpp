@@ -190,7 +190,8 @@ TEST(RegionTest, ReservedTypeIsRefused)
     } catch (const AssertionViolationException& e) {
         // The place is the repository-relative source file, whatever the build folder.
         const std::string message = e.message().c_str();
-        EXPECT_EQ(message.rfind("false in file \"lyrix/src/corelib/kernel/lyr_region.cpp\", line ", 0), 0u) << message;
+        EXPECT_EQ(message.rfind("false in file \"lyrix/src/corelib/kernel/lyr_region.cpp\", line ", 0), 0u)
+            << message;
     }
     EXPECT_TRUE(Region(IntRect(), Region::Reserved).IsEmpty());
 }
@@ -254,8 +255,7 @@ TEST(RegionTest, SetRectsCoalescesAdjacentBands)
 {
     // Banded input whose neighbouring bands span the same columns is the same pixel set as one
     // band, and must compare equal to it.
-    const struct
-    {
+    const struct {
         const char* name;
         std::vector<IntRect> rects;
         const char* expected;
@@ -265,7 +265,8 @@ TEST(RegionTest, SetRectsCoalescesAdjacentBands)
          {Coords(0, 0, 2, 1), Coords(5, 0, 8, 1), Coords(0, 2, 2, 3), Coords(5, 2, 8, 3), Coords(0, 4, 2, 4),
           Coords(5, 4, 8, 4)},
          "(0,0,2,4)(5,0,8,4)"},
-        {"only the last two match", {Coords(0, 0, 3, 1), Coords(0, 2, 9, 3), Coords(0, 4, 9, 6)},
+        {"only the last two match",
+         {Coords(0, 0, 3, 1), Coords(0, 2, 9, 3), Coords(0, 4, 9, 6)},
          "(0,0,3,1)(0,2,9,6)"},
         {"a gap between the rows", {Coords(0, 0, 10, 4), Coords(0, 6, 10, 9)}, "(0,0,10,4)(0,6,10,9)"},
     };
@@ -306,7 +307,8 @@ TEST(RegionTest, ExtremeCoordinates)
     EXPECT_EQ(holed ^ whole, Region(Coords(0, 0, 10, 10)));
     EXPECT_EQ(whole & Region(Coords(INT_MAX, INT_MIN, INT_MAX, INT_MIN)),
               Region(Coords(INT_MAX, INT_MIN, INT_MAX, INT_MIN)));
-    const Region halves = Region(Coords(INT_MIN, INT_MIN, INT_MAX, -1)) + Region(Coords(INT_MIN, 1, INT_MAX, INT_MAX));
+    const Region halves =
+        Region(Coords(INT_MIN, INT_MIN, INT_MAX, -1)) + Region(Coords(INT_MIN, 1, INT_MAX, INT_MAX));
     EXPECT_EQ(halves.GetRectCount(), 2);
     EXPECT_EQ(halves + Region(Coords(INT_MIN, 0, INT_MAX, 0)), whole);
     EXPECT_TRUE(Banded(halves - Region(Coords(-3, -3, 3, 3))));
@@ -318,8 +320,7 @@ TEST(RegionTest, ExtremeCoordinates)
 
 TEST(RegionTest, OffsetClipsAtTheEndsOfTheRange)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         std::vector<IntRect> rects;
         int dx, dy;
@@ -329,11 +330,19 @@ TEST(RegionTest, OffsetClipsAtTheEndsOfTheRange)
         {"partly past the top end", {Coords(0, -10, 3, 10)}, 0, INT_MIN + 5, "(0,-2147483648,3,-2147483633)"},
         {"wholly out", {Coords(-10, 0, -1, 3)}, INT_MIN, 0, ""},
         {"one span drops out, the bands then coalesce",
-         {Coords(0, 0, 5, 4), Coords(0, 5, 5, 9), Coords(8, 5, 9, 9)}, INT_MAX - 6, 0,
+         {Coords(0, 0, 5, 4), Coords(0, 5, 5, 9), Coords(8, 5, 9, 9)},
+         INT_MAX - 6,
+         0,
          "(2147483641,0,2147483646,9)"},
-        {"both ways", {Coords(0, 0, 2, 2), Coords(0, 4, 9, 6)}, INT_MAX - 1, INT_MAX - 4,
+        {"both ways",
+         {Coords(0, 0, 2, 2), Coords(0, 4, 9, 6)},
+         INT_MAX - 1,
+         INT_MAX - 4,
          "(2147483646,2147483643,2147483647,2147483645)(2147483646,2147483647,2147483647,2147483647)"},
-        {"inside the range is a plain move", {Coords(0, 0, 10, 2), Coords(0, 3, 2, 6)}, INT_MIN, INT_MAX - 6,
+        {"inside the range is a plain move",
+         {Coords(0, 0, 10, 2), Coords(0, 3, 2, 6)},
+         INT_MIN,
+         INT_MAX - 6,
          "(-2147483648,2147483641,-2147483638,2147483643)(-2147483648,2147483644,-2147483646,2147483647)"},
     };
     for (const auto& c : cases) {
@@ -403,13 +412,34 @@ TEST(RegionTest, DifferentialAgainstPixelModel)
             Region& out = regions[dst];
             Pixels& m = model[dst];
             switch (op) {
-            case 0: out = out.United(other); m |= model[src]; break;
-            case 1: out = out.United(rect); m |= PixelsOf(rect); break;
-            case 2: out += rect; m |= PixelsOf(rect); break;
-            case 3: out = out.Intersected(other); m &= model[src]; break;
-            case 4: out = out.Intersected(rect); m &= PixelsOf(rect); break;
-            case 5: out -= other; m &= ~model[src]; break;
-            case 6: out = out ^ other; m ^= model[src]; break;
+            case 0:
+                out = out.United(other);
+                m |= model[src];
+                break;
+            case 1:
+                out = out.United(rect);
+                m |= PixelsOf(rect);
+                break;
+            case 2:
+                out += rect;
+                m |= PixelsOf(rect);
+                break;
+            case 3:
+                out = out.Intersected(other);
+                m &= model[src];
+                break;
+            case 4:
+                out = out.Intersected(rect);
+                m &= PixelsOf(rect);
+                break;
+            case 5:
+                out -= other;
+                m &= ~model[src];
+                break;
+            case 6:
+                out = out ^ other;
+                m ^= model[src];
+                break;
             case 7: {
                 const int dx = rnd.Next(-4, 4), dy = rnd.Next(-4, 4);
                 out.Offset(dx, dy);
@@ -418,8 +448,14 @@ TEST(RegionTest, DifferentialAgainstPixelModel)
                 m &= windowPixels;
                 break;
             }
-            case 8: out = Region(rect) - out; m = PixelsOf(rect) & ~m; break;
-            case 9: out = other + Region(rect); m = model[src] | PixelsOf(rect); break;
+            case 8:
+                out = Region(rect) - out;
+                m = PixelsOf(rect) & ~m;
+                break;
+            case 9:
+                out = other + Region(rect);
+                m = model[src] | PixelsOf(rect);
+                break;
             default: {
                 // A row just below the last band (or above the first) that
                 // repeats one of its spans: the append and prepend paths.
@@ -438,7 +474,8 @@ TEST(RegionTest, DifferentialAgainstPixelModel)
                 for (size_t k = v.size(); k-- > 0;)
                     if (v[k].GetTop() == edge.GetTop())
                         first = k;
-                const IntRect& pick = v[first + static_cast<size_t>(rnd.Next(0, static_cast<int>(last - first) - 1))];
+                const IntRect& pick =
+                    v[first + static_cast<size_t>(rnd.Next(0, static_cast<int>(last - first) - 1))];
                 const IntRect row = Coords(pick.GetLeft(), y, pick.GetRight(), y);
                 out += row;
                 m |= PixelsOf(row);

@@ -126,9 +126,11 @@ TEST(RegistrationTest, GeometryBufferShapedClassRegistersEachMemberOnce)
     };
     const Row rows[] = {
         {"SetType(BufferType)", MetaMethod::Slot,
-         std::make_shared<LYR::StorageImpl<void (GeometryBuffer::*)(GeometryBuffer::BufferType)>>(&GeometryBuffer::SetType)},
+         std::make_shared<LYR::StorageImpl<void (GeometryBuffer::*)(GeometryBuffer::BufferType)>>(
+             &GeometryBuffer::SetType)},
         {"SetUsage(UsageType)", MetaMethod::Slot,
-         std::make_shared<LYR::StorageImpl<void (GeometryBuffer::*)(GeometryBuffer::UsageType)>>(&GeometryBuffer::SetUsage)},
+         std::make_shared<LYR::StorageImpl<void (GeometryBuffer::*)(GeometryBuffer::UsageType)>>(
+             &GeometryBuffer::SetUsage)},
         {"SetSyncData(bool)", MetaMethod::Slot,
          std::make_shared<LYR::StorageImpl<void (GeometryBuffer::*)(bool)>>(&GeometryBuffer::SetSyncData)},
         {"TypeModified(BufferType)", MetaMethod::Signal,

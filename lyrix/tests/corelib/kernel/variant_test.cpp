@@ -19,11 +19,9 @@
 #else
 namespace LYR {
 class BasicObject
-{
-};
+{};
 class Object : public BasicObject
-{
-};
+{};
 } // namespace LYR
 #endif
 
@@ -50,14 +48,12 @@ public:
 };
 
 class Plain : public BasicObject
-{
-};
+{};
 
 enum class Mode : unsigned char { Off = 0, On = 7 };
 
 // One value of each kind, with a value that must compare equal and one that must not.
-struct Case
-{
+struct Case {
     const char* name;
     Variant value;
     VariantType type;
@@ -108,8 +104,8 @@ protected:
              Variant(MbHomogeneous3D(1, 2, 3, 1 + 1e-12)), Variant(MbHomogeneous3D(1, 2, 3, 0))},
             {"homogeneous zero", Variant(MbHomogeneous3D(0, 0, 1e-12, 0)), VariantType::Homogeneous3D, true, "",
              Variant(MbHomogeneous3D::zero), Variant(MbVector3D::zero)},
-            {"colour", Variant(Color(10, 20, 30, 40)), VariantType::Color, false, "", Variant(Color(10, 20, 30, 40)),
-             Variant(Color(10, 20, 30, 41))},
+            {"colour", Variant(Color(10, 20, 30, 40)), VariantType::Color, false, "",
+             Variant(Color(10, 20, 30, 40)), Variant(Color(10, 20, 30, 41))},
             {"colour white is zero", Variant(Color(255, 255, 255, 255)), VariantType::Color, true, "",
              Variant(Color::DEFINE_WHITE), Variant(Color())},
             {"colour default is not zero", Variant(Color()), VariantType::Color, false, "", Variant(Color()),
@@ -122,8 +118,8 @@ protected:
              Variant(0)},
             {"object pointer", object, VariantType::ObjectPtr, false, "0", Variant(static_cast<void*>(&m_widget)),
              otherObject},
-            {"object pointer null", nullObject, VariantType::ObjectPtr, true, "0", Variant(static_cast<MbItem*>(nullptr)),
-             Variant(false)},
+            {"object pointer null", nullObject, VariantType::ObjectPtr, true, "0",
+             Variant(static_cast<MbItem*>(nullptr)), Variant(false)},
             {"variant array", Variant(std::vector<Variant>{1, "a"}), VariantType::VariantVector, false, "",
              Variant(std::vector<Variant>{1, "a"}), Variant(std::vector<Variant>{1, "b"})},
             {"variant array empty", Variant(std::vector<Variant>()), VariantType::VariantVector, true, "",
@@ -136,8 +132,8 @@ protected:
              Variant(std::vector<String>{"x", "y"}), Variant(std::vector<String>{"x", "Y"})},
             {"string array empty", Variant(std::vector<String>()), VariantType::StringVector, true, "",
              Variant(std::vector<String>()), Variant(std::vector<String>{""})},
-            {"rectangle", Variant(IntRect(1, 2, 3, 4)), VariantType::IntRect, false, "", Variant(IntRect(1, 2, 3, 4)),
-             Variant(IntRect(1, 2, 3, 5))},
+            {"rectangle", Variant(IntRect(1, 2, 3, 4)), VariantType::IntRect, false, "",
+             Variant(IntRect(1, 2, 3, 4)), Variant(IntRect(1, 2, 3, 5))},
             {"rectangle default is zero", Variant(IntRect()), VariantType::IntRect, true, "",
              Variant(IntRect::ZERO), Variant(IntRect(0, 0, 0, 0))},
             {"shared pointer", Variant(shared), VariantType::SharedPtr, true, "", Variant(std::make_shared<int>(4)),
@@ -152,7 +148,8 @@ protected:
              Variant(static_cast<void*>(nullptr)), Variant(m_meshA.get())},
             {"node key", Variant(NodeKey(42)), VariantType::NodeKey, false, "42", Variant(NodeKey(42)),
              Variant(NodeKey(43))},
-            {"node key zero", Variant(NodeKey()), VariantType::NodeKey, true, "0", Variant(NodeKey::ZERO), Variant(0)},
+            {"node key zero", Variant(NodeKey()), VariantType::NodeKey, true, "0", Variant(NodeKey::ZERO),
+             Variant(0)},
         };
     }
 
@@ -284,8 +281,7 @@ TEST_F(VariantTest, ComparesWithPlainValuesOfItsOwnKind)
     object = static_cast<Object*>(&m_widget);
     const Variant item(m_meshA.get());
     const Variant pointer(static_cast<void*>(&m_widget));
-    const struct
-    {
+    const struct {
         const char* name;
         bool result;
     } rows[] = {
@@ -321,8 +317,7 @@ TEST_F(VariantTest, ComparesWithPlainValuesOfItsOwnKind)
 TEST(VariantNumbers, ConversionsTruncateAndSaturate)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct
-    {
+    const struct {
         const char* name;
         Variant value;
         int asInt;
@@ -386,20 +381,28 @@ TEST(VariantNames, EveryKindRoundTrips)
         const WString wide(name);
         EXPECT_EQ(Variant::GetTypeFromName(wide.c_str()), type);
     }
-    const struct
-    {
+    const struct {
         const char* name;
         VariantType type;
     } fixed[] = {
-        {"None", VariantType::None},         {"Int", VariantType::Int},
-        {"Bool", VariantType::Bool},         {"Float", VariantType::Float},
-        {"mbvector3d", VariantType::Vector3D}, {"MbHomogeneous3D", VariantType::Homogeneous3D},
-        {"Color", VariantType::Color},       {"String", VariantType::String},
-        {"VoidPtr", VariantType::VoidPtr},   {"VariantVector", VariantType::VariantVector},
-        {"FloatVector", VariantType::FloatVector}, {"IntRect", VariantType::IntRect},
-        {"MbMatrix3D", VariantType::Matrix3D}, {"Double", VariantType::Double},
-        {"StringVector", VariantType::StringVector}, {"NodeKey", VariantType::NodeKey},
-        {"no such kind", VariantType::None}, {"", VariantType::None},
+        {"None", VariantType::None},
+        {"Int", VariantType::Int},
+        {"Bool", VariantType::Bool},
+        {"Float", VariantType::Float},
+        {"mbvector3d", VariantType::Vector3D},
+        {"MbHomogeneous3D", VariantType::Homogeneous3D},
+        {"Color", VariantType::Color},
+        {"String", VariantType::String},
+        {"VoidPtr", VariantType::VoidPtr},
+        {"VariantVector", VariantType::VariantVector},
+        {"FloatVector", VariantType::FloatVector},
+        {"IntRect", VariantType::IntRect},
+        {"MbMatrix3D", VariantType::Matrix3D},
+        {"Double", VariantType::Double},
+        {"StringVector", VariantType::StringVector},
+        {"NodeKey", VariantType::NodeKey},
+        {"no such kind", VariantType::None},
+        {"", VariantType::None},
     };
     for (const auto& f : fixed)
         EXPECT_EQ(Variant::GetTypeFromName(String(f.name)), f.type) << f.name;
@@ -411,8 +414,7 @@ TEST(VariantNames, EveryKindRoundTrips)
 
 TEST(VariantText, FromStringReadsOnlyText)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         Variant value;
         VariantType type;
@@ -618,8 +620,7 @@ TEST(VariantFromValue, KindPerPropertyType)
     const Widget* constWidget = &widget;
     Plain plain;
     int number = 0;
-    const struct
-    {
+    const struct {
         const char* name;
         Variant value;
         VariantType type;

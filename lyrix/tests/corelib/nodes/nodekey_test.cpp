@@ -15,8 +15,7 @@ TEST(NodeKeyTest, NullKeyAndText)
     EXPECT_EQ(NodeKey(), NodeKey::ZERO);
     EXPECT_FALSE(NodeKey(1).IsNull());
 
-    const struct
-    {
+    const struct {
         unsigned long long key;
         const char* text;
     } rows[] = {

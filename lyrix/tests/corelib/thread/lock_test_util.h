@@ -15,7 +15,8 @@
 namespace LYR::test {
 
 // True once pred holds; false after the time limit (a hang becomes a failure).
-inline bool Eventually(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(10))
+inline bool Eventually(const std::function<bool()>& pred,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!pred()) {

@@ -15,19 +15,15 @@ TEST(MutexPoolTest, SlotFollowsAddressQuarterModuloSize)
     MutexPool pool(false, kSize);
     alignas(16) static char block[4 * kSize * 2 + 16];
     char* base = block;
-    struct Row
-    {
+    struct Row {
         const char* name;
         int offset;
         bool same;
     };
     const Row rows[] = {
-        {"same address", 0, true},
-        {"within one word", 3, true},
-        {"next word", 4, false},
-        {"one lap of the pool", 4 * kSize, true},
-        {"two laps", 8 * kSize, true},
-        {"one lap plus a word", 4 * kSize + 4, false},
+        {"same address", 0, true},     {"within one word", 3, true},
+        {"next word", 4, false},       {"one lap of the pool", 4 * kSize, true},
+        {"two laps", 8 * kSize, true}, {"one lap plus a word", 4 * kSize + 4, false},
     };
     Mutex* first = pool.get(base);
     ASSERT_NE(first, nullptr);

@@ -16,8 +16,7 @@ using LYR::test::Eventually;
 
 namespace {
 
-struct Counts
-{
+struct Counts {
     int access;
     int waitingReaders;
     int waitingWriters;

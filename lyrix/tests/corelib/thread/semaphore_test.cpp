@@ -75,8 +75,7 @@ TEST(SemaphoreTest, LargeRequestDoesNotBlockSmallerOnes)
 
 TEST(SemaphoreTest, NegativeCountsAssertAndChangeNothing)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         const char* place;
         void (*call)(Semaphore&);

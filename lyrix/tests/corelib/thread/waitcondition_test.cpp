@@ -69,7 +69,8 @@ TEST(WaitConditionTest, QueueRanksByPriorityThenArrival)
     std::vector<WaitEntry*> entries;
     for (int p : priorities)
         entries.push_back(d.Enqueue(p));
-    const std::vector<WaitEntry*> expected = {entries[5], entries[1], entries[3], entries[2], entries[0], entries[4]};
+    const std::vector<WaitEntry*> expected = {entries[5], entries[1], entries[3],
+                                              entries[2], entries[0], entries[4]};
     std::vector<WaitEntry*> order;
     for (const auto& e : d.m_queue)
         order.push_back(e.get());

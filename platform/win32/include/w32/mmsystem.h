@@ -15,7 +15,8 @@ using LPTIMECALLBACK = void(CALLBACK*)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUse
 
 extern "C" {
 // Returns the timer id, or 0 when the timer cannot be set (delay 0 or above 1000000 ms, no callback).
-MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent);
+MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
+                             UINT fuEvent);
 // Once it returns, the callback of that timer no longer runs (unless called from that callback).
 MMRESULT WINAPI timeKillEvent(UINT uTimerID);
 }

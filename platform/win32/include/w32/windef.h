@@ -51,8 +51,8 @@ using LPCWSTR = const WCHAR*;
 #define FALSE 0
 #endif
 
-#define W32_DECLARE_HANDLE(name) \
-    struct name##__;             \
+#define W32_DECLARE_HANDLE(name)                                                                                   \
+    struct name##__;                                                                                               \
     using name = name##__*
 
 using HANDLE = void*;
@@ -76,7 +76,8 @@ using FARPROC = LONG_PTR (*)();
 #define MAX_PATH 260
 
 // 64-bit counter value split the way the performance-counter calls hand it out.
-union LARGE_INTEGER {
+union LARGE_INTEGER
+{
     struct {
         DWORD LowPart;
         LONG HighPart;
@@ -110,5 +111,5 @@ struct POINT {
 
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
-#define MAKELONG(a, b) \
+#define MAKELONG(a, b)                                                                                             \
     (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))

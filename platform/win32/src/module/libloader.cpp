@@ -44,7 +44,9 @@ struct BuiltIn {
 const BuiltIn kBuiltIns[] = {
     {"kernel32", 2 * kModuleStep, {{"GetTickCount64", procOf(&GetTickCount64)}, {nullptr, nullptr}}},
     {"ntdll", 3 * kModuleStep, {{"RtlGetVersion", procOf(&RtlGetVersion)}, {nullptr, nullptr}}},
-    {"winmm", 4 * kModuleStep, {{"timeSetEvent", procOf(&timeSetEvent)}, {"timeKillEvent", procOf(&timeKillEvent)}}},
+    {"winmm",
+     4 * kModuleStep,
+     {{"timeSetEvent", procOf(&timeSetEvent)}, {"timeKillEvent", procOf(&timeKillEvent)}}},
 };
 
 // Windows libraries with a Linux counterpart, by lower-case name without ".dll".
@@ -53,27 +55,33 @@ struct Mapping {
     const char* soname;
 };
 const Mapping kMappings[] = {
-    {"opengl32", "libGL.so.1"},
-    {"opengl32sw", "libGL.so.1"}, // Mesa's llvmpipe stands in for the software renderer
-    {"glu32", "libGLU.so.1"},
-    {"libegl", "libEGL.so.1"},
-    {"libegld", "libEGL.so.1"},
-    {"libglesv2", "libGLESv2.so.2"},
-    {"libglesv2d", "libGLESv2.so.2"},
-    {"hostlink", "libhostlink.so"},
+    {"opengl32", "libGL.so.1"},      {"opengl32sw", "libGL.so.1"}, // Mesa's llvmpipe stands in for the software
+                                                                   // renderer
+    {"glu32", "libGLU.so.1"},        {"libegl", "libEGL.so.1"},        {"libegld", "libEGL.so.1"},
+    {"libglesv2", "libGLESv2.so.2"}, {"libglesv2d", "libGLESv2.so.2"}, {"hostlink", "libhostlink.so"},
 };
 
 // The folders the dynamic linker searches by default, in its order: the only places a library of
 // the system directory may come from.
 const char* const kTrustedFolders[] = {
 #if defined(__x86_64__)
-    "/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64",
+    "/lib/x86_64-linux-gnu",
+    "/usr/lib/x86_64-linux-gnu",
+    "/lib64",
+    "/usr/lib64",
 #elif defined(__aarch64__)
-    "/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/lib64", "/usr/lib64",
+    "/lib/aarch64-linux-gnu",
+    "/usr/lib/aarch64-linux-gnu",
+    "/lib64",
+    "/usr/lib64",
 #elif defined(__i386__)
-    "/lib/i386-linux-gnu", "/usr/lib/i386-linux-gnu", "/lib32", "/usr/lib32",
+    "/lib/i386-linux-gnu",
+    "/usr/lib/i386-linux-gnu",
+    "/lib32",
+    "/usr/lib32",
 #endif
-    "/lib", "/usr/lib",
+    "/lib",
+    "/usr/lib",
 };
 
 struct Target {

@@ -102,8 +102,8 @@ bool retrieve(ThreadQueue& queue, DWORD threadId, MSG* out, HWND filter, UINT mi
             for (WindowTimer& timer : queue.timers) {
                 if (!timer.ready || !matchesWindow(timer.hwnd, filter) || (limit && timer.due > limit->timers))
                     continue;
-                msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), tickCount(),
-                          POINT{0, 0}};
+                msg = MSG{timer.hwnd,  WM_TIMER,   timer.id, reinterpret_cast<LPARAM>(timer.proc),
+                          tickCount(), POINT{0, 0}};
                 found = true;
                 if (remove) {
                     // The next period counts from the moment this one is handed out.

@@ -126,7 +126,8 @@ std::string storePath()
 
 // Holds the other processes' writers off while this one reads, changes and writes the file. A
 // change is never made without it: when the lock cannot be had, error() says why.
-class FileLock {
+class FileLock
+{
 public:
     explicit FileLock(const std::string& storeFile)
     {
@@ -168,7 +169,8 @@ private:
     LSTATUS m_error = ERROR_SUCCESS;
 };
 
-class Registry {
+class Registry
+{
 public:
     std::mutex m_mutex;
 
@@ -585,7 +587,8 @@ extern "C" LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName,
 {
     return readOp([&](Registry& reg) -> LSTATUS {
         RegKey* key = nullptr;
-        const LSTATUS rc = reg.openFor(hKey, lpName && lpcchName && !lpReserved && (!lpClass || lpcchClass), KEY_ENUMERATE_SUB_KEYS, false, key);
+        const LSTATUS rc = reg.openFor(hKey, lpName && lpcchName && !lpReserved && (!lpClass || lpcchClass),
+                                       KEY_ENUMERATE_SUB_KEYS, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         if (dwIndex >= key->subkeys.size())
@@ -612,7 +615,8 @@ extern "C" LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValue
 {
     return readOp([&](Registry& reg) -> LSTATUS {
         RegKey* key = nullptr;
-        const LSTATUS rc = reg.openFor(hKey, lpValueName && lpcchValueName && !lpReserved && (!lpData || lpcbData), KEY_QUERY_VALUE, false, key);
+        const LSTATUS rc = reg.openFor(hKey, lpValueName && lpcchValueName && !lpReserved && (!lpData || lpcbData),
+                                       KEY_QUERY_VALUE, false, key);
         if (rc != ERROR_SUCCESS)
             return rc;
         if (dwIndex >= key->values.size())

@@ -40,7 +40,8 @@ std::uint64_t fnv1a(const unsigned char* p, std::size_t n)
     return h;
 }
 
-class Writer {
+class Writer
+{
 public:
     explicit Writer(std::vector<unsigned char>& out) : m_out(out) {}
     void u32(std::uint32_t v)
@@ -85,7 +86,8 @@ private:
     std::vector<unsigned char>& m_out;
 };
 
-class Reader {
+class Reader
+{
 public:
     Reader(const unsigned char* p, std::size_t n) : m_p(p), m_left(n) {}
     bool u32(std::uint32_t& v)
@@ -285,10 +287,9 @@ DWORD errorFromErrno(int e, DWORD other)
 
 RegKey* RegKey::findSubkey(const std::u16string& name) const
 {
-    auto it = std::lower_bound(subkeys.begin(), subkeys.end(), name,
-                               [](const std::unique_ptr<RegKey>& k, const std::u16string& n) {
-                                   return compareNoCase(k->name, n) < 0;
-                               });
+    auto it = std::lower_bound(
+        subkeys.begin(), subkeys.end(), name,
+        [](const std::unique_ptr<RegKey>& k, const std::u16string& n) { return compareNoCase(k->name, n) < 0; });
     if (it != subkeys.end() && compareNoCase((*it)->name, name) == 0)
         return it->get();
     return nullptr;
@@ -296,10 +297,9 @@ RegKey* RegKey::findSubkey(const std::u16string& name) const
 
 RegKey* RegKey::addSubkey(const std::u16string& name, std::uint64_t now)
 {
-    auto it = std::lower_bound(subkeys.begin(), subkeys.end(), name,
-                               [](const std::unique_ptr<RegKey>& k, const std::u16string& n) {
-                                   return compareNoCase(k->name, n) < 0;
-                               });
+    auto it = std::lower_bound(
+        subkeys.begin(), subkeys.end(), name,
+        [](const std::unique_ptr<RegKey>& k, const std::u16string& n) { return compareNoCase(k->name, n) < 0; });
     auto key = std::make_unique<RegKey>();
     key->name = name;
     key->lastWrite = now;

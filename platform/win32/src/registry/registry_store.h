@@ -19,8 +19,8 @@ struct RegValue {
 
 struct RegKey {
     std::u16string name;
-    std::uint64_t lastWrite = 0; // FILETIME units
-    std::vector<RegValue> values; // in the order first set
+    std::uint64_t lastWrite = 0;                  // FILETIME units
+    std::vector<RegValue> values;                 // in the order first set
     std::vector<std::unique_ptr<RegKey>> subkeys; // in case-insensitive name order
 
     RegKey* findSubkey(const std::u16string& name) const;
@@ -51,7 +51,8 @@ struct FileStamp {
     std::int64_t mtimeNs = 0;
     bool operator==(const FileStamp& o) const
     {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs;
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               mtimeNs == o.mtimeNs;
     }
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };

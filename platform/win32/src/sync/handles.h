@@ -48,7 +48,8 @@ template <class T>
 }
 
 // End of a wait given in milliseconds (INFINITE: none), on the monotonic clock.
-class Deadline {
+class Deadline
+{
 public:
     explicit Deadline(DWORD milliseconds);
     [[nodiscard]] bool passed() const;

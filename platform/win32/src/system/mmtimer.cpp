@@ -22,7 +22,8 @@ struct MmTimer {
 };
 
 // One thread runs every callback, one at a time, without the lock held.
-class TimerThread {
+class TimerThread
+{
 public:
     ~TimerThread()
     {

@@ -97,8 +97,8 @@ extern "C" ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
         return 0;
     }
     const WNDCLASSW& c = *lpWndClass;
-    const WNDCLASSEXW ex{sizeof(WNDCLASSEXW), c.style,         c.lpfnWndProc,  c.cbClsExtra,
-                         c.cbWndExtra,        c.hInstance,     c.hIcon,        c.hCursor,
+    const WNDCLASSEXW ex{sizeof(WNDCLASSEXW), c.style,        c.lpfnWndProc,   c.cbClsExtra,
+                         c.cbWndExtra,        c.hInstance,    c.hIcon,         c.hCursor,
                          c.hbrBackground,     c.lpszMenuName, c.lpszClassName, nullptr};
     return registerClass(ex);
 }
@@ -151,7 +151,7 @@ extern "C" BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, W
         return FALSE;
     }
     const WindowClass& cls = **it;
-    *lpWndClass = WNDCLASSW{cls.style,  cls.proc,       cls.clsExtra,     cls.wndExtra, cls.instance,
-                            cls.icon,   cls.cursor,     cls.background,   cls.menuResource, lpClassName};
+    *lpWndClass = WNDCLASSW{cls.style, cls.proc,   cls.clsExtra,   cls.wndExtra,     cls.instance,
+                            cls.icon,  cls.cursor, cls.background, cls.menuResource, lpClassName};
     return TRUE;
 }

@@ -173,8 +173,9 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
         table.windows.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(window));
     }
 
-    CREATESTRUCTW cs{lpParam, hInstance, hMenu,  hWndParent,   nHeight,    nWidth,
-                     Y,       X,         static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    CREATESTRUCTW cs{
+        lpParam,      hInstance,   hMenu,    hWndParent, nHeight, nWidth, Y, X, static_cast<LONG>(dwStyle),
+        lpWindowName, lpClassName, dwExStyle};
     if (callWindowProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0) {
         // Refused: only the non-client part existed, so only WM_NCDESTROY follows.
         if (IsWindow(hwnd)) {

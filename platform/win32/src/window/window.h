@@ -9,7 +9,8 @@
 namespace w32::detail {
 
 // Holds the window table still: while it lives no window is created, changed or forgotten.
-class WindowTableLock {
+class WindowTableLock
+{
 public:
     WindowTableLock();
     WindowTableLock(const WindowTableLock&) = delete;

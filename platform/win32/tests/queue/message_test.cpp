@@ -33,7 +33,8 @@ void waitForTimer(int timeoutMs = 2000)
     ASSERT_TRUE(readable(w32QueueDescriptor(), timeoutMs));
 }
 
-class QueueTest : public ::testing::Test {
+class QueueTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -230,7 +231,8 @@ TEST_F(QueueTest, PostedQueueHasTheWindowsLimit)
 // Threads.
 
 // Runs a thread with its own window and message loop until the window gets WM_USER + 99.
-class WindowThread {
+class WindowThread
+{
 public:
     explicit WindowThread(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> handler)
     {

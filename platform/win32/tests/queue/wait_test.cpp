@@ -17,7 +17,8 @@ namespace {
 using w32test::bogusHandle;
 using w32test::bogusWindow;
 
-class MsgWaitTest : public ::testing::Test {
+class MsgWaitTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,8 +107,7 @@ TEST(MessageCallTest, BadArgumentsFailWithTheWindowsError)
              return MsgWaitForMultipleObjectsEx(1, &h, 0, QS_ALLINPUT, 0) == WAIT_FAILED;
          },
          ERROR_INVALID_HANDLE},
-        {"MsgWait count",
-         [&] { return MsgWaitForMultipleObjectsEx(64, &event, 0, QS_ALLINPUT, 0) == WAIT_FAILED; },
+        {"MsgWait count", [&] { return MsgWaitForMultipleObjectsEx(64, &event, 0, QS_ALLINPUT, 0) == WAIT_FAILED; },
          ERROR_INVALID_PARAMETER},
         {"PostMessageW", [] { return !PostMessageW(bogusWindow(), WM_USER, 0, 0); }, ERROR_INVALID_WINDOW_HANDLE},
         {"SendMessageW", [] { return SendMessageW(bogusWindow(), WM_USER, 0, 0) == 0; },
@@ -119,8 +119,8 @@ TEST(MessageCallTest, BadArgumentsFailWithTheWindowsError)
         {"GetMessageW null", [] { return GetMessageW(nullptr, nullptr, 0, 0) == -1; }, ERROR_INVALID_PARAMETER},
         {"SetTimer", [] { return SetTimer(bogusWindow(), 1, 10, nullptr) == 0; }, ERROR_INVALID_WINDOW_HANDLE},
         {"KillTimer", [] { return !KillTimer(bogusWindow(), 1); }, ERROR_INVALID_WINDOW_HANDLE},
-        {"SetWindowsHookExW type",
-         [] { return !SetWindowsHookExW(2, nullHook, nullptr, GetCurrentThreadId()); }, ERROR_INVALID_HOOK_FILTER},
+        {"SetWindowsHookExW type", [] { return !SetWindowsHookExW(2, nullHook, nullptr, GetCurrentThreadId()); },
+         ERROR_INVALID_HOOK_FILTER},
         {"SetWindowsHookExW proc",
          [] { return !SetWindowsHookExW(WH_GETMESSAGE, nullptr, nullptr, GetCurrentThreadId()); },
          ERROR_INVALID_FILTER_PROC},

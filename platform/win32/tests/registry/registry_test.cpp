@@ -68,7 +68,8 @@ std::vector<std::string> filesIn(const std::string& dir)
 
 // Uses up the process's file descriptors, all but `spare` of them, while it lives: the state in
 // which every open fails with EMFILE.
-class DescriptorsUsedUp {
+class DescriptorsUsedUp
+{
 public:
     explicit DescriptorsUsedUp(int spare)
     {
@@ -101,7 +102,8 @@ private:
     std::vector<int> m_fds;
 };
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -116,7 +118,8 @@ protected:
             RegCloseKey(create(zv, name));
         setString(zv, u"Name", u"hello");
         const DWORD count = 7;
-        ASSERT_EQ(RegSetValueExW(zv, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(zv, u"Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4),
+                  ERROR_SUCCESS);
         const BYTE blob[] = {1, 2, 3};
         ASSERT_EQ(RegSetValueExW(zv, u"Blob", 0, REG_BINARY, blob, 3), ERROR_SUCCESS);
         RegCloseKey(zv);
@@ -148,7 +151,8 @@ protected:
     static void setString(HKEY key, const char16_t* name, const std::u16string& text)
     {
         const auto data = bytesOf(text);
-        ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(data.size())), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(data.size())),
+                  ERROR_SUCCESS);
     }
 
     static LSTATUS createStatus(const std::u16string& sub)
@@ -164,8 +168,8 @@ protected:
     static LSTATUS setStatus(const std::u16string& valueName)
     {
         const DWORD one = 1;
-        return RegSetValueExW(HKEY_CURRENT_USER, valueName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
-                              4);
+        return RegSetValueExW(HKEY_CURRENT_USER, valueName.c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&one), 4);
     }
 
     static LSTATUS openStatus(HKEY root, const char16_t* sub, REGSAM sam = KEY_READ)
@@ -228,9 +232,11 @@ struct StatusCase {
 TEST_F(RegistryTest, ReturnsWindowsStatusCodes)
 {
     const StatusCase cases[] = {
-        {"open, names in any case", [] { return openStatus(HKEY_CURRENT_USER, u"software\\ZV\\GAMMA"); }, ERROR_SUCCESS},
+        {"open, names in any case", [] { return openStatus(HKEY_CURRENT_USER, u"software\\ZV\\GAMMA"); },
+         ERROR_SUCCESS},
         {"open missing key", [] { return openStatus(HKEY_CURRENT_USER, u"Software\\Nope"); }, ERROR_FILE_NOT_FOUND},
-        {"open under other root", [] { return openStatus(HKEY_LOCAL_MACHINE, u"Software\\Zv"); }, ERROR_FILE_NOT_FOUND},
+        {"open under other root", [] { return openStatus(HKEY_LOCAL_MACHINE, u"Software\\Zv"); },
+         ERROR_FILE_NOT_FOUND},
         {"trailing backslash", [] { return openStatus(HKEY_CURRENT_USER, u"Software\\Zv\\"); }, ERROR_SUCCESS},
         {"leading backslash", [] { return openStatus(HKEY_CURRENT_USER, u"\\Software"); }, ERROR_BAD_PATHNAME},
         {"doubled backslash", [] { return openStatus(HKEY_CURRENT_USER, u"Software\\\\Zv"); }, ERROR_BAD_PATHNAME},
@@ -268,8 +274,8 @@ TEST_F(RegistryTest, ReturnsWindowsStatusCodes)
              return rc;
          },
          ERROR_ACCESS_DENIED},
-        {"value data missing",
-         [] { return RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_BINARY, nullptr, 4); }, ERROR_INVALID_PARAMETER},
+        {"value data missing", [] { return RegSetValueExW(HKEY_CURRENT_USER, u"v", 0, REG_BINARY, nullptr, 4); },
+         ERROR_INVALID_PARAMETER},
         {"key name of 255 characters", [] { return createStatus(std::u16string(255, u'k')); }, ERROR_SUCCESS},
         {"key name of 256 characters", [] { return createStatus(std::u16string(256, u'k')); },
          ERROR_INVALID_PARAMETER},
@@ -307,12 +313,15 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytes)
         {REG_MULTI_SZ, bytesOf(std::u16string(u"a\0bc\0", 5))},
         {REG_BINARY, {0, 255, 7}},
         {REG_BINARY, {}},
-        {REG_DWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&small), reinterpret_cast<const BYTE*>(&small) + 4)},
-        {REG_QWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&big), reinterpret_cast<const BYTE*>(&big) + 8)},
+        {REG_DWORD,
+         std::vector<BYTE>(reinterpret_cast<const BYTE*>(&small), reinterpret_cast<const BYTE*>(&small) + 4)},
+        {REG_QWORD,
+         std::vector<BYTE>(reinterpret_cast<const BYTE*>(&big), reinterpret_cast<const BYTE*>(&big) + 8)},
     };
     HKEY key = create(HKEY_CURRENT_USER, u"Software\\Zv\\Types");
     for (const auto& c : cases) {
-        ASSERT_EQ(RegSetValueExW(key, u"v", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"v", 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
         DWORD type = 0;
         DWORD size = 0;
         ASSERT_EQ(RegQueryValueExW(key, u"V", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
@@ -336,7 +345,8 @@ TEST_F(RegistryTest, ValuesKeepTypeAndBytes)
 
 TEST_F(RegistryTest, EnumeratesKeysByNameAndValuesInOrderSet)
 {
-    EXPECT_EQ(subkeys(HKEY_CURRENT_USER, u"Software\\Zv"), (std::vector<std::u16string>{u"alpha", u"Beta", u"Gamma"}));
+    EXPECT_EQ(subkeys(HKEY_CURRENT_USER, u"Software\\Zv"),
+              (std::vector<std::u16string>{u"alpha", u"Beta", u"Gamma"}));
 
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Zv", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
@@ -441,7 +451,8 @@ TEST_F(RegistryTest, DamagedFileReadsAsEmptyAndIsKeptAside)
         {"header only", std::vector<char>(good.begin(), good.begin() + 32)},
         {"flipped byte", flipped},
         {"unknown version", badVersion},
-        {"extended", [&] {
+        {"extended",
+         [&] {
              auto v = good;
              v.push_back('!');
              return v;
@@ -523,7 +534,8 @@ TEST_F(RegistryTest, ReadErrorFailsTheCallAndLeavesTheStoreAlone)
     reopen();
     EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Zv", u"Name"), u"hello");
     EXPECT_EQ(readString(HKEY_CURRENT_USER, u"Software\\Other", u"v"), u"after");
-    EXPECT_EQ(subkeys(HKEY_CURRENT_USER, u"Software\\Zv"), (std::vector<std::u16string>{u"alpha", u"Beta", u"Gamma"}));
+    EXPECT_EQ(subkeys(HKEY_CURRENT_USER, u"Software\\Zv"),
+              (std::vector<std::u16string>{u"alpha", u"Beta", u"Gamma"}));
     EXPECT_FALSE(exists(m_file + ".damaged"));
 }
 
@@ -666,12 +678,14 @@ TEST_F(RegistryTest, ConcurrentWritersInOneProcess)
     for (auto& th : threads)
         th.join();
     reopen();
-    for (const char16_t* path : {u"Software\\Zv\\T0", u"Software\\Zv\\T1", u"Software\\Zv\\T2", u"Software\\Zv\\T3"}) {
+    for (const char16_t* path :
+         {u"Software\\Zv\\T0", u"Software\\Zv\\T1", u"Software\\Zv\\T2", u"Software\\Zv\\T3"}) {
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
         DWORD value = 0;
         DWORD size = 4;
-        EXPECT_EQ(RegQueryValueExW(key, u"i", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExW(key, u"i", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
         EXPECT_EQ(value, 9u);
         RegCloseKey(key);
     }

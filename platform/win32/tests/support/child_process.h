@@ -16,10 +16,10 @@ extern char** environ;
 namespace w32test {
 
 struct ChildOptions {
-    std::vector<std::string> args;             // after the program name
-    std::vector<std::string> environment;      // "NAME=value" entries that replace or add
-    std::string folder;                        // working directory; empty: the current one
-    int outputFd = -1;                         // standard output; -1: inherited
+    std::vector<std::string> args;        // after the program name
+    std::vector<std::string> environment; // "NAME=value" entries that replace or add
+    std::string folder;                   // working directory; empty: the current one
+    int outputFd = -1;                    // standard output; -1: inherited
 };
 
 // Spawns the child and returns its process id, or -1.

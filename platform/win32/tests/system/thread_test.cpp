@@ -96,7 +96,8 @@ TEST(ClockTest, CountersReadTheMonotonicClock)
         const ULONGLONG ticks = GetTickCount64();
         const DWORD low = GetTickCount();
         const std::int64_t after = monotonicNs();
-        const auto ns = static_cast<std::int64_t>(static_cast<__int128>(count.QuadPart) * 1000000000 / freq.QuadPart);
+        const auto ns =
+            static_cast<std::int64_t>(static_cast<__int128>(count.QuadPart) * 1000000000 / freq.QuadPart);
         ASSERT_GE(ns, before);
         ASSERT_LE(ns, after);
         ASSERT_GE(count.QuadPart, previous.QuadPart);

@@ -23,12 +23,8 @@ TEST(VersionTest, RtlGetVersionThroughNtdll)
     ASSERT_NE(rtlGetVersion, nullptr);
     testing::internal::CaptureStderr();
     const VersionCase cases[] = {
-        {nullptr, 10, 0, 19045},
-        {"6.1.7601", 6, 1, 7601},
-        {"6.3", 6, 3, 0},
-        {"not a version", 10, 0, 19045},
-        {"10.0.x", 10, 0, 19045},
-        {"1.2.3.4", 10, 0, 19045},
+        {nullptr, 10, 0, 19045},           {"6.1.7601", 6, 1, 7601}, {"6.3", 6, 3, 0},
+        {"not a version", 10, 0, 19045},   {"10.0.x", 10, 0, 19045}, {"1.2.3.4", 10, 0, 19045},
         {"99999999999.0.0", 10, 0, 19045},
     };
     for (const auto& c : cases) {

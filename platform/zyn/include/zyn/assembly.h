@@ -9,7 +9,8 @@
 class MbAssembly;
 
 // Observer of an assembly's contents.
-class ZYN_API ItAssemblyReactor {
+class ZYN_API ItAssemblyReactor
+{
 public:
     virtual ~ItAssemblyReactor();
     virtual void OnAddItem(MbAssembly& assembly, MbItem& item);
@@ -19,7 +20,8 @@ public:
 };
 
 // Group of items. It has no placement of its own (its matrix is the identity).
-class ZYN_API MbAssembly : public MbItem {
+class ZYN_API MbAssembly : public MbItem
+{
 public:
     MbAssembly() = default;
     explicit MbAssembly(TapeInit) : MbItem(tapeInit) {}
@@ -55,12 +57,13 @@ public:
 private:
     void Append(MbItem& item);
 
-    std::vector<MbItem*> m_items;                // each holds one reference
-    std::vector<ItAssemblyReactor*> m_reactors;  // not owned
+    std::vector<MbItem*> m_items;               // each holds one reference
+    std::vector<ItAssemblyReactor*> m_reactors; // not owned
 };
 
 // An item placed in space. The item may be shared by several instances.
-class ZYN_API MbInstance : public MbItem {
+class ZYN_API MbInstance : public MbItem
+{
 public:
     MbInstance(MbItem& item, const MbPlacement3D& placement);
     explicit MbInstance(TapeInit) : MbItem(tapeInit) {}
@@ -90,13 +93,14 @@ public:
     static void Write(writer& out, const MbInstance* instance);
 
 private:
-    MbItem* m_item = nullptr;  // one reference
+    MbItem* m_item = nullptr; // one reference
     MbPlacement3D m_placement;
 };
 
 // A space item (a free surface, a dimension …) held as an item. The space item lies in the
 // enclosing coordinates; the placement travels with it and is not applied to it.
-class ZYN_API MbSpaceInstance : public MbItem {
+class ZYN_API MbSpaceInstance : public MbItem
+{
 public:
     explicit MbSpaceInstance(MbSpaceItem& item);
     MbSpaceInstance(MbSpaceItem& item, const MbPlacement3D& placement);
@@ -122,6 +126,6 @@ public:
     static void Write(writer& out, const MbSpaceInstance* instance);
 
 private:
-    MbSpaceItem* m_spaceItem = nullptr;  // one reference
+    MbSpaceItem* m_spaceItem = nullptr; // one reference
     MbPlacement3D m_placement;
 };

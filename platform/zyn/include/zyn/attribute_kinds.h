@@ -7,16 +7,19 @@
 #include <string>
 
 // One value per owner; copied with the owner and kept when it is moved or transformed.
-class ZYN_API MbSimpleAttribute : public MbAttribute {
+class ZYN_API MbSimpleAttribute : public MbAttribute
+{
 public:
     MbSimpleAttribute() = default;
     explicit MbSimpleAttribute(TapeInit) : MbAttribute(tapeInit) {}
     MbeAttributeType AttributeFamily() const override { return at_CommonAttribute; }
-    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy, MbRegDuplicate* reg = nullptr) override;
+    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy,
+                     MbRegDuplicate* reg = nullptr) override;
 };
 
 // 103: colour, red + 256·green + 65536·blue.
-class ZYN_API MbColorAttribute : public MbSimpleAttribute {
+class ZYN_API MbColorAttribute : public MbSimpleAttribute
+{
 public:
     explicit MbColorAttribute(std::uint32_t rgb = 0) : m_color(rgb) {}
     explicit MbColorAttribute(TapeInit) : MbSimpleAttribute(tapeInit) {}
@@ -34,7 +37,8 @@ private:
 };
 
 // 104: line width (integer; 0 means 1).
-class ZYN_API MbWidthAttribute : public MbSimpleAttribute {
+class ZYN_API MbWidthAttribute : public MbSimpleAttribute
+{
 public:
     explicit MbWidthAttribute(int width = 0) : m_width(width) {}
     explicit MbWidthAttribute(TapeInit) : MbSimpleAttribute(tapeInit) {}
@@ -52,11 +56,14 @@ private:
 };
 
 // 106: visual properties: ambient, diffuse, specular, shininess, opacity, emission.
-class ZYN_API MbVisualAttribute : public MbSimpleAttribute {
+class ZYN_API MbVisualAttribute : public MbSimpleAttribute
+{
 public:
     MbVisualAttribute() = default;
     MbVisualAttribute(float ambient, float diffuse, float specular, float shininess, float opacity, float emission)
-        : m_values{ambient, diffuse, specular, shininess, opacity, emission} {}
+        : m_values{ambient, diffuse, specular, shininess, opacity, emission}
+    {
+    }
     explicit MbVisualAttribute(TapeInit) : MbSimpleAttribute(tapeInit) {}
     MbeAttributeType AttributeType() const override { return at_Visual; }
     MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new MbVisualAttribute(*this); }
@@ -68,7 +75,8 @@ public:
     float GetShininess() const { return m_values[3]; }
     float GetOpacity() const { return m_values[4]; }
     float GetEmission() const { return m_values[5]; }
-    void Get(float& ambient, float& diffuse, float& specular, float& shininess, float& opacity, float& emission) const;
+    void Get(float& ambient, float& diffuse, float& specular, float& shininess, float& opacity,
+             float& emission) const;
     void Set(float ambient, float diffuse, float specular, float shininess, float opacity, float emission);
     static void Read(reader& in, MbVisualAttribute* attr);
     static void Write(writer& out, const MbVisualAttribute* attr);
@@ -78,12 +86,16 @@ private:
 };
 
 // 108: visibility.
-class ZYN_API MbVisibilityAttribute : public MbSimpleAttribute {
+class ZYN_API MbVisibilityAttribute : public MbSimpleAttribute
+{
 public:
     explicit MbVisibilityAttribute(bool visible = true) : m_visible(visible) {}
     explicit MbVisibilityAttribute(TapeInit) : MbSimpleAttribute(tapeInit) {}
     MbeAttributeType AttributeType() const override { return at_Visible; }
-    MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new MbVisibilityAttribute(m_visible); }
+    MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override
+    {
+        return new MbVisibilityAttribute(m_visible);
+    }
     bool IsSame(const MbAttribute& other, double accuracy) const override;
     bool Init(const MbAttribute& other) override;
     bool IsVisible() const { return m_visible; }
@@ -96,7 +108,8 @@ private:
 };
 
 // 111: density of a solid's material.
-class ZYN_API MbDensityAttribute : public MbSimpleAttribute {
+class ZYN_API MbDensityAttribute : public MbSimpleAttribute
+{
 public:
     explicit MbDensityAttribute(double density = 0.0) : m_value(density) {}
     explicit MbDensityAttribute(TapeInit) : MbSimpleAttribute(tapeInit) {}
@@ -114,12 +127,16 @@ private:
 };
 
 // Named attribute: a prompt (its name) and whether a user may change it.
-class ZYN_API MbCommonAttribute : public MbAttribute {
+class ZYN_API MbCommonAttribute : public MbAttribute
+{
 public:
-    MbCommonAttribute(std::wstring prompt, bool changeable) : m_prompt(std::move(prompt)), m_changeable(changeable) {}
+    MbCommonAttribute(std::wstring prompt, bool changeable) : m_prompt(std::move(prompt)), m_changeable(changeable)
+    {
+    }
     explicit MbCommonAttribute(TapeInit) : MbAttribute(tapeInit) {}
     MbeAttributeType AttributeFamily() const override { return at_UserAttribute; }
-    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy, MbRegDuplicate* reg = nullptr) override;
+    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy,
+                     MbRegDuplicate* reg = nullptr) override;
     const std::wstring& GetPrompt() const { return m_prompt; }
     void SetPrompt(const std::wstring& prompt) { m_prompt = prompt; }
     bool IsChangeable() const { return m_changeable; }
@@ -128,7 +145,10 @@ public:
     static void Write(writer& out, const MbCommonAttribute* attr);
 
 protected:
-    bool SameBase(const MbCommonAttribute& o) const { return m_prompt == o.m_prompt && m_changeable == o.m_changeable; }
+    bool SameBase(const MbCommonAttribute& o) const
+    {
+        return m_prompt == o.m_prompt && m_changeable == o.m_changeable;
+    }
 
 private:
     std::wstring m_prompt;
@@ -136,10 +156,13 @@ private:
 };
 
 // 204: named double.
-class ZYN_API MbDoubleAttribute : public MbCommonAttribute {
+class ZYN_API MbDoubleAttribute : public MbCommonAttribute
+{
 public:
     MbDoubleAttribute(const std::wstring& prompt, bool changeable, double value)
-        : MbCommonAttribute(prompt, changeable), m_value(value) {}
+        : MbCommonAttribute(prompt, changeable), m_value(value)
+    {
+    }
     explicit MbDoubleAttribute(TapeInit) : MbCommonAttribute(tapeInit) {}
     MbeAttributeType AttributeType() const override { return at_DoubleAttribute; }
     MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new MbDoubleAttribute(*this); }
@@ -155,10 +178,13 @@ private:
 };
 
 // 205: named text.
-class ZYN_API MbStringAttribute : public MbCommonAttribute {
+class ZYN_API MbStringAttribute : public MbCommonAttribute
+{
 public:
     MbStringAttribute(const std::wstring& prompt, bool changeable, const std::wstring& value)
-        : MbCommonAttribute(prompt, changeable), m_value(value) {}
+        : MbCommonAttribute(prompt, changeable), m_value(value)
+    {
+    }
     explicit MbStringAttribute(TapeInit) : MbCommonAttribute(tapeInit) {}
     MbeAttributeType AttributeType() const override { return at_StringAttribute; }
     MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new MbStringAttribute(*this); }
@@ -174,17 +200,21 @@ private:
 };
 
 // 501: product information: id (part number), name (shown) and description.
-class ZYN_API MbProductInfo : public MbAttribute {
+class ZYN_API MbProductInfo : public MbAttribute
+{
 public:
     MbProductInfo(const std::wstring& id, const std::wstring& name, const std::wstring& description)
-        : m_id(id), m_name(name), m_description(description) {}
+        : m_id(id), m_name(name), m_description(description)
+    {
+    }
     explicit MbProductInfo(TapeInit) : MbAttribute(tapeInit) {}
     MbeAttributeType AttributeFamily() const override { return at_ProductAttribute; }
     MbeAttributeType AttributeType() const override { return at_ProductInfo; }
     MbAttribute* Duplicate(MbRegDuplicate* = nullptr) const override { return new MbProductInfo(*this); }
     bool IsSame(const MbAttribute& other, double accuracy) const override;
     bool Init(const MbAttribute& other) override;
-    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy, MbRegDuplicate* reg = nullptr) override;
+    void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy,
+                     MbRegDuplicate* reg = nullptr) override;
     void GetData(std::wstring& id, std::wstring& name, std::wstring& description) const;
     void SetData(const std::wstring& id, const std::wstring& name, const std::wstring& description);
     static void Read(reader& in, MbProductInfo* attr);

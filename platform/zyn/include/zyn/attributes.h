@@ -25,7 +25,8 @@ struct MbProperties {
 // Base of all attributes. An attribute belongs to one container, which holds a reference on it.
 // The owner notifications do nothing by default: an attribute that must follow its owner's
 // changes overrides them.
-class ZYN_API MbAttribute : public TapeBase, public MbRefItem {
+class ZYN_API MbAttribute : public TapeBase, public MbRefItem
+{
 public:
     MbAttribute() = default;
     explicit MbAttribute(TapeInit) : TapeBase(tapeInit) {}
@@ -41,10 +42,14 @@ public:
 
     virtual void OnChangeOwner(const MbAttributeContainer& owner);
     virtual void OnConvertOwner(const MbAttributeContainer& owner, MbAttributeContainer& other);
-    virtual void OnTransformOwner(const MbAttributeContainer& owner, const MbMatrix3D& matrix, MbRegTransform* reg = nullptr);
-    virtual void OnMoveOwner(const MbAttributeContainer& owner, const MbVector3D& to, MbRegTransform* reg = nullptr);
-    virtual void OnRotateOwner(const MbAttributeContainer& owner, const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr);
-    virtual void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy, MbRegDuplicate* reg = nullptr);
+    virtual void OnTransformOwner(const MbAttributeContainer& owner, const MbMatrix3D& matrix,
+                                  MbRegTransform* reg = nullptr);
+    virtual void OnMoveOwner(const MbAttributeContainer& owner, const MbVector3D& to,
+                             MbRegTransform* reg = nullptr);
+    virtual void OnRotateOwner(const MbAttributeContainer& owner, const MbAxis3D& axis, double angle,
+                               MbRegTransform* reg = nullptr);
+    virtual void OnCopyOwner(const MbAttributeContainer& owner, MbAttributeContainer& copy,
+                             MbRegDuplicate* reg = nullptr);
     virtual void OnMergeOwner(const MbAttributeContainer& owner, MbAttributeContainer& other);
     virtual void OnReplaceOwner(const MbAttributeContainer& owner, MbAttributeContainer& other);
     virtual void OnSplitOwner(const MbAttributeContainer& owner, const std::vector<MbAttributeContainer*>& parts);
@@ -63,7 +68,8 @@ public:
 
 // Ordered set of attributes. Simple attributes (colour, width, visual properties, visibility,
 // density) exist at most once per type; adding another replaces the value.
-class ZYN_API MbAttributeContainer {
+class ZYN_API MbAttributeContainer
+{
 public:
     MbAttributeContainer() = default;
     // Copies what the source's attributes pass on to a copy of their owner (OnCopyOwner).
@@ -73,7 +79,10 @@ public:
     virtual ~MbAttributeContainer();
 
     std::size_t AttributesCount() const { return m_attributes.size(); }
-    MbAttribute* GetAttribute(std::size_t index) const { return index < m_attributes.size() ? m_attributes[index] : nullptr; }
+    MbAttribute* GetAttribute(std::size_t index) const
+    {
+        return index < m_attributes.size() ? m_attributes[index] : nullptr;
+    }
 
     // Takes over the attribute. With checkSame, an attribute equal to one already held (same
     // type and IsSame) is not added: the held one is answered and the new one deleted unless
@@ -93,12 +102,12 @@ public:
     // The first attribute of a type, or null.
     MbAttribute* GetSimpleAttribute(int type) const;
 
-    bool IsVisible() const;                   // no visibility attribute: visible
+    bool IsVisible() const; // no visibility attribute: visible
     void SetVisible(bool visible);
     bool HasColor() const { return GetSimpleAttribute(at_Color) != nullptr; }
-    std::uint32_t GetColor() const;           // red + 256·green + 65536·blue; grey when none
+    std::uint32_t GetColor() const; // red + 256·green + 65536·blue; grey when none
     void SetColor(std::uint32_t rgb);
-    int GetWidth() const;                     // 0 when none (drawn as 1)
+    int GetWidth() const; // 0 when none (drawn as 1)
     void SetWidth(int width);
 
     // Replaces the attributes by copies of the other container's.
@@ -118,5 +127,5 @@ public:
     static constexpr std::uint32_t defaultColor = 0x7F7F7F;
 
 private:
-    std::vector<MbAttribute*> m_attributes;   // each holds one reference
+    std::vector<MbAttribute*> m_attributes; // each holds one reference
 };

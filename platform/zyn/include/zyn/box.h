@@ -9,7 +9,8 @@
 class MbMatrix3D;
 class MbPlacement3D;
 
-class ZYN_API MbCube {
+class ZYN_API MbCube
+{
 public:
     MbCartPoint3D pmin{1e300, 1e300, 1e300};
     MbCartPoint3D pmax{-1e300, -1e300, -1e300};

@@ -6,27 +6,27 @@
 enum MbeSpaceType {
     st_Undefined = 0,
 
-    st_Curve3D = 201,        // family of space curves
+    st_Curve3D = 201, // family of space curves
     st_Line3D = 202,
     st_Arc3D = 203,
     st_Contour3D = 210,
 
-    st_Surface = 301,        // family of surfaces
+    st_Surface = 301, // family of surfaces
     st_Plane = 302,
 
-    st_Legend = 401,         // family of annotations (dimensions)
+    st_Legend = 401, // family of annotations (dimensions)
     st_LinearDimension = 409,
     st_RadialDimension = 411,
     st_AngularDimension = 412,
 
-    st_Item = 501,           // family of model items
+    st_Item = 501, // family of model items
     st_Solid = 505,
     st_Instance = 506,
     st_Assembly = 507,
     st_Mesh = 508,
     st_SpaceInstance = 509,
 
-    st_Comment3D = 601,      // the viewer's 3D comment item
+    st_Comment3D = 601, // the viewer's 3D comment item
 };
 
 // Kind of a topology item.
@@ -42,18 +42,18 @@ enum MbeTopologyType {
 enum MbeAttributeType {
     at_Undefined = 0,
 
-    at_CommonAttribute = 100,     // family of simple attributes
-    at_Color = 103,               // 32-bit RGB, red in the lowest byte
+    at_CommonAttribute = 100, // family of simple attributes
+    at_Color = 103,           // 32-bit RGB, red in the lowest byte
     at_Width = 104,
-    at_Visual = 106,              // ambient, diffuse, specular, shininess, opacity, emission
+    at_Visual = 106, // ambient, diffuse, specular, shininess, opacity, emission
     at_Visible = 108,
     at_Density = 111,
 
-    at_UserAttribute = 200,       // family of named attributes
+    at_UserAttribute = 200, // family of named attributes
     at_DoubleAttribute = 204,
     at_StringAttribute = 205,
 
-    at_ProductAttribute = 500,    // family of product information
+    at_ProductAttribute = 500, // family of product information
     at_ProductInfo = 501,
     at_ProductInfo2 = 502,
     at_ProductInfo3 = 503,
@@ -78,14 +78,14 @@ enum MbeConvResType {
     cnv_Success = 0,
     cnv_Error = 1,
     cnv_FileOpenError = 2,
-    cnv_NotAllConverted = 3,      // some entities were skipped
-    cnv_OpenShellsLeft = 4,       // autostitch left open shells
+    cnv_NotAllConverted = 3, // some entities were skipped
+    cnv_OpenShellsLeft = 4,  // autostitch left open shells
     cnv_UnknownExtension = 5,
     cnv_UnsupportedFormat = 6,
     cnv_Cancelled = 7,
     cnv_NothingImported = 8,
-    cnv_NewerVersion = 9,         // native stream newer than this kernel reads
-    cnv_StreamNotGood = 10,       // bad magic, truncated stream or bad checksum
+    cnv_NewerVersion = 9,   // native stream newer than this kernel reads
+    cnv_StreamNotGood = 10, // bad magic, truncated stream or bad checksum
 };
 
 // Stages announced to a progress indicator by the exchange functions.
@@ -113,7 +113,7 @@ enum MbeMultithreadedMode {
 // Tessellation step kinds (`MbStepData`).
 enum MbeStepType {
     ist_Undefined = 0,
-    ist_SpaceStep = 1,   // chordal deviation (sag)
+    ist_SpaceStep = 1, // chordal deviation (sag)
 };
 
 // Mesh made from the viewer's 3D comment.

@@ -14,10 +14,10 @@ constexpr double PI2 = 2.0 * PI;
 constexpr double DEGRAD = PI / 180.0; // degrees to radians
 constexpr double RADDEG = 180.0 / PI; // radians to degrees
 
-constexpr double region = 1e-10;         // equality of points, vectors, homogeneous points
-constexpr double lengthEpsilon = 1e-10;  // zero length
+constexpr double region = 1e-10;        // equality of points, vectors, homogeneous points
+constexpr double lengthEpsilon = 1e-10; // zero length
 constexpr double metricEpsilon = 1e-6;
-constexpr double LengthEps = 1e-7;       // coincidence of points
+constexpr double LengthEps = 1e-7; // coincidence of points
 constexpr double metricRegion = 1e-5;
 constexpr double angleEpsilon = 1e-8;
 constexpr double angleRegion = 1e-6;

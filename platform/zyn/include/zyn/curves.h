@@ -12,7 +12,8 @@
 
 // A parametric curve over [GetTMin(), GetTMax()]. Copies of edges derive from it and stay
 // bounded to their edge.
-class ZYN_API MbCurve3D : public MbSpaceItem {
+class ZYN_API MbCurve3D : public MbSpaceItem
+{
 public:
     MbCurve3D() = default;
     MbCurve3D(const MbCurve3D&) = default;
@@ -33,7 +34,12 @@ public:
     virtual void FirstDer(double t, MbVector3D& v) const = 0;
     // Unit tangent; zero where the derivative vanishes.
     virtual void Tangent(double t, MbVector3D& v) const;
-    MbCartPoint3D _PointOn(double t) const { MbCartPoint3D p; PointOn(t, p); return p; }
+    MbCartPoint3D _PointOn(double t) const
+    {
+        MbCartPoint3D p;
+        PointOn(t, p);
+        return p;
+    }
 
     // Parameter of the point nearest to p. Without ext the result stays in the curve's range
     // (or in `range` when given); with ext a curve that can be extended is searched beyond it.
@@ -53,7 +59,8 @@ public:
 // A straight line through a point along a unit direction; the parameter is the distance from
 // that point. Projections use the infinite line; the range [0, length] (from two points;
 // [0, 1] from a point and a direction) bounds its wire and box.
-class ZYN_API MbLine3D : public MbCurve3D {
+class ZYN_API MbLine3D : public MbCurve3D
+{
 public:
     MbLine3D() = default;
     MbLine3D(const MbCartPoint3D& p1, const MbCartPoint3D& p2);
@@ -93,11 +100,14 @@ private:
 
 // A planar elliptic arc (two semi-axes a along X, b along Y) in a 2D frame, from t0 to t1;
 // sense 1 runs counter-clockwise, -1 clockwise.
-class ZYN_API MbArc {
+class ZYN_API MbArc
+{
 public:
     MbArc() = default;
     MbArc(const MbPlacement& place, double a, double b, double t0, double t1, int sense)
-        : m_place(place), m_a(a), m_b(b), m_t0(t0), m_t1(t1), m_sense(sense < 0 ? -1 : 1) {}
+        : m_place(place), m_a(a), m_b(b), m_t0(t0), m_t1(t1), m_sense(sense < 0 ? -1 : 1)
+    {
+    }
 
     const MbPlacement& GetPlacement() const { return m_place; }
     double GetMajorRadius() const { return m_a; }
@@ -118,7 +128,8 @@ private:
 
 // An elliptic arc in space: origin + a·cos t·X + b·sin t·Y of its placement, t in
 // [tmin, tmax]. A full turn is closed.
-class ZYN_API MbArc3D : public MbCurve3D {
+class ZYN_API MbArc3D : public MbCurve3D
+{
 public:
     MbArc3D() = default;
     // From t = 0 through `angle`; an angle of 0 or a full turn makes a closed ellipse, a
@@ -180,7 +191,8 @@ private:
 
 // A chain of segments sharing ends. The contour holds a reference on each segment (AddRef)
 // and releases it when destroyed; the parameter runs through the segments one after another.
-class ZYN_API MbContour3D : public MbCurve3D {
+class ZYN_API MbContour3D : public MbCurve3D
+{
 public:
     MbContour3D() = default;
     // With `same` the segments are shared; otherwise the contour holds copies.

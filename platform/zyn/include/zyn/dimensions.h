@@ -4,7 +4,8 @@
 #include "zyn/placement.h"
 #include "zyn/spaceitem.h"
 
-class ZYN_API MbDimension : public MbSpaceItem {
+class ZYN_API MbDimension : public MbSpaceItem
+{
 public:
     MbDimension(const MbDimension&) = default;
     ~MbDimension() override;
@@ -28,7 +29,9 @@ protected:
     MbDimension() = default;
     explicit MbDimension(TapeInit) : MbSpaceItem(tapeInit) {}
     MbDimension(const MbCartPoint3D& first, const MbCartPoint3D& second, const MbPlacement3D& place)
-        : m_first(first), m_second(second), m_place(place) {}
+        : m_first(first), m_second(second), m_place(place)
+    {
+    }
 
 private:
     MbCartPoint3D m_first;
@@ -37,7 +40,8 @@ private:
 };
 
 // Distance from p1 to p2; the placement's origin is p3, its plane that of the three points.
-class ZYN_API MbLinearDimension : public MbDimension {
+class ZYN_API MbLinearDimension : public MbDimension
+{
 public:
     MbLinearDimension(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const MbCartPoint3D& p3);
     explicit MbLinearDimension(TapeInit) : MbDimension(tapeInit) {}
@@ -49,7 +53,8 @@ public:
 };
 
 // Angle at a vertex between the rays to a1 and a2; the placement's origin is the vertex.
-class ZYN_API MbAngularDimension : public MbDimension {
+class ZYN_API MbAngularDimension : public MbDimension
+{
 public:
     MbAngularDimension(const MbCartPoint3D& vertex, const MbCartPoint3D& a1, const MbCartPoint3D& a2);
     explicit MbAngularDimension(TapeInit) : MbDimension(tapeInit) {}
@@ -62,9 +67,11 @@ public:
 
 // Radius from the centre to p, in the given placement; `diameter` asks for it to be shown as
 // a diameter.
-class ZYN_API MbRadialDimension : public MbDimension {
+class ZYN_API MbRadialDimension : public MbDimension
+{
 public:
-    MbRadialDimension(const MbCartPoint3D& centre, const MbCartPoint3D& p, const MbPlacement3D& place, bool diameter);
+    MbRadialDimension(const MbCartPoint3D& centre, const MbCartPoint3D& p, const MbPlacement3D& place,
+                      bool diameter);
     explicit MbRadialDimension(TapeInit) : MbDimension(tapeInit) {}
     MbRadialDimension(const MbRadialDimension&) = default;
     ~MbRadialDimension() override;

@@ -9,7 +9,8 @@
 
 class MbMatrix3D;
 
-class ZYN_API MbItem : public MbSpaceItem, public MbTransactions, public MbAttributeContainer, public MbSyncItem {
+class ZYN_API MbItem : public MbSpaceItem, public MbTransactions, public MbAttributeContainer, public MbSyncItem
+{
 public:
     // A new item gets a fresh name from the process-wide counter.
     MbItem();
@@ -59,4 +60,4 @@ ZYN_API void MakeNameUnique(MbItem& item, const std::vector<MbItem*>& siblings);
 // Appends items to a sibling list (one reference each), renaming collisions; items already
 // listed are left out and counted. Linear in the number of items.
 ZYN_API std::size_t AppendUnique(std::vector<MbItem*>& siblings, const std::vector<MbItem*>& items);
-}
+} // namespace zyn::detail

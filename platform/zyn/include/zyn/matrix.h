@@ -8,7 +8,8 @@
 #include "zyn/values3d.h"
 
 // 3×3 matrix; rows are axes (principal axes, tensor rows).
-class ZYN_API MbMatrix {
+class ZYN_API MbMatrix
+{
 public:
     MbMatrix() { Init(); }
 
@@ -20,15 +21,31 @@ public:
     }
     // Out-of-range indices read 0 and write nothing.
     double El(std::size_t i, std::size_t j) const { return i < 3 && j < 3 ? m_el[i][j] : 0.0; }
-    void SetEl(std::size_t i, std::size_t j, double v) { if (i < 3 && j < 3) m_el[i][j] = v; }
-    void SetRow(std::size_t i, const MbVector3D& v) { if (i < 3) { m_el[i][0] = v.x; m_el[i][1] = v.y; m_el[i][2] = v.z; } }
+    void SetEl(std::size_t i, std::size_t j, double v)
+    {
+        if (i < 3 && j < 3)
+            m_el[i][j] = v;
+    }
+    void SetRow(std::size_t i, const MbVector3D& v)
+    {
+        if (i < 3) {
+            m_el[i][0] = v.x;
+            m_el[i][1] = v.y;
+            m_el[i][2] = v.z;
+        }
+    }
     void SetRow(std::size_t i, double a, double b, double c) { SetRow(i, MbVector3D(a, b, c)); }
-    MbVector3D GetRow(std::size_t i) const { return i < 3 ? MbVector3D(m_el[i][0], m_el[i][1], m_el[i][2]) : MbVector3D(); }
+    MbVector3D GetRow(std::size_t i) const
+    {
+        return i < 3 ? MbVector3D(m_el[i][0], m_el[i][1], m_el[i][2]) : MbVector3D();
+    }
     void GetRow(std::size_t i, MbVector3D& v) const { v = GetRow(i); }
     void GetFullRow(std::size_t i, double row[3]) const
     {
         const MbVector3D v = GetRow(i);
-        row[0] = v.x; row[1] = v.y; row[2] = v.z;
+        row[0] = v.x;
+        row[1] = v.y;
+        row[2] = v.z;
     }
     bool IsSame(const MbMatrix& m, double acc) const;
     bool operator==(const MbMatrix& m) const { return IsSame(m, Math::region); }
@@ -40,12 +57,15 @@ private:
 
 // 4×4 matrix: 16 doubles in glLoadMatrixd order, then a status byte. The status byte is
 // 0x80 ("not classified") after every change; nothing relies on a cached classification.
-class ZYN_API MbMatrix3D {
+class ZYN_API MbMatrix3D
+{
 public:
     static constexpr std::uint8_t notClassified = 0x80;
 
     constexpr MbMatrix3D()
-        : m_el{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}} {}
+        : m_el{{1.0, 0.0, 0.0, 0.0}, {0.0, 1.0, 0.0, 0.0}, {0.0, 0.0, 1.0, 0.0}, {0.0, 0.0, 0.0, 1.0}}
+    {
+    }
     // From four rows: the three axes and the translation.
     MbMatrix3D(const MbVector3D& x, const MbVector3D& y, const MbVector3D& z, const MbCartPoint3D& t);
 
@@ -56,7 +76,10 @@ public:
     double El(std::size_t i, std::size_t j) const { return i < 4 && j < 4 ? m_el[i][j] : 0.0; }
     void SetEl(std::size_t i, std::size_t j, double v)
     {
-        if (i < 4 && j < 4) { m_el[i][j] = v; m_status = notClassified; }
+        if (i < 4 && j < 4) {
+            m_el[i][j] = v;
+            m_status = notClassified;
+        }
     }
     // The 16 doubles, row by row, as glLoadMatrixd takes them.
     const double* GetData() const { return &m_el[0][0]; }
@@ -114,4 +137,7 @@ private:
 
 inline constexpr MbMatrix3D MbMatrix3D::identity{};
 
-inline MbMatrix3D& MbMatrix3D::Init() { return *this = MbMatrix3D(); }
+inline MbMatrix3D& MbMatrix3D::Init()
+{
+    return *this = MbMatrix3D();
+}

@@ -12,7 +12,8 @@
 #include "zyn/item.h"
 
 // Common part of grids, polygons and apexes.
-class ZYN_API MbPrimitive : public MbAttributeContainer {
+class ZYN_API MbPrimitive : public MbAttributeContainer
+{
 public:
     MbPrimitive() = default;
     MbPrimitive(const MbPrimitive&) = default;
@@ -27,7 +28,8 @@ private:
 };
 
 // Points with normals and the triangles (and quadrangles) over them; indices are local.
-class ZYN_API MbGrid : public MbPrimitive {
+class ZYN_API MbGrid : public MbPrimitive
+{
 public:
     MbGrid() = default;
 
@@ -45,7 +47,8 @@ public:
     bool GetNormal(std::size_t i, MbVector3D& n) const;
     // False when t is out of range or the triangle refers to a missing point.
     bool GetTriangleIndex(std::size_t t, std::uint32_t& i0, std::uint32_t& i1, std::uint32_t& i2) const;
-    bool GetQuadrangleIndex(std::size_t q, std::uint32_t& i0, std::uint32_t& i1, std::uint32_t& i2, std::uint32_t& i3) const;
+    bool GetQuadrangleIndex(std::size_t q, std::uint32_t& i0, std::uint32_t& i1, std::uint32_t& i2,
+                            std::uint32_t& i3) const;
 
     // Answers the index of the new point.
     std::uint32_t AddPoint(const MbFloatPoint3D& p, const MbFloatVector3D& n);
@@ -72,11 +75,12 @@ private:
     std::vector<MbFloatPoint3D> m_points;
     std::vector<MbFloatVector3D> m_normals;
     std::vector<std::uint32_t> m_triangles; // three per triangle
-    std::vector<std::uint32_t> m_quads;    // four per quadrangle
+    std::vector<std::uint32_t> m_quads;     // four per quadrangle
 };
 
 // A polyline in order.
-class ZYN_API MbPolygon3D : public MbPrimitive {
+class ZYN_API MbPolygon3D : public MbPrimitive
+{
 public:
     MbPolygon3D() = default;
 
@@ -97,7 +101,8 @@ private:
 };
 
 // A single point.
-class ZYN_API MbApex3D : public MbPrimitive {
+class ZYN_API MbApex3D : public MbPrimitive
+{
 public:
     MbApex3D() = default;
     explicit MbApex3D(const MbCartPoint3D& p) : m_point(p) {}
@@ -112,7 +117,8 @@ private:
 
 // The tessellation of an item (IsA 508). Grids, polygons and apexes keep the order in which
 // they were added. The mesh may name the item it was made from (not owned, not stored).
-class ZYN_API MbMesh : public MbItem {
+class ZYN_API MbMesh : public MbItem
+{
 public:
     explicit MbMesh(bool doExact = false);
     explicit MbMesh(TapeInit);
@@ -127,7 +133,10 @@ public:
     MbGrid* SetGrid(std::size_t i) { return i < m_grids.size() ? m_grids[i].get() : nullptr; }
     MbGrid& AddGrid();
     std::size_t PolygonsCount() const { return m_polygons.size(); }
-    const MbPolygon3D* GetPolygon(std::size_t i) const { return i < m_polygons.size() ? m_polygons[i].get() : nullptr; }
+    const MbPolygon3D* GetPolygon(std::size_t i) const
+    {
+        return i < m_polygons.size() ? m_polygons[i].get() : nullptr;
+    }
     MbPolygon3D* SetPolygon(std::size_t i) { return i < m_polygons.size() ? m_polygons[i].get() : nullptr; }
     MbPolygon3D& AddPolygon();
     std::size_t ApexCount() const { return m_apexes.size(); }

@@ -11,7 +11,8 @@ class MbCube;
 class MbMatrix3D;
 
 // A model is not an item: it holds items, has a name of its own and attributes.
-class ZYN_API MbModel : public MbRefItem, public MbAttributeContainer {
+class ZYN_API MbModel : public MbRefItem, public MbAttributeContainer
+{
 public:
     using const_iterator = std::vector<MbItem*>::const_iterator;
 
@@ -49,7 +50,7 @@ public:
 
 private:
     SimpleName m_name;
-    std::vector<MbItem*> m_items;  // each holds one reference
+    std::vector<MbItem*> m_items; // each holds one reference
 };
 
 // Reads the model record (name, attributes, items) into the model; false on failure, and the

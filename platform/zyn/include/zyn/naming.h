@@ -11,9 +11,10 @@ class reader;
 class writer;
 
 // Name of a topology item: its kind (1 vertex, 2 edge, 3 face) and 1-based index in its solid.
-class ZYN_API MbName {
+class ZYN_API MbName
+{
 public:
-    static constexpr SimpleName none = 0xFFFFFFFFu;   // reserved: no name
+    static constexpr SimpleName none = 0xFFFFFFFFu; // reserved: no name
 
     MbName() = default;
     MbName(SimpleName kind, SimpleName index) : m_kind(kind & 3u), m_index(index & 0x1FFFFFFFu) {}
@@ -34,7 +35,8 @@ private:
 };
 
 // Item names from a model's top-level item down to one item.
-class ZYN_API MbPath {
+class ZYN_API MbPath
+{
 public:
     MbPath() = default;
     MbPath(std::initializer_list<SimpleName> names) : m_names(names) {}
@@ -46,7 +48,11 @@ public:
     SimpleName& operator[](std::size_t i) { return m_names[i]; }
     void Add(SimpleName name) { m_names.push_back(name); }
     void push_back(SimpleName name) { m_names.push_back(name); }
-    void RemoveLast() { if (!m_names.empty()) m_names.pop_back(); }
+    void RemoveLast()
+    {
+        if (!m_names.empty())
+            m_names.pop_back();
+    }
     void Clear() { m_names.clear(); }
     const SimpleName* data() const { return m_names.data(); }
     std::vector<SimpleName>::const_iterator begin() const { return m_names.begin(); }

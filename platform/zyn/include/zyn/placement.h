@@ -7,7 +7,8 @@
 
 // Origin and three unit axes. The default is the world frame. Right-handed unless made
 // with the left flag (then Y = X × Z).
-class ZYN_API MbPlacement3D {
+class ZYN_API MbPlacement3D
+{
 public:
     constexpr MbPlacement3D() = default;
     // Z given; X chosen perpendicular to it (world X when Z is world Z).
@@ -18,17 +19,24 @@ public:
     MbPlacement3D(const MbVector3D& axisX, const MbVector3D& axisY, const MbCartPoint3D& origin);
 
     void Init(const MbPlacement3D& p) { *this = p; }
-    void Init(const MbCartPoint3D& origin, const MbVector3D& axisZ, bool left = false) { *this = MbPlacement3D(origin, axisZ, left); }
+    void Init(const MbCartPoint3D& origin, const MbVector3D& axisZ, bool left = false)
+    {
+        *this = MbPlacement3D(origin, axisZ, left);
+    }
     void Init(const MbCartPoint3D& origin, const MbVector3D& axisZ, const MbVector3D& axisX, bool left = false)
     {
         *this = MbPlacement3D(origin, axisZ, axisX, left);
     }
     // Takes the axes exactly as given, without making them orthonormal (for streams, so a
     // placement reads back bit for bit); the caller vouches for them.
-    void Init(const MbCartPoint3D& origin, const MbVector3D& axisX, const MbVector3D& axisY, const MbVector3D& axisZ,
-              bool left)
+    void Init(const MbCartPoint3D& origin, const MbVector3D& axisX, const MbVector3D& axisY,
+              const MbVector3D& axisZ, bool left)
     {
-        m_origin = origin; m_axisX = axisX; m_axisY = axisY; m_axisZ = axisZ; m_left = left;
+        m_origin = origin;
+        m_axisX = axisX;
+        m_axisY = axisY;
+        m_axisZ = axisZ;
+        m_left = left;
     }
     void Reset() { *this = MbPlacement3D(); }
 
@@ -40,7 +48,11 @@ public:
     bool IsLeft() const { return m_left; }
     void SetOrigin(const MbCartPoint3D& o) { m_origin = o; }
 
-    MbPlacement3D& Move(const MbVector3D& v) { m_origin += v; return *this; }
+    MbPlacement3D& Move(const MbVector3D& v)
+    {
+        m_origin += v;
+        return *this;
+    }
     // The frame is carried by M; the axes are made orthonormal again afterwards.
     MbPlacement3D& Transform(const MbMatrix3D& m);
 
@@ -82,7 +94,8 @@ private:
 inline constexpr MbPlacement3D MbPlacement3D::global{};
 
 // Infinite axis: origin and unit direction (world Z when made from a zero direction).
-class ZYN_API MbAxis3D {
+class ZYN_API MbAxis3D
+{
 public:
     constexpr MbAxis3D() = default;
     MbAxis3D(const MbCartPoint3D& origin, const MbVector3D& dir) : m_origin(origin), m_axis(dir)
@@ -97,7 +110,10 @@ public:
     const MbVector3D& GetAxisZ() const { return m_axis; }
     void SetOrigin(const MbCartPoint3D& o) { m_origin = o; }
     // The point of the axis nearest to p.
-    MbCartPoint3D PointProjection(const MbCartPoint3D& p) const { return m_origin + m_axis * ((p - m_origin) * m_axis); }
+    MbCartPoint3D PointProjection(const MbCartPoint3D& p) const
+    {
+        return m_origin + m_axis * ((p - m_origin) * m_axis);
+    }
     void PointProjection(const MbCartPoint3D& p, MbCartPoint3D& out) const { out = PointProjection(p); }
     // Parameter (distance along the direction) of p's projection.
     double ParamProjection(const MbCartPoint3D& p) const { return (p - m_origin) * m_axis; }
@@ -111,7 +127,8 @@ private:
 };
 
 // Single-precision axis for picking against mesh triangles.
-class MbFloatAxis3D {
+class MbFloatAxis3D
+{
 public:
     constexpr MbFloatAxis3D() = default;
     MbFloatAxis3D(const MbFloatPoint3D& origin, const MbFloatVector3D& dir) : origin(origin), axis(dir) {}

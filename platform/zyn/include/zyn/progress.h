@@ -7,26 +7,30 @@
 #include <cstddef>
 
 // Visitor base; a visitor takes values of type T through VisitorImpl<T>.
-class ZYN_API Visitor {
+class ZYN_API Visitor
+{
 public:
     virtual ~Visitor();
 };
 
 template <class T>
-class VisitorImpl {
+class VisitorImpl
+{
 public:
     virtual ~VisitorImpl() = default;
     virtual void Visit(T& value) = 0;
 };
 
 // Base of objects the kernel asks for message texts.
-class ZYN_API IGetMsg {
+class ZYN_API IGetMsg
+{
 public:
     virtual ~IGetMsg();
 };
 
 // A progress message; it shows what it carries to a visitor that takes it.
-class ZYN_API IProgressMsg {
+class ZYN_API IProgressMsg
+{
 public:
     virtual ~IProgressMsg();
     virtual void Accept(Visitor& visitor) const = 0;
@@ -34,7 +38,8 @@ public:
 
 // A message naming a stage (for exchange functions an MbeProgBarId_Converters value).
 template <class T>
-class StageMsg : public IProgressMsg {
+class StageMsg : public IProgressMsg
+{
 public:
     explicit StageMsg(T stage) : m_stage(stage) {}
     T GetStage() const { return m_stage; }
@@ -51,14 +56,16 @@ private:
 };
 
 // A message without a stage.
-class ZYN_API EmptyProgressMsg : public IProgressMsg {
+class ZYN_API EmptyProgressMsg : public IProgressMsg
+{
 public:
     void Accept(Visitor&) const override {}
 };
 
 // What the kernel reports to and asks of its caller during an operation. Called on the thread
 // that runs the operation; IsCancel() == true abandons it.
-class ZYN_API IProgressIndicator : public IGetMsg {
+class ZYN_API IProgressIndicator : public IGetMsg
+{
 public:
     ~IProgressIndicator() override;
     virtual bool Query(int what) = 0;

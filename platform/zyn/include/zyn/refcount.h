@@ -11,7 +11,8 @@
 // Intrusive, thread-safe use count. A new object starts at 0; the Release that brings the count
 // back to 0 deletes it. The destructor is public: objects that were never shared (count 0) may
 // be deleted directly, and deleting one never asserts on its count.
-class ZYN_API MbRefItem {
+class ZYN_API MbRefItem
+{
 public:
     MbRefItem() noexcept : m_useCount(0) {}
     // A copy is a new object: it starts unshared.
@@ -31,25 +32,59 @@ private:
 
 // Owning intrusive pointer: holds one reference on its object.
 template <class T>
-class SPtr {
+class SPtr
+{
 public:
     SPtr() noexcept = default;
     SPtr(std::nullptr_t) noexcept {}
-    SPtr(T* p) noexcept : m_p(p) { if (m_p) m_p->AddRef(); }
-    SPtr(const SPtr& o) noexcept : m_p(o.m_p) { if (m_p) m_p->AddRef(); }
+    SPtr(T* p) noexcept : m_p(p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
+    SPtr(const SPtr& o) noexcept : m_p(o.m_p)
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
     SPtr(SPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
     template <class U>
-    SPtr(const SPtr<U>& o) noexcept : m_p(o.get()) { if (m_p) m_p->AddRef(); }
-    ~SPtr() { if (m_p) m_p->Release(); }
+    SPtr(const SPtr<U>& o) noexcept : m_p(o.get())
+    {
+        if (m_p)
+            m_p->AddRef();
+    }
+    ~SPtr()
+    {
+        if (m_p)
+            m_p->Release();
+    }
 
-    SPtr& operator=(const SPtr& o) noexcept { SPtr(o).swap(*this); return *this; }
-    SPtr& operator=(SPtr&& o) noexcept { SPtr(std::move(o)).swap(*this); return *this; }
-    SPtr& operator=(T* p) noexcept { SPtr(p).swap(*this); return *this; }
+    SPtr& operator=(const SPtr& o) noexcept
+    {
+        SPtr(o).swap(*this);
+        return *this;
+    }
+    SPtr& operator=(SPtr&& o) noexcept
+    {
+        SPtr(std::move(o)).swap(*this);
+        return *this;
+    }
+    SPtr& operator=(T* p) noexcept
+    {
+        SPtr(p).swap(*this);
+        return *this;
+    }
 
     void reset(T* p = nullptr) noexcept { SPtr(p).swap(*this); }
     void swap(SPtr& o) noexcept { std::swap(m_p, o.m_p); }
     // Gives up the reference without releasing it.
-    T* detach() noexcept { T* p = m_p; m_p = nullptr; return p; }
+    T* detach() noexcept
+    {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
 
     T* get() const noexcept { return m_p; }
     T* operator->() const noexcept { return m_p; }
@@ -68,7 +103,8 @@ private:
 // Array of pointers. When it owns its elements it deletes them as they are removed and when it
 // is destroyed; otherwise it only holds the pointers.
 template <class T>
-class RPArray {
+class RPArray
+{
 public:
     explicit RPArray(std::size_t reserve = 0, bool ownsElements = false) : m_owns(ownsElements)
     {
@@ -94,22 +130,26 @@ public:
     std::ptrdiff_t FindIt(const T* p) const
     {
         for (std::size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i] == p) return static_cast<std::ptrdiff_t>(i);
+            if (m_items[i] == p)
+                return static_cast<std::ptrdiff_t>(i);
         return -1;
     }
 
     // Removes the element at i, deleting it when the array owns it.
     void RemoveInd(std::size_t i)
     {
-        if (i >= m_items.size()) return;
+        if (i >= m_items.size())
+            return;
         T* p = m_items[i];
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
-        if (m_owns) delete p;
+        if (m_owns)
+            delete p;
     }
     // Removes the element at i without deleting it; the caller takes it over.
     T* DetachInd(std::size_t i)
     {
-        if (i >= m_items.size()) return nullptr;
+        if (i >= m_items.size())
+            return nullptr;
         T* p = m_items[i];
         m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
         return p;
@@ -117,7 +157,8 @@ public:
     // Hands every element over to `to`, which owns them afterwards if it owns elements.
     void DetachAll(RPArray& to)
     {
-        for (T* p : m_items) to.m_items.push_back(p);
+        for (T* p : m_items)
+            to.m_items.push_back(p);
         m_items.clear();
     }
     void DetachAll() { m_items.clear(); }
@@ -127,7 +168,8 @@ public:
         std::vector<T*> old;
         old.swap(m_items);
         if (m_owns)
-            for (T* p : old) delete p;
+            for (T* p : old)
+                delete p;
     }
 
     typename std::vector<T*>::const_iterator begin() const { return m_items.begin(); }

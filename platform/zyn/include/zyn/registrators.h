@@ -15,7 +15,8 @@ class MbRegTransform;
 
 // Remembers the copy made of each original during one deep copy, so that an object shared in
 // the original graph is copied once and stays shared in the copy.
-class ZYN_API MbRegDuplicate {
+class ZYN_API MbRegDuplicate
+{
 public:
     MbRegDuplicate() = default;
     MbRegDuplicate(const MbRegDuplicate&) = delete;
@@ -27,7 +28,8 @@ public:
     bool IsReg(const void* original, T*& copy) const
     {
         const void* c = nullptr;
-        if (!IsReg(original, c)) return false;
+        if (!IsReg(original, c))
+            return false;
         copy = static_cast<T*>(const_cast<void*>(c));
         return true;
     }
@@ -54,7 +56,8 @@ T* DuplicateRegistered(const T& original, MbRegDuplicate* reg, Make make)
 
 // Remembers which objects one transform has already reached, so that a shared object is
 // transformed once.
-class ZYN_API MbRegTransform {
+class ZYN_API MbRegTransform
+{
 public:
     MbRegTransform() = default;
     MbRegTransform(const MbRegTransform&) = delete;
@@ -71,7 +74,8 @@ private:
 };
 
 // A recursive lock per object. A copy gets a lock of its own.
-class ZYN_API MbSyncItem {
+class ZYN_API MbSyncItem
+{
 public:
     MbSyncItem() = default;
     MbSyncItem(const MbSyncItem&) {}
@@ -86,7 +90,8 @@ private:
 };
 
 // Holds a locked item for one scope.
-class MbScopedItemLock {
+class MbScopedItemLock
+{
 public:
     explicit MbScopedItemLock(const MbSyncItem& item) : m_item(item) { m_item.LockItem(); }
     ~MbScopedItemLock() { m_item.UnlockItem(); }
@@ -99,7 +104,8 @@ private:
 
 // Construction history of an item. Items here carry none, so every operation succeeds and
 // changes nothing.
-class ZYN_API MbTransactions {
+class ZYN_API MbTransactions
+{
 public:
     MbTransactions() = default;
     MbTransactions(const MbTransactions&) = default;

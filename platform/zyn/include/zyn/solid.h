@@ -9,7 +9,8 @@
 
 class MbCube;
 
-class ZYN_API MbSolid : public MbItem {
+class ZYN_API MbSolid : public MbItem
+{
 public:
     // An empty solid (no faces); reading fills it.
     MbSolid();
@@ -31,7 +32,7 @@ public:
     std::size_t GetFacesCount() const;
     std::size_t GetEdgesCount() const;
     std::size_t GetVerticesCount() const;
-    MbFace* GetFace(std::size_t index) const;       // 0-based; null past the end
+    MbFace* GetFace(std::size_t index) const; // 0-based; null past the end
     MbEdge* GetEdge(std::size_t index) const;
     MbVertex* GetVertex(std::size_t index) const;
     void GetFaces(RPArray<MbFace>& faces) const;

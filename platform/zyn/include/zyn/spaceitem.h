@@ -10,14 +10,19 @@ class MbRegDuplicate;
 class MbRegTransform;
 
 // How finely to tessellate: step type 1 (ist_SpaceStep) bounds the chordal deviation (sag).
-class ZYN_API MbStepData {
+class ZYN_API MbStepData
+{
 public:
     MbStepData() = default;
     MbStepData(int stepType, double sag) : m_stepType(stepType), m_sag(sag) {}
     int GetStepType() const { return m_stepType; }
     double GetSag() const { return m_sag; }
     void SetSag(double sag) { m_sag = sag; }
-    void Init(int stepType, double sag) { m_stepType = stepType; m_sag = sag; }
+    void Init(int stepType, double sag)
+    {
+        m_stepType = stepType;
+        m_sag = sag;
+    }
 
 private:
     int m_stepType = ist_SpaceStep;
@@ -26,11 +31,14 @@ private:
 
 // What a tessellation produces, as five one-byte flags in this order: wire only, no normals,
 // grids (triangles of faces), polygons of edges with apexes of vertices, quadrangles allowed.
-class ZYN_API MbFormNote {
+class ZYN_API MbFormNote
+{
 public:
     MbFormNote() = default;
     MbFormNote(bool wire, bool noNormals, bool grid, bool seam, bool quad = false)
-        : m_wire(wire), m_noNormals(noNormals), m_grid(grid), m_seam(seam), m_quad(quad) {}
+        : m_wire(wire), m_noNormals(noNormals), m_grid(grid), m_seam(seam), m_quad(quad)
+    {
+    }
     bool Wire() const { return m_wire; }
     bool NoNormals() const { return m_noNormals; }
     bool Grid() const { return m_grid; }
@@ -45,7 +53,8 @@ private:
     bool m_quad = false;
 };
 
-class ZYN_API MbSpaceItem : public TapeBase, public MbRefItem {
+class ZYN_API MbSpaceItem : public TapeBase, public MbRefItem
+{
 public:
     MbSpaceItem() = default;
     explicit MbSpaceItem(TapeInit) : TapeBase(tapeInit) {}

@@ -36,18 +36,20 @@ ZYN_API VERSION GetCurrentMathFileVersion();
 class VersionContainer;
 
 // Reads the process-wide default container; converts to a snapshot copy.
-class ZYN_API DefaultVersionView {
+class ZYN_API DefaultVersionView
+{
 public:
     operator VersionContainer() const;
 };
 
 // Versions a stream is written with: index 0 is the mathematics version, further indices
 // belong to applications.
-class ZYN_API VersionContainer {
+class ZYN_API VersionContainer
+{
 public:
     static constexpr std::size_t maxCount = 64;
 
-    VersionContainer();                       // one entry: GetCurrentMathFileVersion()
+    VersionContainer(); // one entry: GetCurrentMathFileVersion()
     explicit VersionContainer(VERSION mathVersion);
 
     std::size_t Count() const { return m_versions.size(); }
@@ -69,7 +71,8 @@ private:
 };
 
 // Name of a stream class and the id of the application that owns it.
-class ZYN_API ClassDescriptor {
+class ZYN_API ClassDescriptor
+{
 public:
     ClassDescriptor() = default;
     ClassDescriptor(std::string name, std::uint32_t appId) : m_name(std::move(name)), m_appID(appId) {}
@@ -91,7 +94,8 @@ class reader;
 class writer;
 
 // Base of every object that can travel in a stream.
-class ZYN_API TapeBase {
+class ZYN_API TapeBase
+{
 public:
     TapeBase() = default;
     explicit TapeBase(TapeInit) {}
@@ -110,7 +114,8 @@ public:
 
 // Registration of a stream class. Lives as long as the registration should: the destructor
 // removes the class again (when a library that registered it is unloaded).
-class ZYN_API TapeClass {
+class ZYN_API TapeClass
+{
 public:
     using BuildFunc = TapeBase* (*)();
     using CastFunc = void* (*)(const TapeBase*);
@@ -118,21 +123,27 @@ public:
     using WriteFunc = void (*)(writer&, const void*);
 
     // Untyped form: `cast` turns a TapeBase* into the pointer `read` and `write` take.
-    TapeClass(const char* name, std::uint32_t appId, BuildFunc build, CastFunc cast, ReadFunc read, WriteFunc write);
+    TapeClass(const char* name, std::uint32_t appId, BuildFunc build, CastFunc cast, ReadFunc read,
+              WriteFunc write);
 
     // Typed form: read and write take the class's own pointer.
     template <class T>
     TapeClass(const char* name, std::uint32_t appId, TapeBase* (*build)(), T* (*cast)(const TapeBase*),
               void (*read)(reader&, T*), void (*write)(writer&, const T*))
-        : TapeClass(ClassDescriptor(name ? name : "", appId), build,
-                    [cast, read](reader& in, TapeBase* obj) {
-                        if (T* p = cast ? cast(obj) : nullptr) read(in, p);
-                        else MarkBad(in);
-                    },
-                    [cast, write](writer& out, const TapeBase* obj) {
-                        if (const T* p = cast ? cast(obj) : nullptr) write(out, p);
-                        else MarkBad(out);
-                    })
+        : TapeClass(
+              ClassDescriptor(name ? name : "", appId), build,
+              [cast, read](reader& in, TapeBase* obj) {
+                  if (T* p = cast ? cast(obj) : nullptr)
+                      read(in, p);
+                  else
+                      MarkBad(in);
+              },
+              [cast, write](writer& out, const TapeBase* obj) {
+                  if (const T* p = cast ? cast(obj) : nullptr)
+                      write(out, p);
+                  else
+                      MarkBad(out);
+              })
     {
     }
 
@@ -141,15 +152,20 @@ public:
     template <class T>
     TapeClass(const char* name, std::uint32_t appId, TapeBase* (*build)(), T* (*cast)(TapeBase*),
               void (*read)(reader&, T*), void (*write)(writer&, const T*))
-        : TapeClass(ClassDescriptor(name ? name : "", appId), build,
-                    [cast, read](reader& in, TapeBase* obj) {
-                        if (T* p = cast ? cast(obj) : nullptr) read(in, p);
-                        else MarkBad(in);
-                    },
-                    [cast, write](writer& out, const TapeBase* obj) {
-                        if (const T* p = cast ? cast(const_cast<TapeBase*>(obj)) : nullptr) write(out, p);
-                        else MarkBad(out);
-                    })
+        : TapeClass(
+              ClassDescriptor(name ? name : "", appId), build,
+              [cast, read](reader& in, TapeBase* obj) {
+                  if (T* p = cast ? cast(obj) : nullptr)
+                      read(in, p);
+                  else
+                      MarkBad(in);
+              },
+              [cast, write](writer& out, const TapeBase* obj) {
+                  if (const T* p = cast ? cast(const_cast<TapeBase*>(obj)) : nullptr)
+                      write(out, p);
+                  else
+                      MarkBad(out);
+              })
     {
     }
 
@@ -181,7 +197,8 @@ private:
 
 // A file that a stream reads from or writes to. The image is read whole when a reader opens
 // it and written whole when a writer closes.
-class ZYN_API iobuf {
+class ZYN_API iobuf
+{
 public:
     explicit iobuf(std::wstring fileName) : m_fileName(std::move(fileName)) {}
     virtual ~iobuf();
@@ -199,7 +216,8 @@ private:
 ZYN_API std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName);
 
 // A stream image in memory.
-class ZYN_API membuf {
+class ZYN_API membuf
+{
 public:
     membuf() = default;
 
@@ -222,7 +240,8 @@ private:
 };
 
 // Common state of readers and writers.
-class ZYN_API tape {
+class ZYN_API tape
+{
 public:
     tape(const tape&) = delete;
     tape& operator=(const tape&) = delete;
@@ -243,9 +262,10 @@ protected:
 // Reads a stream image. Every count and length read from the stream is checked against the
 // bytes left before anything is made from it; a malformed stream makes good() false and every
 // later read answers zero values.
-class ZYN_API reader : public tape {
+class ZYN_API reader : public tape
+{
 public:
-    static constexpr std::size_t maxDepth = 128;         // nesting of object records
+    static constexpr std::size_t maxDepth = 128; // nesting of object records
     static constexpr std::size_t maxImageSize = std::size_t(1) << 31;
 
     explicit reader(membuf& buffer, std::uint16_t mode = 1);
@@ -284,20 +304,22 @@ private:
     const unsigned char* m_end = nullptr;
     bool m_partlyRead = false;
     std::size_t m_depth = 0;
-    std::vector<const TapeClass*> m_classes;              // stream class index -> class, null: unknown
-    std::vector<TapeBase*> m_objects;                     // stream object index -> object
-    std::vector<unsigned char> m_objectState;             // 0 reading, 1 done, 2 skipped
+    std::vector<const TapeClass*> m_classes;  // stream class index -> class, null: unknown
+    std::vector<TapeBase*> m_objects;         // stream object index -> object
+    std::vector<unsigned char> m_objectState; // 0 reading, 1 done, 2 skipped
 };
 
 // Reads a stream image from a file.
-class ZYN_API reader_ex : public reader {
+class ZYN_API reader_ex : public reader
+{
 public:
     explicit reader_ex(iobuf& buffer, std::uint16_t mode = 1);
 };
 
 // Writes a stream image. The versions are a snapshot of the default container taken when the
 // writer opens. The image reaches its buffer or file on close() (or destruction).
-class ZYN_API writer : public tape {
+class ZYN_API writer : public tape
+{
 public:
     explicit writer(membuf& buffer, std::uint16_t mode = 2);
     explicit writer(iobuf& buffer, std::uint16_t mode = 2);
@@ -333,8 +355,8 @@ private:
 
 // Primitive operators. Integers are little-endian of their own width; long is 64-bit; bool and
 // char are one byte.
-#define ZYN_STREAM_PRIMITIVE(T)                         \
-    ZYN_API writer& operator<<(writer& out, T value);   \
+#define ZYN_STREAM_PRIMITIVE(T)                                                                                    \
+    ZYN_API writer& operator<<(writer& out, T value);                                                              \
     ZYN_API reader& operator>>(reader& in, T& value);
 ZYN_STREAM_PRIMITIVE(bool)
 ZYN_STREAM_PRIMITIVE(char)
@@ -363,8 +385,8 @@ writer& operator<<(writer& out, const char* text) = delete;
 writer& operator<<(writer& out, const wchar_t* text) = delete;
 
 // Value types.
-#define ZYN_STREAM_VALUE(T)                                  \
-    ZYN_API writer& operator<<(writer& out, const T& value); \
+#define ZYN_STREAM_VALUE(T)                                                                                        \
+    ZYN_API writer& operator<<(writer& out, const T& value);                                                       \
     ZYN_API reader& operator>>(reader& in, T& value);
 ZYN_STREAM_VALUE(MbCartPoint)
 ZYN_STREAM_VALUE(MbVector)
@@ -401,7 +423,8 @@ reader& operator>>(reader& in, T*& object)
     TapeBase* obj = in.ReadObject();
     if (obj) {
         object = dynamic_cast<T*>(obj);
-        if (!object) in.setBad();
+        if (!object)
+            in.setBad();
     }
     return in;
 }

@@ -7,7 +7,8 @@
 
 #include "zyn/curves.h"
 
-class ZYN_API MbSurface : public MbSpaceItem {
+class ZYN_API MbSurface : public MbSpaceItem
+{
 public:
     MbSurface() = default;
     MbSurface(const MbSurface&) = default;
@@ -42,7 +43,8 @@ public:
 };
 
 // An unbounded plane: the XY plane of a placement, parameters (u, v) along its X and Y.
-class ZYN_API MbPlane : public MbSurface {
+class ZYN_API MbPlane : public MbSurface
+{
 public:
     MbPlane() = default;
     explicit MbPlane(const MbPlacement3D& place) : m_place(place) {}

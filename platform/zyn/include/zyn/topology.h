@@ -21,7 +21,8 @@ namespace zyn::detail {
 struct SolidImpl;
 }
 
-class ZYN_API MbTopologyItem : public MbRefItem, public MbAttributeContainer {
+class ZYN_API MbTopologyItem : public MbRefItem, public MbAttributeContainer
+{
 public:
     MbTopologyItem(const MbTopologyItem&) = delete;
     MbTopologyItem& operator=(const MbTopologyItem&) = delete;
@@ -34,13 +35,14 @@ public:
 
 protected:
     MbTopologyItem(zyn::detail::SolidImpl& owner, const MbName& name) : m_owner(&owner), m_name(name) {}
-    zyn::detail::SolidImpl* m_owner;  // the solid's data; outlives the item
+    zyn::detail::SolidImpl* m_owner; // the solid's data; outlives the item
 
 private:
     MbName m_name;
 };
 
-class ZYN_API MbVertex : public MbTopologyItem {
+class ZYN_API MbVertex : public MbTopologyItem
+{
 public:
     MbVertex(zyn::detail::SolidImpl& owner, std::size_t index);
     MbeTopologyType IsA() const override { return tt_Vertex; }
@@ -48,7 +50,8 @@ public:
     MbCartPoint3D GetCartPoint() const;
 };
 
-class ZYN_API MbEdge : public MbTopologyItem {
+class ZYN_API MbEdge : public MbTopologyItem
+{
 public:
     MbEdge(zyn::detail::SolidImpl& owner, std::size_t index);
     MbeTopologyType IsA() const override { return tt_CurveEdge; }
@@ -62,7 +65,8 @@ public:
     void GetEndVertex(MbCartPoint3D& point) const;
 };
 
-class ZYN_API MbFace : public MbTopologyItem {
+class ZYN_API MbFace : public MbTopologyItem
+{
 public:
     MbFace(zyn::detail::SolidImpl& owner, std::size_t index);
     MbeTopologyType IsA() const override { return tt_Face; }
@@ -76,14 +80,15 @@ public:
 };
 
 // The faces of a solid.
-class ZYN_API MbShell : public MbRefItem {
+class ZYN_API MbShell : public MbRefItem
+{
 public:
     explicit MbShell(zyn::detail::SolidImpl& owner) : m_owner(&owner) {}
     MbShell(const MbShell&) = delete;
     MbShell& operator=(const MbShell&) = delete;
 
     std::size_t GetFacesCount() const;
-    MbFace* GetFace(std::size_t index) const;   // 0-based; null past the end
+    MbFace* GetFace(std::size_t index) const; // 0-based; null past the end
     void GetFaces(RPArray<MbFace>& faces) const;
     // Whether the faces close a volume.
     bool IsClosed() const;

@@ -7,7 +7,8 @@
 
 class MbVector;
 
-class MbCartPoint {
+class MbCartPoint
+{
 public:
     double x = 0.0;
     double y = 0.0;
@@ -15,7 +16,11 @@ public:
     constexpr MbCartPoint() = default;
     constexpr MbCartPoint(double xx, double yy) : x(xx), y(yy) {}
 
-    void Init(double xx, double yy) { x = xx; y = yy; }
+    void Init(double xx, double yy)
+    {
+        x = xx;
+        y = yy;
+    }
     double DistanceToPoint(const MbCartPoint& p) const { return std::hypot(p.x - x, p.y - y); }
     bool operator==(const MbCartPoint& p) const
     {
@@ -24,7 +29,8 @@ public:
     bool operator!=(const MbCartPoint& p) const { return !(*this == p); }
 };
 
-class MbVector {
+class MbVector
+{
 public:
     double x = 0.0;
     double y = 0.0;
@@ -39,7 +45,10 @@ public:
     void Normalize()
     {
         const double len = Length();
-        if (len > Math::lengthEpsilon) { x /= len; y /= len; }
+        if (len > Math::lengthEpsilon) {
+            x /= len;
+            y /= len;
+        }
     }
     MbVector operator+(const MbVector& v) const { return {x + v.x, y + v.y}; }
     MbVector operator-(const MbVector& v) const { return {x - v.x, y - v.y}; }
@@ -53,11 +62,18 @@ public:
     bool operator!=(const MbVector& v) const { return !(*this == v); }
 };
 
-inline MbCartPoint operator+(const MbCartPoint& p, const MbVector& v) { return {p.x + v.x, p.y + v.y}; }
-inline MbVector operator-(const MbCartPoint& a, const MbCartPoint& b) { return {a.x - b.x, a.y - b.y}; }
+inline MbCartPoint operator+(const MbCartPoint& p, const MbVector& v)
+{
+    return {p.x + v.x, p.y + v.y};
+}
+inline MbVector operator-(const MbCartPoint& a, const MbCartPoint& b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
 
 // Axis-aligned rectangle. The default one is empty (minimum above maximum).
-class MbRect {
+class MbRect
+{
 public:
     double left = 1e300;
     double bottom = 1e300;
@@ -73,23 +89,41 @@ public:
     {
         if (IsEmpty())
             return; // moving would make the sentinel corners meaningless
-        left += dx; right += dx; bottom += dy; top += dy;
+        left += dx;
+        right += dx;
+        bottom += dy;
+        top += dy;
     }
     // Scales about the origin; a negative factor swaps the corners so the rectangle stays valid.
     void Scale(double s)
     {
         if (IsEmpty())
             return;
-        left *= s; right *= s; bottom *= s; top *= s;
-        if (left > right) { const double t = left; left = right; right = t; }
-        if (bottom > top) { const double t = bottom; bottom = top; top = t; }
+        left *= s;
+        right *= s;
+        bottom *= s;
+        top *= s;
+        if (left > right) {
+            const double t = left;
+            left = right;
+            right = t;
+        }
+        if (bottom > top) {
+            const double t = bottom;
+            bottom = top;
+            top = t;
+        }
     }
     MbRect& operator|=(const MbCartPoint& p)
     {
-        if (p.x < left) left = p.x;
-        if (p.x > right) right = p.x;
-        if (p.y < bottom) bottom = p.y;
-        if (p.y > top) top = p.y;
+        if (p.x < left)
+            left = p.x;
+        if (p.x > right)
+            right = p.x;
+        if (p.y < bottom)
+            bottom = p.y;
+        if (p.y > top)
+            top = p.y;
         return *this;
     }
     MbRect& operator|=(const MbRect& r)
@@ -110,7 +144,8 @@ public:
 };
 
 // A planar frame: origin and two unit axes. The default is the world frame.
-class MbPlacement {
+class MbPlacement
+{
 public:
     constexpr MbPlacement() = default;
     // The X axis is normalised and Y made perpendicular to it (turned +90 degrees);

@@ -24,9 +24,18 @@ void MbAttribute::OnMergeOwner(const MbAttributeContainer&, MbAttributeContainer
 void MbAttribute::OnReplaceOwner(const MbAttributeContainer&, MbAttributeContainer&) {}
 void MbAttribute::OnSplitOwner(const MbAttributeContainer&, const std::vector<MbAttributeContainer*>&) {}
 void MbAttribute::OnDeleteOwner(const MbAttributeContainer&) {}
-int MbAttribute::GetPropertyName() const { return 0; }
-int MbAttribute::RefType() const { return 0; }
-int MbAttribute::ImplicationType() const { return 0; }
+int MbAttribute::GetPropertyName() const
+{
+    return 0;
+}
+int MbAttribute::RefType() const
+{
+    return 0;
+}
+int MbAttribute::ImplicationType() const
+{
+    return 0;
+}
 void MbAttribute::GetProperties(MbProperties&) const {}
 void MbAttribute::SetProperties(const MbProperties&) {}
 
@@ -55,21 +64,28 @@ void DropUnheld(MbAttribute* attr)
 
 MbAttributeContainer::MbAttributeContainer(const MbAttributeContainer& other, MbRegDuplicate* reg)
 {
-    for (MbAttribute* a : other.m_attributes) a->OnCopyOwner(other, *this, reg);
+    for (MbAttribute* a : other.m_attributes)
+        a->OnCopyOwner(other, *this, reg);
 }
 
 MbAttributeContainer& MbAttributeContainer::operator=(const MbAttributeContainer& other)
 {
-    if (this != &other) AttributesAssign(other);
+    if (this != &other)
+        AttributesAssign(other);
     return *this;
 }
 
-MbAttributeContainer::~MbAttributeContainer() { RemoveAllAttributes(); }
+MbAttributeContainer::~MbAttributeContainer()
+{
+    RemoveAllAttributes();
+}
 
 MbAttribute* MbAttributeContainer::AddAttribute(MbAttribute* attr, bool checkSame)
 {
-    if (!attr) return nullptr;
-    if (std::find(m_attributes.begin(), m_attributes.end(), attr) != m_attributes.end()) return attr;
+    if (!attr)
+        return nullptr;
+    if (std::find(m_attributes.begin(), m_attributes.end(), attr) != m_attributes.end())
+        return attr;
     const int type = attr->AttributeType();
     if (checkSame) {
         for (MbAttribute* held : m_attributes) {
@@ -95,7 +111,8 @@ MbAttribute* MbAttributeContainer::AddAttribute(MbAttribute* attr, bool checkSam
 bool MbAttributeContainer::RemoveAttribute(MbAttribute* attr)
 {
     auto it = std::find(m_attributes.begin(), m_attributes.end(), attr);
-    if (!attr || it == m_attributes.end()) return false;
+    if (!attr || it == m_attributes.end())
+        return false;
     m_attributes.erase(it);
     attr->Release();
     return true;
@@ -105,16 +122,19 @@ void MbAttributeContainer::RemoveAttributes(int type)
 {
     std::vector<MbAttribute*> keep;
     std::vector<MbAttribute*> gone;
-    for (MbAttribute* a : m_attributes) (a->AttributeType() == type ? gone : keep).push_back(a);
+    for (MbAttribute* a : m_attributes)
+        (a->AttributeType() == type ? gone : keep).push_back(a);
     m_attributes.swap(keep);
-    for (MbAttribute* a : gone) a->Release();
+    for (MbAttribute* a : gone)
+        a->Release();
 }
 
 void MbAttributeContainer::RemoveAllAttributes()
 {
     std::vector<MbAttribute*> gone;
     gone.swap(m_attributes);
-    for (MbAttribute* a : gone) a->Release();
+    for (MbAttribute* a : gone)
+        a->Release();
 }
 
 void MbAttributeContainer::GetAttributes(std::vector<MbAttribute*>& out, int type1, int type2) const
@@ -122,23 +142,28 @@ void MbAttributeContainer::GetAttributes(std::vector<MbAttribute*>& out, int typ
     const int lo = std::min(type1, type2), hi = std::max(type1, type2);
     for (MbAttribute* a : m_attributes) {
         const int t = a->AttributeType();
-        if (t >= lo && t <= hi) out.push_back(a);
+        if (t >= lo && t <= hi)
+            out.push_back(a);
     }
 }
 
-void MbAttributeContainer::GetCommonAttributes(std::vector<MbAttribute*>& out, const std::wstring& name, int type) const
+void MbAttributeContainer::GetCommonAttributes(std::vector<MbAttribute*>& out, const std::wstring& name,
+                                               int type) const
 {
     for (MbAttribute* a : m_attributes) {
-        if (a->AttributeType() != type) continue;
+        if (a->AttributeType() != type)
+            continue;
         auto* common = dynamic_cast<MbCommonAttribute*>(a);
-        if (common && common->GetPrompt() == name) out.push_back(a);
+        if (common && common->GetPrompt() == name)
+            out.push_back(a);
     }
 }
 
 MbAttribute* MbAttributeContainer::GetSimpleAttribute(int type) const
 {
     for (MbAttribute* a : m_attributes)
-        if (a->AttributeType() == type) return a;
+        if (a->AttributeType() == type)
+            return a;
     return nullptr;
 }
 
@@ -150,8 +175,10 @@ bool MbAttributeContainer::IsVisible() const
 
 void MbAttributeContainer::SetVisible(bool visible)
 {
-    if (auto* v = dynamic_cast<MbVisibilityAttribute*>(GetSimpleAttribute(at_Visible))) v->SetVisible(visible);
-    else AddAttribute(new MbVisibilityAttribute(visible), false);
+    if (auto* v = dynamic_cast<MbVisibilityAttribute*>(GetSimpleAttribute(at_Visible)))
+        v->SetVisible(visible);
+    else
+        AddAttribute(new MbVisibilityAttribute(visible), false);
 }
 
 std::uint32_t MbAttributeContainer::GetColor() const
@@ -162,8 +189,10 @@ std::uint32_t MbAttributeContainer::GetColor() const
 
 void MbAttributeContainer::SetColor(std::uint32_t rgb)
 {
-    if (auto* c = dynamic_cast<MbColorAttribute*>(GetSimpleAttribute(at_Color))) c->SetColor(rgb);
-    else AddAttribute(new MbColorAttribute(rgb), false);
+    if (auto* c = dynamic_cast<MbColorAttribute*>(GetSimpleAttribute(at_Color)))
+        c->SetColor(rgb);
+    else
+        AddAttribute(new MbColorAttribute(rgb), false);
 }
 
 int MbAttributeContainer::GetWidth() const
@@ -174,17 +203,21 @@ int MbAttributeContainer::GetWidth() const
 
 void MbAttributeContainer::SetWidth(int width)
 {
-    if (auto* w = dynamic_cast<MbWidthAttribute*>(GetSimpleAttribute(at_Width))) w->SetWidth(width);
-    else AddAttribute(new MbWidthAttribute(width), false);
+    if (auto* w = dynamic_cast<MbWidthAttribute*>(GetSimpleAttribute(at_Width)))
+        w->SetWidth(width);
+    else
+        AddAttribute(new MbWidthAttribute(width), false);
 }
 
 void MbAttributeContainer::AttributesAssign(const MbAttributeContainer& other)
 {
-    if (this == &other) return;
+    if (this == &other)
+        return;
     std::vector<MbAttribute*> copies;
     copies.reserve(other.m_attributes.size());
     for (MbAttribute* a : other.m_attributes)
-        if (MbAttribute* c = a->Duplicate()) copies.push_back(c);
+        if (MbAttribute* c = a->Duplicate())
+            copies.push_back(c);
     RemoveAllAttributes();
     for (MbAttribute* c : copies) {
         c->AddRef();
@@ -198,9 +231,12 @@ template <class F>
 void ForEachHeld(const std::vector<MbAttribute*>& attrs, F f)
 {
     std::vector<MbAttribute*> snapshot(attrs);
-    for (MbAttribute* a : snapshot) a->AddRef();
-    for (MbAttribute* a : snapshot) f(a);
-    for (MbAttribute* a : snapshot) a->Release();
+    for (MbAttribute* a : snapshot)
+        a->AddRef();
+    for (MbAttribute* a : snapshot)
+        f(a);
+    for (MbAttribute* a : snapshot)
+        a->Release();
 }
 } // namespace
 
@@ -240,8 +276,10 @@ void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
     const std::uint32_t count = in.ReadCount(1);
     for (std::uint32_t i = 0; i < count && in.good(); ++i) {
         TapeBase* obj = in.ReadObject();
-        if (!in.good()) break;
-        if (!obj) continue;   // a class this process does not know was skipped
+        if (!in.good())
+            break;
+        if (!obj)
+            continue; // a class this process does not know was skipped
         auto* attr = dynamic_cast<MbAttribute*>(obj);
         if (!attr) {
             in.setBad();
@@ -249,17 +287,21 @@ void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
         }
         read.push_back(attr);
     }
-    if (!in.good()) return;
+    if (!in.good())
+        return;
     std::unordered_set<const MbAttribute*> present(container.m_attributes.begin(), container.m_attributes.end());
     std::unordered_map<int, MbAttribute*> simple;
     for (MbAttribute* a : container.m_attributes)
-        if (IsSimpleType(a->AttributeType())) simple.emplace(a->AttributeType(), a);
+        if (IsSimpleType(a->AttributeType()))
+            simple.emplace(a->AttributeType(), a);
     for (MbAttribute* attr : read) {
-        if (!present.insert(attr).second) continue;
+        if (!present.insert(attr).second)
+            continue;
         const int type = attr->AttributeType();
         if (IsSimpleType(type)) {
             auto it = simple.find(type);
-            if (it != simple.end() && it->second->Init(*attr)) continue;   // the reader still holds it
+            if (it != simple.end() && it->second->Init(*attr))
+                continue; // the reader still holds it
             simple[type] = attr;
         }
         attr->AddRef();
@@ -270,7 +312,8 @@ void MbAttributeContainer::Read(reader& in, MbAttributeContainer& container)
 void MbAttributeContainer::Write(writer& out, const MbAttributeContainer& container)
 {
     out << static_cast<std::uint32_t>(container.m_attributes.size());
-    for (const MbAttribute* a : container.m_attributes) out.WriteObject(a);
+    for (const MbAttribute* a : container.m_attributes)
+        out.WriteObject(a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,7 +348,8 @@ bool MbColorAttribute::IsSame(const MbAttribute& other, double) const
 bool MbColorAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbColorAttribute>(other);
-    if (o) m_color = o->m_color;
+    if (o)
+        m_color = o->m_color;
     return o != nullptr;
 }
 void MbColorAttribute::Read(reader& in, MbColorAttribute* a)
@@ -327,7 +371,8 @@ bool MbWidthAttribute::IsSame(const MbAttribute& other, double) const
 bool MbWidthAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbWidthAttribute>(other);
-    if (o) m_width = o->m_width;
+    if (o)
+        m_width = o->m_width;
     return o != nullptr;
 }
 void MbWidthAttribute::Read(reader& in, MbWidthAttribute* a)
@@ -346,15 +391,18 @@ void MbWidthAttribute::Write(writer& out, const MbWidthAttribute* a)
 bool MbVisualAttribute::IsSame(const MbAttribute& other, double accuracy) const
 {
     auto* o = Same<MbVisualAttribute>(other);
-    if (!o) return false;
+    if (!o)
+        return false;
     for (std::size_t i = 0; i < m_values.size(); ++i)
-        if (std::fabs(double(m_values[i]) - double(o->m_values[i])) > accuracy) return false;
+        if (std::fabs(double(m_values[i]) - double(o->m_values[i])) > accuracy)
+            return false;
     return true;
 }
 bool MbVisualAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbVisualAttribute>(other);
-    if (o) m_values = o->m_values;
+    if (o)
+        m_values = o->m_values;
     return o != nullptr;
 }
 void MbVisualAttribute::Get(float& ambient, float& diffuse, float& specular, float& shininess, float& opacity,
@@ -375,12 +423,14 @@ void MbVisualAttribute::Set(float ambient, float diffuse, float specular, float 
 void MbVisualAttribute::Read(reader& in, MbVisualAttribute* a)
 {
     MbAttribute::Read(in, a);
-    for (float& v : a->m_values) in >> v;
+    for (float& v : a->m_values)
+        in >> v;
 }
 void MbVisualAttribute::Write(writer& out, const MbVisualAttribute* a)
 {
     MbAttribute::Write(out, a);
-    for (float v : a->m_values) out << v;
+    for (float v : a->m_values)
+        out << v;
 }
 
 bool MbVisibilityAttribute::IsSame(const MbAttribute& other, double) const
@@ -391,7 +441,8 @@ bool MbVisibilityAttribute::IsSame(const MbAttribute& other, double) const
 bool MbVisibilityAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbVisibilityAttribute>(other);
-    if (o) m_visible = o->m_visible;
+    if (o)
+        m_visible = o->m_visible;
     return o != nullptr;
 }
 void MbVisibilityAttribute::Read(reader& in, MbVisibilityAttribute* a)
@@ -413,7 +464,8 @@ bool MbDensityAttribute::IsSame(const MbAttribute& other, double accuracy) const
 bool MbDensityAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbDensityAttribute>(other);
-    if (o) m_value = o->m_value;
+    if (o)
+        m_value = o->m_value;
     return o != nullptr;
 }
 void MbDensityAttribute::Read(reader& in, MbDensityAttribute* a)
@@ -448,7 +500,8 @@ bool MbDoubleAttribute::IsSame(const MbAttribute& other, double accuracy) const
 bool MbDoubleAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbDoubleAttribute>(other);
-    if (o) m_value = o->m_value;
+    if (o)
+        m_value = o->m_value;
     return o != nullptr;
 }
 void MbDoubleAttribute::Read(reader& in, MbDoubleAttribute* a)
@@ -470,7 +523,8 @@ bool MbStringAttribute::IsSame(const MbAttribute& other, double) const
 bool MbStringAttribute::Init(const MbAttribute& other)
 {
     auto* o = Same<MbStringAttribute>(other);
-    if (o) m_value = o->m_value;
+    if (o)
+        m_value = o->m_value;
     return o != nullptr;
 }
 void MbStringAttribute::Read(reader& in, MbStringAttribute* a)
@@ -492,7 +546,8 @@ bool MbProductInfo::IsSame(const MbAttribute& other, double) const
 bool MbProductInfo::Init(const MbAttribute& other)
 {
     auto* o = Same<MbProductInfo>(other);
-    if (o) SetData(o->m_id, o->m_name, o->m_description);
+    if (o)
+        SetData(o->m_id, o->m_name, o->m_description);
     return o != nullptr;
 }
 void MbProductInfo::GetData(std::wstring& id, std::wstring& name, std::wstring& description) const

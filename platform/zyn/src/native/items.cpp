@@ -20,14 +20,18 @@
 
 MbRefItem::~MbRefItem() = default;
 
-std::size_t MbRefItem::AddRef() const noexcept { return m_useCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+std::size_t MbRefItem::AddRef() const noexcept
+{
+    return m_useCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 std::size_t MbRefItem::Release() const noexcept
 {
     std::size_t c = m_useCount.load(std::memory_order_acquire);
     while (c != 0) {
         if (m_useCount.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-            if (c == 1) delete this;
+            if (c == 1)
+                delete this;
             return c - 1;
         }
     }
@@ -37,12 +41,16 @@ std::size_t MbRefItem::Release() const noexcept
 bool MbRegDuplicate::IsReg(const void* original, const void*& copy) const
 {
     auto it = m_copies.find(original);
-    if (it == m_copies.end()) return false;
+    if (it == m_copies.end())
+        return false;
     copy = it->second;
     return true;
 }
 
-void MbRegDuplicate::SetReg(const void* original, const void* copy) { m_copies[original] = copy; }
+void MbRegDuplicate::SetReg(const void* original, const void* copy)
+{
+    m_copies[original] = copy;
+}
 
 MbSyncItem::~MbSyncItem() = default;
 MbTransactions::~MbTransactions() = default;
@@ -58,8 +66,14 @@ IProgressIndicator::~IProgressIndicator() = default;
 MbSpaceItem::~MbSpaceItem() = default;
 
 void MbSpaceItem::CalculateWire(const MbStepData&, MbMesh&) const {}
-bool MbSpaceItem::IsSimilar(const MbSpaceItem& other) const { return IsA() == other.IsA(); }
-bool MbSpaceItem::SetEqual(const MbSpaceItem&) { return false; }
+bool MbSpaceItem::IsSimilar(const MbSpaceItem& other) const
+{
+    return IsA() == other.IsA();
+}
+bool MbSpaceItem::SetEqual(const MbSpaceItem&)
+{
+    return false;
+}
 
 void MbSpaceItem::Move(const MbVector3D& to, MbRegTransform* reg)
 {
@@ -77,7 +91,8 @@ void MbSpaceItem::CalculateLocalGabarit(const MbMatrix3D& into, MbCube& cube) co
 {
     cube.SetEmpty();
     AddYourGabaritTo(cube);
-    if (!cube.IsEmpty()) cube.Transform(into);
+    if (!cube.IsEmpty())
+        cube.Transform(into);
 }
 
 void MbSpaceItem::CalculateMesh(const MbStepData& step, const MbFormNote&, MbMesh& mesh) const
@@ -91,20 +106,25 @@ void MbSpaceItem::CalculateMesh(const MbStepData& step, const MbFormNote&, MbMes
 namespace {
 std::atomic<SimpleName> nextItemName{1};
 
-bool IsUsableName(SimpleName name) { return name != 0 && name != SimpleName(-1); }
+bool IsUsableName(SimpleName name)
+{
+    return name != 0 && name != SimpleName(-1);
+}
 } // namespace
 
 SimpleName MbItem::NewItemName()
 {
     for (;;) {
         SimpleName n = nextItemName.fetch_add(1, std::memory_order_relaxed);
-        if (IsUsableName(n)) return n;
+        if (IsUsableName(n))
+            return n;
     }
 }
 
 void MbItem::NoteItemName(SimpleName used)
 {
-    if (!IsUsableName(used)) return;
+    if (!IsUsableName(used))
+        return;
     SimpleName cur = nextItemName.load(std::memory_order_relaxed);
     while (cur <= used && !nextItemName.compare_exchange_weak(cur, used + 1, std::memory_order_relaxed)) {
     }
@@ -115,19 +135,23 @@ void MakeNameUnique(MbItem& item, const std::vector<MbItem*>& siblings)
 {
     auto taken = [&](SimpleName n) {
         for (const MbItem* s : siblings)
-            if (s != &item && s->GetItemName() == n) return true;
+            if (s != &item && s->GetItemName() == n)
+                return true;
         return false;
     };
     SimpleName name = item.GetItemName();
-    while (!IsUsableName(name) || taken(name)) name = MbItem::NewItemName();
-    if (name != item.GetItemName()) item.SetItemName(name);
+    while (!IsUsableName(name) || taken(name))
+        name = MbItem::NewItemName();
+    if (name != item.GetItemName())
+        item.SetItemName(name);
 }
 
 std::size_t AppendUnique(std::vector<MbItem*>& siblings, const std::vector<MbItem*>& items)
 {
     std::unordered_set<const MbItem*> present(siblings.begin(), siblings.end());
     std::unordered_set<SimpleName> names;
-    for (const MbItem* s : siblings) names.insert(s->GetItemName());
+    for (const MbItem* s : siblings)
+        names.insert(s->GetItemName());
     std::size_t skipped = 0;
     for (MbItem* item : items) {
         if (!item || !present.insert(item).second) {
@@ -135,8 +159,10 @@ std::size_t AppendUnique(std::vector<MbItem*>& siblings, const std::vector<MbIte
             continue;
         }
         SimpleName name = item->GetItemName();
-        while (!IsUsableName(name) || names.count(name)) name = MbItem::NewItemName();
-        if (name != item->GetItemName()) item->SetItemName(name);
+        while (!IsUsableName(name) || names.count(name))
+            name = MbItem::NewItemName();
+        if (name != item->GetItemName())
+            item->SetItemName(name);
         names.insert(name);
         item->AddRef();
         siblings.push_back(item);
@@ -146,7 +172,10 @@ std::size_t AppendUnique(std::vector<MbItem*>& siblings, const std::vector<MbIte
 
 } // namespace zyn::detail
 
-writer& operator<<(writer& out, const MbName& name) { return out << name.Kind() << name.Index(); }
+writer& operator<<(writer& out, const MbName& name)
+{
+    return out << name.Kind() << name.Index();
+}
 reader& operator>>(reader& in, MbName& name)
 {
     SimpleName kind = 0, index = 0;
@@ -157,7 +186,8 @@ reader& operator>>(reader& in, MbName& name)
 writer& operator<<(writer& out, const MbPath& path)
 {
     out << static_cast<std::uint32_t>(path.Count());
-    for (SimpleName n : path) out << n;
+    for (SimpleName n : path)
+        out << n;
     return out;
 }
 reader& operator>>(reader& in, MbPath& path)
@@ -169,7 +199,8 @@ reader& operator>>(reader& in, MbPath& path)
         in >> n;
         path.Add(n);
     }
-    if (!in.good()) path.Clear();
+    if (!in.good())
+        path.Clear();
     return in;
 }
 
@@ -179,7 +210,8 @@ reader& operator>>(reader& in, MbPath& path)
 MbItem::MbItem() : m_name(NewItemName()) {}
 MbItem::MbItem(TapeInit) : MbSpaceItem(tapeInit), m_name(0) {}
 MbItem::MbItem(const MbItem& other, MbRegDuplicate* reg)
-    : MbSpaceItem(other), MbTransactions(other), MbAttributeContainer(other, reg), MbSyncItem(), m_name(NewItemName())
+    : MbSpaceItem(other), MbTransactions(other), MbAttributeContainer(other, reg), MbSyncItem(),
+      m_name(NewItemName())
 {
 }
 MbItem::~MbItem() = default;
@@ -195,7 +227,8 @@ MbItem* MbItem::CreateMesh(const MbStepData& step, const MbFormNote& note, MbReg
     MbScopedItemLock lock(*this);
     if (reg) {
         MbItem* made = nullptr;
-        if (reg->IsReg(this, made)) return made;
+        if (reg->IsReg(this, made))
+            return made;
     }
     auto* mesh = new MbMesh(false);
     CalculateMesh(step, note, *mesh);
@@ -203,7 +236,8 @@ MbItem* MbItem::CreateMesh(const MbStepData& step, const MbFormNote& note, MbReg
     AttributesConvert(*mesh);
     mesh->SetItemName(m_name);
     mesh->SetRefItem(this);
-    if (reg) reg->SetReg(this, static_cast<MbItem*>(mesh));
+    if (reg)
+        reg->SetReg(this, static_cast<MbItem*>(mesh));
     return mesh;
 }
 
@@ -215,12 +249,15 @@ bool MbItem::Contains(const MbItem* item) const
     while (!todo.empty()) {
         const MbItem* cur = todo.back();
         todo.pop_back();
-        if (cur == item) return true;
+        if (cur == item)
+            return true;
         auto visit = [&](const MbItem* next) {
-            if (next && seen.insert(next).second) todo.push_back(next);
+            if (next && seen.insert(next).second)
+                todo.push_back(next);
         };
         if (auto* a = dynamic_cast<const MbAssembly*>(cur))
-            for (std::size_t i = 0; i < a->ItemsCount(); ++i) visit(a->GetItem(i));
+            for (std::size_t i = 0; i < a->ItemsCount(); ++i)
+                visit(a->GetItem(i));
         else if (auto* inst = dynamic_cast<const MbInstance*>(cur))
             visit(inst->GetItem());
     }
@@ -245,7 +282,8 @@ void MbItem::Read(reader& in, MbItem* item)
     MbAttributeContainer::Read(in, *item);
     std::uint32_t creators = 0;
     in >> creators;
-    if (creators != 0) in.setBad();   // items carry no construction history
+    if (creators != 0)
+        in.setBad(); // items carry no construction history
 }
 
 void MbItem::Write(writer& out, const MbItem* item)
@@ -263,7 +301,8 @@ template <class T>
 T* DuplicateShared(const T& self, MbRegDuplicate* reg)
 {
     MbRegDuplicate local;
-    if (!reg) reg = &local;
+    if (!reg)
+        reg = &local;
     return DuplicateRegistered(self, reg, [&] { return new T(self, reg); });
 }
 
@@ -273,14 +312,16 @@ template <class T>
 bool ReadShared(reader& in, T*& slot)
 {
     TapeBase* obj = in.ReadObject();
-    if (!in.good() || !obj) return true;
+    if (!in.good() || !obj)
+        return true;
     auto* item = dynamic_cast<T*>(obj);
     if (!item) {
         in.setBad();
         return false;
     }
     item->AddRef();
-    if (slot) slot->Release();
+    if (slot)
+        slot->Release();
     slot = item;
     return true;
 }
@@ -298,15 +339,18 @@ void ItAssemblyReactor::OnDestroyAssembly(MbAssembly&) {}
 MbAssembly::MbAssembly(const MbAssembly& other, MbRegDuplicate* reg) : MbItem(other, reg)
 {
     for (MbItem* item : other.m_items)
-        if (MbItem* copy = item->Duplicate(reg)) AddItem(*copy);
+        if (MbItem* copy = item->Duplicate(reg))
+            AddItem(*copy);
 }
 
 MbAssembly::~MbAssembly()
 {
     std::vector<ItAssemblyReactor*> reactors;
     reactors.swap(m_reactors);
-    for (ItAssemblyReactor* r : reactors) r->OnDestroyAssembly(*this);
-    for (MbItem* item : m_items) item->Release();
+    for (ItAssemblyReactor* r : reactors)
+        r->OnDestroyAssembly(*this);
+    for (MbItem* item : m_items)
+        item->Release();
 }
 
 MbAssembly* MbAssembly::Duplicate(MbRegDuplicate* reg) const
@@ -317,66 +361,82 @@ MbAssembly* MbAssembly::Duplicate(MbRegDuplicate* reg) const
 void MbAssembly::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    for (MbItem* item : m_items) item->Transform(matrix, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    for (MbItem* item : m_items)
+        item->Transform(matrix, reg);
     AttributesTransform(matrix, reg);
 }
 
 void MbAssembly::Move(const MbVector3D& to, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    for (MbItem* item : m_items) item->Move(to, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    for (MbItem* item : m_items)
+        item->Move(to, reg);
     AttributesMove(to, reg);
 }
 
 void MbAssembly::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    for (MbItem* item : m_items) item->Rotate(axis, angle, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    for (MbItem* item : m_items)
+        item->Rotate(axis, angle, reg);
     AttributesRotate(axis, angle, reg);
 }
 
 bool MbAssembly::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbAssembly*>(&other);
-    if (!o || o->m_items.size() != m_items.size()) return false;
+    if (!o || o->m_items.size() != m_items.size())
+        return false;
     for (std::size_t i = 0; i < m_items.size(); ++i)
-        if (!m_items[i]->IsSame(*o->m_items[i], accuracy)) return false;
+        if (!m_items[i]->IsSame(*o->m_items[i], accuracy))
+            return false;
     return true;
 }
 
 double MbAssembly::DistanceToPoint(const MbCartPoint3D& point) const
 {
     double d = std::numeric_limits<double>::max();
-    for (MbItem* item : m_items) d = std::min(d, item->DistanceToPoint(point));
+    for (MbItem* item : m_items)
+        d = std::min(d, item->DistanceToPoint(point));
     return d;
 }
 
 void MbAssembly::AddYourGabaritTo(MbCube& cube) const
 {
-    for (MbItem* item : m_items) item->AddYourGabaritTo(cube);
+    for (MbItem* item : m_items)
+        item->AddYourGabaritTo(cube);
 }
 
 void MbAssembly::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    for (MbItem* item : m_items) item->CalculateMesh(step, note, mesh);
+    for (MbItem* item : m_items)
+        item->CalculateMesh(step, note, mesh);
 }
 
 void MbAssembly::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                           std::vector<MbMatrix3D>& matrices) const
 {
     MbItem::GetItems(type, from, items, matrices);
-    for (MbItem* item : m_items) item->GetItems(type, from, items, matrices);
+    for (MbItem* item : m_items)
+        item->GetItems(type, from, items, matrices);
 }
 
 bool MbAssembly::AddItem(MbItem& item)
 {
-    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end() || item.Contains(this)) return false;
+    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end() || item.Contains(this))
+        return false;
     Append(item);
     return true;
 }
@@ -386,15 +446,18 @@ void MbAssembly::Append(MbItem& item)
     zyn::detail::MakeNameUnique(item, m_items);
     item.AddRef();
     m_items.push_back(&item);
-    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors)) r->OnAddItem(*this, item);
+    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors))
+        r->OnAddItem(*this, item);
 }
 
 bool MbAssembly::DeleteItem(MbItem* item)
 {
     auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (!item || it == m_items.end()) return false;
+    if (!item || it == m_items.end())
+        return false;
     m_items.erase(it);
-    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors)) r->OnDeleteItem(*this, *item);
+    for (ItAssemblyReactor* r : std::vector<ItAssemblyReactor*>(m_reactors))
+        r->OnDeleteItem(*this, *item);
     item->Release();
     return true;
 }
@@ -417,8 +480,10 @@ void MbAssembly::Read(reader& in, MbAssembly* assembly)
     std::vector<MbItem*> read;
     for (std::uint32_t i = 0; i < count && in.good(); ++i) {
         TapeBase* obj = in.ReadObject();
-        if (!in.good()) break;
-        if (!obj) continue;   // an item of an unknown class was skipped
+        if (!in.good())
+            break;
+        if (!obj)
+            continue; // an item of an unknown class was skipped
         auto* item = dynamic_cast<MbItem*>(obj);
         if (!item) {
             in.setBad();
@@ -428,14 +493,16 @@ void MbAssembly::Read(reader& in, MbAssembly* assembly)
     }
     // A record cannot contain itself (references reach finished records only), so no cycle
     // check is needed; an item listed twice is malformed.
-    if (in.good() && zyn::detail::AppendUnique(assembly->m_items, read) != 0) in.setBad();
+    if (in.good() && zyn::detail::AppendUnique(assembly->m_items, read) != 0)
+        in.setBad();
 }
 
 void MbAssembly::Write(writer& out, const MbAssembly* assembly)
 {
     MbItem::Write(out, assembly);
     out << static_cast<std::uint32_t>(assembly->m_items.size());
-    for (const MbItem* item : assembly->m_items) out.WriteObject(item);
+    for (const MbItem* item : assembly->m_items)
+        out.WriteObject(item);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,17 +513,20 @@ MbInstance::MbInstance(MbItem& item, const MbPlacement3D& placement) : m_item(&i
     m_item->AddRef();
 }
 
-MbInstance::MbInstance(const MbInstance& other, MbRegDuplicate* reg) : MbItem(other, reg), m_placement(other.m_placement)
+MbInstance::MbInstance(const MbInstance& other, MbRegDuplicate* reg)
+    : MbItem(other, reg), m_placement(other.m_placement)
 {
     if (other.m_item) {
         m_item = other.m_item->Duplicate(reg);
-        if (m_item) m_item->AddRef();
+        if (m_item)
+            m_item->AddRef();
     }
 }
 
 MbInstance::~MbInstance()
 {
-    if (m_item) m_item->Release();
+    if (m_item)
+        m_item->Release();
 }
 
 MbInstance* MbInstance::Duplicate(MbRegDuplicate* reg) const
@@ -466,21 +536,24 @@ MbInstance* MbInstance::Duplicate(MbRegDuplicate* reg) const
 
 void MbInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
-    if (reg && !reg->SetReference(this)) return;
+    if (reg && !reg->SetReference(this))
+        return;
     m_placement.Transform(matrix);
     AttributesTransform(matrix, reg);
 }
 
 void MbInstance::Move(const MbVector3D& to, MbRegTransform* reg)
 {
-    if (reg && !reg->SetReference(this)) return;
+    if (reg && !reg->SetReference(this))
+        return;
     m_placement.Move(to);
     AttributesMove(to, reg);
 }
 
 void MbInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
-    if (reg && !reg->SetReference(this)) return;
+    if (reg && !reg->SetReference(this))
+        return;
     m_placement.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
@@ -488,14 +561,17 @@ void MbInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 bool MbInstance::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbInstance*>(&other);
-    if (!o || !m_placement.IsSame(o->m_placement, accuracy)) return false;
-    if (!m_item || !o->m_item) return m_item == o->m_item;
+    if (!o || !m_placement.IsSame(o->m_placement, accuracy))
+        return false;
+    if (!m_item || !o->m_item)
+        return m_item == o->m_item;
     return m_item->IsSame(*o->m_item, accuracy);
 }
 
 double MbInstance::DistanceToPoint(const MbCartPoint3D& point) const
 {
-    if (!m_item) return std::numeric_limits<double>::max();
+    if (!m_item)
+        return std::numeric_limits<double>::max();
     MbCartPoint3D local = point;
     local.Transform(m_placement.GetMatrixInto());
     return m_item->DistanceToPoint(local);
@@ -503,17 +579,20 @@ double MbInstance::DistanceToPoint(const MbCartPoint3D& point) const
 
 void MbInstance::AddYourGabaritTo(MbCube& cube) const
 {
-    if (!m_item) return;
+    if (!m_item)
+        return;
     MbCube local;
     m_item->AddYourGabaritTo(local);
-    if (local.IsEmpty()) return;
+    if (local.IsEmpty())
+        return;
     local.Transform(GetMatrixFrom());
     cube |= local;
 }
 
 void MbInstance::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    if (!m_item) return;
+    if (!m_item)
+        return;
     MbMesh local(false);
     m_item->CalculateMesh(step, note, local);
     local.Transform(GetMatrixFrom());
@@ -524,15 +603,20 @@ void MbInstance::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbI
                           std::vector<MbMatrix3D>& matrices) const
 {
     MbItem::GetItems(type, from, items, matrices);
-    if (m_item) m_item->GetItems(type, GetMatrixFrom() * from, items, matrices);
+    if (m_item)
+        m_item->GetItems(type, GetMatrixFrom() * from, items, matrices);
 }
 
-MbMatrix3D MbInstance::GetMatrixFrom() const { return m_placement.GetMatrixFrom(); }
+MbMatrix3D MbInstance::GetMatrixFrom() const
+{
+    return m_placement.GetMatrixFrom();
+}
 
 void MbInstance::Read(reader& in, MbInstance* instance)
 {
     MbItem::Read(in, instance);
-    if (!ReadShared(in, instance->m_item)) return;
+    if (!ReadShared(in, instance->m_item))
+        return;
     in >> instance->m_placement;
 }
 
@@ -546,7 +630,10 @@ void MbInstance::Write(writer& out, const MbInstance* instance)
 // ---------------------------------------------------------------------------------------------
 // MbSpaceInstance
 
-MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item) : m_spaceItem(&item) { m_spaceItem->AddRef(); }
+MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item) : m_spaceItem(&item)
+{
+    m_spaceItem->AddRef();
+}
 
 MbSpaceInstance::MbSpaceInstance(MbSpaceItem& item, const MbPlacement3D& placement)
     : m_spaceItem(&item), m_placement(placement)
@@ -559,13 +646,15 @@ MbSpaceInstance::MbSpaceInstance(const MbSpaceInstance& other, MbRegDuplicate* r
 {
     if (other.m_spaceItem) {
         m_spaceItem = other.m_spaceItem->Duplicate(reg);
-        if (m_spaceItem) m_spaceItem->AddRef();
+        if (m_spaceItem)
+            m_spaceItem->AddRef();
     }
 }
 
 MbSpaceInstance::~MbSpaceInstance()
 {
-    if (m_spaceItem) m_spaceItem->Release();
+    if (m_spaceItem)
+        m_spaceItem->Release();
 }
 
 MbSpaceInstance* MbSpaceInstance::Duplicate(MbRegDuplicate* reg) const
@@ -576,9 +665,12 @@ MbSpaceInstance* MbSpaceInstance::Duplicate(MbRegDuplicate* reg) const
 void MbSpaceInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    if (m_spaceItem) m_spaceItem->Transform(matrix, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    if (m_spaceItem)
+        m_spaceItem->Transform(matrix, reg);
     m_placement.Transform(matrix);
     AttributesTransform(matrix, reg);
 }
@@ -586,9 +678,12 @@ void MbSpaceInstance::Transform(const MbMatrix3D& matrix, MbRegTransform* reg)
 void MbSpaceInstance::Move(const MbVector3D& to, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    if (m_spaceItem) m_spaceItem->Move(to, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    if (m_spaceItem)
+        m_spaceItem->Move(to, reg);
     m_placement.Move(to);
     AttributesMove(to, reg);
 }
@@ -596,9 +691,12 @@ void MbSpaceInstance::Move(const MbVector3D& to, MbRegTransform* reg)
 void MbSpaceInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg)
 {
     MbRegTransform local;
-    if (!reg) reg = &local;
-    if (!reg->SetReference(this)) return;
-    if (m_spaceItem) m_spaceItem->Rotate(axis, angle, reg);
+    if (!reg)
+        reg = &local;
+    if (!reg->SetReference(this))
+        return;
+    if (m_spaceItem)
+        m_spaceItem->Rotate(axis, angle, reg);
     m_placement.Transform(zyn::detail::RotationAbout(axis, angle));
     AttributesRotate(axis, angle, reg);
 }
@@ -606,8 +704,10 @@ void MbSpaceInstance::Rotate(const MbAxis3D& axis, double angle, MbRegTransform*
 bool MbSpaceInstance::IsSame(const MbSpaceItem& other, double accuracy) const
 {
     auto* o = dynamic_cast<const MbSpaceInstance*>(&other);
-    if (!o || !m_placement.IsSame(o->m_placement, accuracy)) return false;
-    if (!m_spaceItem || !o->m_spaceItem) return m_spaceItem == o->m_spaceItem;
+    if (!o || !m_placement.IsSame(o->m_placement, accuracy))
+        return false;
+    if (!m_spaceItem || !o->m_spaceItem)
+        return m_spaceItem == o->m_spaceItem;
     return m_spaceItem->IsSame(*o->m_spaceItem, accuracy);
 }
 
@@ -618,18 +718,21 @@ double MbSpaceInstance::DistanceToPoint(const MbCartPoint3D& point) const
 
 void MbSpaceInstance::AddYourGabaritTo(MbCube& cube) const
 {
-    if (m_spaceItem) m_spaceItem->AddYourGabaritTo(cube);
+    if (m_spaceItem)
+        m_spaceItem->AddYourGabaritTo(cube);
 }
 
 void MbSpaceInstance::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {
-    if (m_spaceItem) m_spaceItem->CalculateMesh(step, note, mesh);
+    if (m_spaceItem)
+        m_spaceItem->CalculateMesh(step, note, mesh);
 }
 
 void MbSpaceInstance::Read(reader& in, MbSpaceInstance* instance)
 {
     MbItem::Read(in, instance);
-    if (!ReadShared(in, instance->m_spaceItem)) return;
+    if (!ReadShared(in, instance->m_spaceItem))
+        return;
     in >> instance->m_placement;
 }
 
@@ -649,25 +752,32 @@ ZYN_REGISTER_STREAM_CLASS(MbSpaceInstance);
 
 MbModel::~MbModel()
 {
-    for (MbItem* item : m_items) item->Release();
+    for (MbItem* item : m_items)
+        item->Release();
 }
 
 MbItem* MbModel::AddItem(MbItem& item, SimpleName name)
 {
-    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end()) return &item;
-    if (name != SimpleName(-1)) item.SetItemName(name);
+    if (std::find(m_items.begin(), m_items.end(), &item) != m_items.end())
+        return &item;
+    if (name != SimpleName(-1))
+        item.SetItemName(name);
     zyn::detail::MakeNameUnique(item, m_items);
     item.AddRef();
     m_items.push_back(&item);
     return &item;
 }
 
-void MbModel::AddItems(const std::vector<MbItem*>& items) { zyn::detail::AppendUnique(m_items, items); }
+void MbModel::AddItems(const std::vector<MbItem*>& items)
+{
+    zyn::detail::AppendUnique(m_items, items);
+}
 
 bool MbModel::DeleteItem(MbItem* item)
 {
     auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (!item || it == m_items.end()) return false;
+    if (!item || it == m_items.end())
+        return false;
     m_items.erase(it);
     item->Release();
     return true;
@@ -677,12 +787,14 @@ void MbModel::DeleteItems()
 {
     std::vector<MbItem*> old;
     old.swap(m_items);
-    for (MbItem* item : old) item->Release();
+    for (MbItem* item : old)
+        item->Release();
 }
 
 const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
 {
-    if (path.empty()) return nullptr;
+    if (path.empty())
+        return nullptr;
     MbMatrix3D matrix = from;
     const MbItem* current = nullptr;
     for (std::size_t i = 0; i < path.Count(); ++i) {
@@ -690,11 +802,17 @@ const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
         const MbItem* next = nullptr;
         if (i == 0) {
             for (const MbItem* item : m_items)
-                if (item->GetItemName() == name) { next = item; break; }
+                if (item->GetItemName() == name) {
+                    next = item;
+                    break;
+                }
         } else if (auto* assembly = dynamic_cast<const MbAssembly*>(current)) {
             for (std::size_t k = 0; k < assembly->ItemsCount(); ++k) {
                 const MbItem* item = assembly->GetItem(k);
-                if (item && item->GetItemName() == name) { next = item; break; }
+                if (item && item->GetItemName() == name) {
+                    next = item;
+                    break;
+                }
             }
         } else if (auto* instance = dynamic_cast<const MbInstance*>(current)) {
             const MbItem* item = instance->GetItem();
@@ -703,7 +821,8 @@ const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
                 matrix = instance->GetMatrixFrom() * matrix;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         current = next;
     }
     from = matrix;
@@ -712,13 +831,15 @@ const MbItem* MbModel::GetItemByPath(const MbPath& path, MbMatrix3D& from) const
 
 void MbModel::AddYourGabaritTo(MbCube& cube) const
 {
-    for (const MbItem* item : m_items) item->AddYourGabaritTo(cube);
+    for (const MbItem* item : m_items)
+        item->AddYourGabaritTo(cube);
 }
 
 void MbModel::GetItems(MbeSpaceType type, const MbMatrix3D& from, RPArray<MbItem>& items,
                        std::vector<MbMatrix3D>& matrices) const
 {
-    for (const MbItem* item : m_items) item->GetItems(type, from, items, matrices);
+    for (const MbItem* item : m_items)
+        item->GetItems(type, from, items, matrices);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -745,7 +866,8 @@ bool WriteModelRecord(writer& out, const MbModel& model, IProgressIndicator* ind
             return false;
         }
         out.WriteObject(*it);
-        if (indicator) indicator->Progress(1);
+        if (indicator)
+            indicator->Progress(1);
     }
     out << static_cast<unsigned char>(tagEnd);
     return out.good();
@@ -765,9 +887,10 @@ namespace zyn::detail {
 bool ReadModelRecord(reader& in, MbModel& model, IProgressIndicator* indicator, bool& cancelled)
 {
     cancelled = false;
-    if (!in.good() || in.MathVersion() > GetCurrentMathFileVersion()) return false;
+    if (!in.good() || in.MathVersion() > GetCurrentMathFileVersion())
+        return false;
     SimpleName name = 0;
-    in >> name;   // the model keeps the name it was made with
+    in >> name; // the model keeps the name it was made with
     MbModel staging(0);
     MbAttributeContainer::Read(in, staging);
     const std::uint32_t count = in.ReadCount(1);
@@ -782,7 +905,8 @@ bool ReadModelRecord(reader& in, MbModel& model, IProgressIndicator* indicator, 
             return false;
         }
         TapeBase* obj = in.ReadObject();
-        if (!in.good()) break;
+        if (!in.good())
+            break;
         if (obj) {
             auto* item = dynamic_cast<MbItem*>(obj);
             if (!item) {
@@ -791,19 +915,23 @@ bool ReadModelRecord(reader& in, MbModel& model, IProgressIndicator* indicator, 
             }
             items.push_back(item);
         }
-        if (indicator) indicator->Progress(1);
+        if (indicator)
+            indicator->Progress(1);
     }
     // The top level lists each item once.
-    if (std::unordered_set<MbItem*>(items.begin(), items.end()).size() != items.size()) in.setBad();
+    if (std::unordered_set<MbItem*>(items.begin(), items.end()).size() != items.size())
+        in.setBad();
     unsigned char end = 0;
     in >> end;
     if (!in.good() || end != tagEnd) {
         in.setBad();
         return false;
     }
-    for (std::size_t i = 0; i < staging.AttributesCount(); ++i) model.AddAttribute(staging.GetAttribute(i), false);
+    for (std::size_t i = 0; i < staging.AttributesCount(); ++i)
+        model.AddAttribute(staging.GetAttribute(i), false);
     model.AddItems(items);
-    if (indicator) indicator->Success();
+    if (indicator)
+        indicator->Success();
     return true;
 }
 

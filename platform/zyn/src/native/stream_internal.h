@@ -32,6 +32,6 @@ struct TapeOps {
 
 } // namespace zyn::detail
 
-#define ZYN_REGISTER_STREAM_CLASS(T)                                                                   \
-    static TapeClass zynTapeClass_##T("class " #T, Math::MathID(), &zyn::detail::TapeOps<T>::Build, \
+#define ZYN_REGISTER_STREAM_CLASS(T)                                                                               \
+    static TapeClass zynTapeClass_##T("class " #T, Math::MathID(), &zyn::detail::TapeOps<T>::Build,                \
                                       &zyn::detail::TapeOps<T>::Cast, &T::Read, &T::Write)

@@ -7,10 +7,10 @@
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
-#include <Standard_ErrorHandler.hxx>
-#include <STEPCAFControl_Controller.hxx>
-#include <Standard_Failure.hxx>
 #include <Poly_Triangulation.hxx>
+#include <STEPCAFControl_Controller.hxx>
+#include <Standard_ErrorHandler.hxx>
+#include <Standard_Failure.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <gp_Trsf.hxx>
 
@@ -25,10 +25,11 @@ namespace zyn::detail {
 
 namespace {
 
-std::atomic<int> gLogLevel{1000};  // above every gravity: quiet
+std::atomic<int> gLogLevel{1000}; // above every gravity: quiet
 
 // Feeds OCCT's messenger into our log instead of standard output.
-class LogPrinter : public Message_Printer {
+class LogPrinter : public Message_Printer
+{
 protected:
     void send(const TCollection_AsciiString& text, const Message_Gravity gravity) const override
     {
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 void Log(int level, const std::string& text)
 {
@@ -45,8 +46,14 @@ void Log(int level, const std::string& text)
     std::fprintf(stderr, "zyn: %s\n", text.c_str());
 }
 
-void SetLogLevel(int level) { gLogLevel.store(level); }
-int LogLevel() { return gLogLevel.load(); }
+void SetLogLevel(int level)
+{
+    gLogLevel.store(level);
+}
+int LogLevel()
+{
+    return gLogLevel.load();
+}
 
 void EnsureInit()
 {
@@ -61,7 +68,9 @@ void EnsureInit()
 
         // The error handler makes its process-wide mutex on first use, unguarded: make it here,
         // before meshing threads race to do it.
-        { Standard_ErrorHandler first; }
+        {
+            Standard_ErrorHandler first;
+        }
 
         // Controllers keep process-wide registries: initialise them before any thread reads.
         STEPCAFControl_Controller::Init();
@@ -113,14 +122,13 @@ bool RowsToTrsf(const double m[16], gp_Trsf& t)
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i]))
             return false;
-    if (std::abs(m[3]) > 1e-12 || std::abs(m[7]) > 1e-12 || std::abs(m[11]) > 1e-12 || std::abs(m[15] - 1.0) > 1e-12)
+    if (std::abs(m[3]) > 1e-12 || std::abs(m[7]) > 1e-12 || std::abs(m[11]) > 1e-12 ||
+        std::abs(m[15] - 1.0) > 1e-12)
         return false;
     try {
-        t.SetValues(m[0], m[4], m[8], m[12],
-                    m[1], m[5], m[9], m[13],
-                    m[2], m[6], m[10], m[14]);
+        t.SetValues(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2], m[6], m[10], m[14]);
     } catch (const Standard_Failure&) {
-        return false;  // not orthogonal up to a uniform scale
+        return false; // not orthogonal up to a uniform scale
     }
     return true;
 }
@@ -174,4 +182,4 @@ void AppendFaceTriangles(const Poly_Triangulation& tri, bool reversed, std::vect
     }
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

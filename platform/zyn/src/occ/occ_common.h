@@ -18,7 +18,7 @@ void EnsureInit();
 
 // Our logging sink for OCCT messages and our own diagnostics: standard error, quiet by default.
 void Log(int level, const std::string& text);
-void SetLogLevel(int level);  // messages of this level and above are printed; default: none
+void SetLogLevel(int level); // messages of this level and above are printed; default: none
 int LogLevel();
 
 // Colour packed as red + 256*green + 65536*blue, components in [0, 1].
@@ -27,7 +27,7 @@ void UnpackColor(std::uint32_t rgb, double& r, double& g, double& b);
 
 // Row-vector matrix (16 doubles, translation in elements 12..14) <-> gp_Trsf.
 void TrsfToRows(const gp_Trsf& t, double m[16]);
-bool RowsToTrsf(const double m[16], gp_Trsf& t);  // false when not a rigid motion (+ uniform scale)
+bool RowsToTrsf(const double m[16], gp_Trsf& t); // false when not a rigid motion (+ uniform scale)
 
 // Appends a face triangulation's nodes, moved by `trsf`, as x, y, z floats.
 void AppendFaceNodes(const Poly_Triangulation& tri, const gp_Trsf& trsf, std::vector<float>& xyz);
@@ -41,9 +41,17 @@ struct ProgressHooks {
     std::function<void(int count)> advance;
     std::function<bool()> cancel;
 
-    void Stage(MbeProgBarId_Converters id, int range) const { if (stage) stage(id, range); }
-    void Advance(int n) const { if (advance && n > 0) advance(n); }
+    void Stage(MbeProgBarId_Converters id, int range) const
+    {
+        if (stage)
+            stage(id, range);
+    }
+    void Advance(int n) const
+    {
+        if (advance && n > 0)
+            advance(n);
+    }
     bool Cancelled() const { return cancel && cancel(); }
 };
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -10,7 +10,8 @@ namespace zyn::detail {
 
 // Reports OCCT's position (0..1) as advances on a stage range of 100 and answers
 // UserBreak from the cancel hook.
-class ProgressBridge : public Message_ProgressIndicator {
+class ProgressBridge : public Message_ProgressIndicator
+{
 public:
     explicit ProgressBridge(const ProgressHooks& hooks) : m_hooks(hooks) {}
 
@@ -27,4 +28,4 @@ private:
     int m_reported = 0;
 };
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -26,7 +26,7 @@ struct SolidImpl {
     const TopoDS_Shape& Shape() const { return m_data->Shape(); }
 
     std::unique_ptr<ShapeData> m_data;
-    std::vector<MbFace*> m_faces;        // one reference each
+    std::vector<MbFace*> m_faces; // one reference each
     std::vector<MbEdge*> m_edges;
     std::vector<MbVertex*> m_vertices;
     MbShell* m_shell = nullptr;
@@ -43,11 +43,11 @@ private:
 // A solid over a shape (a solid, an open shell, or a compound of them).
 ZYN_API MbSolid* MakeSolid(const TopoDS_Shape& shape);
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 class MbMesh;
 
 namespace zyn::detail {
 // Adds grids, polygons and apexes; grids of faces that carry attributes get copies of them.
 void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, MbMesh& mesh);
-}
+} // namespace zyn::detail

@@ -32,7 +32,7 @@ void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, Mb
         for (std::size_t i = 0; i + 2 < p.points.size(); i += 3)
             poly.AddPoint(MbCartPoint3D(p.points[i], p.points[i + 1], p.points[i + 2]));
         if (p.seam)
-            poly.SetVisible(false);  // a closed face's seam is not a feature line
+            poly.SetVisible(false); // a closed face's seam is not a feature line
     }
     for (const VertexApex& a : src.apexes) {
         MbApex3D* apex = mesh.AddApex(MbCartPoint3D(a.point[0], a.point[1], a.point[2]));
@@ -41,7 +41,7 @@ void AppendShapeMesh(const ShapeMesh& src, const std::vector<MbFace*>* faces, Mb
     }
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 void MbSolid::CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const
 {

@@ -79,13 +79,14 @@ void SetName(const TDF_Label& label, const std::string& name)
         TDataStd_Name::Set(label, TCollection_ExtendedString(name.c_str(), Standard_True));
 }
 
-void SetColor(const Handle(XCAFDoc_ColorTool)& colors, const TDF_Label& label, const XColor& c)
+void SetColor(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label, const XColor& c)
 {
     if (!c.set)
         return;
     double r, g, b;
     UnpackColor(c.rgb, r, g, b);
-    colors->SetColor(label, Quantity_ColorRGBA(Quantity_Color(r, g, b, Quantity_TOC_RGB), c.alpha), XCAFDoc_ColorSurf);
+    colors->SetColor(label, Quantity_ColorRGBA(Quantity_Color(r, g, b, Quantity_TOC_RGB), c.alpha),
+                     XCAFDoc_ColorSurf);
 }
 
 bool IsIdentity(const gp_Trsf& t)
@@ -104,13 +105,12 @@ struct NamedComponent {
     bool used = false;
 };
 
-class DocBuilder {
+class DocBuilder
+{
 public:
-    DocBuilder(const XDoc& in, const Handle(TDocStd_Document)& doc)
-        : m_in(in),
-          m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
-          m_colors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
-          m_labels(in.nodes.size()),
+    DocBuilder(const XDoc& in, const Handle(TDocStd_Document) & doc)
+        : m_in(in), m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
+          m_colors(XCAFDoc_DocumentTool::ColorTool(doc->Main())), m_labels(in.nodes.size()),
           m_referenced(in.nodes.size(), false)
     {
         for (const XNode& n : in.nodes)
@@ -206,7 +206,7 @@ private:
     std::vector<NamedComponent> m_identity;
 };
 
-std::string ProductName(const Handle(StepBasic_ProductDefinition)& pd)
+std::string ProductName(const Handle(StepBasic_ProductDefinition) & pd)
 {
     if (pd.IsNull() || pd->Formation().IsNull() || pd->Formation()->OfProduct().IsNull() ||
         pd->Formation()->OfProduct()->Name().IsNull())
@@ -243,8 +243,8 @@ void RestoreOccurrenceNames(STEPControl_Writer& writer, std::vector<NamedCompone
 }
 
 // Collects placed triangles of every part for the triangle formats.
-void CollectTriangles(const XDoc& in, int node, const gp_Trsf& trsf, double sag, int depth,
-                      std::vector<float>& pts, std::vector<std::uint32_t>& tris)
+void CollectTriangles(const XDoc& in, int node, const gp_Trsf& trsf, double sag, int depth, std::vector<float>& pts,
+                      std::vector<std::uint32_t>& tris)
 {
     if (node < 0 || static_cast<std::size_t>(node) >= in.nodes.size() || depth > 64)
         return;
@@ -343,7 +343,7 @@ MbeConvResType WriteStl(const XDoc& in, const std::string& path, double sag, con
     return ok && closed ? cnv_Success : cnv_Error;
 }
 
-}  // namespace
+} // namespace
 
 MbeConvResType WriteExchange(MbeModelExchangeFormat format, const XDoc& in, const std::string& path, double sag,
                              const ProgressHooks& hooks)
@@ -402,4 +402,4 @@ MbeConvResType WriteExchange(MbeModelExchangeFormat format, const XDoc& in, cons
     return cnv_Error;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -31,8 +31,12 @@ MbCube& MbCube::operator|=(const MbCartPoint3D& p)
         pmin = pmax = p;
         return *this;
     }
-    pmin.x = std::min(pmin.x, p.x); pmin.y = std::min(pmin.y, p.y); pmin.z = std::min(pmin.z, p.z);
-    pmax.x = std::max(pmax.x, p.x); pmax.y = std::max(pmax.y, p.y); pmax.z = std::max(pmax.z, p.z);
+    pmin.x = std::min(pmin.x, p.x);
+    pmin.y = std::min(pmin.y, p.y);
+    pmin.z = std::min(pmin.z, p.z);
+    pmax.x = std::max(pmax.x, p.x);
+    pmax.y = std::max(pmax.y, p.y);
+    pmax.z = std::max(pmax.z, p.z);
     return *this;
 }
 
@@ -50,7 +54,10 @@ MbCartPoint3D MbCube::GetCenter() const
     return MbCartPoint3D((pmin.x + pmax.x) * 0.5, (pmin.y + pmax.y) * 0.5, (pmin.z + pmax.z) * 0.5);
 }
 
-double MbCube::GetDiagonal() const { return IsEmpty() ? 0.0 : pmin.DistanceToPoint(pmax); }
+double MbCube::GetDiagonal() const
+{
+    return IsEmpty() ? 0.0 : pmin.DistanceToPoint(pmax);
+}
 
 MbCartPoint3D MbCube::GetVertex(std::size_t i) const
 {
@@ -138,9 +145,15 @@ void MbCube::ProjectionRect(const MbPlacement3D& place, MbRect& rect) const
 
 bool MbCube::Contains(const MbCartPoint3D& p, double tol) const
 {
-    return !IsEmpty() && p.x >= pmin.x - tol && p.x <= pmax.x + tol && p.y >= pmin.y - tol &&
-           p.y <= pmax.y + tol && p.z >= pmin.z - tol && p.z <= pmax.z + tol;
+    return !IsEmpty() && p.x >= pmin.x - tol && p.x <= pmax.x + tol && p.y >= pmin.y - tol && p.y <= pmax.y + tol &&
+           p.z >= pmin.z - tol && p.z <= pmax.z + tol;
 }
 
-void* MbCube::operator new(std::size_t size) { return ::operator new(size); }
-void MbCube::operator delete(void* p) noexcept { ::operator delete(p); }
+void* MbCube::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+void MbCube::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
+}

@@ -9,19 +9,27 @@ namespace Math {
 
 double visualSag = 0.1;
 
-unsigned int MathID() { return 0x5A594E00u; }
+unsigned int MathID()
+{
+    return 0x5A594E00u;
+}
 
 namespace {
 std::atomic<int> g_multithreadedMode{mtm_Items};
 }
 
-MbeMultithreadedMode MultithreadedMode() { return static_cast<MbeMultithreadedMode>(g_multithreadedMode.load()); }
+MbeMultithreadedMode MultithreadedMode()
+{
+    return static_cast<MbeMultithreadedMode>(g_multithreadedMode.load());
+}
 
 void SetMultithreadedMode(MbeMultithreadedMode mode)
 {
     int m = static_cast<int>(mode);
-    if (m < mtm_Off) m = mtm_Off;
-    if (m > mtm_Max) m = mtm_Max;
+    if (m < mtm_Off)
+        m = mtm_Off;
+    if (m > mtm_Max)
+        m = mtm_Max;
     g_multithreadedMode.store(m);
 }
 
@@ -62,7 +70,19 @@ void ToSpherical(double& a, double& b, double& c)
 
 } // namespace
 
-void SphericalToCartesian(MbVector3D& v) { ToCartesian(v.x, v.y, v.z); }
-void CartesianToSpherical(MbVector3D& v) { ToSpherical(v.x, v.y, v.z); }
-void SphericalToCartesian(MbCartPoint3D& p) { ToCartesian(p.x, p.y, p.z); }
-void CartesianToSpherical(MbCartPoint3D& p) { ToSpherical(p.x, p.y, p.z); }
+void SphericalToCartesian(MbVector3D& v)
+{
+    ToCartesian(v.x, v.y, v.z);
+}
+void CartesianToSpherical(MbVector3D& v)
+{
+    ToSpherical(v.x, v.y, v.z);
+}
+void SphericalToCartesian(MbCartPoint3D& p)
+{
+    ToCartesian(p.x, p.y, p.z);
+}
+void CartesianToSpherical(MbCartPoint3D& p)
+{
+    ToSpherical(p.x, p.y, p.z);
+}

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "value/geom_util.h"
 #include "zyn/mesh.h"
 #include "zyn/registrators.h"
-#include "value/geom_util.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ void MbCurve3D::Tangent(double t, MbVector3D& v) const
     v.Normalize();
 }
 
-bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool, const std::pair<double, double>* range) const
+bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool,
+                                    const std::pair<double, double>* range) const
 {
     // Sampling followed by golden-section refinement: good for smooth curves without an
     // analytic projection of their own.
@@ -55,7 +56,10 @@ bool MbCurve3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool, con
     for (std::size_t i = 0; i <= n; ++i) {
         const double s = t0 + (t1 - t0) * double(i) / double(n);
         const double d = p.DistanceToPoint2(_PointOn(s));
-        if (d < best) { best = d; bestT = s; }
+        if (d < best) {
+            best = d;
+            bestT = s;
+        }
     }
     const double step = (t1 - t0) / double(n);
     double a = std::max(t0, bestT - step), b = std::min(t1, bestT + step);
@@ -154,7 +158,8 @@ MbLine3D::MbLine3D(const MbCartPoint3D& origin, const MbVector3D& direction) : m
 
 MbLine3D::~MbLine3D() = default;
 
-bool MbLine3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool, const std::pair<double, double>* range) const
+bool MbLine3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool,
+                                   const std::pair<double, double>* range) const
 {
     t = (p - m_origin) * m_dir;
     if (range) {
@@ -240,7 +245,8 @@ MbArc3D::MbArc3D(const MbPlacement3D& place, double r1, double r2, double angle)
     SetRange(0.0, angle);
 }
 
-MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbCartPoint3D& p2, int sense, bool closed)
+MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbCartPoint3D& p2, int sense,
+                 bool closed)
 {
     const MbVector3D u(centre, p1), w(centre, p2);
     m_a = m_b = u.Length();
@@ -276,7 +282,8 @@ MbArc3D::MbArc3D(const MbCartPoint3D& centre, const MbCartPoint3D& p1, const MbC
     SetRange(0.0, angle);
 }
 
-MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : m_a(std::fabs(arc.GetMajorRadius())), m_b(std::fabs(arc.GetMinorRadius()))
+MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place)
+    : m_a(std::fabs(arc.GetMajorRadius())), m_b(std::fabs(arc.GetMinorRadius()))
 {
     const MbPlacement& p2 = arc.GetPlacement();
     const MbCartPoint3D origin = place.PointOn(p2.GetOrigin().x, p2.GetOrigin().y);
@@ -304,9 +311,15 @@ MbArc3D::MbArc3D(const MbArc& arc, const MbPlacement3D& place) : m_a(std::fabs(a
 
 MbArc3D::~MbArc3D() = default;
 
-bool MbArc3D::IsCircle(double tol) const { return std::fabs(m_a - m_b) <= tol; }
+bool MbArc3D::IsCircle(double tol) const
+{
+    return std::fabs(m_a - m_b) <= tol;
+}
 
-double MbArc3D::GetRadius() const { return IsCircle(Math::metricRegion) ? 0.5 * (m_a + m_b) : 0.0; }
+double MbArc3D::GetRadius() const
+{
+    return IsCircle(Math::metricRegion) ? 0.5 * (m_a + m_b) : 0.0;
+}
 
 bool MbArc3D::GetCircleAxis(MbAxis3D& axis) const
 {
@@ -316,14 +329,18 @@ bool MbArc3D::GetCircleAxis(MbAxis3D& axis) const
     return true;
 }
 
-void MbArc3D::PointOn(double t, MbCartPoint3D& p) const { p = m_place.PointOn(m_a * std::cos(t), m_b * std::sin(t)); }
+void MbArc3D::PointOn(double t, MbCartPoint3D& p) const
+{
+    p = m_place.PointOn(m_a * std::cos(t), m_b * std::sin(t));
+}
 
 void MbArc3D::FirstDer(double t, MbVector3D& v) const
 {
     v = m_place.GetAxisX() * (-m_a * std::sin(t)) + m_place.GetAxisY() * (m_b * std::cos(t));
 }
 
-bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext, const std::pair<double, double>* range) const
+bool MbArc3D::NearPointProjection(const MbCartPoint3D& p, double& t, bool ext,
+                                  const std::pair<double, double>* range) const
 {
     double x, y;
     m_place.PointProjection(p, x, y);

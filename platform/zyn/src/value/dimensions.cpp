@@ -51,7 +51,8 @@ bool MbDimension::IsSame(const MbSpaceItem& other, double accuracy) const
 
 double MbDimension::DistanceToPoint(const MbCartPoint3D& p) const
 {
-    return std::min({p.DistanceToPoint(m_first), p.DistanceToPoint(m_second), p.DistanceToPoint(m_place.GetOrigin())});
+    return std::min(
+        {p.DistanceToPoint(m_first), p.DistanceToPoint(m_second), p.DistanceToPoint(m_place.GetOrigin())});
 }
 
 void MbDimension::AddYourGabaritTo(MbCube& cube) const
@@ -80,26 +81,36 @@ MbLinearDimension::MbLinearDimension(const MbCartPoint3D& p1, const MbCartPoint3
 
 MbLinearDimension::~MbLinearDimension() = default;
 
-MbLinearDimension* MbLinearDimension::Duplicate(MbRegDuplicate* reg) const { return DuplicateOf(*this, reg); }
+MbLinearDimension* MbLinearDimension::Duplicate(MbRegDuplicate* reg) const
+{
+    return DuplicateOf(*this, reg);
+}
 
-MbAngularDimension::MbAngularDimension(const MbCartPoint3D& vertex, const MbCartPoint3D& a1, const MbCartPoint3D& a2)
+MbAngularDimension::MbAngularDimension(const MbCartPoint3D& vertex, const MbCartPoint3D& a1,
+                                       const MbCartPoint3D& a2)
     : MbDimension(a1, a2, PlaneFrame(vertex, a1, a2, MbVector3D(vertex, a1)))
 {
 }
 
 MbAngularDimension::~MbAngularDimension() = default;
 
-MbAngularDimension* MbAngularDimension::Duplicate(MbRegDuplicate* reg) const { return DuplicateOf(*this, reg); }
+MbAngularDimension* MbAngularDimension::Duplicate(MbRegDuplicate* reg) const
+{
+    return DuplicateOf(*this, reg);
+}
 
-MbRadialDimension::MbRadialDimension(const MbCartPoint3D& centre, const MbCartPoint3D& p, const MbPlacement3D& place,
-                                     bool diameter)
+MbRadialDimension::MbRadialDimension(const MbCartPoint3D& centre, const MbCartPoint3D& p,
+                                     const MbPlacement3D& place, bool diameter)
     : MbDimension(centre, p, place), m_diameter(diameter)
 {
 }
 
 MbRadialDimension::~MbRadialDimension() = default;
 
-MbRadialDimension* MbRadialDimension::Duplicate(MbRegDuplicate* reg) const { return DuplicateOf(*this, reg); }
+MbRadialDimension* MbRadialDimension::Duplicate(MbRegDuplicate* reg) const
+{
+    return DuplicateOf(*this, reg);
+}
 
 bool MbRadialDimension::IsSame(const MbSpaceItem& other, double accuracy) const
 {
@@ -122,13 +133,31 @@ void MbRadialDimension::Read(reader& in, MbRadialDimension* dim)
 namespace {
 
 template <class T>
-TapeBase* Build() { return new T(tapeInit); }
+TapeBase* Build()
+{
+    return new T(tapeInit);
+}
 template <class T>
-T* Cast(const TapeBase* b) { return dynamic_cast<T*>(const_cast<TapeBase*>(b)); }
-void ReadLinear(reader& in, MbLinearDimension* d) { MbDimension::Read(in, d); }
-void WriteLinear(writer& out, const MbLinearDimension* d) { MbDimension::Write(out, d); }
-void ReadAngular(reader& in, MbAngularDimension* d) { MbDimension::Read(in, d); }
-void WriteAngular(writer& out, const MbAngularDimension* d) { MbDimension::Write(out, d); }
+T* Cast(const TapeBase* b)
+{
+    return dynamic_cast<T*>(const_cast<TapeBase*>(b));
+}
+void ReadLinear(reader& in, MbLinearDimension* d)
+{
+    MbDimension::Read(in, d);
+}
+void WriteLinear(writer& out, const MbLinearDimension* d)
+{
+    MbDimension::Write(out, d);
+}
+void ReadAngular(reader& in, MbAngularDimension* d)
+{
+    MbDimension::Read(in, d);
+}
+void WriteAngular(writer& out, const MbAngularDimension* d)
+{
+    MbDimension::Write(out, d);
+}
 
 const TapeClass linearClass("class MbLinearDimension", Math::MathID(), &Build<MbLinearDimension>,
                             &Cast<MbLinearDimension>, &ReadLinear, &WriteLinear);

@@ -37,17 +37,25 @@ void MbMatrix3D::SetRow(std::size_t i, const MbVector3D& v)
 {
     if (i >= 4)
         return;
-    m_el[i][0] = v.x; m_el[i][1] = v.y; m_el[i][2] = v.z;
+    m_el[i][0] = v.x;
+    m_el[i][1] = v.y;
+    m_el[i][2] = v.z;
     m_status = notClassified;
 }
 
-void MbMatrix3D::SetRow(std::size_t i, const MbCartPoint3D& p) { SetRow(i, MbVector3D(p)); }
+void MbMatrix3D::SetRow(std::size_t i, const MbCartPoint3D& p)
+{
+    SetRow(i, MbVector3D(p));
+}
 
 void MbMatrix3D::SetRow(std::size_t i, double a, double b, double c, double d)
 {
     if (i >= 4)
         return;
-    m_el[i][0] = a; m_el[i][1] = b; m_el[i][2] = c; m_el[i][3] = d;
+    m_el[i][0] = a;
+    m_el[i][1] = b;
+    m_el[i][2] = c;
+    m_el[i][3] = d;
     m_status = notClassified;
 }
 
@@ -102,7 +110,10 @@ MbMatrix3D& MbMatrix3D::RotateAbout(const MbVector3D& axis, double angle)
     return *this *= x;
 }
 
-MbMatrix3D& MbMatrix3D::Scale(double s) { return Scale(s, s, s); }
+MbMatrix3D& MbMatrix3D::Scale(double s)
+{
+    return Scale(s, s, s);
+}
 
 MbMatrix3D& MbMatrix3D::Scale(double sx, double sy, double sz)
 {
@@ -197,5 +208,11 @@ bool MbMatrix3D::IsSame(const MbMatrix3D& m, double acc) const
     return true;
 }
 
-void* MbMatrix3D::operator new(std::size_t size) { return ::operator new(size); }
-void MbMatrix3D::operator delete(void* p) noexcept { ::operator delete(p); }
+void* MbMatrix3D::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+void MbMatrix3D::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
+}

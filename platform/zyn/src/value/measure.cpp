@@ -52,7 +52,8 @@ bool LineLineNearestPoints(const MbLine3D& line1, const MbLine3D& line2, double&
     return true;
 }
 
-bool LinePlaneNearestPoints(const MbLine3D& line, const MbPlane& plane, double& t, double& u, double& v, double& dist)
+bool LinePlaneNearestPoints(const MbLine3D& line, const MbPlane& plane, double& t, double& u, double& v,
+                            double& dist)
 {
     const MbVector3D& n = plane.GetPlacement().GetAxisZ();
     const double dn = line.GetDirection() * n;

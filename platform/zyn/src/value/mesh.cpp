@@ -73,7 +73,9 @@ bool MbGrid::GetTriangleIndex(std::size_t t, std::uint32_t& i0, std::uint32_t& i
     const std::size_t n = m_points.size();
     if (tri[0] >= n || tri[1] >= n || tri[2] >= n)
         return false;
-    i0 = tri[0]; i1 = tri[1]; i2 = tri[2];
+    i0 = tri[0];
+    i1 = tri[1];
+    i2 = tri[2];
     return true;
 }
 
@@ -86,7 +88,10 @@ bool MbGrid::GetQuadrangleIndex(std::size_t q, std::uint32_t& i0, std::uint32_t&
     const std::size_t n = m_points.size();
     if (quad[0] >= n || quad[1] >= n || quad[2] >= n || quad[3] >= n)
         return false;
-    i0 = quad[0]; i1 = quad[1]; i2 = quad[2]; i3 = quad[3];
+    i0 = quad[0];
+    i1 = quad[1];
+    i2 = quad[2];
+    i3 = quad[3];
     return true;
 }
 
@@ -460,8 +465,14 @@ void MbMesh::Read(reader& in, MbMesh* mesh)
 
 namespace {
 
-TapeBase* BuildMesh() { return new MbMesh(tapeInit); }
-MbMesh* CastMesh(const TapeBase* b) { return dynamic_cast<MbMesh*>(const_cast<TapeBase*>(b)); }
+TapeBase* BuildMesh()
+{
+    return new MbMesh(tapeInit);
+}
+MbMesh* CastMesh(const TapeBase* b)
+{
+    return dynamic_cast<MbMesh*>(const_cast<TapeBase*>(b));
+}
 
 const TapeClass meshClass("class MbMesh", Math::MathID(), &BuildMesh, &CastMesh, &MbMesh::Read, &MbMesh::Write);
 

@@ -30,7 +30,8 @@ MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axis
     Orthonormalise(z, AnyPerpendicular(z));
 }
 
-MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axisZ, const MbVector3D& axisX, bool left)
+MbPlacement3D::MbPlacement3D(const MbCartPoint3D& origin, const MbVector3D& axisZ, const MbVector3D& axisX,
+                             bool left)
     : m_origin(origin), m_left(left)
 {
     Orthonormalise(axisZ, axisX);
@@ -65,7 +66,10 @@ MbPlacement3D& MbPlacement3D::Transform(const MbMatrix3D& m)
     return *this;
 }
 
-MbMatrix3D MbPlacement3D::GetMatrixFrom() const { return MbMatrix3D(m_axisX, m_axisY, m_axisZ, m_origin); }
+MbMatrix3D MbPlacement3D::GetMatrixFrom() const
+{
+    return MbMatrix3D(m_axisX, m_axisY, m_axisZ, m_origin);
+}
 
 MbMatrix3D MbPlacement3D::GetMatrixInto() const
 {
@@ -79,7 +83,10 @@ MbMatrix3D MbPlacement3D::GetMatrixInto() const
     return m;
 }
 
-double MbPlacement3D::DistanceToPoint(const MbCartPoint3D& p) const { return std::fabs((p - m_origin) * m_axisZ); }
+double MbPlacement3D::DistanceToPoint(const MbCartPoint3D& p) const
+{
+    return std::fabs((p - m_origin) * m_axisZ);
+}
 
 int MbPlacement3D::PointRelative(const MbCartPoint3D& p, double tol) const
 {
@@ -104,8 +111,14 @@ bool MbPlacement3D::IsSame(const MbPlacement3D& p, double acc) const
            m_axisZ.IsSame(p.m_axisZ, acc);
 }
 
-void* MbPlacement3D::operator new(std::size_t size) { return ::operator new(size); }
-void MbPlacement3D::operator delete(void* p) noexcept { ::operator delete(p); }
+void* MbPlacement3D::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+void MbPlacement3D::operator delete(void* p) noexcept
+{
+    ::operator delete(p);
+}
 
 void MbAxis3D::Transform(const MbMatrix3D& m)
 {

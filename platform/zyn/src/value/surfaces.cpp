@@ -10,11 +10,20 @@
 
 MbSurface::~MbSurface() = default;
 
-bool MbSurface::DistanceToCurve(const MbCurve3D&, double&, double&, double&, double&) const { return false; }
+bool MbSurface::DistanceToCurve(const MbCurve3D&, double&, double&, double&, double&) const
+{
+    return false;
+}
 
-bool MbSurface::DistanceToSurface(const MbSurface&, double&, double&, double&, double&, double&) const { return false; }
+bool MbSurface::DistanceToSurface(const MbSurface&, double&, double&, double&, double&, double&) const
+{
+    return false;
+}
 
-bool MbSurface::GetPlacement(MbPlacement3D&, bool) const { return false; }
+bool MbSurface::GetPlacement(MbPlacement3D&, bool) const
+{
+    return false;
+}
 
 double MbSurface::DistanceToPoint(const MbCartPoint3D& p) const
 {
@@ -148,8 +157,8 @@ void IntersectArc(const MbPlane& plane, const MbArc3D& arc, double offset, std::
 }
 
 // Any other curve: sign changes of the distance over a sampling, refined by bisection.
-void IntersectSampled(const MbPlane& plane, const MbCurve3D& curve, double offset, std::vector<MbCartPoint3D>& points,
-                      std::vector<double>& params)
+void IntersectSampled(const MbPlane& plane, const MbCurve3D& curve, double offset,
+                      std::vector<MbCartPoint3D>& points, std::vector<double>& params)
 {
     const double t0 = curve.GetTMin(), t1 = curve.GetTMax();
     if (!std::isfinite(t0) || !std::isfinite(t1) || t1 < t0)
@@ -179,7 +188,11 @@ void IntersectSampled(const MbPlane& plane, const MbCurve3D& curve, double offse
             for (int it = 0; it < 80 && b - a > Math::paramPrecision; ++it) {
                 const double m = 0.5 * (a + b);
                 const double fm = plane.SignedDistance(curve._PointOn(m));
-                if ((fm < 0.0) == (fa < 0.0)) { a = m; fa = fm; } else b = m;
+                if ((fm < 0.0) == (fa < 0.0)) {
+                    a = m;
+                    fa = fm;
+                } else
+                    b = m;
             }
             ts.push_back(0.5 * (a + b));
         }
@@ -205,7 +218,8 @@ void IntersectAny(const MbPlane& plane, const MbCurve3D& curve, double offset, s
             const std::size_t before = params.size();
             IntersectAny(plane, *seg, start - seg->GetTMin(), points, params);
             // A joint hit twice (end of one segment, start of the next) counts once.
-            if (before > 0 && params.size() > before && points[before].IsSame(points[before - 1], Math::LengthEps)) {
+            if (before > 0 && params.size() > before &&
+                points[before].IsSame(points[before - 1], Math::LengthEps)) {
                 points.erase(points.begin() + static_cast<std::ptrdiff_t>(before));
                 params.erase(params.begin() + static_cast<std::ptrdiff_t>(before));
             }
@@ -246,7 +260,10 @@ bool MbPlane::DistanceToCurve(const MbCurve3D& curve, double& u, double& v, doub
     for (std::size_t i = 0; i <= n; ++i) {
         const double s = t0 + (t1 - t0) * double(i) / double(n);
         const double d = std::fabs(SignedDistance(curve._PointOn(s)));
-        if (d < best) { best = d; bestT = s; }
+        if (d < best) {
+            best = d;
+            bestT = s;
+        }
     }
     const double step = (t1 - t0) / double(n);
     double a = std::max(t0, bestT - step), b = std::min(t1, bestT + step);

@@ -10,9 +10,13 @@ MbCartPoint3D& MbCartPoint3D::Transform(const MbMatrix3D& m)
     const double nz = x * m.El(0, 2) + y * m.El(1, 2) + z * m.El(2, 2) + m.El(3, 2);
     const double w = x * m.El(0, 3) + y * m.El(1, 3) + z * m.El(2, 3) + m.El(3, 3);
     if (w != 1.0 && std::fabs(w) > Math::lengthEpsilon) {
-        x = nx / w; y = ny / w; z = nz / w;
+        x = nx / w;
+        y = ny / w;
+        z = nz / w;
     } else {
-        x = nx; y = ny; z = nz;
+        x = nx;
+        y = ny;
+        z = nz;
     }
     return *this;
 }
@@ -22,7 +26,9 @@ MbVector3D& MbVector3D::Transform(const MbMatrix3D& m)
     const double nx = x * m.El(0, 0) + y * m.El(1, 0) + z * m.El(2, 0);
     const double ny = x * m.El(0, 1) + y * m.El(1, 1) + z * m.El(2, 1);
     const double nz = x * m.El(0, 2) + y * m.El(1, 2) + z * m.El(2, 2);
-    x = nx; y = ny; z = nz;
+    x = nx;
+    y = ny;
+    z = nz;
     return *this;
 }
 
@@ -58,6 +64,9 @@ MbHomogeneous3D& MbHomogeneous3D::Transform(const MbMatrix3D& m)
     double out[4];
     for (std::size_t j = 0; j < 4; ++j)
         out[j] = in[0] * m.El(0, j) + in[1] * m.El(1, j) + in[2] * m.El(2, j) + in[3] * m.El(3, j);
-    x = out[0]; y = out[1]; z = out[2]; w = out[3];
+    x = out[0];
+    y = out[1];
+    z = out[2];
+    w = out[3];
     return *this;
 }

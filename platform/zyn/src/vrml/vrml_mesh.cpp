@@ -13,19 +13,37 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const std::size_t kMaxColourGroups = 256;
-const int kRoundSegments = 32;   // primitives: segments around a full circle
+const int kRoundSegments = 32; // primitives: segments around a full circle
 
-VrmlVec Sub(const VrmlVec& a, const VrmlVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-VrmlVec Add(const VrmlVec& a, const VrmlVec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-VrmlVec Scale(const VrmlVec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const VrmlVec& a, const VrmlVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VrmlVec Sub(const VrmlVec& a, const VrmlVec& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+VrmlVec Add(const VrmlVec& a, const VrmlVec& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+VrmlVec Scale(const VrmlVec& a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+double Dot(const VrmlVec& a, const VrmlVec& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 VrmlVec Cross(const VrmlVec& a, const VrmlVec& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-double Length(const VrmlVec& a) { return std::sqrt(Dot(a, a)); }
+double Length(const VrmlVec& a)
+{
+    return std::sqrt(Dot(a, a));
+}
 
-bool Finite(const VrmlVec& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+bool Finite(const VrmlVec& a)
+{
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
 
 // Unit vector, or zero when the input has no direction.
 VrmlVec Unit(const VrmlVec& a)
@@ -55,9 +73,15 @@ struct P2 {
     double u = 0.0, v = 0.0;
 };
 
-double Cross2(const P2& o, const P2& a, const P2& b) { return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u); }
+double Cross2(const P2& o, const P2& a, const P2& b)
+{
+    return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u);
+}
 
-bool Same(const P2& a, const P2& b) { return a.u == b.u && a.v == b.v; }
+bool Same(const P2& a, const P2& b)
+{
+    return a.u == b.u && a.v == b.v;
+}
 
 // Inside or on the border of the counter-clockwise triangle abc.
 bool InTriangle(const P2& p, const P2& a, const P2& b, const P2& c, double eps)
@@ -74,7 +98,10 @@ std::uint32_t Channel(double c)
     return static_cast<std::uint32_t>(std::lround(c * 255.0));
 }
 
-std::uint32_t Pack(double r, double g, double b) { return Channel(r) | (Channel(g) << 8) | (Channel(b) << 16); }
+std::uint32_t Pack(double r, double g, double b)
+{
+    return Channel(r) | (Channel(g) << 8) | (Channel(b) << 16);
+}
 
 // An index given as a number: false when it is not a whole number in [0, count).
 bool Index(double v, std::size_t count, std::size_t& out)
@@ -97,7 +124,8 @@ std::vector<VrmlVec> Triples(const std::vector<double>* numbers)
 }
 
 // Numbers of the field `field` of the node in SFNode field `child`, when that node has the type.
-const std::vector<double>* ChildNumbers(const VrmlNode& node, const char* child, const char* type, const char* field)
+const std::vector<double>* ChildNumbers(const VrmlNode& node, const char* child, const char* type,
+                                        const char* field)
 {
     const VrmlNode* c = VrmlChild(node, child);
     if (!c || c->m_type != type)
@@ -127,7 +155,8 @@ struct VertexKeyHash {
 };
 
 // Collects triangles by colour and shares the points that agree in coordinate and normal.
-class GroupBuilder {
+class GroupBuilder
+{
 public:
     // `expected`: about how many points the first group will have.
     explicit GroupBuilder(VrmlLocalMesh& out, std::size_t expected = 0) : m_out(out), m_expected(expected) {}
@@ -215,9 +244,12 @@ bool LimitColours(std::vector<std::int64_t>& colours)
 
 // ---- IndexedFaceSet ----
 
-class FaceSet {
+class FaceSet
+{
 public:
-    FaceSet(const VrmlNode& node, VrmlMeshWork& work, VrmlLocalMesh& out) : m_node(node), m_work(work), m_out(out) {}
+    FaceSet(const VrmlNode& node, VrmlMeshWork& work, VrmlLocalMesh& out) : m_node(node), m_work(work), m_out(out)
+    {
+    }
 
     void Build()
     {
@@ -243,7 +275,7 @@ private:
         const std::vector<double>& idx = *m_index;
         std::vector<VrmlVec> polygon;
         std::vector<std::uint32_t> local;
-        std::size_t face = 0;   // faces as counted by the file, for per-face colours and normals
+        std::size_t face = 0; // faces as counted by the file, for per-face colours and normals
         std::size_t k = 0;
         m_faceStart.push_back(0);
         while (k < idx.size()) {
@@ -252,7 +284,7 @@ private:
                 ++k;
             const std::size_t end = k;
             if (k < idx.size())
-                ++k;   // the -1
+                ++k; // the -1
             // Corners with repeated neighbours dropped.
             const std::size_t first = m_cornerPos.size();
             bool bad = false;
@@ -455,14 +487,14 @@ private:
     const std::vector<double>* m_index = nullptr;
     bool m_ccw = true;
     // Corners of the kept faces, face by face.
-    std::vector<std::size_t> m_cornerPos;        // position in coordIndex
-    std::vector<std::uint32_t> m_cornerCoord;    // coordinate index
+    std::vector<std::size_t> m_cornerPos;     // position in coordIndex
+    std::vector<std::uint32_t> m_cornerCoord; // coordinate index
     std::vector<VrmlVec> m_cornerNormal;
-    std::vector<std::size_t> m_faceStart;        // first corner of each kept face, and the end
-    std::vector<std::size_t> m_faceNumber;       // the face's number in the file
-    std::vector<VrmlVec> m_faceNormal;           // unit, towards the front side
-    std::vector<std::uint32_t> m_triangles;      // corners, three per triangle, in polygon winding
-    std::vector<std::uint32_t> m_triangleFace;   // kept face of each triangle
+    std::vector<std::size_t> m_faceStart;      // first corner of each kept face, and the end
+    std::vector<std::size_t> m_faceNumber;     // the face's number in the file
+    std::vector<VrmlVec> m_faceNormal;         // unit, towards the front side
+    std::vector<std::uint32_t> m_triangles;    // corners, three per triangle, in polygon winding
+    std::vector<std::uint32_t> m_triangleFace; // kept face of each triangle
     std::vector<std::int64_t> m_triangleColour;
 };
 
@@ -526,14 +558,12 @@ void BuildPointSet(const VrmlNode& node, VrmlLocalMesh& out)
 
 // ---- primitives ----
 
-class Primitive {
+class Primitive
+{
 public:
     explicit Primitive(VrmlLocalMesh& out) : m_builder(out), m_group(m_builder.Group(-1)) {}
 
-    std::uint32_t Point(const VrmlVec& p, const VrmlVec& n)
-    {
-        return m_builder.Vertex(m_group, m_next++, p, n);
-    }
+    std::uint32_t Point(const VrmlVec& p, const VrmlVec& n) { return m_builder.Vertex(m_group, m_next++, p, n); }
     void Triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { m_builder.Triangle(m_group, a, b, c); }
     void Quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
     {
@@ -575,7 +605,10 @@ VrmlVec Vec3(const VrmlNode& node, const char* field, const VrmlVec& fallback)
 }
 
 // A positive finite size, or the default.
-double Size(double v, double fallback) { return (v > 0.0 && std::isfinite(v)) ? v : fallback; }
+double Size(double v, double fallback)
+{
+    return (v > 0.0 && std::isfinite(v)) ? v : fallback;
+}
 
 void BuildBox(const VrmlNode& node, VrmlLocalMesh& out)
 {
@@ -602,7 +635,7 @@ void BuildSphere(const VrmlNode& node, VrmlLocalMesh& out)
     Primitive p(out);
     std::vector<std::uint32_t> prev, cur;
     for (int s = 0; s <= stacks; ++s) {
-        const double phi = kPi * s / stacks;   // from +Y down
+        const double phi = kPi * s / stacks; // from +Y down
         cur.clear();
         for (int i = 0; i <= kRoundSegments; ++i) {
             const double a = 2.0 * kPi * i / kRoundSegments;
@@ -653,14 +686,15 @@ void BuildCone(const VrmlNode& node, VrmlLocalMesh& out)
             const VrmlVec n1 = Unit({std::sin(a1), slope, std::cos(a1)});
             const VrmlVec nm = Unit({std::sin(am), slope, std::cos(am)});
             p.Triangle(p.Point({r * std::sin(a0), -h / 2.0, r * std::cos(a0)}, n0),
-                       p.Point({r * std::sin(a1), -h / 2.0, r * std::cos(a1)}, n1), p.Point({0.0, h / 2.0, 0.0}, nm));
+                       p.Point({r * std::sin(a1), -h / 2.0, r * std::cos(a1)}, n1),
+                       p.Point({0.0, h / 2.0, 0.0}, nm));
         }
     }
     if (VrmlBool(node, "bottom", true))
         p.Disc(r, -h / 2.0, false);
 }
 
-}  // namespace
+} // namespace
 
 std::size_t VrmlElements(const VrmlLocalMesh& mesh)
 {
@@ -670,7 +704,8 @@ std::size_t VrmlElements(const VrmlLocalMesh& mesh)
     return n;
 }
 
-bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles, std::size_t& budget)
+bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
+                     std::size_t& budget)
 {
     const std::size_t n = polygon.size();
     if (n < 3)
@@ -692,7 +727,8 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
     }
     // A frame in the best-fit plane with u x v = normal, so the polygon runs counter-clockwise.
     const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-    const VrmlVec axis = (ax <= ay && ax <= az) ? VrmlVec{1, 0, 0} : (ay <= az ? VrmlVec{0, 1, 0} : VrmlVec{0, 0, 1});
+    const VrmlVec axis =
+        (ax <= ay && ax <= az) ? VrmlVec{1, 0, 0} : (ay <= az ? VrmlVec{0, 1, 0} : VrmlVec{0, 0, 1});
     const VrmlVec u = Unit(Cross(normal, axis));
     const VrmlVec v = Cross(normal, u);
     std::vector<P2> p(n);
@@ -746,15 +782,15 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
         const double turn = Cross2(p[a], p[i], p[c]);
         bool ear = false;
         if (std::fabs(turn) <= eps) {
-            ear = true;   // on a straight line or a spike: cutting it changes no area
+            ear = true; // on a straight line or a spike: cutting it changes no area
         } else if (turn > 0.0) {
             ear = true;
             budget -= remaining;
             for (std::uint32_t j = next[c]; j != a; j = next[j]) {
                 if (Same(p[j], p[a]) || Same(p[j], p[i]) || Same(p[j], p[c]))
-                    continue;   // the same point again, as where a bridge to a hole returns
+                    continue; // the same point again, as where a bridge to a hole returns
                 if (Cross2(p[prev[j]], p[j], p[next[j]]) > eps)
-                    continue;   // only reflex points can lie in an ear
+                    continue; // only reflex points can lie in an ear
                 if (InTriangle(p[j], p[a], p[i], p[c], eps)) {
                     ear = false;
                     break;
@@ -804,4 +840,4 @@ VrmlGeometryKind VrmlBuildGeometry(const VrmlNode& geometry, VrmlMeshWork& work,
     return VrmlGeometryKind::kMesh;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -16,22 +16,22 @@ struct VrmlVec {
 // Triangles of one colour: the grid of a mesh item.
 struct VrmlMeshGroup {
     bool m_hasColour = false;
-    std::uint32_t m_rgb = 0;          // red + 256*green + 65536*blue
-    std::vector<float> m_points;      // xyz
-    std::vector<float> m_normals;     // xyz, one per point
+    std::uint32_t m_rgb = 0;      // red + 256*green + 65536*blue
+    std::vector<float> m_points;  // xyz
+    std::vector<float> m_normals; // xyz, one per point
     std::vector<std::uint32_t> m_triangles;
 };
 
 // A polyline of an IndexedLineSet.
 struct VrmlPolyline {
-    std::int64_t m_colour = -1;     // packed like VrmlMeshGroup::m_rgb; -1: none of its own
-    std::vector<double> m_points;   // xyz, two points or more
+    std::int64_t m_colour = -1;   // packed like VrmlMeshGroup::m_rgb; -1: none of its own
+    std::vector<double> m_points; // xyz, two points or more
 };
 
 struct VrmlLocalMesh {
     std::vector<VrmlMeshGroup> m_groups;
     std::vector<VrmlPolyline> m_polylines;
-    std::vector<double> m_apexes;   // xyz of a PointSet's points
+    std::vector<double> m_apexes; // xyz of a PointSet's points
     std::size_t m_triangles = 0;
     std::size_t m_badFaces = 0;        // faces that name coordinates the node does not have
     bool m_roughTriangulation = false; // the work budget ran out; remaining concave faces were fanned
@@ -40,15 +40,16 @@ struct VrmlLocalMesh {
 
 // Work left for the costly steps of one read, shared by all nodes.
 struct VrmlMeshWork {
-    std::size_t m_earClipBudget = 0;   // steps and point-in-triangle tests
-    std::size_t m_smoothBudget = 0;    // face-normal comparisons for crease angles
+    std::size_t m_earClipBudget = 0; // steps and point-in-triangle tests
+    std::size_t m_smoothBudget = 0;  // face-normal comparisons for crease angles
 };
 
 // Triangulates one polygon, keeping its winding; indices refer to `polygon`. Concave polygons
 // are ear-clipped in their best-fit plane. Each step and each point test spends one unit of
 // `budget`; once it is spent the rest is fanned and the answer is false. Polygons without area
 // give no triangles.
-bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles, std::size_t& budget);
+bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
+                     std::size_t& budget);
 
 enum class VrmlGeometryKind { kMesh, kUnsupported };
 
@@ -60,4 +61,4 @@ enum class VrmlGeometryKind { kMesh, kUnsupported };
 // Extrusion, Text, unknown types).
 VrmlGeometryKind VrmlBuildGeometry(const VrmlNode& geometry, VrmlMeshWork& work, VrmlLocalMesh& out);
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

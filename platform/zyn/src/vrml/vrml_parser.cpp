@@ -16,10 +16,14 @@ std::size_t VrmlValue::Count() const
 {
     switch (m_kind) {
     case VrmlValueKind::kNumbers:
-    case VrmlValueKind::kBools: return m_numbers ? m_numbers->size() : 0;
-    case VrmlValueKind::kStrings: return m_strings ? m_strings->size() : 0;
-    case VrmlValueKind::kNodes: return m_nodes ? m_nodes->size() : 0;
-    case VrmlValueKind::kNone: break;
+    case VrmlValueKind::kBools:
+        return m_numbers ? m_numbers->size() : 0;
+    case VrmlValueKind::kStrings:
+        return m_strings ? m_strings->size() : 0;
+    case VrmlValueKind::kNodes:
+        return m_nodes ? m_nodes->size() : 0;
+    case VrmlValueKind::kNone:
+        break;
     }
     return 0;
 }
@@ -97,14 +101,60 @@ namespace {
 
 // The node types of VRML97, sorted.
 constexpr std::string_view kBuiltinTypes[] = {
-    "Anchor", "Appearance", "AudioClip", "Background", "Billboard", "Box", "Collision", "Color",
-    "ColorInterpolator", "Cone", "Coordinate", "CoordinateInterpolator", "Cylinder", "CylinderSensor",
-    "DirectionalLight", "ElevationGrid", "Extrusion", "Fog", "FontStyle", "Group", "ImageTexture",
-    "IndexedFaceSet", "IndexedLineSet", "Inline", "LOD", "Material", "MovieTexture", "NavigationInfo",
-    "Normal", "NormalInterpolator", "OrientationInterpolator", "PixelTexture", "PlaneSensor", "PointLight",
-    "PointSet", "PositionInterpolator", "ProximitySensor", "ScalarInterpolator", "Script", "Shape", "Sound",
-    "Sphere", "SphereSensor", "SpotLight", "Switch", "Text", "TextureCoordinate", "TextureTransform",
-    "TimeSensor", "TouchSensor", "Transform", "Viewpoint", "VisibilitySensor", "WorldInfo",
+    "Anchor",
+    "Appearance",
+    "AudioClip",
+    "Background",
+    "Billboard",
+    "Box",
+    "Collision",
+    "Color",
+    "ColorInterpolator",
+    "Cone",
+    "Coordinate",
+    "CoordinateInterpolator",
+    "Cylinder",
+    "CylinderSensor",
+    "DirectionalLight",
+    "ElevationGrid",
+    "Extrusion",
+    "Fog",
+    "FontStyle",
+    "Group",
+    "ImageTexture",
+    "IndexedFaceSet",
+    "IndexedLineSet",
+    "Inline",
+    "LOD",
+    "Material",
+    "MovieTexture",
+    "NavigationInfo",
+    "Normal",
+    "NormalInterpolator",
+    "OrientationInterpolator",
+    "PixelTexture",
+    "PlaneSensor",
+    "PointLight",
+    "PointSet",
+    "PositionInterpolator",
+    "ProximitySensor",
+    "ScalarInterpolator",
+    "Script",
+    "Shape",
+    "Sound",
+    "Sphere",
+    "SphereSensor",
+    "SpotLight",
+    "Switch",
+    "Text",
+    "TextureCoordinate",
+    "TextureTransform",
+    "TimeSensor",
+    "TouchSensor",
+    "Transform",
+    "Viewpoint",
+    "VisibilitySensor",
+    "WorldInfo",
 };
 
 bool IsBuiltin(std::string_view type)
@@ -118,7 +168,7 @@ struct Token {
     Tok m_kind = Tok::kEnd;
     std::string_view m_text;
     double m_number = 0.0;
-    std::string m_string;   // decoded text of a string
+    std::string m_string; // decoded text of a string
     int m_line = 1;
 };
 
@@ -128,9 +178,12 @@ const std::size_t kMaxShownToken = 40;
 std::string Shown(const Token& t)
 {
     switch (t.m_kind) {
-    case Tok::kEnd: return "the end of the file";
-    case Tok::kString: return "a string";
-    default: break;
+    case Tok::kEnd:
+        return "the end of the file";
+    case Tok::kString:
+        return "a string";
+    default:
+        break;
     }
     std::string s = "'";
     for (std::size_t i = 0; i < t.m_text.size() && i < kMaxShownToken; ++i) {
@@ -142,7 +195,10 @@ std::string Shown(const Token& t)
     return s + "'";
 }
 
-bool IsSpace(unsigned char c) { return c <= 0x20 || c == ','; }
+bool IsSpace(unsigned char c)
+{
+    return c <= 0x20 || c == ',';
+}
 
 // Characters that end a word (besides white space).
 bool IsWordStop(unsigned char c)
@@ -151,9 +207,13 @@ bool IsWordStop(unsigned char c)
            c == '{' || c == '}' || c == 0x7F;
 }
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-class Lexer {
+class Lexer
+{
 public:
     Lexer(std::string_view text, const VrmlParseHooks& hooks) : m_text(text), m_hooks(hooks) { Advance(); }
 
@@ -209,11 +269,25 @@ private:
         const std::size_t start = m_pos;
         const unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
         switch (c) {
-        case '{': t.m_kind = Tok::kLBrace; ++m_pos; break;
-        case '}': t.m_kind = Tok::kRBrace; ++m_pos; break;
-        case '[': t.m_kind = Tok::kLBracket; ++m_pos; break;
-        case ']': t.m_kind = Tok::kRBracket; ++m_pos; break;
-        case '"': String(t); break;
+        case '{':
+            t.m_kind = Tok::kLBrace;
+            ++m_pos;
+            break;
+        case '}':
+            t.m_kind = Tok::kRBrace;
+            ++m_pos;
+            break;
+        case '[':
+            t.m_kind = Tok::kLBracket;
+            ++m_pos;
+            break;
+        case ']':
+            t.m_kind = Tok::kRBracket;
+            ++m_pos;
+            break;
+        case '"':
+            String(t);
+            break;
         default:
             if (IsDigit(c) || c == '+' || c == '-' ||
                 (c == '.' && m_pos + 1 < m_text.size() && IsDigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
@@ -356,7 +430,7 @@ struct Decl {
 struct Proto {
     std::string m_name;
     std::vector<Decl> m_interface;
-    std::vector<VrmlNode*> m_body;   // the first node is the one shown
+    std::vector<VrmlNode*> m_body; // the first node is the one shown
     bool m_external = false;
 
     const Decl* Find(std::string_view name) const
@@ -372,10 +446,10 @@ struct Proto {
 struct Scope {
     struct Def {
         VrmlNode* m_node = nullptr;
-        std::uint64_t m_open = 0;   // nonzero while the DEF'd node is being read
+        std::uint64_t m_open = 0; // nonzero while the DEF'd node is being read
     };
     Scope* m_parent = nullptr;
-    const Proto* m_proto = nullptr;   // the PROTO whose body this is
+    const Proto* m_proto = nullptr; // the PROTO whose body this is
     std::unordered_map<std::string, Def> m_defs;
     std::unordered_map<std::string, const Proto*> m_protos;
 
@@ -398,7 +472,8 @@ struct Binding {
     bool m_isEvent = false;
 };
 
-class Parser {
+class Parser
+{
 public:
     Parser(std::string_view text, const VrmlFileInfo& file, VrmlStore& store, const VrmlParseHooks& hooks)
         : m_lex(text, hooks), m_file(file), m_store(store), m_hooks(hooks)
@@ -430,7 +505,10 @@ private:
             m_hooks.m_warning(line, text);
     }
 
-    bool PeekWord(std::string_view w) const { return m_lex.Peek().m_kind == Tok::kWord && m_lex.Peek().m_text == w; }
+    bool PeekWord(std::string_view w) const
+    {
+        return m_lex.Peek().m_kind == Tok::kWord && m_lex.Peek().m_text == w;
+    }
 
     std::string Word(const char* wanted)
     {
@@ -591,7 +669,8 @@ private:
                 if (!proto)
                     Fail("IS outside a PROTO body");
                 if (!proto->Find(f.m_is))
-                    Fail("IS names " + Quoted(f.m_is) + ", which PROTO " + Quoted(proto->m_name) + " does not declare");
+                    Fail("IS names " + Quoted(f.m_is) + ", which PROTO " + Quoted(proto->m_name) +
+                         " does not declare");
                 hasIs = true;
             } else {
                 f.m_value = Value(scope, depth, hasIs);
@@ -665,9 +744,15 @@ private:
             else if (v.m_kind != kind)
                 Fail("a list mixes values of different types");
             switch (kind) {
-            case VrmlValueKind::kNumbers: numbers.push_back(m_lex.Take().m_number); break;
-            case VrmlValueKind::kBools: numbers.push_back(m_lex.Take().m_text == "TRUE" ? 1.0 : 0.0); break;
-            case VrmlValueKind::kStrings: strings.push_back(m_lex.Take().m_string); break;
+            case VrmlValueKind::kNumbers:
+                numbers.push_back(m_lex.Take().m_number);
+                break;
+            case VrmlValueKind::kBools:
+                numbers.push_back(m_lex.Take().m_text == "TRUE" ? 1.0 : 0.0);
+                break;
+            case VrmlValueKind::kStrings:
+                strings.push_back(m_lex.Take().m_string);
+                break;
             case VrmlValueKind::kNodes: {
                 VrmlNode* node = NodeStatement(scope, depth + 1);
                 if (node) {
@@ -676,7 +761,8 @@ private:
                 }
                 break;
             }
-            case VrmlValueKind::kNone: break;
+            case VrmlValueKind::kNone:
+                break;
             }
         }
         if (!numbers.empty())
@@ -809,8 +895,8 @@ private:
         if (!node || !node->m_hasIs)
             return node;
         if (depth > m_store.Limits().m_maxDepth)
-            throw VrmlError(line, "PROTO expansion nests deeper than " + std::to_string(m_store.Limits().m_maxDepth) +
-                                      " levels");
+            throw VrmlError(line, "PROTO expansion nests deeper than " +
+                                      std::to_string(m_store.Limits().m_maxDepth) + " levels");
         auto known = clones.find(node);
         if (known != clones.end())
             return known->second;
@@ -831,7 +917,7 @@ private:
             if (!f.m_is.empty()) {
                 auto it = env.find(f.m_is);
                 if (it == env.end() || (it->second.m_isEvent && it->second.m_is.empty()))
-                    continue;   // bound to an event only: no value here
+                    continue; // bound to an event only: no value here
                 out.m_value = it->second.m_value;
                 out.m_is = it->second.m_is;
                 if (!out.m_is.empty())
@@ -870,7 +956,7 @@ std::size_t Header(std::string_view text)
 {
     std::size_t pos = 0;
     if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0)
-        pos = 3;   // a byte-order mark some editors write
+        pos = 3; // a byte-order mark some editors write
     const std::string_view rest = text.substr(pos);
     auto starts = [&](std::string_view s) { return rest.substr(0, s.size()) == s; };
     if (starts("#VRML V2.0"))
@@ -882,7 +968,7 @@ std::size_t Header(std::string_view text)
     throw VrmlError(1, "not a VRML 2.0 file: the first line must start with \"#VRML V2.0\"");
 }
 
-}  // namespace
+} // namespace
 
 std::vector<VrmlNode*> ParseVrml(std::string_view text, const VrmlFileInfo& file, VrmlStore& store,
                                  const VrmlParseHooks& hooks)
@@ -892,4 +978,4 @@ std::vector<VrmlNode*> ParseVrml(std::string_view text, const VrmlFileInfo& file
     return parser.Scene();
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

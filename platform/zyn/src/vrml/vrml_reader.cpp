@@ -33,7 +33,10 @@ namespace {
 const std::size_t kMaxListedFaults = 20;
 const std::size_t kInflateChunk = std::size_t(1) << 20;
 
-std::string Mib(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string Mib(std::size_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
 
 // ---- affine maps (column vectors: p' = A p + t) ----
 
@@ -47,7 +50,8 @@ struct Affine {
         Affine r;
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j)
-                r.m_a[i][j] = m_a[i][0] * inner.m_a[0][j] + m_a[i][1] * inner.m_a[1][j] + m_a[i][2] * inner.m_a[2][j];
+                r.m_a[i][j] =
+                    m_a[i][0] * inner.m_a[0][j] + m_a[i][1] * inner.m_a[1][j] + m_a[i][2] * inner.m_a[2][j];
             r.m_t[i] = m_a[i][0] * inner.m_t[0] + m_a[i][1] * inner.m_t[1] + m_a[i][2] * inner.m_t[2] + m_t[i];
         }
         return r;
@@ -137,12 +141,18 @@ struct FileId {
 std::string OpenFault(int err)
 {
     switch (err) {
-    case ENOENT: return "file not found";
-    case EACCES: return "permission denied";
-    case ENOTDIR: return "file not found";
-    case ELOOP: return "too many symbolic links";
-    case ENAMETOOLONG: return "path too long";
-    default: return "cannot be opened (error " + std::to_string(err) + ")";
+    case ENOENT:
+        return "file not found";
+    case EACCES:
+        return "permission denied";
+    case ENOTDIR:
+        return "file not found";
+    case ELOOP:
+        return "too many symbolic links";
+    case ENAMETOOLONG:
+        return "path too long";
+    default:
+        return "cannot be opened (error " + std::to_string(err) + ")";
     }
 }
 
@@ -320,7 +330,8 @@ bool PercentDecode(const std::string& in, std::string& out)
 
 // ---- faults ----
 
-class Faults {
+class Faults
+{
 public:
     void Add(const std::string& where, int line, const std::string& text)
     {
@@ -331,7 +342,8 @@ public:
             return;
         }
         m_index.emplace(key, m_entries.size());
-        m_entries.push_back(Entry{where + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text, 1});
+        m_entries.push_back(
+            Entry{where + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text, 1});
     }
 
     bool Empty() const { return m_entries.empty(); }
@@ -365,7 +377,7 @@ private:
 struct Occurrence {
     const VrmlNode* m_shape;
     Affine m_map;
-    const std::string* m_name;   // nearest DEF name around the shape, or null
+    const std::string* m_name; // nearest DEF name around the shape, or null
 };
 
 struct Document {
@@ -376,7 +388,8 @@ struct Document {
     FileId m_id;
 };
 
-class Reader {
+class Reader
+{
 public:
     Reader(IProgressIndicator* indicator, const VrmlReadOptions& options)
         : m_indicator(indicator), m_options(options), m_store(options.m_limits)
@@ -517,10 +530,15 @@ private:
             return true;
         std::string inflated;
         const VrmlLimits& limits = m_options.m_limits;
-        const std::size_t cap =
-            std::min(limits.m_maxInflatedBytes,
-                     limits.m_maxTotalBytes - std::min(m_totalBytes, limits.m_maxTotalBytes));
-        if (!Inflate(text, cap, [this] { if (Cancelled()) throw VrmlCancelled{}; }, inflated, why))
+        const std::size_t cap = std::min(limits.m_maxInflatedBytes,
+                                         limits.m_maxTotalBytes - std::min(m_totalBytes, limits.m_maxTotalBytes));
+        if (!Inflate(
+                text, cap,
+                [this] {
+                    if (Cancelled())
+                        throw VrmlCancelled{};
+                },
+                inflated, why))
             return false;
         owned = std::move(inflated);
         text = owned;
@@ -540,13 +558,13 @@ private:
 
     struct NodeInfo {
         Kind m_kind = Kind::kOther;
-        Affine m_local;                                         // Transform
-        const std::vector<VrmlNode*>* m_children = nullptr;     // Transform and groups
-        const VrmlNode* m_choice = nullptr;                     // Switch and LOD
-        std::string m_skipped;                                  // why a node is left out
+        Affine m_local;                                     // Transform
+        const std::vector<VrmlNode*>* m_children = nullptr; // Transform and groups
+        const VrmlNode* m_choice = nullptr;                 // Switch and LOD
+        std::string m_skipped;                              // why a node is left out
         bool m_inlineResolved = false;
         bool m_inlineWarned = false;
-        Document* m_inline = nullptr;                           // the file an Inline names, once read
+        Document* m_inline = nullptr; // the file an Inline names, once read
         std::string m_inlineFault;
     };
 
@@ -595,8 +613,8 @@ private:
         if (!node || m_stopWalking)
             return;
         if (++m_visits > m_options.m_limits.m_maxShapeVisits) {
-            Warn(*node, "the scene repeats its nodes more than " + std::to_string(m_options.m_limits.m_maxShapeVisits) +
-                            " times; the rest is left out");
+            Warn(*node, "the scene repeats its nodes more than " +
+                            std::to_string(m_options.m_limits.m_maxShapeVisits) + " times; the rest is left out");
             m_stopWalking = true;
             return;
         }
@@ -623,7 +641,9 @@ private:
             for (const VrmlNode* child : *info.m_children)
                 Walk(child, map, name, depth + 1, inlineDepth);
             break;
-        case Kind::kChoice: Walk(info.m_choice, map, name, depth + 1, inlineDepth); break;
+        case Kind::kChoice:
+            Walk(info.m_choice, map, name, depth + 1, inlineDepth);
+            break;
         case Kind::kShape:
             if (m_occurrences.size() >= m_options.m_limits.m_maxShapes) {
                 Warn(*node, "the scene has more than " + std::to_string(m_options.m_limits.m_maxShapes) +
@@ -633,13 +653,16 @@ private:
             }
             m_occurrences.push_back(Occurrence{node, map, name});
             break;
-        case Kind::kInline: Inline(*node, info, map, name, depth, inlineDepth); break;
+        case Kind::kInline:
+            Inline(*node, info, map, name, depth, inlineDepth);
+            break;
         case Kind::kSkipped:
             if (!info.m_skipped.empty())
                 Warn(*node, info.m_skipped);
-            info.m_skipped.clear();   // once per node, however often it is used
+            info.m_skipped.clear(); // once per node, however often it is used
             break;
-        case Kind::kOther: break;
+        case Kind::kOther:
+            break;
         }
     }
 
@@ -662,8 +685,9 @@ private:
                 if (m_active.count(doc->m_id))
                     Warn(node, "Inline file " + doc->m_file->m_label + " includes itself; left out");
                 else
-                    Warn(node, "Inline files nest deeper than " + std::to_string(m_options.m_limits.m_maxInlineDepth) +
-                                   " levels; " + doc->m_file->m_label + " is left out");
+                    Warn(node, "Inline files nest deeper than " +
+                                   std::to_string(m_options.m_limits.m_maxInlineDepth) + " levels; " +
+                                   doc->m_file->m_label + " is left out");
             }
             info.m_inlineWarned = true;
             return;
@@ -726,7 +750,7 @@ private:
             return doc;
         auto same = m_byId.find(id);
         if (same != m_byId.end()) {
-            m_byPath[path] = same->second;   // another path to a file already read
+            m_byPath[path] = same->second; // another path to a file already read
             return same->second;
         }
         ++m_loadedFiles;
@@ -738,7 +762,9 @@ private:
         m_totalBytes += text.size();
         doc->m_file = m_store.NewFile(Printable(path), FolderOf(path));
         VrmlParseHooks hooks;
-        hooks.m_warning = [this, doc](int line, const std::string& w) { m_faults.Add(doc->m_file->m_label, line, w); };
+        hooks.m_warning = [this, doc](int line, const std::string& w) {
+            m_faults.Add(doc->m_file->m_label, line, w);
+        };
         hooks.m_poll = [this](double) { return Cancelled(); };
         try {
             doc->m_roots = ParseVrml(text, *doc->m_file, m_store, hooks);
@@ -946,7 +972,7 @@ private:
     std::vector<SPtr<MbItem>> m_items;
 };
 
-}  // namespace
+} // namespace
 
 bool VrmlResolveUrl(const std::string& url, const std::string& folder, std::string& path, std::string& why)
 {
@@ -964,8 +990,8 @@ bool VrmlResolveUrl(const std::string& url, const std::string& folder, std::stri
     while (colon < u.size() && (std::isalnum(static_cast<unsigned char>(u[colon])) || u[colon] == '+' ||
                                 u[colon] == '-' || u[colon] == '.'))
         ++colon;
-    const bool hasScheme = colon >= 2 && colon < u.size() && u[colon] == ':' &&
-                           std::isalpha(static_cast<unsigned char>(u[0]));
+    const bool hasScheme =
+        colon >= 2 && colon < u.size() && u[colon] == ':' && std::isalpha(static_cast<unsigned char>(u[0]));
     bool isUrl = false;
     if (hasScheme) {
         std::string scheme = u.substr(0, colon);
@@ -1029,4 +1055,4 @@ VrmlReadResult ReadVrml(const char* data, std::size_t size, IProgressIndicator* 
     return reader.Run(nullptr, data, size);
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -52,4 +52,4 @@ VrmlReadResult ReadVrml(const char* data, std::size_t size, IProgressIndicator* 
 // file: urls are accepted, other schemes are not. False with the reason when it cannot be.
 bool VrmlResolveUrl(const std::string& url, const std::string& folder, std::string& path, std::string& why);
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -15,9 +15,15 @@
 
 namespace {
 
-MbPlacement3D At(double x, double y, double z) { return MbPlacement3D(MbCartPoint3D(x, y, z), MbVector3D(0, 0, 1)); }
+MbPlacement3D At(double x, double y, double z)
+{
+    return MbPlacement3D(MbCartPoint3D(x, y, z), MbVector3D(0, 0, 1));
+}
 
-MbCartPoint3D Mapped(MbCartPoint3D p, const MbMatrix3D& m) { return p.Transform(m); }
+MbCartPoint3D Mapped(MbCartPoint3D p, const MbMatrix3D& m)
+{
+    return p.Transform(m);
+}
 
 TEST(ItemNames, UniqueAmongSiblingsAndStableAcrossSaveAndLoad)
 {
@@ -30,15 +36,15 @@ TEST(ItemNames, UniqueAmongSiblingsAndStableAcrossSaveAndLoad)
     EXPECT_NE(a->GetItemName(), b->GetItemName());
     model.AddItem(*a);
     b->SetItemName(a->GetItemName());
-    model.AddItem(*b, SimpleName(-1));         // collides: renewed
+    model.AddItem(*b, SimpleName(-1)); // collides: renewed
     EXPECT_NE(b->GetItemName(), a->GetItemName());
     const SimpleName wanted = b->GetItemName() + 1000;
-    model.AddItem(*c, wanted);                 // free: taken as given
+    model.AddItem(*c, wanted); // free: taken as given
     EXPECT_EQ(c->GetItemName(), wanted);
     auto* d = UnitBlock();
-    model.AddItem(*d, a->GetItemName());       // taken: renewed
+    model.AddItem(*d, a->GetItemName()); // taken: renewed
     EXPECT_NE(d->GetItemName(), a->GetItemName());
-    EXPECT_EQ(model.AddItem(*a), a);           // already there: stays once
+    EXPECT_EQ(model.AddItem(*a), a); // already there: stays once
     EXPECT_EQ(model.ItemsCount(), 4u);
 
     auto* assembly = new MbAssembly;
@@ -51,12 +57,15 @@ TEST(ItemNames, UniqueAmongSiblingsAndStableAcrossSaveAndLoad)
     model.AddItem(*assembly);
 
     std::vector<SimpleName> before;
-    for (auto it = model.CBegin(); it != model.CEnd(); ++it) before.push_back((*it)->GetItemName());
+    for (auto it = model.CBegin(); it != model.CEnd(); ++it)
+        before.push_back((*it)->GetItemName());
     const std::vector<char> image = SaveToMemory(model);
     MbModel loaded(0);
-    ASSERT_EQ(zyn::ImportFromBuffer(loaded, image.data(), static_cast<unsigned>(image.size()), mxf_Native), cnv_Success);
+    ASSERT_EQ(zyn::ImportFromBuffer(loaded, image.data(), static_cast<unsigned>(image.size()), mxf_Native),
+              cnv_Success);
     std::vector<SimpleName> after;
-    for (auto it = loaded.CBegin(); it != loaded.CEnd(); ++it) after.push_back((*it)->GetItemName());
+    for (auto it = loaded.CBegin(); it != loaded.CEnd(); ++it)
+        after.push_back((*it)->GetItemName());
     EXPECT_EQ(before, after);
     auto* la = dynamic_cast<MbAssembly*>(loaded.GetItem(4));
     ASSERT_NE(la, nullptr);
@@ -82,10 +91,12 @@ TEST(ModelPaths, GetItemByPathAccumulatesInstanceMatrices)
     struct Case {
         MbPath path;
         const MbItem* item;
-        MbCartPoint3D image;   // where (1, 0, 0) of the found item lands
+        MbCartPoint3D image; // where (1, 0, 0) of the found item lands
     };
     const Case cases[] = {
-        {{outer->GetItemName(), assembly->GetItemName(), inner->GetItemName(), block->GetItemName()}, block, {10, 6, 0}},
+        {{outer->GetItemName(), assembly->GetItemName(), inner->GetItemName(), block->GetItemName()},
+         block,
+         {10, 6, 0}},
         {{outer->GetItemName(), assembly->GetItemName(), inner->GetItemName()}, inner, {11, 0, 0}},
         {{outer->GetItemName(), assembly->GetItemName()}, assembly, {11, 0, 0}},
         {{outer->GetItemName()}, outer, {1, 0, 0}},
@@ -96,7 +107,9 @@ TEST(ModelPaths, GetItemByPathAccumulatesInstanceMatrices)
         EXPECT_EQ(model.GetItemByPath(c.path, from), c.item);
         EXPECT_TRUE(Mapped(MbCartPoint3D(1, 0, 0), from) == c.image);
     }
-    const MbPath misses[] = {{}, {outer->GetItemName() + 777}, {outer->GetItemName(), block->GetItemName()},
+    const MbPath misses[] = {{},
+                             {outer->GetItemName() + 777},
+                             {outer->GetItemName(), block->GetItemName()},
                              {outer->GetItemName(), assembly->GetItemName(), inner->GetItemName(), 12345}};
     for (const MbPath& p : misses) {
         MbMatrix3D from;
@@ -146,18 +159,19 @@ TEST(Assemblies, RefuseCyclesAndDuplicates)
     SPtr<TestBlock> block(UnitBlock());
     EXPECT_TRUE(top->AddItem(*sub));
     EXPECT_TRUE(sub->AddItem(*block));
-    EXPECT_FALSE(top->AddItem(*sub));            // already held
-    EXPECT_FALSE(sub->AddItem(*top));            // would contain itself
+    EXPECT_FALSE(top->AddItem(*sub)); // already held
+    EXPECT_FALSE(sub->AddItem(*top)); // would contain itself
     EXPECT_FALSE(top->AddItem(*top));
     SPtr<MbInstance> loop(new MbInstance(*top, At(0, 0, 0)));
-    EXPECT_FALSE(sub->AddItem(*loop));           // through an instance
+    EXPECT_FALSE(sub->AddItem(*loop)); // through an instance
     EXPECT_TRUE(top->DeleteItem(sub.get()));
     EXPECT_FALSE(top->DeleteItem(sub.get()));
     EXPECT_EQ(sub->GetUseCount(), 1u);
 }
 
 // An application attribute in the free family, like a section plane: never the same as another.
-class PlaneLike : public MbAttribute {
+class PlaneLike : public MbAttribute
+{
 public:
     explicit PlaneLike(int type) : m_type(type) {}
     MbeAttributeType AttributeFamily() const override { return MbeAttributeType(601); }
@@ -176,14 +190,15 @@ TEST(Attributes, GetAttributesTakesATypeRangeInEitherOrder)
     c.SetColor(0xFF);
     c.AddAttribute(new MbProductInfo(L"1", L"Part", L""));
     c.AddAttribute(new PlaneLike(603), true);
-    c.AddAttribute(new PlaneLike(603), true);   // never the same: both stay
+    c.AddAttribute(new PlaneLike(603), true); // never the same: both stay
     c.AddAttribute(new MbDensityAttribute(2.0));
     c.AddAttribute(new MbDoubleAttribute(L"x", true, 1.0));
 
     const struct {
         int t1, t2;
         std::size_t count;
-    } cases[] = {{501, 504, 1}, {504, 501, 1}, {603, 601, 2}, {601, 603, 2}, {111, 111, 1}, {103, 103, 1}, {1, 99, 0}, {100, 700, 6}};
+    } cases[] = {{501, 504, 1}, {504, 501, 1}, {603, 601, 2}, {601, 603, 2},
+                 {111, 111, 1}, {103, 103, 1}, {1, 99, 0},    {100, 700, 6}};
     for (const auto& q : cases) {
         std::vector<MbAttribute*> out;
         c.GetAttributes(out, q.t1, q.t2);
@@ -232,7 +247,7 @@ TEST(Attributes, CopiesFollowTheirOwner)
     EXPECT_EQ(copy->GetColor(), 0xABCDEFu);
     std::vector<MbAttribute*> planes;
     copy->GetAttributes(planes, 603, 603);
-    EXPECT_TRUE(planes.empty());                 // a plane stays with its owner
+    EXPECT_TRUE(planes.empty()); // a plane stays with its owner
 
     MbAttributeContainer all;
     all.AttributesAssign(*block);
@@ -258,14 +273,15 @@ TEST(RefCounts, AddRefAndReleaseFromManyThreads)
                 item->Release();
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(item->GetUseCount(), 1u);
     EXPECT_EQ(deaths.load(), 0);
     EXPECT_EQ(item->Release(), 0u);
     EXPECT_EQ(deaths.load(), 1);
 
     Counted unshared(deaths);
-    EXPECT_EQ(unshared.Release(), 0u);           // nothing held: no wrap-around, no delete
+    EXPECT_EQ(unshared.Release(), 0u); // nothing held: no wrap-around, no delete
     EXPECT_EQ(unshared.GetUseCount(), 0u);
 }
 
@@ -296,7 +312,8 @@ TEST(Registry, PureNamesAndVersions)
     EXPECT_EQ(VersionContainer(VersionContainer::defaultVersionContainer), saved);
 }
 
-class Recorder : public IProgressIndicator, public Visitor, public VisitorImpl<MbeProgBarId_Converters> {
+class Recorder : public IProgressIndicator, public Visitor, public VisitorImpl<MbeProgBarId_Converters>
+{
 public:
     std::vector<int> stages;
     std::size_t range = 0, advanced = 0;
@@ -324,13 +341,15 @@ TEST(Progress, NativeImportReportsItsStageAndHonoursCancel)
 {
     auto registration = RegisterTestBlock();
     MbModel model(0);
-    for (int i = 0; i < 3; ++i) model.AddItem(*UnitBlock());
+    for (int i = 0; i < 3; ++i)
+        model.AddItem(*UnitBlock());
     const std::vector<char> image = SaveToMemory(model);
 
     Recorder rec;
     MbModel loaded(0);
-    ASSERT_EQ(zyn::ImportFromBuffer(loaded, image.data(), static_cast<unsigned>(image.size()), mxf_Native, nullptr, &rec),
-              cnv_Success);
+    ASSERT_EQ(
+        zyn::ImportFromBuffer(loaded, image.data(), static_cast<unsigned>(image.size()), mxf_Native, nullptr, &rec),
+        cnv_Success);
     EXPECT_EQ(rec.stages, std::vector<int>{pbarId_ReadNativeItems});
     EXPECT_EQ(rec.range, 3u);
     EXPECT_EQ(rec.advanced, 3u);
@@ -339,7 +358,8 @@ TEST(Progress, NativeImportReportsItsStageAndHonoursCancel)
     Recorder stop;
     stop.SetCancel(true);
     MbModel untouched(0);
-    EXPECT_EQ(zyn::ImportFromBuffer(untouched, image.data(), static_cast<unsigned>(image.size()), mxf_Native, nullptr, &stop),
+    EXPECT_EQ(zyn::ImportFromBuffer(untouched, image.data(), static_cast<unsigned>(image.size()), mxf_Native,
+                                    nullptr, &stop),
               cnv_Cancelled);
     EXPECT_EQ(untouched.ItemsCount(), 0u);
 
@@ -348,7 +368,8 @@ TEST(Progress, NativeImportReportsItsStageAndHonoursCancel)
     const std::string file = std::string(dir) + "/cancelled.zyn";
     Recorder stopWrite;
     stopWrite.Stop();
-    EXPECT_EQ(zyn::ExportIntoFile(model, std::wstring(file.begin(), file.end()), nullptr, &stopWrite), cnv_Cancelled);
+    EXPECT_EQ(zyn::ExportIntoFile(model, std::wstring(file.begin(), file.end()), nullptr, &stopWrite),
+              cnv_Cancelled);
     EXPECT_NE(::access(file.c_str(), F_OK), 0);
     ::rmdir(dir);
 

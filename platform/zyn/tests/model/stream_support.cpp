@@ -5,7 +5,8 @@ std::uint32_t TestCrc32(const std::vector<char>& data, std::size_t from)
     std::uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = from; i < data.size(); ++i) {
         crc ^= static_cast<unsigned char>(data[i]);
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
     }
     return crc ^ 0xFFFFFFFFu;
 }

@@ -11,7 +11,11 @@
 // Little-endian byte builder for crafted stream bodies.
 struct Bytes {
     std::vector<char> b;
-    Bytes& u8(unsigned v) { b.push_back(static_cast<char>(v)); return *this; }
+    Bytes& u8(unsigned v)
+    {
+        b.push_back(static_cast<char>(v));
+        return *this;
+    }
     Bytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
     Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
     Bytes& f64(double d)

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-class TestBlock : public MbItem {
+class TestBlock : public MbItem
+{
 public:
     TestBlock(const MbCartPoint3D& lo, const MbCartPoint3D& hi) : m_box(lo, hi) {}
     explicit TestBlock(TapeInit) : MbItem(tapeInit) {}
@@ -18,9 +19,11 @@ public:
     TestBlock* Duplicate(MbRegDuplicate* reg = nullptr) const override
     {
         TestBlock* copy = nullptr;
-        if (reg && reg->IsReg(this, copy)) return copy;
+        if (reg && reg->IsReg(this, copy))
+            return copy;
         copy = new TestBlock(*this, reg);
-        if (reg) reg->SetReg(this, copy);
+        if (reg)
+            reg->SetReg(this, copy);
         return copy;
     }
     void Transform(const MbMatrix3D& m, MbRegTransform* = nullptr) override { m_box.Transform(m); }
@@ -70,4 +73,7 @@ inline std::unique_ptr<TapeClass> RegisterTestBlock()
                                        &TestBlock::Read, &TestBlock::Write);
 }
 
-inline TestBlock* UnitBlock() { return new TestBlock(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1)); }
+inline TestBlock* UnitBlock()
+{
+    return new TestBlock(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));
+}

@@ -28,7 +28,8 @@ SPtr<MbModel> MakeAssemblyModel()
         double y;
     } parts[] = {{box, L"BOX-1", 0.0}, {box, L"BOX-2", 50.0}, {cyl, L"CYL-1", 0.0}};
     for (const auto& p : parts) {
-        MbInstance* inst = new MbInstance(*p.item, MbPlacement3D(MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), MbCartPoint3D(0, p.y, 0)));
+        MbInstance* inst = new MbInstance(
+            *p.item, MbPlacement3D(MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), MbCartPoint3D(0, p.y, 0)));
         inst->AddAttribute(new MbProductInfo(L"", p.name, L""), false);
         assembly->AddItem(*inst);
     }
@@ -41,10 +42,10 @@ TEST(OccRoundTrip, ExportedFilesReadBack)
     const double cyl = 250.0 * M_PI;
     struct Case {
         const char* file;
-        std::size_t solids;  // distinct solids back (0: triangles only)
+        std::size_t solids; // distinct solids back (0: triangles only)
         double volume;
         int instances;
-        bool names;          // instance names survive, the identity-placed one too
+        bool names; // instance names survive, the identity-placed one too
     };
     // IGES has no shared parts: the assembly comes back flattened.
     const Case cases[] = {{"out.step", 2, 6000.0 + cyl, 3, true},
@@ -115,4 +116,4 @@ TEST(OccRoundTrip, UnsupportedExportFormats)
     }
 }
 
-}  // namespace
+} // namespace

@@ -40,7 +40,7 @@ TEST(OccInternals, AssemblyStepKeepsStructureNamesAndColours)
         EXPECT_TRUE(assembly.assembly);
         EXPECT_EQ(assembly.name, "ASM");
         ASSERT_EQ(assembly.components.size(), 3u);
-        EXPECT_EQ(assembly.components[0].node, assembly.components[1].node);  // shared part
+        EXPECT_EQ(assembly.components[0].node, assembly.components[1].node); // shared part
         EXPECT_EQ(assembly.components[1].name, "BOX-2");
         EXPECT_NEAR(assembly.components[1].trsf.TranslationPart().Y(), 50.0, 1e-9);
         const XNode* box = FindNode(doc, "BOX");
@@ -94,8 +94,8 @@ TEST(OccInternals, MeshOfBoxAndCylinder)
             ids.insert(p.id);
         for (const VertexApex& a : mesh.apexes)
             ids.insert(a.id);
-        EXPECT_EQ(ids.size(), c.grids + c.polylines + c.apexes);  // unique across kinds
+        EXPECT_EQ(ids.size(), c.grids + c.polylines + c.apexes); // unique across kinds
     }
 }
 
-}  // namespace
+} // namespace

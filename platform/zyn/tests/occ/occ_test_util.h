@@ -25,7 +25,10 @@
 
 namespace zyn::test {
 
-inline std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+inline std::wstring Wide(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
 
 inline double Volume(const MbSolid& solid)
 {
@@ -36,12 +39,12 @@ inline double Volume(const MbSolid& solid)
 
 // What a model holds, counted through assemblies and instances.
 struct Census {
-    std::map<int, int> byType;         // IsA -> occurrences
-    std::set<const MbItem*> solids;    // distinct solids
-    double volume = 0.0;               // of distinct solids
-    std::size_t triangles = 0;         // of distinct meshes
-    std::set<std::wstring> names;      // product-info names
-    std::set<std::uint32_t> colours;   // item and face colours
+    std::map<int, int> byType;       // IsA -> occurrences
+    std::set<const MbItem*> solids;  // distinct solids
+    double volume = 0.0;             // of distinct solids
+    std::size_t triangles = 0;       // of distinct meshes
+    std::set<std::wstring> names;    // product-info names
+    std::set<std::uint32_t> colours; // item and face colours
 
     void Visit(const MbItem* item)
     {
@@ -90,7 +93,8 @@ struct Census {
 };
 
 // Records stage starts and advances; can cancel on a chosen stage.
-class RecordingIndicator : public IProgressIndicator {
+class RecordingIndicator : public IProgressIndicator
+{
 public:
     bool Query(int) override { return false; }
     bool Initialize(std::size_t range, std::size_t, const IProgressMsg& msg) override
@@ -124,4 +128,4 @@ public:
     std::atomic<bool> cancel{false};
 };
 
-}  // namespace zyn::test
+} // namespace zyn::test

@@ -33,8 +33,13 @@ double MaxChordError(const MbArc3D& arc, const MbPolygon3D& poly)
 
 TEST(Arc, WireChordErrorWithinSag)
 {
-    struct Case { double r; double angle; double sag; };
-    const Case cases[] = {{5, 0, 0.1}, {5, 0, 0.001}, {100, Math::PI / 3, 0.07}, {0.01, Math::PI2, 0.07}, {1, 1.0, 1e-12}};
+    struct Case {
+        double r;
+        double angle;
+        double sag;
+    };
+    const Case cases[] = {
+        {5, 0, 0.1}, {5, 0, 0.001}, {100, Math::PI / 3, 0.07}, {0.01, Math::PI2, 0.07}, {1, 1.0, 1e-12}};
     for (const Case& c : cases) {
         const MbArc3D arc(MbPlacement3D(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 1)), c.r, c.r, c.angle);
         MbMesh mesh(false);
@@ -75,7 +80,6 @@ TEST(Arc, ConstructorsAndProjection)
     EXPECT_TRUE(longer.PointOn(longer.GetTMax()).IsSame(p2, 1e-12));
     EXPECT_TRUE(MbArc3D(c, p1, p2, 0, true).IsClosed());
     EXPECT_DOUBLE_EQ(shorter.GetRadius(), 2.0);
-
 }
 
 TEST(Line, PointOnIsArcLength)
@@ -91,7 +95,10 @@ TEST(Line, PointOnIsArcLength)
 TEST(Plane, InitFromLineAndVector)
 {
     const MbLine3D line(MbCartPoint3D(0, 0, 1), MbCartPoint3D(2, 0, 1));
-    struct Case { MbVector3D v; bool ok; };
+    struct Case {
+        MbVector3D v;
+        bool ok;
+    };
     const Case cases[] = {{{0, 0, 3}, true}, {{5, 0, 0}, false}, {{-1, 0, 0}, false}, {{0, 0, 0}, false}};
     for (const Case& c : cases) {
         MbPlane plane(MbPlacement3D(MbCartPoint3D(9, 9, 9), MbVector3D(1, 0, 0)));
@@ -113,14 +120,18 @@ TEST(Plane, CurveIntersection)
     const MbPlane plane(MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0))); // x = 0
     std::vector<MbCartPoint3D> pts;
     std::vector<double> ts;
-    struct Case { const MbCurve3D* curve; std::size_t count; };
+    struct Case {
+        const MbCurve3D* curve;
+        std::size_t count;
+    };
     const MbLine3D crossing(MbCartPoint3D(-1, 0, 0), MbCartPoint3D(1, 1, 0));
     const MbLine3D parallel(MbCartPoint3D(1, 0, 0), MbCartPoint3D(1, 1, 0));
-    const MbArc3D circle(MbPlacement3D(), 2.0, 2.0, 0.0);                                    // crosses at y = ±2
-    const MbArc3D halfArc(MbPlacement3D(), 2.0, 2.0, Math::PI / 2);                           // ends on the plane
+    const MbArc3D circle(MbPlacement3D(), 2.0, 2.0, 0.0);           // crosses at y = ±2
+    const MbArc3D halfArc(MbPlacement3D(), 2.0, 2.0, Math::PI / 2); // ends on the plane
     const MbArc3D farCircle(MbPlacement3D(MbCartPoint3D(5, 0, 0), MbVector3D(0, 0, 1)), 2.0, 2.0, 0.0);
     const MbArc3D inPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0)), 1.0, 1.0, 0.0);
-    const Case cases[] = {{&crossing, 1}, {&parallel, 0}, {&circle, 2}, {&halfArc, 1}, {&farCircle, 0}, {&inPlane, 3}};
+    const Case cases[] = {{&crossing, 1}, {&parallel, 0},  {&circle, 2},
+                          {&halfArc, 1},  {&farCircle, 0}, {&inPlane, 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(plane.CurveIntersection(*c.curve, pts, ts), c.count);
         ASSERT_EQ(pts.size(), ts.size());
@@ -134,15 +145,19 @@ TEST(Plane, CurveIntersection)
 TEST(Measure, LineTriangleIntersect)
 {
     const MbFloatPoint3D a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
-    struct Case { MbFloatAxis3D axis; bool hit; float t; };
+    struct Case {
+        MbFloatAxis3D axis;
+        bool hit;
+        float t;
+    };
     const Case cases[] = {
-        {{{0.25f, 0.25f, 5.0f}, {0, 0, -1}}, true, 5.0f},   // through the inside
-        {{{0.25f, 0.25f, -2.0f}, {0, 0, 2}}, true, 1.0f},   // from below, long direction
-        {{{2.0f, 2.0f, 5.0f}, {0, 0, -1}}, false, 0.0f},    // misses
-        {{{0.5f, 0.5f, 1.0f}, {0, 0, -1}}, true, 1.0f},     // on the hypotenuse
-        {{{0.0f, 0.0f, 1.0f}, {0, 0, -1}}, true, 1.0f},     // through a vertex
-        {{{0.25f, 0.25f, 0.0f}, {1, 0, 0}}, false, 0.0f},   // in the triangle's plane
-        {{{0.25f, 0.25f, 1.0f}, {0, 0, 0}}, false, 0.0f},   // no direction
+        {{{0.25f, 0.25f, 5.0f}, {0, 0, -1}}, true, 5.0f}, // through the inside
+        {{{0.25f, 0.25f, -2.0f}, {0, 0, 2}}, true, 1.0f}, // from below, long direction
+        {{{2.0f, 2.0f, 5.0f}, {0, 0, -1}}, false, 0.0f},  // misses
+        {{{0.5f, 0.5f, 1.0f}, {0, 0, -1}}, true, 1.0f},   // on the hypotenuse
+        {{{0.0f, 0.0f, 1.0f}, {0, 0, -1}}, true, 1.0f},   // through a vertex
+        {{{0.25f, 0.25f, 0.0f}, {1, 0, 0}}, false, 0.0f}, // in the triangle's plane
+        {{{0.25f, 0.25f, 1.0f}, {0, 0, 0}}, false, 0.0f}, // no direction
     };
     for (const Case& k : cases) {
         float t = -99.0f;
@@ -158,11 +173,14 @@ TEST(Measure, LineTriangleIntersect)
 TEST(Measure, CurveCurveIntersectionOfLines)
 {
     const MbLine3D x(MbCartPoint3D(-1, 0, 0), MbCartPoint3D(1, 0, 0));
-    struct Case { MbLine3D other; std::size_t count; };
+    struct Case {
+        MbLine3D other;
+        std::size_t count;
+    };
     const Case cases[] = {
-        {MbLine3D(MbCartPoint3D(3, -1, 0), MbCartPoint3D(3, 1, 0)), 1},   // meet beyond the segment
-        {MbLine3D(MbCartPoint3D(0, 1, 0), MbCartPoint3D(1, 1, 0)), 0},    // parallel
-        {MbLine3D(MbCartPoint3D(0, -1, 1), MbCartPoint3D(0, 1, 1)), 0},   // skew
+        {MbLine3D(MbCartPoint3D(3, -1, 0), MbCartPoint3D(3, 1, 0)), 1}, // meet beyond the segment
+        {MbLine3D(MbCartPoint3D(0, 1, 0), MbCartPoint3D(1, 1, 0)), 0},  // parallel
+        {MbLine3D(MbCartPoint3D(0, -1, 1), MbCartPoint3D(0, 1, 1)), 0}, // skew
     };
     for (const Case& c : cases) {
         std::vector<double> t1, t2;
@@ -173,9 +191,11 @@ TEST(Measure, CurveCurveIntersectionOfLines)
         }
     }
     double t = 0, u = 0, v = 0, dist = 0;
-    EXPECT_TRUE(LinePlaneNearestPoints(x, MbPlane(MbPlacement3D(MbCartPoint3D(0.5, 0, 0), MbVector3D(1, 0, 0))), t, u, v, dist));
+    EXPECT_TRUE(LinePlaneNearestPoints(x, MbPlane(MbPlacement3D(MbCartPoint3D(0.5, 0, 0), MbVector3D(1, 0, 0))), t,
+                                       u, v, dist));
     EXPECT_NEAR(t, 1.5, 1e-12);
-    EXPECT_FALSE(LinePlaneNearestPoints(x, MbPlane(MbPlacement3D(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, 1))), t, u, v, dist));
+    EXPECT_FALSE(LinePlaneNearestPoints(x, MbPlane(MbPlacement3D(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, 1))), t,
+                                        u, v, dist));
     EXPECT_NEAR(dist, 2.0, 1e-12);
 }
 
@@ -318,12 +338,17 @@ TEST(SpaceItem, MoveAndRotateCarryEveryPoint)
              const auto& l = static_cast<const MbLine3D&>(i);
              return Points{l._PointOn(l.GetTMin()), l._PointOn(l.GetTMax())};
          }},
-        {"arc", [] { return new MbArc3D(MbCartPoint3D(0, 0, 1), MbCartPoint3D(2, 0, 1), MbCartPoint3D(0, 2, 1), 1, false); },
+        {"arc",
+         [] {
+             return new MbArc3D(MbCartPoint3D(0, 0, 1), MbCartPoint3D(2, 0, 1), MbCartPoint3D(0, 2, 1), 1, false);
+         },
          [](const MbSpaceItem& i) {
              const auto& a = static_cast<const MbArc3D&>(i);
-             return Points{a._PointOn(a.GetTMin()), a._PointOn(0.5 * (a.GetTMin() + a.GetTMax())), a._PointOn(a.GetTMax())};
+             return Points{a._PointOn(a.GetTMin()), a._PointOn(0.5 * (a.GetTMin() + a.GetTMax())),
+                           a._PointOn(a.GetTMax())};
          }},
-        {"plane", [] { return new MbPlane(MbCartPoint3D(0, 0, 5), MbCartPoint3D(1, 0, 5), MbCartPoint3D(0, 1, 6)); },
+        {"plane",
+         [] { return new MbPlane(MbCartPoint3D(0, 0, 5), MbCartPoint3D(1, 0, 5), MbCartPoint3D(0, 1, 6)); },
          [](const MbSpaceItem& i) {
              const MbPlacement3D& p = static_cast<const MbPlane&>(i).GetPlacement();
              return Points{p.GetOrigin(), p.GetOrigin() + p.GetAxisX(), p.GetOrigin() + p.GetAxisZ()};
@@ -347,7 +372,10 @@ TEST(SpaceItem, MoveAndRotateCarryEveryPoint)
              }
              return out;
          }},
-        {"linear dimension", [] { return new MbLinearDimension(MbCartPoint3D(0, 0, 0), MbCartPoint3D(5, 0, 0), MbCartPoint3D(2, 3, 1)); },
+        {"linear dimension",
+         [] {
+             return new MbLinearDimension(MbCartPoint3D(0, 0, 0), MbCartPoint3D(5, 0, 0), MbCartPoint3D(2, 3, 1));
+         },
          [](const MbSpaceItem& i) {
              const auto& d = static_cast<const MbDimension&>(i);
              return Points{d.GetFirstPoint(), d.GetSecondPoint(), d.GetPlacement().GetOrigin()};

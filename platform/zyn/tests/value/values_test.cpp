@@ -21,7 +21,8 @@ MbMatrix3D Sample()
 
 TEST(Matrix, DivTimesMatrixIsIdentity)
 {
-    const MbMatrix3D cases[] = {MbMatrix3D(), Sample(), MbPlacement3D(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 1)).GetMatrixInto()};
+    const MbMatrix3D cases[] = {MbMatrix3D(), Sample(),
+                                MbPlacement3D(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 1)).GetMatrixInto()};
     for (const MbMatrix3D& m : cases) {
         MbMatrix3D inv;
         ASSERT_TRUE(m.Div(inv));
@@ -54,7 +55,11 @@ TEST(Matrix, AdjIsTranspose)
 
 TEST(Matrix, RotateAboutIsRightHanded)
 {
-    struct Case { MbVector3D axis; MbVector3D in; MbVector3D out; };
+    struct Case {
+        MbVector3D axis;
+        MbVector3D in;
+        MbVector3D out;
+    };
     const Case cases[] = {
         {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
@@ -142,7 +147,11 @@ TEST(Cube, EmptyUnionTransform)
 TEST(Cube, AgainstPlacement)
 {
     const MbCube c(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 1, 1));
-    struct Case { double z; bool crosses; int location; };
+    struct Case {
+        double z;
+        bool crosses;
+        int location;
+    };
     const Case cases[] = {{-1, false, 1}, {0.5, true, 0}, {2, false, -1}};
     for (const Case& k : cases) {
         const MbPlacement3D p(MbCartPoint3D(0, 0, k.z), MbVector3D(0, 0, 1));
@@ -157,7 +166,11 @@ TEST(Cube, AgainstPlacement)
 TEST(Placement, PointRelativeSignAndMatrices)
 {
     const MbPlacement3D p(MbCartPoint3D(0, 0, 2), MbVector3D(0, 0, 1));
-    struct Case { MbCartPoint3D pt; int rel; double dist; };
+    struct Case {
+        MbCartPoint3D pt;
+        int rel;
+        double dist;
+    };
     const Case cases[] = {{{0, 0, 5}, 1, 3}, {{1, 1, 2}, 0, 0}, {{0, 0, 0}, -1, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(p.PointRelative(c.pt, 1e-6), c.rel);
@@ -224,8 +237,10 @@ TEST(Printers, ShowValues)
     EXPECT_EQ(testing::PrintToString(MbCartPoint3D(1, 2, 3)), "(1, 2, 3)");
     EXPECT_EQ(testing::PrintToString(MbVector3D(0, 0, 1)), "vector(0, 0, 1)");
     EXPECT_EQ(testing::PrintToString(MbCube()), "empty cube");
-    EXPECT_EQ(testing::PrintToString(MbCube(MbCartPoint3D(-1, 0, 0), MbCartPoint3D(1, 5, 3))), "cube (-1, 0, 0) to (1, 5, 3)");
-    EXPECT_EQ(testing::PrintToString(MbPlacement3D()), "placement at (0, 0, 0) X vector(1, 0, 0) Y vector(0, 1, 0) Z vector(0, 0, 1)");
+    EXPECT_EQ(testing::PrintToString(MbCube(MbCartPoint3D(-1, 0, 0), MbCartPoint3D(1, 5, 3))),
+              "cube (-1, 0, 0) to (1, 5, 3)");
+    EXPECT_EQ(testing::PrintToString(MbPlacement3D()),
+              "placement at (0, 0, 0) X vector(1, 0, 0) Y vector(0, 1, 0) Z vector(0, 0, 1)");
 }
 
 } // namespace

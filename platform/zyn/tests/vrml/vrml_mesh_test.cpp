@@ -13,11 +13,14 @@ namespace {
 
 struct PolygonRow {
     const char* m_name;
-    std::vector<VrmlVec> m_points;   // in the plane z = 0 unless the row says otherwise
-    double m_area;                   // 0: no triangles at all
+    std::vector<VrmlVec> m_points; // in the plane z = 0 unless the row says otherwise
+    double m_area;                 // 0: no triangles at all
 };
 
-void PrintTo(const PolygonRow& row, std::ostream* os) { *os << row.m_name; }
+void PrintTo(const PolygonRow& row, std::ostream* os)
+{
+    *os << row.m_name;
+}
 
 std::vector<VrmlVec> Comb(int teeth)
 {
@@ -46,7 +49,8 @@ std::vector<VrmlVec> Star()
     return p;
 }
 
-double Area(const std::vector<VrmlVec>& p, const std::vector<std::uint32_t>& tris, const VrmlVec& normal, bool& flipped)
+double Area(const std::vector<VrmlVec>& p, const std::vector<std::uint32_t>& tris, const VrmlVec& normal,
+            bool& flipped)
 {
     double area = 0.0;
     flipped = false;
@@ -69,12 +73,25 @@ std::vector<PolygonRow> PolygonRows()
 {
     return {
         {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1.0},
-        {"l_from_next_to_the_reflex_corner", {{2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}}, 3.0},
+        {"l_from_next_to_the_reflex_corner",
+         {{2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}, {2, 0, 0}},
+         3.0},
         {"arrow", {{0, 0, 0}, {4, 2, 0}, {0, 4, 0}, {1, 2, 0}}, 6.0},
-        {"collinear_points", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0}, {0, 1, 0}}, 3.0},
+        {"collinear_points",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0}, {0, 1, 0}},
+         3.0},
         // A square with a square hole joined by a bridge that runs both ways.
         {"hole_through_a_bridge",
-         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}, {1, 1, 0}},
+         {{0, 0, 0},
+          {4, 0, 0},
+          {4, 4, 0},
+          {0, 4, 0},
+          {0, 0, 0},
+          {1, 1, 0},
+          {1, 3, 0},
+          {3, 3, 0},
+          {3, 1, 0},
+          {1, 1, 0}},
          12.0},
         {"comb", Comb(6), 11.0 + 6 * 3.0},
         {"star", Star(), 8.0 * std::sin(M_PI / 5)},
@@ -82,7 +99,8 @@ std::vector<PolygonRow> PolygonRows()
     };
 }
 
-class VrmlPolygon : public testing::TestWithParam<PolygonRow> {};
+class VrmlPolygon : public testing::TestWithParam<PolygonRow>
+{};
 
 TEST_P(VrmlPolygon, CoversTheOutlineOnce)
 {
@@ -148,4 +166,4 @@ TEST(VrmlPolygonWork, SelfCrossingOutlineEndsWithTriangles)
     }
 }
 
-}  // namespace
+} // namespace

@@ -46,23 +46,29 @@ std::string Gzip(const std::string& text)
     return out;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 // ---- scenes: one row per feature ----
 
 struct SceneRow {
     std::string m_name;
-    std::string m_body;                 // after the header
+    std::string m_body; // after the header
     MbeConvResType m_code = cnv_Success;
     std::size_t m_items = 0;
     std::size_t m_triangles = 0;
-    double m_area = 0.0;                // 0: not checked
-    std::string m_message;              // a part of the message; empty: the message is empty
-    std::vector<std::string> m_names;   // item names in order; empty: not checked
-    std::vector<std::uint32_t> m_colours;   // item colours in order; empty: not checked
+    double m_area = 0.0;                  // 0: not checked
+    std::string m_message;                // a part of the message; empty: the message is empty
+    std::vector<std::string> m_names;     // item names in order; empty: not checked
+    std::vector<std::uint32_t> m_colours; // item colours in order; empty: not checked
 };
 
-void PrintTo(const SceneRow& row, std::ostream* os) { *os << row.m_name; }
+void PrintTo(const SceneRow& row, std::ostream* os)
+{
+    *os << row.m_name;
+}
 
 const std::string kSq = kSquare;
 
@@ -71,67 +77,187 @@ std::vector<SceneRow> SceneRows()
     const std::string shape = "Shape { geometry " + kSq + " }";
     return {
         {"group_pass_through",
-         "Group { children [ Collision { children [ Anchor { children [ Billboard { children [ " + shape + " ] } ] } ] } ] }",
-         cnv_Success, 1, 2, 1.0, "", {}, {}},
+         "Group { children [ Collision { children [ Anchor { children [ Billboard { children [ " + shape +
+             " ] } ] } ] } ] }",
+         cnv_Success,
+         1,
+         2,
+         1.0,
+         "",
+         {},
+         {}},
         {"transform_scales_nested",
-         "Transform { scale 2 2 2 children [ Transform { scale 1 3 1 children [ " + shape + " ] } ] }", cnv_Success, 1, 2,
-         12.0, "", {}, {}},
+         "Transform { scale 2 2 2 children [ Transform { scale 1 3 1 children [ " + shape + " ] } ] }",
+         cnv_Success,
+         1,
+         2,
+         12.0,
+         "",
+         {},
+         {}},
         {"switch_takes_its_choice",
-         "Switch { whichChoice 1 choice [ DEF A " + shape + " DEF B " + shape + " DEF C " + shape + " ] }"
-         " Switch { whichChoice -1 choice [ " + shape + " ] }",
-         cnv_Success, 1, 2, 1.0, "", {"B"}, {}},
+         "Switch { whichChoice 1 choice [ DEF A " + shape + " DEF B " + shape + " DEF C " + shape +
+             " ] }"
+             " Switch { whichChoice -1 choice [ " +
+             shape + " ] }",
+         cnv_Success,
+         1,
+         2,
+         1.0,
+         "",
+         {"B"},
+         {}},
         {"lod_shows_its_first_level",
-         "LOD { level [ DEF Near " + shape + " DEF Far " + shape + " ] }", cnv_Success, 1, 2, 1.0, "", {"Near"}, {}},
+         "LOD { level [ DEF Near " + shape + " DEF Far " + shape + " ] }",
+         cnv_Success,
+         1,
+         2,
+         1.0,
+         "",
+         {"Near"},
+         {}},
         {"names_from_shape_then_ancestor_then_geometry",
-         "DEF Part Transform { children [ DEF Lid " + shape + " " + shape + " ] } Shape { geometry DEF Mesh " + kSq + " } " + shape,
-         cnv_Success, 4, 8, 4.0, "", {"Lid", "Part", "Mesh", ""}, {}},
-        {"names_may_start_with_a_digit", "DEF 3D_PIN-1 " + shape + " Transform { children USE 3D_PIN-1 }", cnv_Success, 2, 4,
-         2.0, "", {"3D_PIN-1", "3D_PIN-1"}, {}},
+         "DEF Part Transform { children [ DEF Lid " + shape + " " + shape + " ] } Shape { geometry DEF Mesh " +
+             kSq + " } " + shape,
+         cnv_Success,
+         4,
+         8,
+         4.0,
+         "",
+         {"Lid", "Part", "Mesh", ""},
+         {}},
+        {"names_may_start_with_a_digit",
+         "DEF 3D_PIN-1 " + shape + " Transform { children USE 3D_PIN-1 }",
+         cnv_Success,
+         2,
+         4,
+         2.0,
+         "",
+         {"3D_PIN-1", "3D_PIN-1"},
+         {}},
         {"def_use_reuses_a_shape",
-         "DEF S " + shape + " Transform { translation 5 0 0 children USE S } Transform { translation 0 5 0 children [ USE S ] }",
-         cnv_Success, 3, 6, 3.0, "", {"S", "S", "S"}, {}},
+         "DEF S " + shape +
+             " Transform { translation 5 0 0 children USE S } Transform { translation 0 5 0 children [ USE S ] }",
+         cnv_Success,
+         3,
+         6,
+         3.0,
+         "",
+         {"S", "S", "S"},
+         {}},
         {"use_cycle_is_refused",
-         "DEF A Transform {\n children [\n " + shape + "\n USE A\n ]\n}", cnv_NotAllConverted, 1, 2, 1.0,
-         ":5: USE 'A' inside the node it names would make a cycle", {}, {}},
+         "DEF A Transform {\n children [\n " + shape + "\n USE A\n ]\n}",
+         cnv_NotAllConverted,
+         1,
+         2,
+         1.0,
+         ":5: USE 'A' inside the node it names would make a cycle",
+         {},
+         {}},
         {"use_of_an_unknown_name",
-         "Group { children [ USE Nowhere " + shape + " ] }", cnv_NotAllConverted, 1, 2, 1.0,
-         "USE 'Nowhere' names no node defined before it", {}, {}},
+         "Group { children [ USE Nowhere " + shape + " ] }",
+         cnv_NotAllConverted,
+         1,
+         2,
+         1.0,
+         "USE 'Nowhere' names no node defined before it",
+         {},
+         {}},
         {"material_colour_and_shared_appearance",
-         "Shape { appearance DEF App Appearance { material Material { diffuseColor 1 0.5 0 } } geometry " + kSq + " }"
-         " Shape { appearance USE App geometry " + kSq + " }"
-         " Shape { appearance Appearance { material Material { } } geometry " + kSq + " }",
-         cnv_Success, 3, 6, 3.0, "", {}, {0x0080FF, 0x0080FF, 0xCCCCCC}},
+         "Shape { appearance DEF App Appearance { material Material { diffuseColor 1 0.5 0 } } geometry " + kSq +
+             " }"
+             " Shape { appearance USE App geometry " +
+             kSq +
+             " }"
+             " Shape { appearance Appearance { material Material { } } geometry " +
+             kSq + " }",
+         cnv_Success,
+         3,
+         6,
+         3.0,
+         "",
+         {},
+         {0x0080FF, 0x0080FF, 0xCCCCCC}},
         {"primitives",
          "Shape { geometry Box { size 2 4 6 } }"
          " Transform { translation 10 0 0 children Shape { geometry Cylinder { } } }"
          " Shape { geometry Cone { side FALSE } }",
-         cnv_Success, 3, 12 + 4 * 32 + 32, 88.0 + 7 * M_PI, "", {}, {}},
+         cnv_Success,
+         3,
+         12 + 4 * 32 + 32,
+         88.0 + 7 * M_PI,
+         "",
+         {},
+         {}},
         {"extrusions_and_text_are_reported",
          "Shape { geometry Extrusion { spine [0 0 0, 0 1 0] } } Shape { geometry Text { string \"A\" } } " + shape,
-         cnv_NotAllConverted, 1, 2, 1.0, "geometry of type 'Extrusion' is not converted", {}, {}},
+         cnv_NotAllConverted,
+         1,
+         2,
+         1.0,
+         "geometry of type 'Extrusion' is not converted",
+         {},
+         {}},
         {"unknown_node_is_skipped_by_the_grammar",
          "Group { children [ Gadget { size 1 2 3 label \"x\" kids [ Box {} ] on TRUE } " + shape + " ] }",
-         cnv_NotAllConverted, 1, 2, 1.0, ":2: unknown node type 'Gadget' is left out", {}, {}},
+         cnv_NotAllConverted,
+         1,
+         2,
+         1.0,
+         ":2: unknown node type 'Gadget' is left out",
+         {},
+         {}},
         {"scene_furniture_is_ignored",
          "WorldInfo { title \"t\" info [\"a\" \"b\"] } NavigationInfo { type [\"EXAMINE\" \"ANY\"] }"
          " Viewpoint { position 0 0 10 } DirectionalLight { direction 0 0 -1 }"
-         " DEF Clock TimeSensor { loop TRUE } DEF Mover Transform { children [ " + shape + " ] }"
-         " DEF Path PositionInterpolator { key [0 1] keyValue [0 0 0, 1 0 0] }"
-         " Script { eventIn SFBool go field SFNode target USE Mover url \"javascript: function go() {}\" }"
-         " ROUTE Clock.fraction_changed TO Path.set_fraction ROUTE Path.value_changed TO Mover.set_translation",
-         cnv_Success, 1, 2, 1.0, "", {"Mover"}, {}},
+         " DEF Clock TimeSensor { loop TRUE } DEF Mover Transform { children [ " +
+             shape +
+             " ] }"
+             " DEF Path PositionInterpolator { key [0 1] keyValue [0 0 0, 1 0 0] }"
+             " Script { eventIn SFBool go field SFNode target USE Mover url \"javascript: function go() {}\" }"
+             " ROUTE Clock.fraction_changed TO Path.set_fraction ROUTE Path.value_changed TO Mover.set_translation",
+         cnv_Success,
+         1,
+         2,
+         1.0,
+         "",
+         {"Mover"},
+         {}},
         {"extern_proto_is_skipped_with_a_warning",
          "EXTERNPROTO Widget [ field SFVec3f size ] [ \"widget.wrl#Widget\" \"http://example.com/w.wrl\" ]"
-         " Group { children [ Widget { size 1 1 1 } " + shape + " ] }",
-         cnv_NotAllConverted, 1, 2, 1.0, "EXTERNPROTO 'Widget' is not loaded", {}, {}},
+         " Group { children [ Widget { size 1 1 1 } " +
+             shape + " ] }",
+         cnv_NotAllConverted,
+         1,
+         2,
+         1.0,
+         "EXTERNPROTO 'Widget' is not loaded",
+         {},
+         {}},
         {"faces_with_missing_coordinates",
-         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } coordIndex [0 1 2 -1 0 1 7 -1] } }",
-         cnv_NotAllConverted, 1, 1, 0.5, "1 faces or lines name coordinates that do not exist", {}, {}},
-        {"nothing_but_furniture", "WorldInfo { } Viewpoint { }", cnv_NothingImported, 0, 0, 0.0, "holds no geometry", {}, {}},
+         "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0] } coordIndex [0 1 2 -1 "
+         "0 1 7 -1] } }",
+         cnv_NotAllConverted,
+         1,
+         1,
+         0.5,
+         "1 faces or lines name coordinates that do not exist",
+         {},
+         {}},
+        {"nothing_but_furniture",
+         "WorldInfo { } Viewpoint { }",
+         cnv_NothingImported,
+         0,
+         0,
+         0.0,
+         "holds no geometry",
+         {},
+         {}},
     };
 }
 
-class VrmlScene : public testing::TestWithParam<SceneRow> {};
+class VrmlScene : public testing::TestWithParam<SceneRow>
+{};
 
 TEST_P(VrmlScene, ReadsAsExpected)
 {
@@ -172,9 +298,12 @@ TEST(VrmlTransform, CentreRotationScaleOrientationAndTranslation)
 {
     tk::TempDir dir;
     // Rotation by 90 degrees about z through the centre (1, 0, 0), then moved by (0, 0, 5).
-    const VrmlReadResult turned = ReadText(
-        dir, "turned.wrl", std::string(kHeader) + "Transform { translation 0 0 5 center 1 0 0 rotation 0 0 1 1.5707963267948966 "
-                                                  "children Shape { geometry " + kSquare + " } }");
+    const VrmlReadResult turned =
+        ReadText(dir, "turned.wrl",
+                 std::string(kHeader) +
+                     "Transform { translation 0 0 5 center 1 0 0 rotation 0 0 1 1.5707963267948966 "
+                     "children Shape { geometry " +
+                     kSquare + " } }");
     ASSERT_EQ(turned.m_code, cnv_Success) << turned.m_message;
     MeshFacts f = Facts(*turned.m_items.at(0));
     EXPECT_NEAR(f.m_lo[0], 0.0, 1e-6);
@@ -184,9 +313,12 @@ TEST(VrmlTransform, CentreRotationScaleOrientationAndTranslation)
     EXPECT_NEAR(f.m_lo[2], 5.0, 1e-6);
 
     // Scaled by 2 along the diagonal x = y: (1, 1) goes to (2, 2), (1, 0) to (1.5, 0.5).
-    const VrmlReadResult stretched = ReadText(
-        dir, "stretched.wrl", std::string(kHeader) + "Transform { scale 2 1 1 scaleOrientation 0 0 1 0.7853981633974483 "
-                                                     "children Shape { geometry " + kSquare + " } }");
+    const VrmlReadResult stretched =
+        ReadText(dir, "stretched.wrl",
+                 std::string(kHeader) +
+                     "Transform { scale 2 1 1 scaleOrientation 0 0 1 0.7853981633974483 "
+                     "children Shape { geometry " +
+                     kSquare + " } }");
     ASSERT_EQ(stretched.m_code, cnv_Success) << stretched.m_message;
     f = Facts(*stretched.m_items.at(0));
     EXPECT_NEAR(f.m_area, 2.0, 1e-5);
@@ -210,7 +342,8 @@ TEST(VrmlTransform, WindingFollowsCcwAndMirrors)
         {"clockwise_faces", "Shape { geometry " + reversed + " } }", -1.0},
         {"clockwise_faces_ccw_false", "Shape { geometry " + reversed + " ccw FALSE } }", 1.0},
         {"mirrored", "Transform { scale -1 1 1 children Shape { geometry " + cube + " } }", 1.0},
-        {"mirrored_and_ccw_false", "Transform { scale 1 1 -2 children Shape { geometry " + reversed + " ccw FALSE } } }", 2.0},
+        {"mirrored_and_ccw_false",
+         "Transform { scale 1 1 -2 children Shape { geometry " + reversed + " ccw FALSE } } }", 2.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);
@@ -266,17 +399,20 @@ TEST(VrmlFaces, ColoursPerFaceAndPerVertexIndexedOrNot)
         {"per_face", twoColours + "colorPerVertex FALSE", red, blue},
         {"per_face_indexed", twoColours + "colorPerVertex FALSE colorIndex [1 0]", blue, red},
         {"per_vertex_indexed", twoColours + "colorIndex [1 1 1 1 -1 0 0 0 0 -1]", blue, red},
-        {"per_vertex_by_coordinate", "color Color { color [1 0 0, 1 0 0, 1 0 0, 1 0 0, 0 0 1, 0 0 1, 0 0 1, 0 0 1] }", red,
-         blue},
+        {"per_vertex_by_coordinate",
+         "color Color { color [1 0 0, 1 0 0, 1 0 0, 1 0 0, 0 0 1, 0 0 1, 0 0 1, 0 0 1] }", red, blue},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);
-        const VrmlReadResult r = ReadText(
-            dir, "colours.wrl", std::string(kHeader) + "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } "
-                                                       "geometry IndexedFaceSet { " + points + row.m_fields + " } }");
+        const VrmlReadResult r =
+            ReadText(dir, "colours.wrl",
+                     std::string(kHeader) +
+                         "Shape { appearance Appearance { material Material { diffuseColor 0 1 0 } } "
+                         "geometry IndexedFaceSet { " +
+                         points + row.m_fields + " } }");
         ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
         const MeshFacts f = Facts(*r.m_items.at(0));
-        EXPECT_EQ(f.m_colour, 0x00FF00u);   // the material stays the item's colour
+        EXPECT_EQ(f.m_colour, 0x00FF00u); // the material stays the item's colour
         std::map<double, std::uint32_t> byX;
         for (std::size_t g = 0; g < f.m_gridColours.size(); ++g)
             byX[std::round(f.m_gridLowX[g])] = f.m_gridColours[g];
@@ -290,8 +426,9 @@ TEST(VrmlFaces, VertexColoursOfATriangleAreAveraged)
 {
     tk::TempDir dir;
     const VrmlReadResult r = ReadText(
-        dir, "mix.wrl", std::string(kHeader) + "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
-                                               "coordIndex [0 1 2] color Color { color [1 0 0, 0 1 0, 0 0 1] } } }");
+        dir, "mix.wrl",
+        std::string(kHeader) + "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } "
+                               "coordIndex [0 1 2] color Color { color [1 0 0, 0 1 0, 0 0 1] } } }");
     ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
     const MeshFacts f = Facts(*r.m_items.at(0));
     EXPECT_FALSE(f.m_hasColour);
@@ -302,14 +439,14 @@ TEST(VrmlFaces, CreaseAngleDecidesWhereNormalsAreShared)
 {
     tk::TempDir dir;
     // Two unit squares folded by 90 degrees along x = 0: one faces +z, the other +x.
-    const std::string folded =
-        "coord Coordinate { point [-1 0 0, 0 0 0, 0 1 0, -1 1 0, 0 0 -1, 0 1 -1] } coordIndex [0 1 2 3 -1, 1 4 5 2 -1]";
+    const std::string folded = "coord Coordinate { point [-1 0 0, 0 0 0, 0 1 0, -1 1 0, 0 0 -1, 0 1 -1] } "
+                               "coordIndex [0 1 2 3 -1, 1 4 5 2 -1]";
     const float half = static_cast<float>(std::sqrt(0.5));
     struct Row {
         const char* m_name;
         std::string m_crease;
         std::size_t m_points;
-        MbFloatVector3D m_atFold;   // normal at a point of the fold
+        MbFloatVector3D m_atFold; // normal at a point of the fold
     };
     const Row rows[] = {
         {"flat_by_default", "", 8, {0, 0, 1}},
@@ -319,7 +456,8 @@ TEST(VrmlFaces, CreaseAngleDecidesWhereNormalsAreShared)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);
         const VrmlReadResult r = ReadText(dir, "fold.wrl",
-                                          std::string(kHeader) + "Shape { geometry IndexedFaceSet { " + folded + " " + row.m_crease + " } }");
+                                          std::string(kHeader) + "Shape { geometry IndexedFaceSet { " + folded +
+                                              " " + row.m_crease + " } }");
         ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
         const MbGrid& grid = *dynamic_cast<const MbMesh&>(*r.m_items[0]).GetGrid(0);
         EXPECT_EQ(grid.PointsCount(), row.m_points);
@@ -342,18 +480,21 @@ TEST(VrmlFaces, GivenNormalsPerVertexAndPerFace)
     struct Row {
         const char* m_name;
         std::string m_fields;
-        MbFloatVector3D m_expected;   // the normal of every point
+        MbFloatVector3D m_expected; // the normal of every point
     };
     const Row rows[] = {
         {"per_vertex_by_coordinate", "normal Normal { vector [0 0 2, 0 0 2, 0 0 2, 0 0 2] }", {0, 0, 1}},
         {"per_vertex_indexed", "normal Normal { vector [1 0 0, 0 1 0] } normalIndex [1 1 1 1 -1]", {0, 1, 0}},
         {"per_face", "normal Normal { vector [0 0 -1] } normalPerVertex FALSE", {0, 0, -1}},
-        {"per_face_indexed", "normal Normal { vector [0 0 -1, 1 0 0] } normalPerVertex FALSE normalIndex [1]", {1, 0, 0}},
+        {"per_face_indexed",
+         "normal Normal { vector [0 0 -1, 1 0 0] } normalPerVertex FALSE normalIndex [1]",
+         {1, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);
-        const VrmlReadResult r = ReadText(dir, "normals.wrl",
-                                          std::string(kHeader) + "Shape { geometry IndexedFaceSet { " + square + row.m_fields + " } }");
+        const VrmlReadResult r =
+            ReadText(dir, "normals.wrl",
+                     std::string(kHeader) + "Shape { geometry IndexedFaceSet { " + square + row.m_fields + " } }");
         ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
         const MbGrid& grid = *dynamic_cast<const MbMesh&>(*r.m_items[0]).GetGrid(0);
         ASSERT_EQ(grid.PointsCount(), 4u);
@@ -368,14 +509,16 @@ TEST(VrmlFaces, GivenNormalsPerVertexAndPerFace)
 TEST(VrmlFaces, LinesBecomePolylinesAndPointsApexes)
 {
     tk::TempDir dir;
-    const VrmlReadResult r = ReadText(
-        dir, "wire.wrl", std::string(kHeader) +
-        "Transform { translation 0 0 1 children [\n"
-        " Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }\n"
-        "  geometry IndexedLineSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 5 5 5] }\n"
-        "   coordIndex [0 1 2 -1 3 0 -1 2 9 -1] color Color { color [0 0 1] } colorPerVertex FALSE colorIndex [0 -1 0] } }\n"
-        " Shape { geometry PointSet { coord Coordinate { point [1 2 3, 4 5 6] } } }\n"
-        "] }");
+    const VrmlReadResult r =
+        ReadText(dir, "wire.wrl",
+                 std::string(kHeader) +
+                     "Transform { translation 0 0 1 children [\n"
+                     " Shape { appearance Appearance { material Material { emissiveColor 1 1 0 } }\n"
+                     "  geometry IndexedLineSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 5 5 5] }\n"
+                     "   coordIndex [0 1 2 -1 3 0 -1 2 9 -1] color Color { color [0 0 1] } colorPerVertex FALSE "
+                     "colorIndex [0 -1 0] } }\n"
+                     " Shape { geometry PointSet { coord Coordinate { point [1 2 3, 4 5 6] } } }\n"
+                     "] }");
     EXPECT_EQ(r.m_code, cnv_NotAllConverted);
     EXPECT_TRUE(Contains(r.m_message, ":4: 1 faces or lines name coordinates that do not exist")) << r.m_message;
     ASSERT_EQ(r.m_items.size(), 2u);
@@ -394,9 +537,11 @@ TEST(VrmlFaces, LinesBecomePolylinesAndPointsApexes)
 TEST(VrmlFaces, TransparencyBecomesOpacity)
 {
     tk::TempDir dir;
-    const VrmlReadResult r = ReadText(
-        dir, "glass.wrl", std::string(kHeader) + "Shape { appearance Appearance { material Material { diffuseColor 0 0 1 "
-                                                 "transparency 0.25 } } geometry " + kSquare + " }");
+    const VrmlReadResult r = ReadText(dir, "glass.wrl",
+                                      std::string(kHeader) +
+                                          "Shape { appearance Appearance { material Material { diffuseColor 0 0 1 "
+                                          "transparency 0.25 } } geometry " +
+                                          kSquare + " }");
     ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
     const MeshFacts f = Facts(*r.m_items.at(0));
     EXPECT_EQ(f.m_colour, 0xFF0000u);
@@ -408,7 +553,8 @@ TEST(VrmlFaces, TransparencyBecomesOpacity)
 TEST(VrmlProto, InstancesExpandTheirInterface)
 {
     tk::TempDir dir;
-    const std::string text = std::string(kHeader) +
+    const std::string text =
+        std::string(kHeader) +
         "PROTO Part [\n"
         "  field SFVec3f pos 0 0 0\n"
         "  field SFColor col 1 0 0\n"
@@ -416,7 +562,9 @@ TEST(VrmlProto, InstancesExpandTheirInterface)
         "  eventIn SFBool set_on\n"
         "] {\n"
         "  Transform { translation IS pos set_scale IS set_on children [\n"
-        "    Shape { appearance Appearance { material Material { diffuseColor IS col } } geometry " + kSquare + " }\n"
+        "    Shape { appearance Appearance { material Material { diffuseColor IS col } } geometry " +
+        kSquare +
+        " }\n"
         "    Group { children IS extra }\n"
         "  ] }\n"
         "  TimeSensor { }\n"
@@ -433,10 +581,13 @@ TEST(VrmlProto, InstancesExpandTheirInterface)
     struct Want {
         const char* m_name;
         std::uint32_t m_colour;
-        double m_x, m_y;   // low corner
+        double m_x, m_y; // low corner
     };
-    const Want want[] = {{"P1", 0x00FF00, 10, 0}, {"", 0x0000FF, 20, 0}, {"Lid", 0, 19, -1},
-                         {"", 0xFF0000, 5, 5},   {"Again", 0x0000FF, 0, 0}};
+    const Want want[] = {{"P1", 0x00FF00, 10, 0},
+                         {"", 0x0000FF, 20, 0},
+                         {"Lid", 0, 19, -1},
+                         {"", 0xFF0000, 5, 5},
+                         {"Again", 0x0000FF, 0, 0}};
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(f[i].m_name, want[i].m_name);
@@ -455,13 +606,19 @@ TEST(VrmlInline, ResolvedAgainstTheFolderOfTheFileThatNamesIt)
     tk::TempDir dir;
     ASSERT_EQ(mkdir(dir.File("parts").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(dir.File("parts/sub").c_str(), 0700), 0);
-    ASSERT_TRUE(tk::WriteBytes(dir.File("parts/sub/square.wrl"), std::string(kHeader) + "DEF Sq Shape { geometry " + kSquare + " }"));
+    ASSERT_TRUE(tk::WriteBytes(dir.File("parts/sub/square.wrl"),
+                               std::string(kHeader) + "DEF Sq Shape { geometry " + kSquare + " }"));
     // parts/board.wrl names sub/square.wrl relative to parts/, twice, and once by a file: url.
-    ASSERT_TRUE(tk::WriteBytes(dir.File("parts/board.wrl"),
-                               std::string(kHeader) + "Transform { translation 0 0 1 children Inline { url \"sub/square.wrl\" } }"
-                                                      "Transform { translation 0 0 2 children Inline { url [\"sub%2Fmissing.wrl\" \"sub\\\\square.wrl\"] } }"
-                                                      "Inline { url \"file://" + dir.File("parts/sub/square.wrl") + "\" }"));
-    const VrmlReadResult r = ReadText(dir, "top.wrl", std::string(kHeader) + "Transform { translation 5 0 0 children Inline { url \"parts/board.wrl\" } }");
+    ASSERT_TRUE(tk::WriteBytes(
+        dir.File("parts/board.wrl"),
+        std::string(kHeader) +
+            "Transform { translation 0 0 1 children Inline { url \"sub/square.wrl\" } }"
+            "Transform { translation 0 0 2 children Inline { url [\"sub%2Fmissing.wrl\" \"sub\\\\square.wrl\"] } }"
+            "Inline { url \"file://" +
+            dir.File("parts/sub/square.wrl") + "\" }"));
+    const VrmlReadResult r = ReadText(
+        dir, "top.wrl",
+        std::string(kHeader) + "Transform { translation 5 0 0 children Inline { url \"parts/board.wrl\" } }");
     ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
     const std::vector<MeshFacts> f = Facts(r);
     ASSERT_EQ(f.size(), 3u);
@@ -476,7 +633,8 @@ TEST(VrmlInline, ResolvedAgainstTheFolderOfTheFileThatNamesIt)
 TEST(VrmlInline, MissingOrRefusedFilesGiveAPartialResultNamingThem)
 {
     tk::TempDir dir;
-    ASSERT_TRUE(tk::WriteBytes(dir.File("a.wrl"), std::string(kHeader) + "Shape { geometry " + kSquare + " } Inline { url \"b.wrl\" }"));
+    ASSERT_TRUE(tk::WriteBytes(dir.File("a.wrl"), std::string(kHeader) + "Shape { geometry " + kSquare +
+                                                      " } Inline { url \"b.wrl\" }"));
     ASSERT_TRUE(tk::WriteBytes(dir.File("b.wrl"), std::string(kHeader) + "Inline { url \"a.wrl\" }"));
     ASSERT_TRUE(tk::WriteBytes(dir.File("broken.wrl"), std::string(kHeader) + "Group {\n children [ Shape {\n"));
     ASSERT_EQ(mkfifo(dir.File("pipe.wrl").c_str(), 0600), 0);
@@ -487,18 +645,29 @@ TEST(VrmlInline, MissingOrRefusedFilesGiveAPartialResultNamingThem)
         std::vector<std::string> m_parts;
     };
     const Row rows[] = {
-        {"missing", "Inline { url \"parts/r.wrl\" }", cnv_NotAllConverted,
+        {"missing",
+         "Inline { url \"parts/r.wrl\" }",
+         cnv_NotAllConverted,
          {"scene.wrl:2: Inline file not read: " + dir.File("parts/r.wrl") + ": file not found"}},
-        {"cycle", "Inline { url \"a.wrl\" }", cnv_NotAllConverted, {"b.wrl:2: Inline file " + dir.File("a.wrl") + " includes itself"}},
-        {"broken", "Inline { url \"broken.wrl\" }", cnv_NotAllConverted,
+        {"cycle",
+         "Inline { url \"a.wrl\" }",
+         cnv_NotAllConverted,
+         {"b.wrl:2: Inline file " + dir.File("a.wrl") + " includes itself"}},
+        {"broken",
+         "Inline { url \"broken.wrl\" }",
+         cnv_NotAllConverted,
          {"Inline file not read: " + dir.File("broken.wrl") + ": line 4: expected '}'"}},
         {"fifo", "Inline { url \"pipe.wrl\" }", cnv_NotAllConverted, {"pipe.wrl: not a regular file"}},
-        {"web", "Inline { url \"https://example.com/part.wrl\" }", cnv_NotAllConverted, {"only local files are read, not https: urls"}},
+        {"web",
+         "Inline { url \"https://example.com/part.wrl\" }",
+         cnv_NotAllConverted,
+         {"only local files are read, not https: urls"}},
         {"folder", "Inline { url \".\" }", cnv_NotAllConverted, {"a folder, not a file"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_name);
-        const VrmlReadResult r = ReadText(dir, "scene.wrl", std::string(kHeader) + "Shape { geometry " + kSquare + " } " + row.m_inlines);
+        const VrmlReadResult r = ReadText(
+            dir, "scene.wrl", std::string(kHeader) + "Shape { geometry " + kSquare + " } " + row.m_inlines);
         EXPECT_EQ(r.m_code, row.m_code);
         for (const std::string& part : row.m_parts)
             EXPECT_TRUE(Contains(r.m_message, part)) << r.m_message;
@@ -517,8 +686,8 @@ TEST(VrmlInline, NestingAndCountAreBounded)
     // level0 inlines level1 ... each adds a square: 30 levels against a bound of 16.
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(tk::WriteBytes(dir.File("level" + std::to_string(i) + ".wrl"),
-                                   std::string(kHeader) + "Shape { geometry " + kSquare + " } Inline { url \"level" +
-                                       std::to_string(i + 1) + ".wrl\" }"));
+                                   std::string(kHeader) + "Shape { geometry " + kSquare +
+                                       " } Inline { url \"level" + std::to_string(i + 1) + ".wrl\" }"));
     ASSERT_TRUE(tk::WriteBytes(dir.File("level30.wrl"), kHeader));
     const VrmlReadResult r = ReadVrml(dir.File("level0.wrl"), nullptr);
     EXPECT_EQ(r.m_code, cnv_NotAllConverted);
@@ -537,11 +706,13 @@ TEST(VrmlInline, BuffersResolveOnlyAgainstAGivenFolder)
 {
     tk::TempDir dir;
     ASSERT_TRUE(tk::WriteBytes(dir.File("sq.wrl"), std::string(kHeader) + "Shape { geometry " + kSquare + " }"));
-    const std::string text = std::string(kHeader) + "Inline { url \"sq.wrl\" } Inline { url \"" + dir.File("sq.wrl") + "\" }";
+    const std::string text =
+        std::string(kHeader) + "Inline { url \"sq.wrl\" } Inline { url \"" + dir.File("sq.wrl") + "\" }";
     const VrmlReadResult bare = ReadVrml(text.data(), text.size(), nullptr);
     EXPECT_EQ(bare.m_code, cnv_NotAllConverted);
-    EXPECT_EQ(bare.m_items.size(), 1u);   // the absolute one
-    EXPECT_TRUE(Contains(bare.m_message, "VRML data:2: Inline file not read: 'sq.wrl': a relative url cannot be resolved"))
+    EXPECT_EQ(bare.m_items.size(), 1u); // the absolute one
+    EXPECT_TRUE(
+        Contains(bare.m_message, "VRML data:2: Inline file not read: 'sq.wrl': a relative url cannot be resolved"))
         << bare.m_message;
 
     VrmlReadOptions options;
@@ -561,7 +732,7 @@ TEST(VrmlInline, UrlResolution)
     struct Row {
         const char* m_url;
         const char* m_folder;
-        const char* m_path;   // null: refused
+        const char* m_path; // null: refused
         const char* m_why;
     };
     const Row rows[] = {
@@ -653,10 +824,13 @@ struct BadRow {
     std::string m_name;
     std::string m_text;
     MbeConvResType m_code;
-    std::string m_message;   // a part of the message, after the file's path
+    std::string m_message; // a part of the message, after the file's path
 };
 
-void PrintTo(const BadRow& row, std::ostream* os) { *os << row.m_name; }
+void PrintTo(const BadRow& row, std::ostream* os)
+{
+    *os << row.m_name;
+}
 
 std::vector<BadRow> BadRows()
 {
@@ -673,22 +847,31 @@ std::vector<BadRow> BadRows()
         {"x3d", "#X3D V3.0 utf8\nShape { }\n", cnv_FileOpenError, ":1: X3D is not supported"},
         {"missing_brace", std::string(kHeader) + "Group {\n  children [\n    Shape ]\n  ]\n}\n", cnv_FileOpenError,
          ":4: expected '{' after the node type, found ']'"},
-        {"cut_short", std::string(kHeader) + "Group {\n  children [\n", cnv_FileOpenError, ":4: expected a value or ']', found the end of the file"},
-        {"open_string", std::string(kHeader) + "WorldInfo {\n title \"abc\n", cnv_FileOpenError, ":3: a string is not closed"},
-        {"bad_number", std::string(kHeader) + "Transform { translation 1 2 3.4.5 }", cnv_FileOpenError, ":2: bad number '3.4.5'"},
-        {"huge_number", std::string(kHeader) + "Transform { translation 1 2 1e999 }", cnv_FileOpenError, ":2: bad number '1e999'"},
-        {"mixed_list", std::string(kHeader) + "WorldInfo { info [ \"a\" 1 ] }", cnv_FileOpenError, ":2: a list mixes values"},
-        {"stray_character", std::string(kHeader) + "Group { children [ ] } \\", cnv_FileOpenError, ":2: unexpected character '\\'"},
+        {"cut_short", std::string(kHeader) + "Group {\n  children [\n", cnv_FileOpenError,
+         ":4: expected a value or ']', found the end of the file"},
+        {"open_string", std::string(kHeader) + "WorldInfo {\n title \"abc\n", cnv_FileOpenError,
+         ":3: a string is not closed"},
+        {"bad_number", std::string(kHeader) + "Transform { translation 1 2 3.4.5 }", cnv_FileOpenError,
+         ":2: bad number '3.4.5'"},
+        {"huge_number", std::string(kHeader) + "Transform { translation 1 2 1e999 }", cnv_FileOpenError,
+         ":2: bad number '1e999'"},
+        {"mixed_list", std::string(kHeader) + "WorldInfo { info [ \"a\" 1 ] }", cnv_FileOpenError,
+         ":2: a list mixes values"},
+        {"stray_character", std::string(kHeader) + "Group { children [ ] } \\", cnv_FileOpenError,
+         ":2: unexpected character '\\'"},
         {"is_outside_proto", std::string(kHeader) + "Transform { translation IS pos }", cnv_FileOpenError,
          ":2: IS outside a PROTO body"},
-        {"is_of_undeclared_field", std::string(kHeader) + "PROTO P [ field SFFloat a 1 ] { Transform { scale IS b } }",
-         cnv_FileOpenError, ":2: IS names 'b', which PROTO 'P' does not declare"},
+        {"is_of_undeclared_field",
+         std::string(kHeader) + "PROTO P [ field SFFloat a 1 ] { Transform { scale IS b } }", cnv_FileOpenError,
+         ":2: IS names 'b', which PROTO 'P' does not declare"},
         {"deep_nesting", deep, cnv_FileOpenError, ":131: nodes nest deeper than 128 levels"},
-        {"binary_after_the_header", kHeader + garbage, cnv_FileOpenError, ":2: expected '{' after the node type, found a string"},
+        {"binary_after_the_header", kHeader + garbage, cnv_FileOpenError,
+         ":2: expected '{' after the node type, found a string"},
     };
 }
 
-class VrmlBadInput : public testing::TestWithParam<BadRow> {};
+class VrmlBadInput : public testing::TestWithParam<BadRow>
+{};
 
 TEST_P(VrmlBadInput, FailsWithAMessageThatSaysWhereAndWhy)
 {
@@ -787,8 +970,8 @@ TEST(VrmlLimits, ProtoExpansionAndNodeCountAreBounded)
     std::string text = std::string(kHeader) + "PROTO P0 [ field SFVec3f s 1 1 1 ] { Transform { scale IS s } }\n";
     for (int i = 1; i <= 40; ++i) {
         const std::string prev = "P" + std::to_string(i - 1);
-        text += "PROTO P" + std::to_string(i) + " [ field SFVec3f s 1 1 1 ] { Group { children [ " + prev + " { s IS s } " +
-                prev + " { s IS s } ] } }\n";
+        text += "PROTO P" + std::to_string(i) + " [ field SFVec3f s 1 1 1 ] { Group { children [ " + prev +
+                " { s IS s } " + prev + " { s IS s } ] } }\n";
     }
     text += "P40 { }\n";
     VrmlReadOptions budget;
@@ -815,7 +998,8 @@ TEST(VrmlLimits, FieldsOfANodeAreReadOnceHoweverOftenItIsUsed)
     std::string text = std::string(kHeader) + "DEF T Transform {";
     for (int i = 0; i < 20000; ++i)
         text += " f" + std::to_string(i) + " 0";
-    text += " children Shape { appearance Appearance { material Material { } } } }\nDEF L0 Group { children USE T }\n";
+    text +=
+        " children Shape { appearance Appearance { material Material { } } } }\nDEF L0 Group { children USE T }\n";
     for (int i = 1; i <= 16; ++i)
         text += "DEF L" + std::to_string(i) + " Group { children [ USE L" + std::to_string(i - 1) + " USE L" +
                 std::to_string(i - 1) + " ] }\n";
@@ -844,8 +1028,10 @@ TEST(VrmlLimits, TriangulationWorkIsBoundedAndNoted)
     VrmlReadOptions little;
     little.m_limits.m_earClipBudget = 8;
     const VrmlReadResult r = ReadText(
-        dir, "l.wrl", std::string(kHeader) + "Shape { geometry IndexedFaceSet { convex FALSE "
-                                             "coord Coordinate { point [2 1 0, 1 1 0, 1 2 0, 0 2 0, 0 0 0, 2 0 0] } coordIndex [0 1 2 3 4 5] } }",
+        dir, "l.wrl",
+        std::string(kHeader) +
+            "Shape { geometry IndexedFaceSet { convex FALSE "
+            "coord Coordinate { point [2 1 0, 1 1 0, 1 2 0, 0 2 0, 0 0 0, 2 0 0] } coordIndex [0 1 2 3 4 5] } }",
         little);
     EXPECT_EQ(r.m_code, cnv_NotAllConverted);
     EXPECT_EQ(r.m_message, "note: some concave faces were triangulated approximately (work limit reached)");
@@ -876,7 +1062,8 @@ TEST(VrmlLimits, ProtoExpansionDepthIsBounded)
 
 // ---- progress, cancel, threads ----
 
-class Indicator : public IProgressIndicator {
+class Indicator : public IProgressIndicator
+{
 public:
     bool Query(int) override { return false; }
     bool Initialize(std::size_t range, std::size_t, const IProgressMsg& msg) override
@@ -909,7 +1096,8 @@ TEST(VrmlProgress, StagesFillTheirRangesAndCancelStops)
     tk::TempDir dir;
     std::string text = kHeader;
     for (int i = 0; i < 3000; ++i)
-        text += "Transform { translation " + std::to_string(i) + " 0 0 children Shape { geometry " + kSquare + " } }\n";
+        text +=
+            "Transform { translation " + std::to_string(i) + " 0 0 children Shape { geometry " + kSquare + " } }\n";
     const std::string path = dir.File("many.wrl");
     ASSERT_TRUE(tk::WriteBytes(path, text));
 
@@ -917,7 +1105,8 @@ TEST(VrmlProgress, StagesFillTheirRangesAndCancelStops)
     const VrmlReadResult r = ReadVrml(path, &rec);
     ASSERT_EQ(r.m_code, cnv_Success) << r.m_message;
     EXPECT_EQ(r.m_items.size(), 3000u);
-    EXPECT_EQ(rec.m_stages, (std::vector<MbeProgBarId_Converters>{pbarId_ReadFile, pbarId_TransferRoots, pbarId_BuildItems}));
+    EXPECT_EQ(rec.m_stages,
+              (std::vector<MbeProgBarId_Converters>{pbarId_ReadFile, pbarId_TransferRoots, pbarId_BuildItems}));
     EXPECT_EQ(rec.m_ranges, (std::vector<std::size_t>{100, 3000, 3000}));
     EXPECT_EQ(rec.m_done, rec.m_ranges);
 
@@ -935,12 +1124,16 @@ TEST(VrmlProgress, StagesFillTheirRangesAndCancelStops)
 TEST(VrmlThreads, ConcurrentReadsShareNothing)
 {
     tk::TempDir dir;
-    ASSERT_TRUE(tk::WriteBytes(dir.File("part.wrl"), Gzip(std::string(kHeader) + "DEF P Shape { geometry Sphere { } }")));
+    ASSERT_TRUE(
+        tk::WriteBytes(dir.File("part.wrl"), Gzip(std::string(kHeader) + "DEF P Shape { geometry Sphere { } }")));
     const std::string path = dir.File("top.wrl");
-    ASSERT_TRUE(tk::WriteBytes(path, std::string(kHeader) +
-                                         "PROTO Q [ field SFVec3f at 0 0 0 ] { Transform { translation IS at children Inline { url \"part.wrl\" } } }"
-                                         "Q { at 1 0 0 } Q { at 2 0 0 } Shape { geometry IndexedFaceSet { convex FALSE creaseAngle 3 "
-                                         "coord Coordinate { point [2 1 0, 1 1 0, 1 2 0, 0 2 0, 0 0 0, 2 0 0] } coordIndex [0 1 2 3 4 5] } }"));
+    ASSERT_TRUE(tk::WriteBytes(
+        path,
+        std::string(kHeader) +
+            "PROTO Q [ field SFVec3f at 0 0 0 ] { Transform { translation IS at children Inline { url \"part.wrl\" "
+            "} } }"
+            "Q { at 1 0 0 } Q { at 2 0 0 } Shape { geometry IndexedFaceSet { convex FALSE creaseAngle 3 "
+            "coord Coordinate { point [2 1 0, 1 1 0, 1 2 0, 0 2 0, 0 0 0, 2 0 0] } coordIndex [0 1 2 3 4 5] } }"));
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -956,4 +1149,4 @@ TEST(VrmlThreads, ConcurrentReadsShareNothing)
     EXPECT_EQ(good.load(), 20);
 }
 
-}  // namespace
+} // namespace

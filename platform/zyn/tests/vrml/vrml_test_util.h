@@ -26,13 +26,13 @@ struct MeshFacts {
     std::size_t m_points = 0;
     std::size_t m_triangles = 0;
     double m_area = 0.0;
-    double m_volume = 0.0;    // signed: positive for a closed mesh whose triangles face outwards
+    double m_volume = 0.0; // signed: positive for a closed mesh whose triangles face outwards
     double m_lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
                       std::numeric_limits<double>::max()};
     double m_hi[3] = {-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
                       -std::numeric_limits<double>::max()};
-    std::vector<std::uint32_t> m_gridColours;   // grids with a colour of their own, in order
-    std::vector<double> m_gridLowX;             // smallest x of each such grid
+    std::vector<std::uint32_t> m_gridColours; // grids with a colour of their own, in order
+    std::vector<double> m_gridLowX;           // smallest x of each such grid
 };
 
 inline MeshFacts Facts(const MbItem& item)
@@ -78,7 +78,8 @@ inline MeshFacts Facts(const MbItem& item)
             f.m_area += std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2.0;
             f.m_volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
                            double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                           double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) / 6.0;
+                           double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+                          6.0;
             ++f.m_triangles;
         }
         if (grid.HasColor()) {
@@ -127,8 +128,11 @@ inline const char* kHeader = "#VRML V2.0 utf8\n";
 inline const char* kSquare =
     "IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0] } coordIndex [0 1 2 3 -1] }";
 // The unit cube, faces counter-clockwise seen from outside.
-inline const char* kCubePoints = "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1] }";
-inline const char* kCubeFaces = "coordIndex [0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 3 7 6 2 -1, 0 4 7 3 -1, 1 2 6 5 -1]";
-inline const char* kCubeFacesReversed = "coordIndex [1 2 3 0 -1, 7 6 5 4 -1, 4 5 1 0 -1, 2 6 7 3 -1, 3 7 4 0 -1, 5 6 2 1 -1]";
+inline const char* kCubePoints =
+    "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1] }";
+inline const char* kCubeFaces =
+    "coordIndex [0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 3 7 6 2 -1, 0 4 7 3 -1, 1 2 6 5 -1]";
+inline const char* kCubeFacesReversed =
+    "coordIndex [1 2 3 0 -1, 7 6 5 4 -1, 4 5 1 0 -1, 2 6 7 3 -1, 3 7 4 0 -1, 5 6 2 1 -1]";
 
-}  // namespace zyn::test
+} // namespace zyn::test

@@ -231,6 +231,11 @@ void MbFaceSurface::CalculateMesh(const MbStepData& step, const MbFormNote& note
         AppendShapeMesh(out, nullptr, mesh);
 }
 
+ClassDescriptor MbFaceSurface::GetClassDescriptor(const VersionContainer&) const
+{
+    return ClassDescriptor(kStreamName, Math::MathID());
+}
+
 void MbFaceSurface::Write(writer& out, const MbFaceSurface* s) { WriteShapeBlob(out, s->m_face); }
 
 void MbFaceSurface::Read(reader& in, MbFaceSurface* s)
@@ -465,8 +470,7 @@ zyn::detail::MbFaceSurface* CastFaceSurface(const TapeBase* p)
 }
 
 const TapeClass solidClass("class MbSolid", Math::MathID(), &BuildSolid, &CastSolid, &MbSolid::Read, &MbSolid::Write);
-// Files name the class by its old namespace; the name on disk stays.
-const TapeClass faceSurfaceClass("class zyn::occ::MbFaceSurface", Math::MathID(), &BuildFaceSurface, &CastFaceSurface,
+const TapeClass faceSurfaceClass(zyn::detail::MbFaceSurface::kStreamName, Math::MathID(), &BuildFaceSurface, &CastFaceSurface,
                                  &zyn::detail::MbFaceSurface::Read, &zyn::detail::MbFaceSurface::Write);
 
 }  // namespace

@@ -48,6 +48,10 @@ public:
     void AddYourGabaritTo(MbCube& cube) const override;
     void CalculateMesh(const MbStepData& step, const MbFormNote& note, MbMesh& mesh) const override;
 
+    // Files name the class by the namespace it had first; the name on disk stays.
+    static constexpr const char* kStreamName = "class zyn::occ::MbFaceSurface";
+    ClassDescriptor GetClassDescriptor(const VersionContainer& versions) const override;
+
     static void Read(reader& in, MbFaceSurface* s);
     static void Write(writer& out, const MbFaceSurface* s);
 

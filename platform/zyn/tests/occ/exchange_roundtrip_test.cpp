@@ -107,6 +107,23 @@ TEST(OccRoundTrip, NativeKeepsTopologyNamesAndSharing)
     EXPECT_NEAR(Volume(*cyl), Volume(*orig), 1e-6);
 }
 
+// A free surface keeps the stream name files have always carried for it.
+TEST(OccRoundTrip, NativeKeepsFreeSurfaces)
+{
+    tk::TempDir dir;
+    ASSERT_TRUE(tk::WriteShape(tk::MakeFreeFace(), mxf_STEP, dir.File("face.step")));
+    MbModel source;
+    ASSERT_EQ(zyn::ImportFromFile(source, Wide(dir.File("face.step"))), cnv_Success);
+    ASSERT_EQ(source.ItemsCount(), 1u);
+    const std::wstring path = Wide(dir.File("face.zyn"));
+    ASSERT_EQ(zyn::ExportIntoFile(source, path), cnv_Success);
+    EXPECT_NE(tk::ReadBytes(dir.File("face.zyn")).find("class zyn::occ::MbFaceSurface"), std::string::npos);
+    MbModel back;
+    ASSERT_EQ(zyn::ImportFromFile(back, path), cnv_Success);
+    ASSERT_EQ(back.ItemsCount(), 1u);
+    EXPECT_NE(dynamic_cast<const MbSpaceInstance*>(back.GetItem(0)), nullptr);
+}
+
 TEST(OccRoundTrip, UnsupportedExportFormats)
 {
     tk::TempDir dir;

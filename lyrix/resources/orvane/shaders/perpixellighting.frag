@@ -15,13 +15,13 @@ void main()
 	vec3 h = normalize(l + v);
 
 	float nl = max(dot(n, l), 0.0);
-	float spec = 0.0;
+	float highlight = 0.0;
 	if (nl > 0.0)
-		spec = pow(max(dot(n, h), 0.0), max(gl_FrontMaterial.shininess, 1.0));
+		highlight = pow(max(dot(n, h), 0.0), max(gl_FrontMaterial.shininess, 1.0));
 
 	vec4 base = gl_Color;
 	vec3 colour = base.rgb * (gl_LightModel.ambient.rgb + gl_LightSource[0].ambient.rgb)
 	            + base.rgb * gl_LightSource[0].diffuse.rgb * nl
-	            + gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * spec;
+	            + gl_FrontMaterial.specular.rgb * gl_LightSource[0].specular.rgb * highlight;
 	gl_FragColor = vec4(clamp(colour, 0.0, 1.0), base.a);
 }

@@ -1,13 +1,17 @@
-// Import and tessellation through the kernel layer against OpenCASCADE alone.
+// Import and tessellation through the kernel layer against OpenCASCADE alone, with the layer's
+// import run in its worker process (as the viewer runs it) and in process (the floor the worker
+// adds to).
 // Usage: zyn_import_bench [--rounds N] [--no-threads | --threads-only] [sample files...]
 // (default: OCCT's sample models, a generated assembly of 300 instances, then thread scaling)
 //
-// Each round runs both sides, each in its own child process, in alternating order; figures are
+// Each round runs every side, each in its own child process, in rotating order; figures are
 // medians over the rounds, and each ratio's spread is over its per-round values. Lines of the
 // form "<name> ratio <median> <min> <max>" are for scripts.
 #include "bench_support.h"
+#include "foreign_formats.h"
 #include "occ/occ_common.h"
 #include "occ/solid_impl.h"
+#include "worker/import_worker.h"
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
 #include "zyn/mesh.h"
@@ -61,15 +65,17 @@ using zv::bench::Ms;
 struct Phases {
     bool ok = false;
     double read = 0, transfer = 0, build = 0, mesh = 0;
+    double box = 0; // the model's box, for the sag (part of build)
     double triangles = 0;
     double Total() const { return read + transfer + build + mesh; }
+    double Import() const { return read + transfer + build - box; }
 
     // Sent from the child process as plain numbers.
-    std::vector<double> Values() const { return {ok ? 1.0 : 0.0, read, transfer, build, mesh, triangles}; }
+    std::vector<double> Values() const { return {ok ? 1.0 : 0.0, read, transfer, build, mesh, triangles, box}; }
     static Phases FromValues(const std::vector<double>& v)
     {
         Phases ph;
-        if (v.size() != 6)
+        if (v.size() != 7)
             return ph;
         ph.ok = v[0] != 0.0;
         ph.read = v[1];
@@ -77,12 +83,14 @@ struct Phases {
         ph.build = v[3];
         ph.mesh = v[4];
         ph.triangles = v[5];
+        ph.box = v[6];
         return ph;
     }
 };
 
 // Stage boundaries of the layer's import, timed.
-class StageClock : public IProgressIndicator {
+class StageClock : public IProgressIndicator
+{
 public:
     bool Query(int) override { return false; }
     bool Initialize(std::size_t, std::size_t, const IProgressMsg& msg) override
@@ -132,8 +140,9 @@ void CollectDistinct(const MbItem* item, std::set<const MbItem*>& out)
     }
 }
 
-Phases RunLayer(const std::string& path)
+Phases RunLayer(const std::string& path, zyn::detail::ImportIsolation isolation)
 {
+    zyn::detail::SetImportIsolation(isolation);
     Phases ph;
     MbModel model;
     StageClock clock;
@@ -149,9 +158,12 @@ Phases RunLayer(const std::string& path)
     const auto tNames = clock.At(pbarId_NamesAndColours, clock.At(pbarId_BuildItems, t1));
     ph.read = Ms(t0, tTransfer);
     ph.transfer = Ms(tTransfer, tNames);
+    const auto b0 = Clock::now();
     MbCube cube;
-    model.AddYourGabaritTo(cube);  // the viewer derives its sag from the model's box
-    ph.build = Ms(tNames, Clock::now());
+    model.AddYourGabaritTo(cube); // the viewer derives its sag from the model's box
+    const auto b1 = Clock::now();
+    ph.box = Ms(b0, b1);
+    ph.build = Ms(tNames, b1);
 
     Bnd_Box box;
     if (!cube.IsEmpty())
@@ -180,6 +192,20 @@ Phases RunLayer(const std::string& path)
     return ph;
 }
 
+// The worker as a viewer has it: started and set up ahead of the import (its start is measured
+// on its own, see WorkerStart).
+Phases RunWorker(const std::string& path)
+{
+    std::string why;
+    if (!zyn::detail::StartImportWorker(why))
+        std::fprintf(stderr, "  worker cannot start: %s\n", why.c_str());
+    return RunLayer(path, zyn::detail::ImportIsolation::worker);
+}
+Phases RunInProcess(const std::string& path)
+{
+    return RunLayer(path, zyn::detail::ImportIsolation::inProcess);
+}
+
 // What a plain OCCT viewer does with a shape: mesh it, take triangles, normals and edge polylines.
 std::size_t OccMeshAndExtract(const TopoDS_Shape& shape, double sag)
 {
@@ -203,7 +229,8 @@ std::size_t OccMeshAndExtract(const TopoDS_Shape& shape, double sag)
             if (tri->HasUVNodes())
                 surf.D1(tri->UVNode(i).X(), tri->UVNode(i).Y(), q, du, dv);
             const gp_Vec n = du.Crossed(dv);
-            sink.insert(sink.end(), {float(p.X()), float(p.Y()), float(p.Z()), float(n.X()), float(n.Y()), float(n.Z())});
+            sink.insert(sink.end(),
+                        {float(p.X()), float(p.Y()), float(p.Z()), float(n.X()), float(n.Y()), float(n.Z())});
         }
         for (int t = 1; t <= tri->NbTriangles(); ++t) {
             int a, b, c;
@@ -236,7 +263,7 @@ std::size_t OccMeshAndExtract(const TopoDS_Shape& shape, double sag)
 
 // Reads and transfers a file into an XCAF document as a plain OCCT viewer would; false on failure.
 template <class Reader>
-bool ReadIntoDoc(const std::string& path, Handle(TDocStd_Document)& doc, Clock::time_point& readDone)
+bool ReadIntoDoc(const std::string& path, Handle(TDocStd_Document) & doc, Clock::time_point& readDone)
 {
     Reader reader;
     reader.SetColorMode(true);
@@ -256,7 +283,7 @@ Phases RunFloor(const std::string& path)
         ph.read = Ms(t0, Clock::now());
         const auto t1 = Clock::now();
         if (!tri.IsNull())
-            Poly::ComputeNormals(tri);  // a viewer needs normals
+            Poly::ComputeNormals(tri); // a viewer needs normals
         ph.build = Ms(t1, Clock::now());
         ph.triangles = tri.IsNull() ? 0.0 : double(tri->NbTriangles());
         ph.ok = !tri.IsNull();
@@ -280,8 +307,10 @@ Phases RunFloor(const std::string& path)
     Bnd_Box box;
     TDF_LabelSequence free;
     st->GetFreeShapes(free);
+    const auto b0 = Clock::now();
     for (int i = 1; i <= free.Length(); ++i)
-        BRepBndLib::AddOptimal(st->GetShape(free(i)), box, Standard_False, Standard_False);
+        BRepBndLib::Add(st->GetShape(free(i)), box, Standard_True);
+    ph.box = Ms(b0, Clock::now());
     for (int i = 1; i <= labels.Length(); ++i)
         if (st->IsSimpleShape(labels(i)))
             parts.push_back(st->GetShape(labels(i)));
@@ -301,11 +330,11 @@ Phases RunFloor(const std::string& path)
 struct Side {
     const char* label;
     Phases (*run)(const std::string&);
-    std::vector<Phases> rounds;   // failed rounds have !ok
-    std::vector<double> totals;   // ms per round; 0 for a failed round
-    std::vector<double> addedKb;  // memory the run added per round; 0 when unknown
+    std::vector<Phases> rounds;  // failed rounds have !ok
+    std::vector<double> totals;  // ms per round; 0 for a failed round
+    std::vector<double> addedKb; // memory the run added per round; 0 when unknown
     std::vector<long> peakKb;
-    std::string memoryNote;       // why memory is missing, when it is
+    std::string memoryNote; // why memory is missing, when it is
 
     double MedianOf(double Phases::*field) const
     {
@@ -343,14 +372,17 @@ void PrintSide(const Side& side)
         if (side.addedKb[i] > 0)
             added.push_back(side.addedKb[i]);
     }
-    std::printf("  %-10s read %8.1f  transfer %8.1f  build %7.1f  mesh %8.1f  total %8.1f ms  tris %9.0f", side.label,
-                side.MedianOf(&Phases::read), side.MedianOf(&Phases::transfer), side.MedianOf(&Phases::build),
-                side.MedianOf(&Phases::mesh), zv::bench::SpreadOf(totals).median,
-                side.MedianOf(&Phases::triangles));
+    std::printf(
+        "  %-10s read %8.1f  transfer %8.1f  build %7.1f (box %6.1f)  mesh %8.1f  total %8.1f ms  tris %9.0f",
+        side.label, side.MedianOf(&Phases::read), side.MedianOf(&Phases::transfer), side.MedianOf(&Phases::build),
+        side.MedianOf(&Phases::box), side.MedianOf(&Phases::mesh), zv::bench::SpreadOf(totals).median,
+        side.MedianOf(&Phases::triangles));
     if (peaks.empty())
-        std::printf("  peak not measured (%s)\n", side.memoryNote.empty() ? "no successful round" : side.memoryNote.c_str());
+        std::printf("  peak not measured (%s)\n",
+                    side.memoryNote.empty() ? "no successful round" : side.memoryNote.c_str());
     else
-        std::printf("  peak %7.0f KB (+%.0f KB)\n", zv::bench::SpreadOf(peaks).median, zv::bench::SpreadOf(added).median);
+        std::printf("  peak %7.0f KB (+%.0f KB)\n", zv::bench::SpreadOf(peaks).median,
+                    zv::bench::SpreadOf(added).median);
 }
 
 // A figure's name for the summary lines: no spaces.
@@ -370,23 +402,71 @@ void CompareOnFile(const std::string& path, int rounds)
         while (warm.read(buf, sizeof buf) || warm.gcount() > 0) {
         }
     }
-    Side layer{"layer", &RunLayer, {}, {}, {}, {}, {}};
+    Side worker{"worker", &RunWorker, {}, {}, {}, {}, {}};
+    Side inProcess{"in-process", &RunInProcess, {}, {}, {}, {}, {}};
     Side floor{"occt-alone", &RunFloor, {}, {}, {}, {}, {}};
+    Side* sides[] = {&worker, &inProcess, &floor};
     std::printf("%s (%d rounds, medians)\n", name.c_str(), rounds);
     for (int r = 0; r < rounds; ++r) {
-        Side& first = zv::bench::AFirst(r) ? layer : floor;
-        Side& second = zv::bench::AFirst(r) ? floor : layer;
-        RunRound(first, path);
-        RunRound(second, path);
+        // Each side leads in turn.
+        for (int k = 0; k < 3; ++k)
+            RunRound(*sides[(r + k) % 3], path);
     }
-    PrintSide(layer);
-    PrintSide(floor);
-    const std::vector<double> time = zv::bench::Ratios(layer.totals, floor.totals);
+    for (const Side* side : sides)
+        PrintSide(*side);
+    auto import = [](const Side& side) {
+        std::vector<double> v;
+        for (const Phases& p : side.rounds)
+            v.push_back(p.ok ? p.Import() : 0.0);
+        return v;
+    };
+    const std::vector<double> time = zv::bench::Ratios(worker.totals, floor.totals);
     if (!time.empty())
         zv::bench::PrintRatio(name + ":time", zv::bench::SpreadOf(time));
-    const std::vector<double> memory = zv::bench::Ratios(layer.addedKb, floor.addedKb);
+    // The worker's reading happens in a process of its own: the in-process side shows the memory.
+    const std::vector<double> memory = zv::bench::Ratios(inProcess.addedKb, floor.addedKb);
     if (!memory.empty())
         zv::bench::PrintRatio(name + ":peak", zv::bench::SpreadOf(memory));
+    // What running the import in the worker costs over running it here.
+    const std::vector<double> workerImport = import(worker), hereImport = import(inProcess);
+    const std::vector<double> overhead = zv::bench::Ratios(workerImport, hereImport);
+    if (!overhead.empty())
+        zv::bench::PrintRatio(name + ":worker-import", zv::bench::SpreadOf(overhead));
+    const std::vector<double> load = zv::bench::Ratios(worker.totals, inProcess.totals);
+    if (!load.empty())
+        zv::bench::PrintRatio(name + ":worker-load", zv::bench::SpreadOf(load));
+    std::vector<double> extra;
+    for (std::size_t i = 0; i < workerImport.size() && i < hereImport.size(); ++i)
+        if (workerImport[i] > 0 && hereImport[i] > 0)
+            extra.push_back(workerImport[i] - hereImport[i]);
+    const zv::bench::Spread e = zv::bench::SpreadOf(extra);
+    if (e.count)
+        std::printf("%s:worker-extra-ms median %.1f min %.1f max %.1f\n", name.c_str(), e.median, e.min, e.max);
+}
+
+// The worker program's start, from nothing to ready: a viewer pays it ahead of its first import
+// and after an import that crashed or was cancelled.
+void WorkerStart(const std::string& path, int rounds)
+{
+    std::vector<double> start, first;
+    for (int r = 0; r < rounds; ++r) {
+        const zv::bench::ChildRun run = zv::bench::RunInChild([&] {
+            const auto t0 = Clock::now();
+            std::string why;
+            const bool started = zyn::detail::StartImportWorker(why);
+            const auto t1 = Clock::now();
+            const Phases ph = RunLayer(path, zyn::detail::ImportIsolation::worker);
+            return std::vector<double>{started && ph.ok ? 1.0 : 0.0, Ms(t0, t1), ph.Import()};
+        });
+        if (run.ok && run.values.size() == 3 && run.values[0] == 1.0) {
+            start.push_back(run.values[1]);
+            first.push_back(run.values[2]);
+        }
+    }
+    const zv::bench::Spread s = zv::bench::SpreadOf(start), f = zv::bench::SpreadOf(first);
+    std::printf("worker start (ahead of the first import, %zu rounds): %.1f ms (%.1f-%.1f) to ready, then import "
+                "of %s %.1f ms\n",
+                s.count, s.median, s.min, s.max, path.substr(path.find_last_of('/') + 1).c_str(), f.median);
 }
 
 void ThreadScaling(int rounds)
@@ -396,7 +476,7 @@ void ThreadScaling(int rounds)
     // Sag 0.01 on tori of tube radius 5: a few hundred ms of meshing per solid.
     const double sag = 0.01;
     std::vector<SPtr<MbSolid>> solids;
-    std::vector<TopoDS_Shape> shapes;  // the same work with OCCT alone (BRepMesh plus extraction)
+    std::vector<TopoDS_Shape> shapes; // the same work with OCCT alone (BRepMesh plus extraction)
     for (int i = 0; i < count; ++i) {
         solids.emplace_back(zyn::detail::MakeSolid(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape()));
         shapes.push_back(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape());
@@ -429,7 +509,7 @@ void ThreadScaling(int rounds)
             BRepTools::Clean(s);
         return inThreads(threads, [&](int i) { OccMeshAndExtract(shapes[i], sag); });
     };
-    layerAll(1);  // warm-up
+    layerAll(1); // warm-up
     occAll(1);
 
     const int threadCounts[] = {1, 2, 4, 8};
@@ -446,8 +526,8 @@ void ThreadScaling(int rounds)
         }
     }
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("\nmeshing %d distinct solids (sag %.3f), %u hardware threads, %d rounds, medians\n", count, sag, hw,
-                rounds);
+    std::printf("\nmeshing %d distinct solids (sag %.3f), %u hardware threads, %d rounds, medians\n", count, sag,
+                hw, rounds);
     std::printf("  peak not measured (threads share one process)\n");
     for (int n : threadCounts) {
         const double l = zv::bench::SpreadOf(layerMs[n]).median;
@@ -460,17 +540,19 @@ void ThreadScaling(int rounds)
         const std::string name = "mesh-" + std::to_string(n) + "-threads";
         zv::bench::PrintRatio(name + ":time", zv::bench::SpreadOf(zv::bench::Ratios(layerMs[n], occMs[n])));
         if (n > 1)
-            zv::bench::PrintRatio(name + ":speedup", zv::bench::SpreadOf(zv::bench::Ratios(layerMs[1], layerMs[n])));
+            zv::bench::PrintRatio(name + ":speedup",
+                                  zv::bench::SpreadOf(zv::bench::Ratios(layerMs[1], layerMs[n])));
     }
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: zyn_import_bench [--rounds N] [--no-threads | --threads-only] [sample files...]\n");
+    std::fprintf(stderr,
+                 "usage: zyn_import_bench [--rounds N] [--no-threads | --threads-only] [sample files...]\n");
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -496,9 +578,11 @@ int main(int argc, char** argv)
     }
     if (rounds < 5)
         std::printf("(%d rounds: fewer than 5, the spreads are rough)\n", rounds);
-    // One-time set-up of OCCT (controllers, messages) before the first fork, so that no side
-    // pays it in its timing.
+    // One-time set-up of OCCT (controllers, messages, the readers' tables) before the first fork,
+    // so that every side starts warm, as in a viewer that has imported before; the worker sets
+    // itself up the same way before it reports ready.
     zyn::detail::EnsureInit();
+    zyn::detail::WarmUpReaders();
 
     zyn::testkit::TempDir dir;
     if (files.empty() && !threadsOnly) {
@@ -520,8 +604,10 @@ int main(int argc, char** argv)
         else
             std::printf("(generated assembly could not be written: skipped)\n");
     }
-    if (!threadsOnly) {
-        std::printf("# name ratio median min max  (layer/occt-alone per round; peak: memory each side added)\n");
+    if (!threadsOnly && !files.empty()) {
+        WorkerStart(files.front(), rounds);
+        std::printf("# name ratio median min max  (time: worker/occt-alone per round; peak: in-process/occt-alone, "
+                    "memory each side added; worker-import, worker-load: worker/in-process)\n");
         for (const std::string& f : files)
             CompareOnFile(f, rounds);
     }

@@ -35,6 +35,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zyn::testkit {
@@ -50,7 +51,10 @@ void Quiet()
     });
 }
 
-void Name(const TDF_Label& l, const char* name) { TDataStd_Name::Set(l, TCollection_ExtendedString(name)); }
+void Name(const TDF_Label& l, const char* name)
+{
+    TDataStd_Name::Set(l, TCollection_ExtendedString(name));
+}
 
 gp_Trsf Translation(double x, double y, double z)
 {
@@ -97,7 +101,7 @@ Handle(TDocStd_Document) AssemblyDoc(int extraBoxes)
     return doc;
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir()
 {
@@ -117,7 +121,10 @@ TempDir::~TempDir()
     }
 }
 
-TopoDS_Shape MakeBox() { return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape(); }
+TopoDS_Shape MakeBox()
+{
+    return BRepPrimAPI_MakeBox(10.0, 20.0, 30.0).Shape();
+}
 
 TopoDS_Shape MakeCylinder()
 {
@@ -125,7 +132,10 @@ TopoDS_Shape MakeCylinder()
     return BRepBuilderAPI_Transform(cyl, Translation(30, 0, 0), Standard_True).Shape();
 }
 
-TopoDS_Shape MakeFrustum() { return BRepPrimAPI_MakeCone(6.0, 2.0, 10.0).Shape(); }
+TopoDS_Shape MakeFrustum()
+{
+    return BRepPrimAPI_MakeCone(6.0, 2.0, 10.0).Shape();
+}
 
 TopoDS_Shape MakeOpenBoxFaces()
 {
@@ -138,22 +148,30 @@ TopoDS_Shape MakeOpenBoxFaces()
         BRepAdaptor_Surface s(TopoDS::Face(faces(i)));
         if (s.GetType() == GeomAbs_Plane && std::abs(s.Plane().Location().Z() - 30.0) < 1e-9 &&
             std::abs(s.Plane().Axis().Direction().Z()) > 0.5)
-            continue;  // drop the top
+            continue; // drop the top
         b.Add(comp, faces(i));
     }
     return comp;
 }
 
-TopoDS_Shape MakeFreeFace() { return BRepBuilderAPI_MakeFace(gp_Pln(), 0.0, 10.0, 0.0, 10.0).Face(); }
+TopoDS_Shape MakeFreeFace()
+{
+    return BRepBuilderAPI_MakeFace(gp_Pln(), 0.0, 10.0, 0.0, 10.0).Face();
+}
 
 const char* Extension(MbeModelExchangeFormat format)
 {
     switch (format) {
-    case mxf_STEP: return ".step";
-    case mxf_IGES: return ".igs";
-    case mxf_STL: return ".stl";
-    case mxf_VRML: return ".wrl";
-    default: return "";
+    case mxf_STEP:
+        return ".step";
+    case mxf_IGES:
+        return ".igs";
+    case mxf_STL:
+        return ".stl";
+    case mxf_VRML:
+        return ".wrl";
+    default:
+        return "";
     }
 }
 
@@ -184,7 +202,8 @@ bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const 
         VrmlAPI_Writer w;
         return w.Write(shape, path.c_str(), 2);
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -208,6 +227,143 @@ bool WriteAssemblyIges(const std::string& path)
     return w.Write(path.c_str());
 }
 
+namespace {
+
+// Replaces the first `from` after `at` in the text; false when there is none.
+bool ReplaceOnce(std::string& text, const std::string& from, const std::string& to, std::size_t at = 0)
+{
+    const std::size_t p = text.find(from, at);
+    if (p == std::string::npos)
+        return false;
+    text.replace(p, from.size(), to);
+    return true;
+}
+
+} // namespace
+
+bool WriteTruncatedIges(const std::string& path, double fraction)
+{
+    if (!WriteShape(MakeBox(), mxf_IGES, path))
+        return false;
+    const std::string bytes = ReadBytes(path);
+    return WriteBytes(path, bytes.substr(0, static_cast<std::size_t>(bytes.size() * fraction)));
+}
+
+bool WriteSelfUsingStep(const std::string& path)
+{
+    if (!WriteAssemblyStep(path))
+        return false;
+    // The assembly's shape representation gets an item that maps that same representation: the
+    // product is placed inside itself.
+    std::string text = ReadBytes(path);
+    const std::string sr = " = SHAPE_REPRESENTATION('',(";
+    const std::size_t at = text.find(sr);
+    const std::size_t hash = text.rfind('#', at);
+    const std::size_t items = at + sr.size();
+    const std::size_t close = text.find(')', items);
+    const std::size_t comma = text.find(',', items);
+    if (at == std::string::npos || hash == std::string::npos || close == std::string::npos || comma > close)
+        return false;
+    const std::string self = text.substr(hash, at - hash);        // "#10"
+    const std::string origin = text.substr(items, comma - items); // its first placement
+    text.insert(close, ",#999991");
+    const std::string records = "#999990 = REPRESENTATION_MAP(" + origin + "," + self +
+                                ");\n"
+                                "#999991 = MAPPED_ITEM(''," +
+                                "#999990," + origin + ");\n";
+    return ReplaceOnce(text, "ENDSEC;\nEND-ISO", records + "ENDSEC;\nEND-ISO") && WriteBytes(path, text);
+}
+
+bool WriteDeepNestedStep(const std::string& path, int depth)
+{
+    if (!WriteShape(MakeBox(), mxf_STEP, path))
+        return false;
+    std::string text = ReadBytes(path);
+    std::string record = "#999999 = CARTESIAN_POINT('',";
+    record.append(static_cast<std::size_t>(depth), '(');
+    record += "0.";
+    record.append(static_cast<std::size_t>(depth), ')');
+    record += ");\n";
+    return ReplaceOnce(text, "ENDSEC;\nEND-ISO", record + "ENDSEC;\nEND-ISO") && WriteBytes(path, text);
+}
+
+bool WriteSelfTransformIges(const std::string& path)
+{
+    if (!WriteAssemblyIges(path))
+        return false;
+    // Directory entries are pairs of 80-column lines; columns 49-56 of the first hold the
+    // transformation matrix pointer, 74-80 the entry's own sequence number.
+    std::string text = ReadBytes(path);
+    std::size_t line = 0;
+    while (line < text.size()) {
+        const std::size_t end = text.find('\n', line);
+        const std::string row = text.substr(line, end == std::string::npos ? std::string::npos : end - line);
+        if (row.size() >= 80 && row[72] == 'D' && row.compare(0, 8, "     124") == 0) {
+            const std::string own = row.substr(73, 7);
+            const std::string pointer = std::string(1, ' ') + own; // 8 columns, right-aligned
+            text.replace(line + 48, 8, pointer);
+            return WriteBytes(path, text);
+        }
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+    return false;
+}
+
+bool WriteAssemblyStepExternal(const std::string& path)
+{
+    Quiet();
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    // The writer names each part file "<prefix><part name>.stp" and refers to it by that name:
+    // write beside the main file, then make the references relative.
+    STEPCAFControl_Writer w;
+    w.SetColorMode(Standard_True);
+    w.SetNameMode(Standard_True);
+    const std::string prefix = folder + "/";
+    if (!w.Transfer(AssemblyDoc(0), STEPControl_AsIs, prefix.c_str()))
+        return false;
+    if (w.Write(path.c_str()) != IFSelect_RetDone)
+        return false;
+    std::string text = ReadBytes(path);
+    bool any = false;
+    while (ReplaceOnce(text, "'" + prefix, "'"))
+        any = true;
+    return any && WriteBytes(path, text);
+}
+
+bool WriteSparseStl(const std::string& path, std::uint32_t facets)
+{
+    std::string header(84, '\0');
+    header.replace(0, 11, "sparse body");
+    for (int i = 0; i < 4; ++i)
+        header[80 + i] = static_cast<char>((facets >> (8 * i)) & 0xFF);
+    if (!WriteBytes(path, header))
+        return false;
+    std::error_code ec;
+    std::filesystem::resize_file(path, 84 + std::uint64_t(facets) * 50, ec);
+    if (ec)
+        return false;
+    // Sparse: the blocks in use stay far below the length.
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && std::uint64_t(st.st_blocks) * 512 < std::uint64_t(st.st_size) / 2;
+}
+
+std::string TwoSolidAsciiStl()
+{
+    return "solid first\n"
+           "  facet normal 0 0 1\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n      vertex 0 1 0\n"
+           "    endloop\n  endfacet\n"
+           "  facet normal 0 0 1\n    outer loop\n      vertex 1 0 0\n      vertex 1 1 0\n      vertex 0 1 0\n"
+           "    endloop\n  endfacet\n"
+           "endsolid first\n"
+           "solid second\n"
+           "  facet normal 0 0 -1\n    outer loop\n      vertex 0 0 5\n      vertex 0 1 5\n      vertex 1 0 5\n"
+           "    endloop\n  endfacet\n"
+           "endsolid second\n";
+}
+
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -223,4 +379,4 @@ bool WriteBytes(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-}  // namespace zyn::testkit
+} // namespace zyn::testkit

@@ -5,12 +5,14 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include <cstdint>
 #include <string>
 
 namespace zyn::testkit {
 
 // A directory removed with its content when the object goes.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -39,14 +41,33 @@ const char* Extension(MbeModelExchangeFormat format);
 
 // Writes one shape as STEP, IGES, STL or VRML (the last two meshed at `sag` first). False on
 // failure and for the other formats.
-bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const std::string& path, double sag = 0.1);
+bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const std::string& path,
+                double sag = 0.1);
 
 // Assembly "ASM": BOX-1 at the origin, BOX-2 at (0, 50, 0), CYL-1 at (30, 0, 0); parts BOX (red)
 // and CYL (blue, top face green). `extraBoxes` more instances of BOX follow along +X.
 bool WriteAssemblyStep(const std::string& path, int extraBoxes = 0);
 bool WriteAssemblyIges(const std::string& path);
 
+// Hostile and real-world inputs, each made from what the writers above produce.
+// An IGES file with solids cut off after `fraction` of its length (an interrupted download).
+bool WriteTruncatedIges(const std::string& path, double fraction = 0.9);
+// The STEP assembly whose product ASM holds itself: its shape representation maps itself.
+bool WriteSelfUsingStep(const std::string& path);
+// A valid STEP file with one extra record nesting `depth` parentheses.
+bool WriteDeepNestedStep(const std::string& path, int depth = 200000);
+// The IGES assembly with a transformation entity that names itself as its parent transformation.
+bool WriteSelfTransformIges(const std::string& path);
+// The STEP assembly with its parts in separate files "BOX.stp" and "CYL.stp" beside `path`, which
+// refers to them by relative names.
+bool WriteAssemblyStepExternal(const std::string& path);
+// A binary STL file claiming `facets` facets, as long as that many need, and sparse: its body is
+// zeros that take no disk space. False when the file system keeps no sparse files.
+bool WriteSparseStl(const std::string& path, std::uint32_t facets);
+// An ASCII STL file with two solids, "first" (two facets) and "second" (one facet).
+std::string TwoSolidAsciiStl();
+
 std::string ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 
-}  // namespace zyn::testkit
+} // namespace zyn::testkit

@@ -1,5 +1,6 @@
 // Versions, the class registry, buffers, and the reader and writer of stream images.
 #include "native/stream_internal.h"
+#include "regular_file.h"
 #include "text_convert.h"
 
 #include "zyn/constants.h"
@@ -32,13 +33,15 @@ std::uint32_t Crc32(const unsigned char* data, std::size_t size)
         std::array<std::uint32_t, 256> t{};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             t[i] = c;
         }
         return t;
     }();
     std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -58,15 +61,19 @@ std::uint64_t GetU64(const unsigned char* p)
 
 void PutU32(unsigned char* p, std::uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
 // Releases an object the reader made, or deletes it when it is not reference-counted.
 void DropObject(TapeBase* obj)
 {
-    if (!obj) return;
-    if (auto* ref = dynamic_cast<MbRefItem*>(obj)) ref->Release();
-    else delete obj;
+    if (!obj)
+        return;
+    if (auto* ref = dynamic_cast<MbRefItem*>(obj))
+        ref->Release();
+    else
+        delete obj;
 }
 
 } // namespace
@@ -74,7 +81,10 @@ void DropObject(TapeBase* obj)
 // ---------------------------------------------------------------------------------------------
 // Versions
 
-VERSION GetCurrentMathFileVersion() { return kCurrentMathVersion; }
+VERSION GetCurrentMathFileVersion()
+{
+    return kCurrentMathVersion;
+}
 
 namespace {
 std::mutex& DefaultVersionMutex()
@@ -91,15 +101,20 @@ VersionContainer& DefaultVersionStore()
 
 const DefaultVersionView VersionContainer::defaultVersionContainer{};
 
-DefaultVersionView::operator VersionContainer() const { return VersionContainer::GetDefaultVersion(); }
+DefaultVersionView::operator VersionContainer() const
+{
+    return VersionContainer::GetDefaultVersion();
+}
 
 VersionContainer::VersionContainer() : m_versions{kCurrentMathVersion} {}
 VersionContainer::VersionContainer(VERSION mathVersion) : m_versions{mathVersion} {}
 
 bool VersionContainer::SetVersion(std::size_t index, VERSION version)
 {
-    if (index >= maxCount) return false;
-    if (index >= m_versions.size()) m_versions.resize(index + 1, 0);
+    if (index >= maxCount)
+        return false;
+    if (index >= m_versions.size())
+        m_versions.resize(index + 1, 0);
     m_versions[index] = version;
     return true;
 }
@@ -130,7 +145,10 @@ std::string TapeBase::PureName(const std::type_info& type)
     return "class " + name;
 }
 
-std::string TapeBase::GetPureName(const VersionContainer&) const { return PureName(typeid(*this)); }
+std::string TapeBase::GetPureName(const VersionContainer&) const
+{
+    return PureName(typeid(*this));
+}
 
 ClassDescriptor TapeBase::GetClassDescriptor(const VersionContainer& versions) const
 {
@@ -160,17 +178,22 @@ struct Registry {
 
 TapeClass::TapeClass(const char* name, std::uint32_t appId, BuildFunc build, CastFunc cast, ReadFunc read,
                      WriteFunc write)
-    : TapeClass(ClassDescriptor(name ? name : "", appId), build,
-                [cast, read](reader& in, TapeBase* obj) {
-                    void* p = cast ? cast(obj) : nullptr;
-                    if (p && read) read(in, p);
-                    else in.setBad();
-                },
-                [cast, write](writer& out, const TapeBase* obj) {
-                    void* p = cast ? cast(obj) : nullptr;
-                    if (p && write) write(out, p);
-                    else out.setBad();
-                })
+    : TapeClass(
+          ClassDescriptor(name ? name : "", appId), build,
+          [cast, read](reader& in, TapeBase* obj) {
+              void* p = cast ? cast(obj) : nullptr;
+              if (p && read)
+                  read(in, p);
+              else
+                  in.setBad();
+          },
+          [cast, write](writer& out, const TapeBase* obj) {
+              void* p = cast ? cast(obj) : nullptr;
+              if (p && write)
+                  write(out, p);
+              else
+                  out.setBad();
+          })
 {
 }
 
@@ -189,19 +212,32 @@ TapeClass::~TapeClass()
     Registry& r = Registry::Get();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.classes.find({m_descriptor.GetAppID(), m_descriptor.GetName()});
-    if (it != r.classes.end() && it->second == this) r.classes.erase(it);
+    if (it != r.classes.end() && it->second == this)
+        r.classes.erase(it);
 }
 
-bool TapeClass::IsRegistered(const ClassDescriptor& descriptor) { return Registry::Get().Find(descriptor) != nullptr; }
+bool TapeClass::IsRegistered(const ClassDescriptor& descriptor)
+{
+    return Registry::Get().Find(descriptor) != nullptr;
+}
 
-void TapeClass::MarkBad(reader& in) { in.setBad(); }
-void TapeClass::MarkBad(writer& out) { out.setBad(); }
+void TapeClass::MarkBad(reader& in)
+{
+    in.setBad();
+}
+void TapeClass::MarkBad(writer& out)
+{
+    out.setBad();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buffers
 
 namespace {
-std::string NarrowPath(const std::wstring& path) { return WideToUtf8(path); }
+std::string NarrowPath(const std::wstring& path)
+{
+    return WideToUtf8(path);
+}
 } // namespace
 
 iobuf::~iobuf() = default;
@@ -210,9 +246,12 @@ bool iobuf::ReadAll(std::vector<char>& out, std::size_t maxSize) const
 {
     out.clear();
     const std::string path = NarrowPath(m_fileName);
-    if (path.empty()) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (path.empty())
+        return false;
+    std::string why;
+    const int fd = zyn::detail::OpenRegularFile(path, why); // never blocks on a FIFO or device
+    if (fd < 0)
+        return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
               static_cast<std::uint64_t>(st.st_size) <= maxSize;
@@ -221,56 +260,72 @@ bool iobuf::ReadAll(std::vector<char>& out, std::size_t maxSize) const
         std::size_t done = 0;
         while (done < out.size()) {
             ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
             done += static_cast<std::size_t>(n);
         }
         ok = done == out.size();
     }
     ::close(fd);
-    if (!ok) out.clear();
+    if (!ok)
+        out.clear();
     return ok;
 }
 
 bool iobuf::WriteAll(const std::vector<char>& bytes) const
 {
     const std::string path = NarrowPath(m_fileName);
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     // Written beside the target and renamed over it, so a failed write leaves the old file.
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     mode_t mode = 0644;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        mode = st.st_mode & 07777;
     bool ok = ::fchmod(fd, mode) == 0;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
+    if (!ok)
+        ::unlink(tmp.c_str());
     return ok;
 }
 
-std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName) { return std::make_unique<iobuf>(fileName); }
+std::unique_ptr<iobuf> createiobuf(const std::wstring& fileName)
+{
+    return std::make_unique<iobuf>(fileName);
+}
 
 namespace {
 // Length of the image whose header starts at p (at least kFixedHeaderSize bytes), 0 when it is
 // not a stream header.
 std::uint64_t ImageLength(const unsigned char* p)
 {
-    if (std::memcmp(p, imageMagic, 4) != 0) return 0;
+    if (std::memcmp(p, imageMagic, 4) != 0)
+        return 0;
     std::uint32_t header = GetU32(p + 4);
     std::uint32_t apps = GetU32(p + 28);
     std::uint64_t total = GetU64(p + 16);
-    if (apps >= VersionContainer::maxCount || header != kFixedHeaderSize + 4u * apps) return 0;
-    if (total < header || total > reader::maxImageSize) return 0;
+    if (apps >= VersionContainer::maxCount || header != kFixedHeaderSize + 4u * apps)
+        return 0;
+    if (total < header || total > reader::maxImageSize)
+        return 0;
     return total;
 }
 } // namespace
@@ -278,12 +333,15 @@ std::uint64_t ImageLength(const unsigned char* p)
 bool membuf::fromMemory(const char* image)
 {
     m_bytes.clear();
-    if (!image) return false;
+    if (!image)
+        return false;
     auto p = reinterpret_cast<const unsigned char*>(image);
     // Look at the magic before anything else of the header.
-    if (std::memcmp(p, imageMagic, 4) != 0) return false;
+    if (std::memcmp(p, imageMagic, 4) != 0)
+        return false;
     std::uint64_t total = ImageLength(p);
-    if (total == 0) return false;
+    if (total == 0)
+        return false;
     m_bytes.assign(image, image + total);
     return true;
 }
@@ -291,9 +349,11 @@ bool membuf::fromMemory(const char* image)
 bool membuf::fromMemory(const char* data, std::size_t size)
 {
     m_bytes.clear();
-    if (!data || size < kFixedHeaderSize) return false;
+    if (!data || size < kFixedHeaderSize)
+        return false;
     std::uint64_t total = ImageLength(reinterpret_cast<const unsigned char*>(data));
-    if (total == 0 || total > size) return false;
+    if (total == 0 || total > size)
+        return false;
     m_bytes.assign(data, data + total);
     return true;
 }
@@ -328,14 +388,18 @@ void reader::Open(std::vector<char>&& image)
     m_pos = m_end = nullptr;
     const auto* p = reinterpret_cast<const unsigned char*>(m_image.data());
     const std::size_t n = m_image.size();
-    if (n < kFixedHeaderSize) return;
+    if (n < kFixedHeaderSize)
+        return;
     std::uint64_t total = ImageLength(p);
-    if (total == 0 || total != n) return;
+    if (total == 0 || total != n)
+        return;
     const std::uint32_t header = GetU32(p + 4);
-    if (Crc32(p + header, n - header) != GetU32(p + 24)) return;
+    if (Crc32(p + header, n - header) != GetU32(p + 24))
+        return;
     m_versions = VersionContainer(GetU32(p + 8));
     const std::uint32_t apps = GetU32(p + 28);
-    for (std::uint32_t i = 0; i < apps; ++i) m_versions.SetVersion(i + 1, GetU32(p + kFixedHeaderSize + 4 * i));
+    for (std::uint32_t i = 0; i < apps; ++i)
+        m_versions.SetVersion(i + 1, GetU32(p + kFixedHeaderSize + 4 * i));
     m_pos = p + header;
     m_end = p + n;
     m_good = true;
@@ -344,12 +408,14 @@ void reader::Open(std::vector<char>&& image)
 reader::~reader()
 {
     for (std::size_t i = 0; i < m_objects.size(); ++i)
-        if (m_objectState[i] == 1) DropObject(m_objects[i]);
+        if (m_objectState[i] == 1)
+            DropObject(m_objects[i]);
 }
 
 bool reader::Need(std::size_t n)
 {
-    if (!m_good) return false;
+    if (!m_good)
+        return false;
     if (std::size_t(m_end - m_pos) < n) {
         m_good = false;
         return false;
@@ -360,16 +426,19 @@ bool reader::Need(std::size_t n)
 void reader::ReadBytes(void* out, std::size_t n)
 {
     if (!Need(n)) {
-        if (n) std::memset(out, 0, n);
+        if (n)
+            std::memset(out, 0, n);
         return;
     }
-    if (n) std::memcpy(out, m_pos, n);
+    if (n)
+        std::memcpy(out, m_pos, n);
     m_pos += n;
 }
 
 bool reader::CheckCount(std::uint64_t count, std::size_t minElementSize)
 {
-    if (!m_good) return false;
+    if (!m_good)
+        return false;
     const std::uint64_t left = std::uint64_t(m_end - m_pos);
     const std::uint64_t unit = minElementSize ? minElementSize : 1;
     if (count > left / unit) {
@@ -383,7 +452,8 @@ std::uint32_t reader::ReadCount(std::size_t minElementSize)
 {
     std::uint32_t count = 0;
     *this >> count;
-    if (!CheckCount(count, minElementSize)) return 0;
+    if (!CheckCount(count, minElementSize))
+        return 0;
     return count;
 }
 
@@ -391,8 +461,10 @@ std::wstring reader::__readWcharT()
 {
     std::uint32_t count = 0;
     *this >> count;
-    if (!m_good || count == 0 || count == 0xFFFFFFFFu) return {};
-    if (!CheckCount(count, 2)) return {};
+    if (!m_good || count == 0 || count == 0xFFFFFFFFu)
+        return {};
+    if (!CheckCount(count, 2))
+        return {};
     std::wstring out;
     out.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -418,8 +490,10 @@ std::string reader::__readChar()
 {
     std::uint16_t len = 0;
     *this >> len;
-    if (!m_good || len == 0 || len == 0xFFFF) return {};
-    if (!Need(len)) return {};
+    if (!m_good || len == 0 || len == 0xFFFF)
+        return {};
+    if (!Need(len))
+        return {};
     std::string out(reinterpret_cast<const char*>(m_pos), len);
     m_pos += len;
     return out;
@@ -430,14 +504,16 @@ TapeBase* reader::ReadObject()
     for (;;) {
         unsigned char tag = 0;
         *this >> tag;
-        if (!m_good) return nullptr;
+        if (!m_good)
+            return nullptr;
         switch (tag) {
         case tagNull:
             return nullptr;
         case tagReference: {
             std::uint32_t index = 0;
             *this >> index;
-            if (!m_good) return nullptr;
+            if (!m_good)
+                return nullptr;
             // Only finished objects can be referred to: a record cannot contain itself.
             if (index >= m_objects.size() || m_objectState[index] == 0) {
                 m_good = false;
@@ -488,7 +564,8 @@ TapeBase* reader::ReadObject()
                 m_good = false;
                 return nullptr;
             }
-            if (auto* ref = dynamic_cast<MbRefItem*>(obj)) ref->AddRef();
+            if (auto* ref = dynamic_cast<MbRefItem*>(obj))
+                ref->AddRef();
             const unsigned char* outerEnd = m_end;
             m_end = payloadEnd;
             ++m_depth;
@@ -519,21 +596,33 @@ TapeBase* reader::ReadObject()
 // ---------------------------------------------------------------------------------------------
 // writer
 
-writer::writer(membuf& buffer, std::uint16_t) : m_mem(&buffer) { Begin(); }
-writer::writer(iobuf& buffer, std::uint16_t) : m_file(&buffer) { Begin(); }
+writer::writer(membuf& buffer, std::uint16_t) : m_mem(&buffer)
+{
+    Begin();
+}
+writer::writer(iobuf& buffer, std::uint16_t) : m_file(&buffer)
+{
+    Begin();
+}
 
-void writer::Begin() { m_versions = VersionContainer::GetDefaultVersion(); }
+void writer::Begin()
+{
+    m_versions = VersionContainer::GetDefaultVersion();
+}
 
 writer::~writer()
 {
-    if (!m_closed) close();
+    if (!m_closed)
+        close();
 }
 
 bool writer::close()
 {
-    if (m_closed) return m_good;
+    if (m_closed)
+        return m_good;
     m_closed = true;
-    if (!m_good) return false;
+    if (!m_good)
+        return false;
     const std::size_t apps = m_versions.Count() > 0 ? m_versions.Count() - 1 : 0;
     const std::size_t header = kFixedHeaderSize + 4 * apps;
     const std::uint64_t total = header + m_body.size();
@@ -543,21 +632,24 @@ bool writer::close()
     }
     std::vector<char> image(header);
     auto* h = reinterpret_cast<unsigned char*>(image.data());
-    for (std::size_t i = 0; i < 4; ++i) h[i] = imageMagic[i];
+    for (std::size_t i = 0; i < 4; ++i)
+        h[i] = imageMagic[i];
     PutU32(h + 4, static_cast<std::uint32_t>(header));
     PutU32(h + 8, m_versions.MathVersion());
-    PutU32(h + 12, 0);   // flags
+    PutU32(h + 12, 0); // flags
     PutU32(h + 16, static_cast<std::uint32_t>(total));
     PutU32(h + 20, static_cast<std::uint32_t>(total >> 32));
     PutU32(h + 24, Crc32(reinterpret_cast<const unsigned char*>(m_body.data()), m_body.size()));
     PutU32(h + 28, static_cast<std::uint32_t>(apps));
-    for (std::size_t i = 0; i < apps; ++i) PutU32(h + kFixedHeaderSize + 4 * i, m_versions.GetVersion(i + 1));
+    for (std::size_t i = 0; i < apps; ++i)
+        PutU32(h + kFixedHeaderSize + 4 * i, m_versions.GetVersion(i + 1));
     image.insert(image.end(), m_body.begin(), m_body.end());
     m_body.clear();
     if (m_mem) {
         m_mem->bytes().swap(image);
     } else if (m_file) {
-        if (!m_file->WriteAll(image)) m_good = false;
+        if (!m_file->WriteAll(image))
+            m_good = false;
     }
     return m_good;
 }
@@ -587,7 +679,8 @@ void writer::__writeWcharT(const std::wstring& text)
     units.reserve(text.size());
     for (wchar_t wc : text) {
         auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF) c = 0xFFFD;
+        if (c > 0x10FFFF)
+            c = 0xFFFD;
         if (c >= 0x10000) {
             c -= 0x10000;
             units.push_back(static_cast<std::uint16_t>(0xD800 + (c >> 10)));
@@ -601,7 +694,8 @@ void writer::__writeWcharT(const std::wstring& text)
         return;
     }
     *this << static_cast<std::uint32_t>(units.size());
-    for (std::uint16_t u : units) *this << u;
+    for (std::uint16_t u : units)
+        *this << u;
 }
 
 void writer::__writeChar(const char* text)
@@ -626,7 +720,8 @@ void writer::__writeChar(const std::string& text)
 
 void writer::WriteObject(const TapeBase* object)
 {
-    if (!m_good) return;
+    if (!m_good)
+        return;
     if (!object) {
         *this << static_cast<unsigned char>(tagNull);
         return;
@@ -672,7 +767,8 @@ void writer::WriteObject(const TapeBase* object)
         m_good = false;
     }
     --m_depth;
-    if (!m_good) return;
+    if (!m_good)
+        return;
     const std::size_t length = m_body.size() - start;
     if (length > 0xFFFFFFFFu) {
         m_good = false;
@@ -693,7 +789,8 @@ void PutInt(writer& out, T value)
     unsigned char b[sizeof(T)];
     using U = std::make_unsigned_t<T>;
     U u = static_cast<U>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<unsigned char>(u >> (8 * i));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        b[i] = static_cast<unsigned char>(u >> (8 * i));
     out.WriteBytes(b, sizeof(T));
 }
 
@@ -704,15 +801,24 @@ void GetInt(reader& in, T& value)
     in.ReadBytes(b, sizeof(T));
     using U = std::make_unsigned_t<T>;
     U u = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | static_cast<U>(U(b[i]) << (8 * i)));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        u = static_cast<U>(u | static_cast<U>(U(b[i]) << (8 * i)));
     value = static_cast<T>(u);
 }
 
 } // namespace
 
-#define ZYN_INT_OPS(T)                                                          \
-    writer& operator<<(writer& out, T value) { PutInt(out, value); return out; } \
-    reader& operator>>(reader& in, T& value) { GetInt(in, value); return in; }
+#define ZYN_INT_OPS(T)                                                                                             \
+    writer& operator<<(writer& out, T value)                                                                       \
+    {                                                                                                              \
+        PutInt(out, value);                                                                                        \
+        return out;                                                                                                \
+    }                                                                                                              \
+    reader& operator>>(reader& in, T& value)                                                                       \
+    {                                                                                                              \
+        GetInt(in, value);                                                                                         \
+        return in;                                                                                                 \
+    }
 ZYN_INT_OPS(char)
 ZYN_INT_OPS(signed char)
 ZYN_INT_OPS(unsigned char)
@@ -726,7 +832,10 @@ ZYN_INT_OPS(long long)
 ZYN_INT_OPS(unsigned long long)
 #undef ZYN_INT_OPS
 
-writer& operator<<(writer& out, bool value) { return out << static_cast<unsigned char>(value ? 1 : 0); }
+writer& operator<<(writer& out, bool value)
+{
+    return out << static_cast<unsigned char>(value ? 1 : 0);
+}
 reader& operator>>(reader& in, bool& value)
 {
     unsigned char b = 0;
@@ -786,9 +895,11 @@ reader& operator>>(reader& in, std::string& text)
 {
     text.clear();
     std::uint32_t n = in.ReadCount(1);
-    if (!in.good() || n == 0) return in;
+    if (!in.good() || n == 0)
+        return in;
     text.resize(n);
     in.ReadBytes(text.data(), n);
-    if (!in.good()) text.clear();
+    if (!in.good())
+        text.clear();
     return in;
 }

@@ -33,8 +33,14 @@ namespace zyn::detail {
 
 namespace {
 
-MbCartPoint3D ToPoint(const gp_Pnt& p) { return MbCartPoint3D(p.X(), p.Y(), p.Z()); }
-MbVector3D ToVector(const gp_XYZ& v) { return MbVector3D(v.X(), v.Y(), v.Z()); }
+MbCartPoint3D ToPoint(const gp_Pnt& p)
+{
+    return MbCartPoint3D(p.X(), p.Y(), p.Z());
+}
+MbVector3D ToVector(const gp_XYZ& v)
+{
+    return MbVector3D(v.X(), v.Y(), v.Z());
+}
 
 std::uint32_t Fnv1a(const std::string& bytes)
 {
@@ -44,13 +50,16 @@ std::uint32_t Fnv1a(const std::string& bytes)
     return h;
 }
 
-}  // namespace
+} // namespace
 
 // ---- surfaces ----
 
 MbFaceSurface::MbFaceSurface() = default;
 
-MbFaceSurface::MbFaceSurface(const TopoDS_Face& face) { SetFace(face); }
+MbFaceSurface::MbFaceSurface(const TopoDS_Face& face)
+{
+    SetFace(face);
+}
 
 MbFaceSurface::MbFaceSurface(const MbFaceSurface& other) : MbSurface(other)
 {
@@ -71,18 +80,26 @@ void MbFaceSurface::SetFace(const TopoDS_Face& face)
     BRepTools::UVBounds(face, m_u0, m_u1, m_v0, m_v1);
 }
 
-bool MbFaceSurface::IsPlanar() const { return m_surface && m_surface->GetType() == GeomAbs_Plane; }
+bool MbFaceSurface::IsPlanar() const
+{
+    return m_surface && m_surface->GetType() == GeomAbs_Plane;
+}
 
 double MbFaceSurface::GetRadius() const
 {
     if (!m_surface)
         return 0.0;
     switch (m_surface->GetType()) {
-    case GeomAbs_Cylinder: return m_surface->Cylinder().Radius();
-    case GeomAbs_Cone: return m_surface->Cone().RefRadius();
-    case GeomAbs_Sphere: return m_surface->Sphere().Radius();
-    case GeomAbs_Torus: return m_surface->Torus().MajorRadius();
-    default: return 0.0;
+    case GeomAbs_Cylinder:
+        return m_surface->Cylinder().Radius();
+    case GeomAbs_Cone:
+        return m_surface->Cone().RefRadius();
+    case GeomAbs_Sphere:
+        return m_surface->Sphere().Radius();
+    case GeomAbs_Torus:
+        return m_surface->Torus().MajorRadius();
+    default:
+        return 0.0;
     }
 }
 
@@ -92,11 +109,20 @@ bool MbFaceSurface::GetCylinderAxis(MbAxis3D& axis) const
         return false;
     gp_Ax1 ax;
     switch (m_surface->GetType()) {
-    case GeomAbs_Cylinder: ax = m_surface->Cylinder().Axis(); break;
-    case GeomAbs_Cone: ax = m_surface->Cone().Axis(); break;
-    case GeomAbs_Sphere: ax = m_surface->Sphere().Position().Axis(); break;
-    case GeomAbs_Torus: ax = m_surface->Torus().Axis(); break;
-    default: return false;
+    case GeomAbs_Cylinder:
+        ax = m_surface->Cylinder().Axis();
+        break;
+    case GeomAbs_Cone:
+        ax = m_surface->Cone().Axis();
+        break;
+    case GeomAbs_Sphere:
+        ax = m_surface->Sphere().Position().Axis();
+        break;
+    case GeomAbs_Torus:
+        ax = m_surface->Torus().Axis();
+        break;
+    default:
+        return false;
     }
     axis = MbAxis3D(ToPoint(ax.Location()), ToVector(ax.Direction().XYZ()));
     return true;
@@ -199,11 +225,13 @@ bool MbFaceSurface::IsSame(const MbSpaceItem& other, double accuracy) const
         return false;
     if (m_face.IsSame(o->m_face))
         return true;
-    MbCube a, b;
-    AddYourGabaritTo(a);
-    o->AddYourGabaritTo(b);
-    return !a.IsEmpty() && !b.IsEmpty() && a.pmin.DistanceToPoint(b.pmin) <= accuracy &&
-           a.pmax.DistanceToPoint(b.pmax) <= accuracy && IsPlanar() == o->IsPlanar();
+    if (!m_data || !o->m_data)
+        return false;
+    // Tight boxes: display boxes of equal faces may differ by how they were meshed.
+    const Bnd_Box a = m_data->OptimalBox();
+    const Bnd_Box b = o->m_data->OptimalBox();
+    return !a.IsVoid() && !b.IsVoid() && a.CornerMin().Distance(b.CornerMin()) <= accuracy &&
+           a.CornerMax().Distance(b.CornerMax()) <= accuracy && IsPlanar() == o->IsPlanar();
 }
 
 void MbFaceSurface::AddYourGabaritTo(MbCube& cube) const
@@ -236,7 +264,10 @@ ClassDescriptor MbFaceSurface::GetClassDescriptor(const VersionContainer&) const
     return ClassDescriptor(kStreamName, Math::MathID());
 }
 
-void MbFaceSurface::Write(writer& out, const MbFaceSurface* s) { WriteShapeBlob(out, s->m_face); }
+void MbFaceSurface::Write(writer& out, const MbFaceSurface* s)
+{
+    WriteShapeBlob(out, s->m_face);
+}
 
 void MbFaceSurface::Read(reader& in, MbFaceSurface* s)
 {
@@ -252,7 +283,10 @@ void MbFaceSurface::Read(reader& in, MbFaceSurface* s)
 
 // ---- curves ----
 
-MbEdgeCurve::MbEdgeCurve(const TopoDS_Edge& edge) { SetEdge(edge); }
+MbEdgeCurve::MbEdgeCurve(const TopoDS_Edge& edge)
+{
+    SetEdge(edge);
+}
 
 void MbEdgeCurve::SetEdge(const TopoDS_Edge& edge)
 {
@@ -266,8 +300,14 @@ void MbEdgeCurve::SetEdge(const TopoDS_Edge& edge)
     m_t1 = m_curve->LastParameter();
 }
 
-bool MbEdgeCurve::IsClosed() const { return m_curve && m_curve->IsClosed(); }
-bool MbEdgeCurve::IsStraight() const { return m_curve && m_curve->GetType() == GeomAbs_Line; }
+bool MbEdgeCurve::IsClosed() const
+{
+    return m_curve && m_curve->IsClosed();
+}
+bool MbEdgeCurve::IsStraight() const
+{
+    return m_curve && m_curve->GetType() == GeomAbs_Line;
+}
 double MbEdgeCurve::GetRadius() const
 {
     return m_curve && m_curve->GetType() == GeomAbs_Circle ? m_curve->Circle().Radius() : 0.0;
@@ -392,7 +432,7 @@ bool ReadShapeBlob(reader& in, TopoDS_Shape& shape)
     return false;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 // ---- solid geometry accessors and records ----
 
@@ -404,7 +444,8 @@ const MbSurface* MbFace::GetSurface() const
         o.m_surfaces.assign(o.m_faces.size(), nullptr);
     auto& slot = o.m_surfaces[GetIndex() - 1];
     if (!slot)
-        slot = std::make_shared<zyn::detail::MbFaceSurface>(TopoDS::Face(o.m_data->Faces()(static_cast<int>(GetIndex()))));
+        slot = std::make_shared<zyn::detail::MbFaceSurface>(
+            TopoDS::Face(o.m_data->Faces()(static_cast<int>(GetIndex()))));
     return slot.get();
 }
 
@@ -418,7 +459,8 @@ const MbCurve3D* MbEdge::GetCurve() const
         o.m_curves.assign(o.m_edges.size(), nullptr);
     auto& slot = o.m_curves[GetIndex() - 1];
     if (!slot)
-        slot = std::make_shared<zyn::detail::MbEdgeCurve>(TopoDS::Edge(o.m_data->Edges()(static_cast<int>(GetIndex()))));
+        slot = std::make_shared<zyn::detail::MbEdgeCurve>(
+            TopoDS::Edge(o.m_data->Edges()(static_cast<int>(GetIndex()))));
     return slot.get();
 }
 
@@ -461,16 +503,27 @@ void MbSolid::Read(reader& in, MbSolid* solid)
 
 namespace {
 
-TapeBase* BuildSolid() { return new MbSolid(tapeInit); }
-MbSolid* CastSolid(const TapeBase* p) { return const_cast<MbSolid*>(dynamic_cast<const MbSolid*>(p)); }
-TapeBase* BuildFaceSurface() { return new zyn::detail::MbFaceSurface(); }
+TapeBase* BuildSolid()
+{
+    return new MbSolid(tapeInit);
+}
+MbSolid* CastSolid(const TapeBase* p)
+{
+    return const_cast<MbSolid*>(dynamic_cast<const MbSolid*>(p));
+}
+TapeBase* BuildFaceSurface()
+{
+    return new zyn::detail::MbFaceSurface();
+}
 zyn::detail::MbFaceSurface* CastFaceSurface(const TapeBase* p)
 {
     return const_cast<zyn::detail::MbFaceSurface*>(dynamic_cast<const zyn::detail::MbFaceSurface*>(p));
 }
 
-const TapeClass solidClass("class MbSolid", Math::MathID(), &BuildSolid, &CastSolid, &MbSolid::Read, &MbSolid::Write);
-const TapeClass faceSurfaceClass(zyn::detail::MbFaceSurface::kStreamName, Math::MathID(), &BuildFaceSurface, &CastFaceSurface,
-                                 &zyn::detail::MbFaceSurface::Read, &zyn::detail::MbFaceSurface::Write);
+const TapeClass solidClass("class MbSolid", Math::MathID(), &BuildSolid, &CastSolid, &MbSolid::Read,
+                           &MbSolid::Write);
+const TapeClass faceSurfaceClass(zyn::detail::MbFaceSurface::kStreamName, Math::MathID(), &BuildFaceSurface,
+                                 &CastFaceSurface, &zyn::detail::MbFaceSurface::Read,
+                                 &zyn::detail::MbFaceSurface::Write);
 
-}  // namespace
+} // namespace

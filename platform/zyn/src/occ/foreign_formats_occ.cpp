@@ -3,7 +3,10 @@
 #include "occ/exchange_tree.h"
 #include "occ/face_geometry.h"
 #include "occ/solid_impl.h"
+#include "occ/temp_file.h"
+#include "regular_file.h"
 #include "text_convert.h"
+#include "vrml/vrml_reader.h"
 
 #include "zyn/assembly.h"
 #include "zyn/attribute_kinds.h"
@@ -16,13 +19,17 @@
 #include "zyn/progress.h"
 
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <TopoDS_Compound.hxx>
+#include <IGESControl_Writer.hxx>
+#include <STEPControl_Writer.hxx>
 #include <ShapeFix_Solid.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
@@ -34,7 +41,6 @@
 namespace zyn::detail {
 
 namespace {
-
 
 ProgressHooks HooksFor(IProgressIndicator* indicator)
 {
@@ -53,7 +59,8 @@ MbPlacement3D PlacementOf(const gp_Trsf& t)
 {
     double m[16];
     TrsfToRows(t, m);
-    return MbPlacement3D(MbVector3D(m[0], m[1], m[2]), MbVector3D(m[4], m[5], m[6]), MbCartPoint3D(m[12], m[13], m[14]));
+    return MbPlacement3D(MbVector3D(m[0], m[1], m[2]), MbVector3D(m[4], m[5], m[6]),
+                         MbCartPoint3D(m[12], m[13], m[14]));
 }
 
 void ApplyColor(MbAttributeContainer& target, const XColor& c)
@@ -72,7 +79,8 @@ void ApplyProduct(MbAttributeContainer& target, const std::string& id, const std
 }
 
 // Builds items from the neutral tree.
-class ItemBuilder {
+class ItemBuilder
+{
 public:
     ItemBuilder(const XDoc& doc, bool stitch, double precision, const ProgressHooks& hooks)
         : m_doc(doc), m_stitch(stitch), m_precision(precision > 0.0 ? precision : 1e-3), m_hooks(hooks),
@@ -90,6 +98,8 @@ public:
     bool Cancelled() const { return m_cancelled; }
     int Skipped() const { return m_skipped; }
     bool OpenShells() const { return m_openShells; }
+    // Whether any part gave a solid, surface or mesh (not only empty named components).
+    bool AnyGeometry() const { return m_geometry > 0; }
 
     // The item of a node, shared by every component that refers to it (null: nothing usable).
     MbItem* Item(int index, int depth)
@@ -108,7 +118,7 @@ public:
         if (!item)
             return nullptr;
         ApplyProduct(*item, node.id, node.name);
-        if (item->IsA() != st_Solid)  // solids got the part colour under their face colours
+        if (item->IsA() != st_Solid) // solids got the part colour under their face colours
             ApplyColor(*item, node.color);
         if (!node.visible)
             item->SetVisible(false);
@@ -206,10 +216,21 @@ private:
         return out;
     }
 
+    // A part gives its solids and surfaces; a part without geometry (a product whose file is
+    // missing, or that only names itself) stays as an empty assembly, so that its component
+    // keeps its name and placement in the tree.
     MbItem* Part(const XNode& node)
     {
-        if (node.shape.IsNull())
-            return nullptr;
+        MbItem* item = node.shape.IsNull() ? nullptr : PartGeometry(node);
+        if (item) {
+            ++m_geometry;
+            return item;
+        }
+        return new MbAssembly();
+    }
+
+    MbItem* PartGeometry(const XNode& node)
+    {
         // Sort the part's pieces: solids, and shells/faces that belong to no solid.
         std::vector<TopoDS_Shape> solids, loose;
         std::vector<TopoDS_Shape> stack{node.shape};
@@ -225,7 +246,9 @@ private:
                 stack.insert(stack.end(), kids.rbegin(), kids.rend());
                 break;
             }
-            case TopAbs_SOLID: solids.push_back(s); break;
+            case TopAbs_SOLID:
+                solids.push_back(s);
+                break;
             case TopAbs_SHELL: {
                 // Writers wrap a lone face into a shell: it is still a free surface.
                 TopoDS_Iterator it(s);
@@ -236,8 +259,12 @@ private:
                 loose.push_back(n == 1 && only.ShapeType() == TopAbs_FACE ? only : s);
                 break;
             }
-            case TopAbs_FACE: loose.push_back(s); break;
-            default: ++m_skipped; break;  // wires, edges, points
+            case TopAbs_FACE:
+                loose.push_back(s);
+                break;
+            default:
+                ++m_skipped;
+                break; // wires, edges, points
             }
         }
         if (!loose.empty() && m_stitch) {
@@ -288,120 +315,109 @@ private:
     bool m_stitch;
     double m_precision;
     const ProgressHooks& m_hooks;
-    std::vector<MbItem*> m_items;       // one reference each
+    std::vector<MbItem*> m_items; // one reference each
     std::map<int, bool> m_done;
     bool m_cancelled = false;
     bool m_openShells = false;
     int m_skipped = 0;
+    int m_geometry = 0;
 };
 
-MbMesh* MeshOf(const XMesh& m)
+// Facets straight into mesh grids, one mesh per solid: no intermediate copy of large STL files.
+class GridSink : public FacetSink
 {
-    MbMesh* mesh = new MbMesh(false);
-    MbGrid& grid = mesh->AddGrid();
-    const std::size_t n = m.points.size() / 3;
-    std::vector<float> normals = m.normals;
-    if (normals.size() != m.points.size()) {
-        // Averaged triangle normals for sets that come without them.
-        normals.assign(m.points.size(), 0.0f);
-        for (std::size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
-            const float* a = &m.points[m.triangles[t] * 3];
-            const float* b = &m.points[m.triangles[t + 1] * 3];
-            const float* c = &m.points[m.triangles[t + 2] * 3];
-            const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
-            const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
-            const float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-            for (int k = 0; k < 3; ++k) {
-                normals[m.triangles[t + k] * 3] += nx;
-                normals[m.triangles[t + k] * 3 + 1] += ny;
-                normals[m.triangles[t + k] * 3 + 2] += nz;
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            float* v = &normals[i * 3];
-            const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-            if (l > 0.0f)
-                v[0] /= l, v[1] /= l, v[2] /= l;
-        }
-    }
-    grid.Reserve(n, m.triangles.size() / 3);
-    for (std::size_t i = 0; i < n; ++i)
-        grid.AddPoint(MbFloatPoint3D(m.points[i * 3], m.points[i * 3 + 1], m.points[i * 3 + 2]),
-                      MbFloatVector3D(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]));
-    for (std::size_t t = 0; t + 2 < m.triangles.size(); t += 3)
-        if (m.triangles[t] < n && m.triangles[t + 1] < n && m.triangles[t + 2] < n)
-            grid.AddTriangle(m.triangles[t], m.triangles[t + 1], m.triangles[t + 2]);
-    ApplyColor(*mesh, m.color);
-    ApplyProduct(*mesh, std::string(), m.name);
-    return mesh;
-}
-
-// Facets straight into a mesh's grid: no intermediate copy of large STL files.
-class GridSink : public FacetSink {
 public:
-    GridSink() : m_mesh(new MbMesh(false)), m_grid(m_mesh->AddGrid()) {}
-    void Reserve(std::size_t facets) override { m_grid.Reserve(facets * 3, facets); }
+    void BeginSolid(const std::string& name) override
+    {
+        SPtr<MbMesh> mesh(new MbMesh(false));
+        m_grid = &mesh->AddGrid();
+        if (!name.empty())
+            ApplyProduct(*mesh, std::string(), name);
+        m_meshes.push_back(mesh);
+    }
+    void Reserve(std::size_t facets) override
+    {
+        if (m_grid)
+            m_grid->Reserve(facets * 3, facets);
+    }
     void Facet(const float n[3], const float v[9]) override
     {
+        if (!m_grid)
+            BeginSolid(std::string());
         const MbFloatVector3D normal(n[0], n[1], n[2]);
-        const std::uint32_t a = m_grid.AddPoint(MbFloatPoint3D(v[0], v[1], v[2]), normal);
-        const std::uint32_t b = m_grid.AddPoint(MbFloatPoint3D(v[3], v[4], v[5]), normal);
-        const std::uint32_t c = m_grid.AddPoint(MbFloatPoint3D(v[6], v[7], v[8]), normal);
-        m_grid.AddTriangle(a, b, c);
+        const std::uint32_t a = m_grid->AddPoint(MbFloatPoint3D(v[0], v[1], v[2]), normal);
+        const std::uint32_t b = m_grid->AddPoint(MbFloatPoint3D(v[3], v[4], v[5]), normal);
+        const std::uint32_t c = m_grid->AddPoint(MbFloatPoint3D(v[6], v[7], v[8]), normal);
+        m_grid->AddTriangle(a, b, c);
     }
-    void Name(const std::string& name) override { m_name = name; }
 
-    SPtr<MbMesh> Finish()
+    // The solids that hold facets.
+    std::vector<SPtr<MbMesh>> Finish()
     {
-        ApplyProduct(*m_mesh, std::string(), m_name);
-        return m_mesh;
+        std::vector<SPtr<MbMesh>> out;
+        for (const SPtr<MbMesh>& mesh : m_meshes)
+            if (mesh->GridsCount() > 0 && mesh->GetGrid(0)->TrianglesCount() > 0)
+                out.push_back(mesh);
+        return out;
     }
 
 private:
-    SPtr<MbMesh> m_mesh;
-    MbGrid& m_grid;
-    std::string m_name;
+    std::vector<SPtr<MbMesh>> m_meshes;
+    MbGrid* m_grid = nullptr;
 };
 
 MbeConvResType ImportStl(MbModel& target, const std::string* path, const char* data, std::size_t size,
-                         const ProgressHooks& hooks)
+                         const ProgressHooks& hooks, ImportReport& report)
 {
     GridSink sink;
     const XReadResult r = ReadStl(path, data, size, hooks, sink);
-    if (r.code != cnv_Success)
+    report.message = r.message;
+    if (r.code != cnv_Success && r.code != cnv_NotAllConverted)
         return r.code;
-    hooks.Stage(pbarId_BuildItems, 1);
-    SPtr<MbMesh> mesh = sink.Finish();
-    target.AddItem(*mesh);
-    hooks.Advance(1);
-    return cnv_Success;
-}
-
-MbeConvResType ImportVrml(MbModel& target, const std::string* path, const char* data, std::size_t size,
-                          const ProgressHooks& hooks)
-{
-    std::vector<XMesh> meshes;
-    const XReadResult r = ReadVrml(path, data, size, hooks, meshes);
-    if (r.code != cnv_Success)
-        return r.code;
+    const std::vector<SPtr<MbMesh>> meshes = sink.Finish();
     hooks.Stage(pbarId_BuildItems, static_cast<int>(meshes.size()));
-    std::vector<SPtr<MbItem>> items;
-    for (const XMesh& m : meshes) {
-        if (hooks.Cancelled())
-            return cnv_Cancelled;
-        items.emplace_back(MeshOf(m));
+    for (const SPtr<MbMesh>& mesh : meshes) {
+        target.AddItem(*mesh);
         hooks.Advance(1);
     }
-    for (const SPtr<MbItem>& item : items)
+    return meshes.empty() ? cnv_NothingImported : r.code;
+}
+
+// Our VRML 2.0 reader; its message has one "file:line: what" line per fault.
+MbeConvResType ImportVrml(MbModel& target, const std::string* path, const char* data, std::size_t size,
+                          IProgressIndicator* indicator, ImportReport& report)
+{
+    VrmlReadResult r = path ? ReadVrml(*path, indicator) : ReadVrml(data, size, indicator);
+    report.outOfMemory = r.m_outOfMemory;
+    if (r.m_code == cnv_Success || r.m_code == cnv_Cancelled) {
+        report.message.clear(); // notes on a full read are no reason to speak up
+    } else {
+        std::string lines = r.m_message;
+        for (std::size_t nl; (nl = lines.find('\n')) != std::string::npos;)
+            lines.replace(nl, 1, "; ");
+        report.message =
+            (r.m_code == cnv_NotAllConverted ? "read in part: " : "the file could not be read: ") + lines;
+    }
+    for (const SPtr<MbItem>& item : r.m_items)
         target.AddItem(*item);
-    return items.empty() ? cnv_NothingImported : cnv_Success;
+    return r.m_code;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string out;
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
 }
 
 MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const std::string* path, const char* data,
-                          std::size_t size, IConvertorProperty3D* props, const ProgressHooks& hooks)
+                          std::size_t size, IConvertorProperty3D* props, const ProgressHooks& hooks,
+                          ImportReport& report)
 {
     XDoc doc;
     const XReadResult r = ReadXcaf(format, path, data, size, hooks, doc);
+    report.message = r.message;
     if (r.code != cnv_Success)
         return r.code;
     const bool stitch = props && props->EnableAutostitch();
@@ -416,10 +432,21 @@ MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const 
             items.emplace_back(item);
         hooks.Advance(1);
     }
-    if (items.empty())
+    if (items.empty() || !builder.AnyGeometry()) {
+        report.message = r.missingFiles.empty()
+                             ? "the file holds no geometry"
+                             : "the file could not be read: every part is in a referenced file that is missing: " +
+                                   Joined(r.missingFiles);
         return cnv_NothingImported;
+    }
     for (const SPtr<MbItem>& item : items)
         target.AddItem(*item);
+    if (!r.missingFiles.empty()) {
+        report.message = (path ? "read in part: referenced files missing: "
+                               : "read in part: referenced files are not read for data in memory: ") +
+                         Joined(r.missingFiles);
+        return cnv_NotAllConverted;
+    }
     if (builder.OpenShells() && stitch)
         return cnv_OpenShellsLeft;
     if (builder.Skipped() > 0 || r.skipped > 0)
@@ -429,7 +456,8 @@ MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const 
 
 // ---- export ----
 
-class DocMaker {
+class DocMaker
+{
 public:
     explicit DocMaker(XDoc& doc) : m_doc(doc) {}
 
@@ -477,7 +505,8 @@ private:
         if (a.HasColor()) {
             c.set = true;
             c.rgb = a.GetColor();
-            if (const MbVisualAttribute* v = dynamic_cast<const MbVisualAttribute*>(a.GetSimpleAttribute(at_Visual)))
+            if (const MbVisualAttribute* v =
+                    dynamic_cast<const MbVisualAttribute*>(a.GetSimpleAttribute(at_Visual)))
                 c.alpha = v->GetOpacity();
         }
         return c;
@@ -516,14 +545,14 @@ private:
         } else if (const MbSpaceInstance* si = dynamic_cast<const MbSpaceInstance*>(item)) {
             const MbFaceSurface* surface = dynamic_cast<const MbFaceSurface*>(si->GetSpaceItem());
             if (!surface || surface->Face().IsNull())
-                return -1;  // dimensions and other annotations exist only in the native format
+                return -1; // dimensions and other annotations exist only in the native format
             node.shape = surface->Face();
         } else if (dynamic_cast<const MbAssembly*>(item)) {
             node.assembly = true;
         } else if (dynamic_cast<const MbInstance*>(item)) {
-            node.assembly = true;  // an instance placed elsewhere: an assembly of one component
+            node.assembly = true; // an instance placed elsewhere: an assembly of one component
         } else {
-            return -1;  // annotations and comments exist only in the native format
+            return -1; // annotations and comments exist only in the native format
         }
         const int index = static_cast<int>(m_doc.nodes.size());
         m_nodes[item] = index;
@@ -546,35 +575,87 @@ private:
     std::unordered_map<const MbItem*, int> m_nodes;
 };
 
-}  // namespace
+} // namespace
 
-MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, const std::wstring* path,
+MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, const std::string* path,
                              const char* data, std::size_t size, IConvertorProperty3D* props,
-                             IProgressIndicator* indicator)
+                             IProgressIndicator* indicator, ImportReport& report)
 {
     const ProgressHooks hooks = HooksFor(indicator);
     if (!path && !data)
         return cnv_FileOpenError;
+    // Checked here too, not only by the caller: the worker reads a path it is given.
+    std::string why;
+    if (path && !IsReadableRegularFile(*path, why)) {
+        report.message = why;
+        return cnv_FileOpenError;
+    }
     try {
-        const std::string file = path ? WideToUtf8(*path) : std::string();
-        const std::string* p = path ? &file : nullptr;
         MbeConvResType result = cnv_UnsupportedFormat;
         switch (format) {
         case mxf_STEP:
-        case mxf_IGES: result = ImportXcaf(target, format, p, data, size, props, hooks); break;
-        case mxf_STL: result = ImportStl(target, p, data, size, hooks); break;
-        case mxf_VRML: result = ImportVrml(target, p, data, size, hooks); break;
-        default: return cnv_UnsupportedFormat;  // ACIS, Parasolid and JT have no reader here
+        case mxf_IGES:
+            result = ImportXcaf(target, format, path, data, size, props, hooks, report);
+            break;
+        case mxf_STL:
+            result = ImportStl(target, path, data, size, hooks, report);
+            break;
+        case mxf_VRML:
+            result = ImportVrml(target, path, data, size, indicator, report);
+            break;
+        default:
+            return cnv_UnsupportedFormat; // ACIS, Parasolid and JT have no reader here
         }
         if ((result == cnv_Success || result == cnv_NotAllConverted || result == cnv_OpenShellsLeft) && indicator)
             indicator->Success();
         return result;
+    } catch (const Standard_OutOfMemory&) {
+        report.outOfMemory = true;
+        report.message = "the file could not be read: out of memory";
+    } catch (const std::bad_alloc&) {
+        report.outOfMemory = true;
+        report.message = "the file could not be read: out of memory";
     } catch (const Standard_Failure& e) {
         Log(2, std::string("import failed: ") + e.GetMessageString());
+        report.message = std::string("the file could not be read: ") + e.GetMessageString();
     } catch (const std::exception& e) {
         Log(2, std::string("import failed: ") + e.what());
+        report.message = std::string("the file could not be read: ") + e.what();
     }
+    target.DeleteItems();
     return cnv_Error;
+}
+
+void WarmUpReaders()
+{
+    try {
+        EnsureInit();
+        const TopoDS_Shape box = BRepPrimAPI_MakeBox(1.0, 2.0, 3.0).Shape();
+        TempFile step(".step");
+        STEPControl_Writer stepWriter;
+        if (step.Valid() && stepWriter.Transfer(box, STEPControl_AsIs) == IFSelect_RetDone &&
+            stepWriter.Write(step.Path().c_str()) == IFSelect_RetDone) {
+            MbModel model(0);
+            ImportReport report;
+            ImportForeign(model, mxf_STEP, &step.Path(), nullptr, 0, nullptr, nullptr, report);
+        }
+        TempFile iges(".igs");
+        IGESControl_Writer igesWriter("MM", 1);
+        igesWriter.AddShape(box);
+        igesWriter.ComputeModel();
+        if (iges.Valid() && igesWriter.Write(iges.Path().c_str())) {
+            MbModel model(0);
+            ImportReport report;
+            ImportForeign(model, mxf_IGES, &iges.Path(), nullptr, 0, nullptr, nullptr, report);
+        }
+        static const char kVrml[] = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point "
+                                    "[0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] } }\n";
+        MbModel model(0);
+        ImportReport report;
+        ImportForeign(model, mxf_VRML, nullptr, kVrml, sizeof kVrml - 1, nullptr, nullptr, report);
+    } catch (const std::exception&) {
+    } catch (const Standard_Failure&) {
+    }
 }
 
 MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format, const std::wstring& path,
@@ -584,8 +665,10 @@ MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format
     case mxf_STEP:
     case mxf_IGES:
     case mxf_STL:
-    case mxf_VRML: break;
-    default: return cnv_UnsupportedFormat;  // ACIS, Parasolid and JT have no writer here
+    case mxf_VRML:
+        break;
+    default:
+        return cnv_UnsupportedFormat; // ACIS, Parasolid and JT have no writer here
     }
     const ProgressHooks hooks = HooksFor(indicator);
     try {
@@ -608,4 +691,4 @@ MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format
     return cnv_Error;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -1,22 +1,11 @@
-// STL and VRML 2.0 import into triangle sets.
+// STL import into triangle sets.
+#include "import_limits.h"
 #include "occ/exchange_tree.h"
 #include "occ/temp_file.h"
-
-#include <BRep_Tool.hxx>
-#include <Poly_Triangulation.hxx>
-#include <Standard_Failure.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Face.hxx>
-#include <VrmlData_Appearance.hxx>
-#include <VrmlData_DataMapOfShapeAppearance.hxx>
-#include <VrmlData_Material.hxx>
-#include <VrmlData_Scene.hxx>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 namespace zyn::detail {
 
@@ -80,7 +69,7 @@ struct Tokens {
         if (p >= end)
             return false;
         const char* s = p;
-        while (p < end && static_cast<unsigned char>(*p) > ' ')
+        while (p<end&& static_cast<unsigned char>(*p)> ' ')
             ++p;
         tok = std::string_view(s, static_cast<std::size_t>(p - s));
         return true;
@@ -107,57 +96,106 @@ struct Tokens {
     }
 };
 
-MbeConvResType ParseAsciiStl(const char* data, std::size_t size, const ProgressHooks& hooks, FacetSink& mesh)
+// Facets a solid's triangle set takes in memory: three points and normals, three indices.
+constexpr std::uint64_t kBytesPerFacet = 3 * (12 + 12) + 3 * 4;
+// Reservations grow in steps of at most this many facets beyond what has been read.
+constexpr std::uint32_t kReserveStep = 1u << 16;
+
+std::string LimitText(std::uint64_t limit)
+{
+    return std::to_string(limit / (1024 * 1024)) + " MB";
+}
+
+// The rest of the line after the keyword, trimmed: the solid's name.
+std::string RestOfLine(Tokens& tk)
+{
+    const char* nl = static_cast<const char*>(std::memchr(tk.p, '\n', static_cast<std::size_t>(tk.end - tk.p)));
+    const char* end = nl ? nl : tk.end;
+    std::string name(tk.p, end);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ')
+        name.pop_back();
+    std::size_t first = 0;
+    while (first < name.size() && static_cast<unsigned char>(name[first]) <= ' ')
+        ++first;
+    tk.p = end;
+    return name.substr(first);
+}
+
+// Every "solid ... endsolid" block, each its own solid.
+MbeConvResType ParseAsciiStl(const char* data, std::size_t size, const ProgressHooks& hooks, FacetSink& mesh,
+                             std::uint64_t limit, std::string& message)
 {
     Tokens tk{data, data + size};
     std::string_view t;
-    if (!tk.Next(t) || t != "solid")
-        return cnv_FileOpenError;
-    // The rest of the first line is the solid's name.
-    const char* nl = static_cast<const char*>(std::memchr(tk.p, '\n', static_cast<std::size_t>(tk.end - tk.p)));
-    const char* nameEnd = nl ? nl : tk.end;
-    std::string name(tk.p, nameEnd);
-    while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ')
-        name.pop_back();
-    while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ')
-        name.erase(name.begin());
-    mesh.Name(name);
-    tk.p = nameEnd;
-    std::size_t facets = 0;
+    std::uint64_t facets = 0;
+    bool any = false;
     while (tk.Next(t)) {
-        if (t == "endsolid")
-            return facets > 0 ? cnv_Success : cnv_NothingImported;
-        if (t != "facet" || !tk.Expect("normal"))
-            return cnv_FileOpenError;
-        float n[3], v[9];
-        for (float& f : n)
-            if (!tk.Float(f))
+        if (t != "solid") // something else after the last block
+            return facets > 0 ? cnv_NotAllConverted : cnv_FileOpenError;
+        any = true;
+        mesh.BeginSolid(RestOfLine(tk));
+        for (;;) {
+            if (!tk.Next(t))
+                return cnv_FileOpenError; // no "endsolid": truncated
+            if (t == "endsolid") {
+                RestOfLine(tk); // the name again, when the writer repeats it
+                break;
+            }
+            if (t != "facet" || !tk.Expect("normal"))
                 return cnv_FileOpenError;
-        if (!tk.Expect("outer") || !tk.Expect("loop"))
-            return cnv_FileOpenError;
-        for (int k = 0; k < 3; ++k)
-            if (!tk.Expect("vertex") || !tk.Float(v[k * 3]) || !tk.Float(v[k * 3 + 1]) || !tk.Float(v[k * 3 + 2]))
+            float n[3], v[9];
+            for (float& f : n)
+                if (!tk.Float(f))
+                    return cnv_FileOpenError;
+            if (!tk.Expect("outer") || !tk.Expect("loop"))
                 return cnv_FileOpenError;
-        if (!tk.Expect("endloop") || !tk.Expect("endfacet"))
-            return cnv_FileOpenError;
-        AddFacet(mesh, n, v);
-        if ((++facets & 0xFFFF) == 0 && hooks.Cancelled())
-            return cnv_Cancelled;
+            for (int k = 0; k < 3; ++k)
+                if (!tk.Expect("vertex") || !tk.Float(v[k * 3]) || !tk.Float(v[k * 3 + 1]) ||
+                    !tk.Float(v[k * 3 + 2]))
+                    return cnv_FileOpenError;
+            if (!tk.Expect("endloop") || !tk.Expect("endfacet"))
+                return cnv_FileOpenError;
+            AddFacet(mesh, n, v);
+            if ((++facets & 0xFFFF) == 0) {
+                if (hooks.Cancelled())
+                    return cnv_Cancelled;
+                if (limit && facets * kBytesPerFacet > limit) {
+                    message =
+                        "the file could not be read: it needs more than the memory limit of " + LimitText(limit);
+                    return cnv_Error;
+                }
+            }
+        }
     }
-    return cnv_FileOpenError;  // no "endsolid": truncated
+    if (!any)
+        return cnv_FileOpenError;
+    return facets > 0 ? cnv_Success : cnv_NothingImported;
 }
 
 MbeConvResType ParseBinaryStl(const char* data, std::size_t size, std::uint32_t count, const ProgressHooks& hooks,
-                              FacetSink& mesh)
+                              FacetSink& mesh, std::uint64_t limit, std::string& message)
 {
-    // Refuse before allocating when the header claims more facets than the data holds.
+    // Refuse before allocating when the header claims more facets than the data holds, or than
+    // memory allows.
     if (count == 0)
         return cnv_NothingImported;
     if (static_cast<std::uint64_t>(count) * kStlFacet > size - kStlHeader)
         return cnv_FileOpenError;
-    mesh.Reserve(count);
+    if (limit && static_cast<std::uint64_t>(count) * kBytesPerFacet > limit) {
+        message = "the file could not be read: its " + std::to_string(count) +
+                  " facets need more than the memory limit of " + LimitText(limit);
+        return cnv_Error;
+    }
+    mesh.BeginSolid(std::string());
+    // Reserved as facets arrive: the count is only what the header claims.
+    std::uint32_t reserved = std::min(count, kReserveStep);
+    mesh.Reserve(reserved);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data) + kStlHeader;
     for (std::uint32_t i = 0; i < count; ++i, p += kStlFacet) {
+        if (i == reserved) {
+            reserved = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::uint64_t(reserved) * 2));
+            mesh.Reserve(reserved);
+        }
         float f[12];
         for (int k = 0; k < 12; ++k)
             f[k] = ReadFloatLE(p + 4 * k);
@@ -185,31 +223,15 @@ bool LooksAscii(const char* data, std::size_t size)
     return head.find("facet") != std::string_view::npos || head.find("endsolid") != std::string_view::npos;
 }
 
-}  // namespace
+} // namespace
 
-void XMeshSink::Reserve(std::size_t facets)
-{
-    m_mesh.points.reserve(facets * 9);
-    m_mesh.normals.reserve(facets * 9);
-    m_mesh.triangles.reserve(facets * 3);
-}
-
-void XMeshSink::Facet(const float n[3], const float v[9])
-{
-    const std::uint32_t base = static_cast<std::uint32_t>(m_mesh.points.size() / 3);
-    m_mesh.points.insert(m_mesh.points.end(), v, v + 9);
-    for (int k = 0; k < 3; ++k)
-        m_mesh.normals.insert(m_mesh.normals.end(), n, n + 3);
-    m_mesh.triangles.insert(m_mesh.triangles.end(), {base, base + 1, base + 2});
-}
-
-XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
-                    const ProgressHooks& hooks, FacetSink& sink)
+XReadResult ReadStl(const std::string* path, const char* data, std::size_t size, const ProgressHooks& hooks,
+                    FacetSink& sink)
 {
     XReadResult result;
     MappedFile file;
     if (path) {
-        if (!file.Open(*path)) {
+        if (!file.Open(*path, result.message)) {
             result.code = cnv_FileOpenError;
             return result;
         }
@@ -219,108 +241,32 @@ XReadResult ReadStl(const std::string* path, const char* data, std::size_t size,
     hooks.Stage(pbarId_ReadFile, 1);
     if (!data || size == 0) {
         result.code = cnv_FileOpenError;
+        result.message = "the file could not be read: it is empty";
         return result;
     }
+    const std::uint64_t limit = ImportMemoryLimit();
     MbeConvResType code;
     if (size >= kStlHeader) {
         const unsigned char* c = reinterpret_cast<const unsigned char*>(data) + 80;
         const std::uint32_t count = static_cast<std::uint32_t>(c[0]) | (static_cast<std::uint32_t>(c[1]) << 8) |
-                                    (static_cast<std::uint32_t>(c[2]) << 16) | (static_cast<std::uint32_t>(c[3]) << 24);
+                                    (static_cast<std::uint32_t>(c[2]) << 16) |
+                                    (static_cast<std::uint32_t>(c[3]) << 24);
         const bool exactBinary = static_cast<std::uint64_t>(count) * kStlFacet + kStlHeader == size;
         if (!exactBinary && LooksAscii(data, size))
-            code = ParseAsciiStl(data, size, hooks, sink);
+            code = ParseAsciiStl(data, size, hooks, sink, limit, result.message);
         else
-            code = ParseBinaryStl(data, size, count, hooks, sink);
+            code = ParseBinaryStl(data, size, count, hooks, sink, limit, result.message);
     } else {
-        code = LooksAscii(data, size) ? ParseAsciiStl(data, size, hooks, sink) : cnv_FileOpenError;
+        code = LooksAscii(data, size) ? ParseAsciiStl(data, size, hooks, sink, limit, result.message)
+                                      : cnv_FileOpenError;
     }
     hooks.Advance(1);
-    if (code == cnv_Success && hooks.Cancelled())
+    if ((code == cnv_Success || code == cnv_NotAllConverted) && hooks.Cancelled())
         code = cnv_Cancelled;
+    if (code == cnv_NotAllConverted && result.message.empty())
+        result.message = "read in part: the text after the last solid is not STL";
     result.code = code;
     return result;
 }
 
-XReadResult ReadVrml(const std::string* path, const char* data, std::size_t size,
-                     const ProgressHooks& hooks, std::vector<XMesh>& out)
-{
-    EnsureInit();
-    XReadResult result;
-    out.clear();
-    std::string file;
-    if (path) {
-        if (!ReadWholeFile(*path, file)) {
-            result.code = cnv_FileOpenError;
-            return result;
-        }
-        data = file.data();
-        size = file.size();
-    }
-    hooks.Stage(pbarId_ReadFile, 1);
-    // VrmlData reads VRML 2.0 only; refuse anything else up front.
-    static const char kHeader[] = "#VRML V2.0";
-    if (!data || size < sizeof(kHeader) - 1 || std::memcmp(data, kHeader, sizeof(kHeader) - 1) != 0) {
-        result.code = cnv_FileOpenError;
-        return result;
-    }
-    try {
-        VrmlData_Scene scene;
-        std::istringstream in(std::string(data, size));
-        scene << in;
-        hooks.Advance(1);
-        if (scene.Status() != VrmlData_StatusOK) {
-            result.code = cnv_FileOpenError;
-            return result;
-        }
-        if (hooks.Cancelled()) {
-            result.code = cnv_Cancelled;
-            return result;
-        }
-        hooks.Stage(pbarId_TransferRoots, 1);
-        VrmlData_DataMapOfShapeAppearance appearances;
-        const TopoDS_Shape shape = scene.GetShape(appearances);
-        if (!shape.IsNull()) {
-            for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
-                const TopoDS_Face& face = TopoDS::Face(ex.Current());
-                TopLoc_Location loc;
-                const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
-                if (tri.IsNull() || tri->NbTriangles() == 0)
-                    continue;
-                XMesh mesh;
-                const gp_Trsf& trsf = loc.Transformation();
-                AppendFaceNodes(*tri, trsf, mesh.points);
-                if (tri->HasNormals()) {
-                    for (int i = 1; i <= tri->NbNodes(); ++i) {
-                        gp_Dir d(tri->Normal(i));
-                        d.Transform(trsf);
-                        mesh.normals.insert(mesh.normals.end(), {float(d.X()), float(d.Y()), float(d.Z())});
-                    }
-                }
-                AppendFaceTriangles(*tri, face.Orientation() == TopAbs_REVERSED, mesh.triangles);
-                Handle(VrmlData_Appearance) app;
-                if (appearances.Find(face.TShape(), app) && !app.IsNull() && !app->Material().IsNull()) {
-                    Standard_Real r, g, b;
-                    app->Material()->DiffuseColor().Values(r, g, b, Quantity_TOC_RGB);
-                    mesh.color.set = true;
-                    mesh.color.rgb = PackColor(r, g, b);
-                    mesh.color.alpha = static_cast<float>(1.0 - app->Material()->Transparency());
-                }
-                if (!mesh.triangles.empty())
-                    out.push_back(std::move(mesh));
-            }
-        }
-        hooks.Advance(1);
-        result.code = out.empty() ? cnv_NothingImported : cnv_Success;
-    } catch (const Standard_Failure& e) {
-        Log(2, std::string("VRML read failed: ") + e.GetMessageString());
-        out.clear();
-        result.code = cnv_Error;
-    } catch (const std::exception& e) {
-        Log(2, std::string("VRML read failed: ") + e.what());
-        out.clear();
-        result.code = cnv_Error;
-    }
-    return result;
-}
-
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -32,7 +32,7 @@ double SaneSag(double sag)
     return std::max(sag, 1e-6);
 }
 
-void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& tri, const gp_Trsf& trsf,
+void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation) & tri, const gp_Trsf& trsf,
                  bool reversed, FaceGrid& grid)
 {
     const int n = tri->NbNodes();
@@ -66,7 +66,7 @@ void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& tri,
             nv = du.Crossed(dv);
         }
         if (nv.Magnitude() <= 1e-12)
-            continue;  // singular point (apex, pole): averaged from the triangles below
+            continue; // singular point (apex, pole): averaged from the triangles below
         nv.Normalize();
         nv.Transform(trsf);
         if (reversed)
@@ -102,7 +102,8 @@ void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& tri,
     for (int i = 0; i < n; ++i) {
         if (done[i])
             continue;
-        const double len = std::sqrt(acc[i * 3] * acc[i * 3] + acc[i * 3 + 1] * acc[i * 3 + 1] + acc[i * 3 + 2] * acc[i * 3 + 2]);
+        const double len =
+            std::sqrt(acc[i * 3] * acc[i * 3] + acc[i * 3 + 1] * acc[i * 3 + 1] + acc[i * 3 + 2] * acc[i * 3 + 2]);
         if (len <= 0.0)
             continue;
         for (int k = 0; k < 3; ++k)
@@ -110,7 +111,7 @@ void FillNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& tri,
     }
 }
 
-}  // namespace
+} // namespace
 
 void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel)
 {
@@ -151,15 +152,31 @@ Bnd_Box ShapeData::Box()
         m_box.SetVoid();
         if (!m_shape.IsNull()) {
             try {
-                BRepBndLib::AddOptimal(m_shape, m_box, Standard_False, Standard_False);
+                BRepBndLib::Add(m_shape, m_box, Standard_True);
             } catch (const Standard_Failure&) {
                 m_box.SetVoid();
-                BRepBndLib::Add(m_shape, m_box, Standard_False);
             }
         }
         m_boxValid = true;
     }
     return m_box;
+}
+
+Bnd_Box ShapeData::OptimalBox()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_optimalBoxValid) {
+        m_optimalBox.SetVoid();
+        if (!m_shape.IsNull()) {
+            try {
+                BRepBndLib::AddOptimal(m_shape, m_optimalBox, Standard_False, Standard_False);
+            } catch (const Standard_Failure&) {
+                m_optimalBox = Box();
+            }
+        }
+        m_optimalBoxValid = true;
+    }
+    return m_optimalBox;
 }
 
 bool ShapeData::Mesh(const MeshRequest& request, ShapeMesh& out)
@@ -230,7 +247,8 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
                     const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
                     if (tri.IsNull())
                         continue;
-                    const Handle(Poly_PolygonOnTriangulation) pot = BRep_Tool::PolygonOnTriangulation(edge, tri, loc);
+                    const Handle(Poly_PolygonOnTriangulation) pot =
+                        BRep_Tool::PolygonOnTriangulation(edge, tri, loc);
                     if (pot.IsNull())
                         continue;
                     const TColStd_Array1OfInteger& nodes = pot->Nodes();
@@ -287,7 +305,7 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
     }
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -316,4 +334,4 @@ TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16])
     return TopoDS_Shape();
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -23,17 +23,17 @@ inline std::uint32_t TopologyHash(std::uint32_t kind, int index)
 
 struct FaceGrid {
     std::uint32_t id = 0;
-    int face = 0;                 // 1-based index in the face map
-    std::vector<float> points;    // xyz
-    std::vector<float> normals;   // xyz, unit, outward
-    std::vector<std::uint32_t> triangles;  // 0-based, counter-clockwise seen from outside
+    int face = 0;                         // 1-based index in the face map
+    std::vector<float> points;            // xyz
+    std::vector<float> normals;           // xyz, unit, outward
+    std::vector<std::uint32_t> triangles; // 0-based, counter-clockwise seen from outside
 };
 
 struct EdgePolyline {
     std::uint32_t id = 0;
     int edge = 0;
     bool seam = false;
-    std::vector<double> points;   // xyz
+    std::vector<double> points; // xyz
 };
 
 struct VertexApex {
@@ -51,13 +51,14 @@ struct ShapeMesh {
 struct MeshRequest {
     double sag = 0.1;
     bool grids = true;
-    bool wires = true;      // polylines and apexes
-    bool parallel = false;  // let BRepMesh use its own threads
+    bool wires = true;     // polylines and apexes
+    bool parallel = false; // let BRepMesh use its own threads
 };
 
 // Owns a shape and its indexed maps. Every OCCT query that may touch the shape's
 // triangulation takes `lock`, because BRepMesh writes into the shared TShape.
-class ShapeData {
+class ShapeData
+{
 public:
     explicit ShapeData(const TopoDS_Shape& shape);
 
@@ -69,8 +70,13 @@ public:
     // 1-based index of a face, edge or vertex (any orientation), 0 when absent.
     int IndexOf(const TopoDS_Shape& sub) const;
 
-    // Axis-aligned box of the exact geometry (not the mesh); cached. Empty box for a void shape.
+    // Axis-aligned box for display (the sag, the view's extent): from the triangulation where the
+    // shape is meshed, else from the geometry's control points, so it may be a few percent loose.
+    // Milliseconds where the tight box costs as much as the import. Cached; void for a void shape.
     Bnd_Box Box();
+    // The tight box of the exact geometry, for comparisons and measurements; computed on the
+    // first call and cached.
+    Bnd_Box OptimalBox();
 
     // Tessellates under the lock. False when OCCT failed.
     bool Mesh(const MeshRequest& request, ShapeMesh& out);
@@ -87,14 +93,16 @@ private:
     double m_lastSag = -1.0;
     bool m_boxValid = false;
     Bnd_Box m_box;
+    bool m_optimalBoxValid = false;
+    Bnd_Box m_optimalBox;
 };
 
 // Mesh a shape with BRepMesh as a plain OCCT program would (used by the benchmark floor too).
 void RunBRepMesh(const TopoDS_Shape& shape, double sag, bool parallel);
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 namespace zyn::detail {
 // The shape carried by a row-vector matrix (a copy; null on failure).
 TopoDS_Shape TransformShape(const TopoDS_Shape& shape, const double m[16]);
-}
+} // namespace zyn::detail

@@ -1,6 +1,6 @@
 // MbSolid and its topology over an OpenCASCADE shape.
-#include "occ/solid_impl.h"
 #include "occ/occ_common.h"
+#include "occ/solid_impl.h"
 
 #include "zyn/box.h"
 #include "zyn/constants.h"
@@ -9,9 +9,9 @@
 #include "zyn/values3d.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -20,11 +20,11 @@
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Vertex.hxx>
-#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <gp_GTrsf.hxx>
 #include <gp_Pln.hxx>
 
@@ -37,7 +37,10 @@ namespace zyn::detail {
 
 SolidImpl::SolidImpl() : m_data(std::make_unique<ShapeData>(TopoDS_Shape())) {}
 
-SolidImpl::~SolidImpl() { Clear(); }
+SolidImpl::~SolidImpl()
+{
+    Clear();
+}
 
 void SolidImpl::Clear()
 {
@@ -94,11 +97,14 @@ MbSolid* MakeSolid(const TopoDS_Shape& shape)
     return solid;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail
 
 namespace {
 
-gp_Pnt ToPnt(const MbCartPoint3D& p) { return gp_Pnt(p.x, p.y, p.z); }
+gp_Pnt ToPnt(const MbCartPoint3D& p)
+{
+    return gp_Pnt(p.x, p.y, p.z);
+}
 
 bool IsClosedShape(const TopoDS_Shape& shape)
 {
@@ -122,7 +128,7 @@ bool IsClosedShape(const TopoDS_Shape& shape)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // ---- topology ----
 
@@ -207,7 +213,7 @@ bool MbFace::GetPlacement(MbPlacement3D* placement) const
         gp_Dir x = ax.XDirection();
         if (face.Orientation() == TopAbs_REVERSED) {
             z.Reverse();
-            x.Reverse();  // keep the frame right-handed with the outward Z
+            x.Reverse(); // keep the frame right-handed with the outward Z
         }
         const gp_Pnt o = ax.Location();
         *placement = MbPlacement3D(MbCartPoint3D(o.X(), o.Y(), o.Z()), MbVector3D(z.X(), z.Y(), z.Z()),
@@ -216,14 +222,23 @@ bool MbFace::GetPlacement(MbPlacement3D* placement) const
     return true;
 }
 
-std::size_t MbShell::GetFacesCount() const { return m_owner->m_faces.size(); }
-MbFace* MbShell::GetFace(std::size_t index) const { return index < m_owner->m_faces.size() ? m_owner->m_faces[index] : nullptr; }
+std::size_t MbShell::GetFacesCount() const
+{
+    return m_owner->m_faces.size();
+}
+MbFace* MbShell::GetFace(std::size_t index) const
+{
+    return index < m_owner->m_faces.size() ? m_owner->m_faces[index] : nullptr;
+}
 void MbShell::GetFaces(RPArray<MbFace>& faces) const
 {
     for (MbFace* f : m_owner->m_faces)
         faces.Add(f);
 }
-bool MbShell::IsClosed() const { return IsClosedShape(m_owner->Shape()); }
+bool MbShell::IsClosed() const
+{
+    return IsClosedShape(m_owner->Shape());
+}
 
 // ---- solid ----
 
@@ -231,7 +246,8 @@ MbSolid::MbSolid() : m_impl(std::make_unique<SolidImpl>()) {}
 
 MbSolid::MbSolid(TapeInit) : MbItem(tapeInit), m_impl(std::make_unique<SolidImpl>()) {}
 
-MbSolid::MbSolid(const MbSolid& other, MbRegDuplicate* reg) : MbItem(other, reg), m_impl(std::make_unique<SolidImpl>())
+MbSolid::MbSolid(const MbSolid& other, MbRegDuplicate* reg)
+    : MbItem(other, reg), m_impl(std::make_unique<SolidImpl>())
 {
     // A deep copy: sharing the TShape would let two solids mesh into it at once.
     TopoDS_Shape copy;
@@ -274,12 +290,12 @@ bool MbSolid::IsSame(const MbSpaceItem& other, double accuracy) const
     if (GetFacesCount() != o->GetFacesCount() || GetEdgesCount() != o->GetEdgesCount() ||
         GetVerticesCount() != o->GetVerticesCount())
         return false;
-    MbCube a, b;
-    AddYourGabaritTo(a);
-    o->AddYourGabaritTo(b);
-    if (a.IsEmpty() || b.IsEmpty())
-        return a.IsEmpty() == b.IsEmpty();
-    return a.pmin.DistanceToPoint(b.pmin) <= accuracy && a.pmax.DistanceToPoint(b.pmax) <= accuracy;
+    // Tight boxes: display boxes of equal shapes may differ by how they were meshed.
+    const Bnd_Box a = m_impl->m_data->OptimalBox();
+    const Bnd_Box b = o->m_impl->m_data->OptimalBox();
+    if (a.IsVoid() || b.IsVoid())
+        return a.IsVoid() == b.IsVoid();
+    return a.CornerMin().Distance(b.CornerMin()) <= accuracy && a.CornerMax().Distance(b.CornerMax()) <= accuracy;
 }
 
 double MbSolid::DistanceToPoint(const MbCartPoint3D& point) const
@@ -306,12 +322,30 @@ void MbSolid::AddYourGabaritTo(MbCube& cube) const
     cube |= MbCube(MbCartPoint3D(x0, y0, z0), MbCartPoint3D(x1, y1, z1));
 }
 
-std::size_t MbSolid::GetFacesCount() const { return m_impl->m_faces.size(); }
-std::size_t MbSolid::GetEdgesCount() const { return m_impl->m_edges.size(); }
-std::size_t MbSolid::GetVerticesCount() const { return m_impl->m_vertices.size(); }
-MbFace* MbSolid::GetFace(std::size_t i) const { return i < m_impl->m_faces.size() ? m_impl->m_faces[i] : nullptr; }
-MbEdge* MbSolid::GetEdge(std::size_t i) const { return i < m_impl->m_edges.size() ? m_impl->m_edges[i] : nullptr; }
-MbVertex* MbSolid::GetVertex(std::size_t i) const { return i < m_impl->m_vertices.size() ? m_impl->m_vertices[i] : nullptr; }
+std::size_t MbSolid::GetFacesCount() const
+{
+    return m_impl->m_faces.size();
+}
+std::size_t MbSolid::GetEdgesCount() const
+{
+    return m_impl->m_edges.size();
+}
+std::size_t MbSolid::GetVerticesCount() const
+{
+    return m_impl->m_vertices.size();
+}
+MbFace* MbSolid::GetFace(std::size_t i) const
+{
+    return i < m_impl->m_faces.size() ? m_impl->m_faces[i] : nullptr;
+}
+MbEdge* MbSolid::GetEdge(std::size_t i) const
+{
+    return i < m_impl->m_edges.size() ? m_impl->m_edges[i] : nullptr;
+}
+MbVertex* MbSolid::GetVertex(std::size_t i) const
+{
+    return i < m_impl->m_vertices.size() ? m_impl->m_vertices[i] : nullptr;
+}
 
 void MbSolid::GetFaces(RPArray<MbFace>& faces) const
 {
@@ -331,7 +365,10 @@ void MbSolid::GetVertices(RPArray<MbVertex>& vertices) const
         vertices.Add(v);
 }
 
-MbShell* MbSolid::GetShell() const { return m_impl->m_shell; }
+MbShell* MbSolid::GetShell() const
+{
+    return m_impl->m_shell;
+}
 
 MbTopologyItem* MbSolid::FindByHash(SimpleName hash) const
 {
@@ -340,11 +377,18 @@ MbTopologyItem* MbSolid::FindByHash(SimpleName hash) const
         return nullptr;
     const std::size_t i = name.Index() - 1;
     switch (name.Kind()) {
-    case zyn::detail::kVertexKind: return GetVertex(i);
-    case zyn::detail::kEdgeKind: return GetEdge(i);
-    case zyn::detail::kFaceKind: return GetFace(i);
-    default: return nullptr;
+    case zyn::detail::kVertexKind:
+        return GetVertex(i);
+    case zyn::detail::kEdgeKind:
+        return GetEdge(i);
+    case zyn::detail::kFaceKind:
+        return GetFace(i);
+    default:
+        return nullptr;
     }
 }
 
-bool MbSolid::IsClosed() const { return IsClosedShape(m_impl->Shape()); }
+bool MbSolid::IsClosed() const
+{
+    return IsClosedShape(m_impl->Shape());
+}

@@ -1,5 +1,7 @@
 #include "occ/temp_file.h"
+#include "regular_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -53,13 +55,14 @@ MappedFile::~MappedFile()
         munmap(m_map, m_size);
 }
 
-bool MappedFile::Open(const std::string& path)
+bool MappedFile::Open(const std::string& path, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, why);
     if (fd < 0)
         return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        why = ErrnoText(errno);
         close(fd);
         return false;
     }
@@ -67,6 +70,7 @@ bool MappedFile::Open(const std::string& path)
     if (m_size > 0) {
         void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p == MAP_FAILED) {
+            why = ErrnoText(errno);
             close(fd);
             m_size = 0;
             return false;
@@ -78,4 +82,4 @@ bool MappedFile::Open(const std::string& path)
     return true;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

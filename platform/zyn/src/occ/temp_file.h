@@ -6,7 +6,8 @@
 
 namespace zyn::detail {
 
-class TempFile {
+class TempFile
+{
 public:
     explicit TempFile(const char* suffix);
     ~TempFile();
@@ -23,14 +24,16 @@ private:
 };
 
 // A file mapped read-only into memory.
-class MappedFile {
+class MappedFile
+{
 public:
     MappedFile() = default;
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    bool Open(const std::string& path);  // false when it cannot be read; an empty file is fine
+    // False with the reason when it cannot be read or is not a regular file; an empty file is fine.
+    bool Open(const std::string& path, std::string& why);
     const char* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
 
@@ -40,4 +43,4 @@ private:
     void* m_map = nullptr;
 };
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

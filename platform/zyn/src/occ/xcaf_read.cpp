@@ -2,12 +2,16 @@
 #include "occ/exchange_tree.h"
 #include "occ/progress_bridge.h"
 #include "occ/temp_file.h"
+#include "regular_file.h"
 
 #include <IGESCAFControl_Reader.hxx>
+#include <NCollection_DataMap.hxx>
 #include <Quantity_ColorRGBA.hxx>
 #include <STEPCAFControl_Reader.hxx>
+#include <STEPConstruct_ExternRefs.hxx>
 #include <STEPControl_Reader.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_OutOfMemory.hxx>
 #include <TCollection_AsciiString.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TDF_ChildIterator.hxx>
@@ -25,19 +29,21 @@
 #include <XCAFDoc_MaterialTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 #include <XSControl_Reader.hxx>
-#include <NCollection_DataMap.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
-#include <fstream>
 #include <istream>
+#include <set>
 #include <streambuf>
+#include <unistd.h>
 
 namespace zyn::detail {
 
 namespace {
 
 // Reads a caller's buffer in place.
-class MemoryBuf : public std::streambuf {
+class MemoryBuf : public std::streambuf
+{
 public:
     MemoryBuf(const char* data, std::size_t size)
     {
@@ -48,7 +54,9 @@ public:
 protected:
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override
     {
-        char* target = dir == std::ios_base::beg ? eback() + off : dir == std::ios_base::cur ? gptr() + off : egptr() + off;
+        char* target = dir == std::ios_base::beg   ? eback() + off
+                       : dir == std::ios_base::cur ? gptr() + off
+                                                   : egptr() + off;
         if (target < eback() || target > egptr())
             return pos_type(off_type(-1));
         setg(eback(), target, egptr());
@@ -65,7 +73,7 @@ std::string LabelName(const TDF_Label& label)
     Handle(TDataStd_Name) name;
     if (!label.FindAttribute(TDataStd_Name::GetID(), name))
         return std::string();
-    TCollection_AsciiString utf8(name->Get());  // UTF-8
+    TCollection_AsciiString utf8(name->Get()); // UTF-8
     return utf8.ToCString();
 }
 
@@ -76,7 +84,7 @@ std::string LabelEntry(const TDF_Label& label)
     return entry.ToCString();
 }
 
-XColor ColorOf(const Handle(XCAFDoc_ColorTool)& colors, const TDF_Label& label)
+XColor ColorOf(const Handle(XCAFDoc_ColorTool) & colors, const TDF_Label& label)
 {
     XColor out;
     Quantity_ColorRGBA rgba;
@@ -90,25 +98,26 @@ XColor ColorOf(const Handle(XCAFDoc_ColorTool)& colors, const TDF_Label& label)
     return out;
 }
 
-double DensityOf(const Handle(XCAFDoc_MaterialTool)& materials, const TDF_Label& label)
+double DensityOf(const Handle(XCAFDoc_MaterialTool) & materials, const TDF_Label& label)
 {
     Handle(TDataStd_TreeNode) node;
     if (!label.FindAttribute(XCAFDoc::MaterialRefGUID(), node) || !node->HasFather())
         return -1.0;
     Handle(TCollection_HAsciiString) name, description, densName, densType;
     Standard_Real density = 0.0;
-    if (materials.IsNull() || !materials->GetMaterial(node->Father()->Label(), name, description, density, densName, densType))
+    if (materials.IsNull() ||
+        !materials->GetMaterial(node->Father()->Label(), name, description, density, densName, densType))
         return -1.0;
     return density >= 0.0 ? density : -1.0;
 }
 
-class TreeBuilder {
+class TreeBuilder
+{
 public:
-    TreeBuilder(const Handle(TDocStd_Document)& doc, XDoc& out)
+    TreeBuilder(const Handle(TDocStd_Document) & doc, XDoc& out)
         : m_shapes(XCAFDoc_DocumentTool::ShapeTool(doc->Main())),
           m_colors(XCAFDoc_DocumentTool::ColorTool(doc->Main())),
-          m_materials(XCAFDoc_DocumentTool::MaterialTool(doc->Main())),
-          m_out(out)
+          m_materials(XCAFDoc_DocumentTool::MaterialTool(doc->Main())), m_out(out)
     {
     }
 
@@ -118,7 +127,7 @@ public:
         if (const int* known = m_cache.Seek(label))
             return *known;
         if (depth > 64)
-            return -1;  // a reference cycle in a broken file
+            return -1; // a reference cycle in a broken file
         XNode node;
         node.name = LabelName(label);
         node.id = LabelEntry(label);
@@ -174,21 +183,15 @@ private:
     NCollection_DataMap<TDF_Label, int, TDF_LabelMapHasher> m_cache;
 };
 
-}  // namespace
+} // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string why;
+    MappedFile file;
+    if (!file.Open(path, why))
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0)
-        return false;
-    in.seekg(0, std::ios::beg);
-    out.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(&out[0], size))
-        return false;
+    out.assign(file.Data() ? file.Data() : "", file.Size());
     return true;
 }
 
@@ -211,19 +214,67 @@ void SetModes(IGESCAFControl_Reader& reader)
     reader.SetLayerMode(Standard_True);
 }
 
-XSControl_Reader& Basic(STEPCAFControl_Reader& reader) { return reader.ChangeReader(); }
-XSControl_Reader& Basic(IGESCAFControl_Reader& reader) { return reader; }
+XSControl_Reader& Basic(STEPCAFControl_Reader& reader)
+{
+    return reader.ChangeReader();
+}
+XSControl_Reader& Basic(IGESCAFControl_Reader& reader)
+{
+    return reader;
+}
 
 MbeConvResType Loaded(IFSelect_ReturnStatus status)
 {
     return status == IFSelect_RetDone ? cnv_Success : cnv_FileOpenError;
 }
 
+// The name a buffer is read under. OpenCASCADE resolves a STEP file's references to other files
+// against the folder of this name: /proc can hold no such folder, so none is found.
+const char kBufferName[] = "/proc/zyn-no-folder/buffer.step";
+
 MbeConvResType LoadBuffer(STEPCAFControl_Reader& reader, const char* data, std::size_t size)
 {
     MemoryBuf buf(data, size);
     std::istream in(&buf);
-    return Loaded(reader.ChangeReader().ReadStream("buffer.step", in));
+    return Loaded(reader.ChangeReader().ReadStream(kBufferName, in));
+}
+
+// Checks the files a STEP model refers to, before the transfer reads them: a missing one makes
+// the result partial; one that is not a regular file (a FIFO would block the transfer) fails
+// the import. Relative names are taken from the main file's folder, as the transfer does.
+MbeConvResType CheckReferences(STEPCAFControl_Reader& reader, const std::string* path, XReadResult& result)
+{
+    STEPConstruct_ExternRefs refs(reader.ChangeReader().WS());
+    if (!refs.LoadExternRefs())
+        return cnv_Success;
+    const std::size_t slash = path ? path->find_last_of('/') : std::string::npos;
+    const std::string folder = slash == std::string::npos ? std::string() : path->substr(0, slash + 1);
+    std::set<std::string> seen;
+    for (int i = 1; i <= refs.NbExternRefs(); ++i) {
+        const char* name = refs.FileName(i);
+        if (!name || !*name || !seen.insert(name).second)
+            continue;
+        if (!path) {
+            result.missingFiles.push_back(name); // data in memory has no folder to look in
+            continue;
+        }
+        const std::string full = name[0] == '/' ? std::string(name) : folder + name;
+        std::string why;
+        if (IsReadableRegularFile(full, why))
+            continue;
+        if (why == "not a regular file") {
+            result.message = "the file could not be read: the file it refers to, " + std::string(name) +
+                             ", is not a regular file";
+            return cnv_FileOpenError;
+        }
+        result.missingFiles.push_back(name);
+    }
+    return cnv_Success;
+}
+
+MbeConvResType CheckReferences(IGESCAFControl_Reader&, const std::string*, XReadResult&)
+{
+    return cnv_Success;
 }
 
 MbeConvResType LoadBuffer(IGESCAFControl_Reader& reader, const char* data, std::size_t size)
@@ -238,7 +289,7 @@ MbeConvResType LoadBuffer(IGESCAFControl_Reader& reader, const char* data, std::
 // Reads the file or buffer and transfers its roots into the document.
 template <class Reader>
 XReadResult ReadAndTransfer(const std::string* path, const char* data, std::size_t size, const ProgressHooks& hooks,
-                     ProgressBridge& progress, Handle(TDocStd_Document)& doc)
+                            ProgressBridge& progress, Handle(TDocStd_Document) & doc)
 {
     XReadResult result;
     Reader reader;
@@ -248,6 +299,12 @@ XReadResult ReadAndTransfer(const std::string* path, const char* data, std::size
     progress.FinishStage();
     if (loaded != cnv_Success) {
         result.code = loaded;
+        result.message = "the file could not be read: it is not a valid file of its format";
+        return result;
+    }
+    const MbeConvResType refs = CheckReferences(reader, path, result);
+    if (refs != cnv_Success) {
+        result.code = refs;
         return result;
     }
     if (hooks.Cancelled()) {
@@ -271,7 +328,7 @@ XReadResult ReadAndTransfer(const std::string* path, const char* data, std::size
     return result;
 }
 
-}  // namespace
+} // namespace
 
 XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, const char* data, std::size_t size,
                      const ProgressHooks& hooks, XDoc& out)
@@ -285,14 +342,23 @@ XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, con
     }
     if (!path && (!data || size == 0)) {
         result.code = cnv_FileOpenError;
+        result.message = "the data could not be read: there is none";
+        return result;
+    }
+    // OpenCASCADE opens the file itself, blocking on a FIFO: look first.
+    std::string why;
+    if (path && !IsReadableRegularFile(*path, why)) {
+        result.code = cnv_FileOpenError;
+        result.message = why;
         return result;
     }
     Handle(ProgressBridge) progress = new ProgressBridge(hooks);
     try {
         Handle(TDocStd_Document) doc = new TDocStd_Document("MDTV-XCAF");
         XCAFDoc_DocumentTool::Set(doc->Main(), Standard_False);
-        result = format == mxf_STEP ? ReadAndTransfer<STEPCAFControl_Reader>(path, data, size, hooks, *progress, doc)
-                                    : ReadAndTransfer<IGESCAFControl_Reader>(path, data, size, hooks, *progress, doc);
+        result = format == mxf_STEP
+                     ? ReadAndTransfer<STEPCAFControl_Reader>(path, data, size, hooks, *progress, doc)
+                     : ReadAndTransfer<IGESCAFControl_Reader>(path, data, size, hooks, *progress, doc);
         if (result.code != cnv_Success)
             return result;
 
@@ -309,16 +375,22 @@ XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, con
         }
         hooks.Advance(1);
         result.code = out.roots.empty() ? cnv_NothingImported : cnv_Success;
+    } catch (const Standard_OutOfMemory&) {
+        throw; // the import as a whole reports it
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const Standard_Failure& e) {
         Log(2, std::string("exchange read failed: ") + e.GetMessageString());
         out = XDoc();
         result = XReadResult();
+        result.message = std::string("the file could not be read: ") + e.GetMessageString();
     } catch (const std::exception& e) {
         Log(2, std::string("exchange read failed: ") + e.what());
         out = XDoc();
         result = XReadResult();
+        result.message = std::string("the file could not be read: ") + e.what();
     }
     return result;
 }
 
-}  // namespace zyn::detail
+} // namespace zyn::detail

@@ -16,14 +16,20 @@
 #include <memory>
 
 // At namespace scope, so that the pure names are "class NoteItem" and "class CutPlane".
-class NoteItem : public MbItem {
+class NoteItem : public MbItem
+{
 public:
     static constexpr VERSION kWideTexts = 0x0A001000;
 
     NoteItem() = default;
-    NoteItem(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const std::wstring& text) : m_p1(p1), m_p2(p2), m_text(text) {}
+    NoteItem(const MbCartPoint3D& p1, const MbCartPoint3D& p2, const std::wstring& text)
+        : m_p1(p1), m_p2(p2), m_text(text)
+    {
+    }
     explicit NoteItem(TapeInit) : MbItem(tapeInit) {}
-    NoteItem(const NoteItem& o, MbRegDuplicate* reg) : MbItem(o, reg), m_p1(o.m_p1), m_p2(o.m_p2), m_text(o.m_text) {}
+    NoteItem(const NoteItem& o, MbRegDuplicate* reg) : MbItem(o, reg), m_p1(o.m_p1), m_p2(o.m_p2), m_text(o.m_text)
+    {
+    }
 
     ClassDescriptor GetClassDescriptor(const VersionContainer& v) const override
     {
@@ -33,14 +39,17 @@ public:
     MbItem* Duplicate(MbRegDuplicate* reg = nullptr) const override
     {
         NoteItem* copy = nullptr;
-        if (reg && reg->IsReg(this, copy)) return copy;
+        if (reg && reg->IsReg(this, copy))
+            return copy;
         copy = new NoteItem(*this, reg);
-        if (reg) reg->SetReg(this, copy);
+        if (reg)
+            reg->SetReg(this, copy);
         return copy;
     }
     void Transform(const MbMatrix3D& m, MbRegTransform* reg = nullptr) override
     {
-        if ((reg && !reg->SetReference(this)) || m.IsSingle()) return;
+        if ((reg && !reg->SetReference(this)) || m.IsSingle())
+            return;
         m_p1.Transform(m);
         m_p2.Transform(m);
         CreatorsTransform(m, reg);
@@ -48,7 +57,8 @@ public:
     }
     void Move(const MbVector3D& v, MbRegTransform* reg = nullptr) override
     {
-        if (reg && !reg->SetReference(this)) return;
+        if (reg && !reg->SetReference(this))
+            return;
         m_p1 += v;
         m_p2 += v;
         CreatorsMove(v, reg);
@@ -56,7 +66,8 @@ public:
     }
     void Rotate(const MbAxis3D& axis, double angle, MbRegTransform* reg = nullptr) override
     {
-        if (reg && !reg->SetReference(this)) return;
+        if (reg && !reg->SetReference(this))
+            return;
         CreatorsRotate(axis, angle, reg);
         AttributesRotate(axis, angle, reg);
     }
@@ -68,7 +79,8 @@ public:
     bool SetEqual(const MbSpaceItem& o) override
     {
         auto* n = dynamic_cast<const NoteItem*>(&o);
-        if (!n || !IsSimilar(o) || !SetCreatorsEqual(*n)) return false;
+        if (!n || !IsSimilar(o) || !SetCreatorsEqual(*n))
+            return false;
         m_p1 = n->m_p1;
         m_p2 = n->m_p2;
         m_text = n->m_text;
@@ -108,7 +120,8 @@ public:
             mesh->SetItemName(GetItemName());
             mesh->SetRefItem(this);
             mesh->SetMeshType(mesh_FromComment);
-            if (reg) reg->SetReg(this, static_cast<MbItem*>(mesh));
+            if (reg)
+                reg->SetReg(this, static_cast<MbItem*>(mesh));
             made = mesh;
         }
         UnlockItem();
@@ -134,7 +147,8 @@ public:
     {
         MbItem::Read(in, n);
         in >> n->m_p1 >> n->m_p2;
-        if (!in.good()) return;
+        if (!in.good())
+            return;
         if (in.MathVersion() >= kWideTexts) {
             n->m_text = in.__readWcharT();
         } else {
@@ -150,7 +164,8 @@ private:
     std::wstring m_text;
 };
 
-class CutPlane : public MbAttribute {
+class CutPlane : public MbAttribute
+{
 public:
     enum : unsigned char { enabled = 1, reversed = 2, closed = 4 };
 
@@ -180,9 +195,12 @@ public:
         MbAttribute::Write(out, c);
         out << c->m_place;
         unsigned char disk = 0;
-        if (c->m_flags & enabled) disk |= 1;
-        if (c->m_flags & closed) disk |= 2;
-        if (c->m_flags & reversed) disk |= 4;
+        if (c->m_flags & enabled)
+            disk |= 1;
+        if (c->m_flags & closed)
+            disk |= 2;
+        if (c->m_flags & reversed)
+            disk |= 4;
         out << disk;
     }
     static void Read(reader& in, CutPlane* c)
@@ -192,7 +210,7 @@ public:
         unsigned char disk = 0;
         in >> disk;
         c->m_flags = static_cast<unsigned char>(((disk & 1) ? enabled : 0) | ((disk & 2) ? closed : 0) |
-                                               ((disk & 4) ? reversed : 0));
+                                                ((disk & 4) ? reversed : 0));
     }
     static TapeBase* Build() { return new CutPlane(tapeInit); }
     static CutPlane* Cast(const TapeBase* b) { return const_cast<CutPlane*>(dynamic_cast<const CutPlane*>(b)); }
@@ -223,8 +241,8 @@ std::vector<char> SaveWithVersion(const MbModel& model, VERSION version)
 
 TEST(ExtensionPoints, ApplicationItemTravelsInOldAndNewStreams)
 {
-    auto registration = std::make_unique<TapeClass>("class NoteItem", Math::MathID(), &NoteItem::Build, &NoteItem::Cast,
-                                                    &NoteItem::Read, &NoteItem::Write);
+    auto registration = std::make_unique<TapeClass>("class NoteItem", Math::MathID(), &NoteItem::Build,
+                                                    &NoteItem::Cast, &NoteItem::Read, &NoteItem::Write);
     const std::wstring text = L"Check the fillet";
     MbModel model(0);
     auto* note = new NoteItem(MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 5, 6), text);
@@ -235,7 +253,8 @@ TEST(ExtensionPoints, ApplicationItemTravelsInOldAndNewStreams)
     const struct {
         VERSION version;
         std::wstring text;
-    } rows[] = {{0x09000000, text}, {NoteItem::kWideTexts, text}, {0x12000010, text}, {0x09000000, L""}, {0x12000010, L""}};
+    } rows[] = {
+        {0x09000000, text}, {NoteItem::kWideTexts, text}, {0x12000010, text}, {0x09000000, L""}, {0x12000010, L""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.version);
         MbModel one(0);
@@ -273,14 +292,16 @@ TEST(ExtensionPoints, ApplicationItemTravelsInOldAndNewStreams)
     EXPECT_EQ(made->IsA(), st_Mesh);
     EXPECT_EQ(made->GetItemName(), note->GetItemName());
     EXPECT_EQ(made->GetColor(), 0x0000FFu);
-    EXPECT_EQ(note->CreateMesh(MbStepData(ist_SpaceStep, 0.1), MbFormNote(false, false, true, true), &reg), made.get());
+    EXPECT_EQ(note->CreateMesh(MbStepData(ist_SpaceStep, 0.1), MbFormNote(false, false, true, true), &reg),
+              made.get());
 
-    // Without the registration (the application's library unloaded) the item is skipped.
+    // Without the registration (the application's library unloaded) the item is skipped; with
+    // nothing else in the stream, nothing was read, which is a failure.
     const std::vector<char> image = SaveToMemory(model);
     registration.reset();
     EXPECT_FALSE(TapeClass::IsRegistered(ClassDescriptor("class NoteItem", Math::MathID())));
     MbModel without(0);
-    EXPECT_EQ(Load(image, without), cnv_NotAllConverted);
+    EXPECT_EQ(Load(image, without), cnv_NothingImported);
     EXPECT_EQ(without.ItemsCount(), 0u);
 }
 
@@ -294,7 +315,7 @@ TEST(ExtensionPoints, ApplicationAttributesCoexistTravelWithTheModelAndAreRemove
     auto* second = new CutPlane;
     second->SetFlags(CutPlane::enabled | CutPlane::reversed);
     second->SetPlacement(MbPlacement3D(MbCartPoint3D(0, 0, 7), MbVector3D(0, 1, 0)));
-    EXPECT_EQ(model.AddAttribute(second, true), second);   // never the same as the first
+    EXPECT_EQ(model.AddAttribute(second, true), second); // never the same as the first
     std::vector<MbAttribute*> planes;
     model.GetAttributes(planes, 603, 601);
     ASSERT_EQ(planes.size(), 2u);

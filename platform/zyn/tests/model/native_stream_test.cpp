@@ -14,7 +14,8 @@
 #include <unistd.h>
 
 // At namespace scope: its pure name is "class TestExtra".
-class TestExtra : public TestBlock {
+class TestExtra : public TestBlock
+{
 public:
     using TestBlock::TestBlock;
     static TapeBase* Build() { return new TestExtra(tapeInit); }
@@ -25,7 +26,8 @@ public:
 
 namespace {
 
-class NativeStream : public ::testing::Test {
+class NativeStream : public ::testing::Test
+{
 protected:
     std::unique_ptr<TapeClass> blockClass = RegisterTestBlock();
 };
@@ -40,7 +42,8 @@ TEST_F(NativeStream, SharedItemUnderTwoInstancesComesBackShared)
     MbModel model(0);
     SPtr<TestBlock> block(UnitBlock());
     auto* assembly = new MbAssembly;
-    auto* first = new MbInstance(*block, MbPlacement3D(MbCartPoint3D(10, 0, 0), MbVector3D(1, 2, 3), MbVector3D(0, 1, 0)));
+    auto* first =
+        new MbInstance(*block, MbPlacement3D(MbCartPoint3D(10, 0, 0), MbVector3D(1, 2, 3), MbVector3D(0, 1, 0)));
     auto* second = new MbInstance(*block, MbPlacement3D(MbCartPoint3D(0, 20, 0), MbVector3D(0, 0, 1)));
     ASSERT_TRUE(assembly->AddItem(*first));
     ASSERT_TRUE(assembly->AddItem(*second));
@@ -131,8 +134,10 @@ TEST(StreamPrimitives, TextsRoundTripAndNoneMarkers)
     membuf buffer;
     {
         writer out(buffer);
-        for (const auto& w : wide) out.__writeWcharT(w);
-        for (const auto& n : narrow) out.__writeChar(n);
+        for (const auto& w : wide)
+            out.__writeWcharT(w);
+        for (const auto& n : narrow)
+            out.__writeChar(n);
         out.__writeWcharT(static_cast<const wchar_t*>(nullptr));
         out << std::uint32_t(0xFFFFFFFFu) << std::uint16_t(0xFFFF);
         out << -5 << std::uint64_t(1) << 2.5 << true << std::string("utf8 \xC3\xB1");
@@ -140,11 +145,13 @@ TEST(StreamPrimitives, TextsRoundTripAndNoneMarkers)
     }
     reader in(buffer);
     ASSERT_TRUE(in.good());
-    for (const auto& w : wide) EXPECT_EQ(in.__readWcharT(), w);
-    for (const auto& n : narrow) EXPECT_EQ(in.__readChar(), n);
+    for (const auto& w : wide)
+        EXPECT_EQ(in.__readWcharT(), w);
+    for (const auto& n : narrow)
+        EXPECT_EQ(in.__readChar(), n);
     EXPECT_EQ(in.__readWcharT(), L"");
-    EXPECT_EQ(in.__readWcharT(), L"");   // count 0xFFFFFFFF: no string
-    EXPECT_EQ(in.__readChar(), "");      // length 0xFFFF: no string
+    EXPECT_EQ(in.__readWcharT(), L""); // count 0xFFFFFFFF: no string
+    EXPECT_EQ(in.__readChar(), "");    // length 0xFFFF: no string
     int i = 0;
     std::uint64_t u = 0;
     double d = 0;
@@ -158,7 +165,7 @@ TEST(StreamPrimitives, TextsRoundTripAndNoneMarkers)
     EXPECT_TRUE(b);
     EXPECT_EQ(s, "utf8 \xC3\xB1");
     EXPECT_EQ(in.Remaining(), 0u);
-    in >> i;   // past the end
+    in >> i; // past the end
     EXPECT_FALSE(in.good());
     EXPECT_EQ(i, 0);
 }
@@ -233,8 +240,8 @@ TEST_F(NativeStream, DamagedImagesAreNotGoodAndChangeNothing)
         MbModel target(0);
         SPtr<TestBlock> existing(UnitBlock());
         target.AddItem(*existing);
-        const MbeConvResType r =
-            zyn::ImportFromBuffer(target, bad.empty() ? nullptr : bad.data(), static_cast<unsigned>(bad.size()), mxf_Native);
+        const MbeConvResType r = zyn::ImportFromBuffer(target, bad.empty() ? nullptr : bad.data(),
+                                                       static_cast<unsigned>(bad.size()), mxf_Native);
         EXPECT_EQ(r, cnv_StreamNotGood);
         ASSERT_EQ(target.ItemsCount(), 1u);
         EXPECT_EQ(target.GetItem(0), existing.get());
@@ -250,7 +257,7 @@ TEST_F(NativeStream, MalformedRecordsAreRefused)
     };
     const auto modelHead = [](std::uint32_t count) { return Bytes().u32(0).u32(0).u32(count); };
 
-    Bytes selfRef;   // an assembly that lists itself
+    Bytes selfRef; // an assembly that lists itself
     {
         Bytes payload = itemBase(7);
         payload.u32(1).u8('R').u32(0);
@@ -274,7 +281,7 @@ TEST_F(NativeStream, MalformedRecordsAreRefused)
     dangling.raw(modelHead(1)).u8('R').u32(0).u8('E');
     Bytes noEnd;
     noEnd.raw(modelHead(0));
-    Bytes attributeIsItem;   // an item where an attribute belongs
+    Bytes attributeIsItem; // an item where an attribute belongs
     {
         Bytes payload = itemBase(3);
         payload.u32(0);
@@ -282,43 +289,71 @@ TEST_F(NativeStream, MalformedRecordsAreRefused)
         attributeIsItem.u8('O').u16(0).u32(0).u32(static_cast<std::uint32_t>(payload.b.size())).raw(payload);
         attributeIsItem.u32(0).u8('E');
     }
-    Bytes deep;   // instances nested far beyond the depth limit
+    Bytes deep; // instances nested far beyond the depth limit
     {
         Bytes inner = Bytes().u8('N');
         const int levels = static_cast<int>(reader::maxDepth) + 10;
         for (int i = levels - 1; i >= 0; --i) {
             Bytes payload = itemBase(static_cast<std::uint32_t>(i + 1));
             payload.raw(inner);
-            for (int k = 0; k < 12; ++k) payload.f64(k % 4 == 3 ? 1.0 : 0.0);
+            for (int k = 0; k < 12; ++k)
+                payload.f64(k % 4 == 3 ? 1.0 : 0.0);
             payload.u8(0);
-            inner = Bytes().u8('O').u16(0).u32(static_cast<std::uint32_t>(i)).u32(static_cast<std::uint32_t>(payload.b.size())).raw(payload);
+            inner = Bytes()
+                        .u8('O')
+                        .u16(0)
+                        .u32(static_cast<std::uint32_t>(i))
+                        .u32(static_cast<std::uint32_t>(payload.b.size()))
+                        .raw(payload);
         }
         deep.raw(modelHead(1)).raw(classRecord(0, "class MbInstance")).raw(inner).u8('E');
     }
 
-    Bytes listedTwice;   // an assembly listing one item twice
+    Bytes listedTwice; // an assembly listing one item twice
     {
         Bytes inner = itemBase(2);
         inner.u32(0);
         Bytes payload = itemBase(1);
-        payload.u32(2).u8('O').u16(0).u32(1).u32(static_cast<std::uint32_t>(inner.b.size())).raw(inner).u8('R').u32(1);
+        payload.u32(2)
+            .u8('O')
+            .u16(0)
+            .u32(1)
+            .u32(static_cast<std::uint32_t>(inner.b.size()))
+            .raw(inner)
+            .u8('R')
+            .u32(1);
         listedTwice.raw(modelHead(1)).raw(classRecord(0, "class MbAssembly"));
         listedTwice.u8('O').u16(0).u32(0).u32(static_cast<std::uint32_t>(payload.b.size())).raw(payload).u8('E');
     }
-    Bytes topTwice;   // the model listing one item twice
+    Bytes topTwice; // the model listing one item twice
     {
         Bytes payload = itemBase(1);
         payload.u32(0);
         topTwice.raw(modelHead(2)).raw(classRecord(0, "class MbAssembly"));
-        topTwice.u8('O').u16(0).u32(0).u32(static_cast<std::uint32_t>(payload.b.size())).raw(payload).u8('R').u32(0).u8('E');
+        topTwice.u8('O')
+            .u16(0)
+            .u32(0)
+            .u32(static_cast<std::uint32_t>(payload.b.size()))
+            .raw(payload)
+            .u8('R')
+            .u32(0)
+            .u8('E');
     }
 
     const std::pair<const char*, const Bytes*> cases[] = {
-        {"listed twice", &listedTwice}, {"top level twice", &topTwice},
-        {"self reference", &selfRef},   {"huge item count", &hugeCount},   {"huge attribute count", &hugeAttributes},
-        {"payload past end", &longPayload}, {"undefined class", &undefinedClass}, {"object index", &wrongObjectIndex},
-        {"unknown tag", &unknownTag},   {"dangling reference", &dangling}, {"no end", &noEnd},
-        {"item as attribute", &attributeIsItem}, {"too deep", &deep},
+        {"listed twice", &listedTwice},
+        {"top level twice", &topTwice},
+        {"self reference", &selfRef},
+        {"huge item count", &hugeCount},
+        {"huge attribute count", &hugeAttributes},
+        {"payload past end", &longPayload},
+        {"undefined class", &undefinedClass},
+        {"object index", &wrongObjectIndex},
+        {"unknown tag", &unknownTag},
+        {"dangling reference", &dangling},
+        {"no end", &noEnd},
+        {"item as attribute", &attributeIsItem},
+        {"too deep", &deep},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -355,13 +390,33 @@ TEST_F(NativeStream, UnknownClassIsSkippedAsPartlyRead)
     EXPECT_EQ(a->ItemsCount(), 1u);
 }
 
+TEST_F(NativeStream, NothingButUnknownClassesIsAFailure)
+{
+    MbModel model(0);
+    model.AddItem(*new TestExtra(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 2, 2)));
+    model.AddItem(*new TestExtra(MbCartPoint3D(1, 1, 1), MbCartPoint3D(3, 3, 3)));
+    std::vector<char> image;
+    {
+        TapeClass extra("class TestExtra", Math::MathID(), &TestExtra::Build, &TestExtra::Cast, &TestExtra::Read,
+                        &TestExtra::Write);
+        image = SaveToMemory(model);
+    }
+    MbModel loaded(0);
+    loaded.AddItem(*UnitBlock());
+    EXPECT_EQ(zyn::ImportFromBuffer(loaded, image.data(), static_cast<unsigned>(image.size()), mxf_Native),
+              cnv_NothingImported);
+    EXPECT_EQ(zyn::LastExchangeMessage(),
+              "native data in memory: the file could not be read: every item in it is of a class unknown here");
+    EXPECT_EQ(loaded.ItemsCount(), 1u);
+}
+
 TEST_F(NativeStream, ReadsFromMemoryWithoutSize)
 {
     MbModel model(0);
     model.AddItem(*UnitBlock());
     std::vector<char> image = SaveToMemory(model);
     const std::size_t length = image.size();
-    image.insert(image.end(), 100, '\x5A');   // whatever follows the image is not read
+    image.insert(image.end(), 100, '\x5A'); // whatever follows the image is not read
 
     membuf buffer;
     ASSERT_TRUE(buffer.fromMemory(image.data()));
@@ -434,7 +489,8 @@ TEST(NativeCorpus, EveryCorpusImageImportsWithoutHarm)
         std::vector<char> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         SCOPED_TRACE(entry.path().filename().string());
         MbModel model(0);
-        const MbeConvResType r = zyn::ImportFromBuffer(model, data.data(), static_cast<unsigned>(data.size()), mxf_Native);
+        const MbeConvResType r =
+            zyn::ImportFromBuffer(model, data.data(), static_cast<unsigned>(data.size()), mxf_Native);
         const bool ok = r == cnv_Success || r == cnv_NotAllConverted;
         EXPECT_TRUE(ok || r == cnv_StreamNotGood || r == cnv_NewerVersion) << r;
         if (!ok) {

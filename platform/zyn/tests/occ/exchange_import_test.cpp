@@ -1,4 +1,5 @@
 // Importing exchange formats from files and buffers, and refusing bad input.
+#include "foreign_formats.h"
 #include "occ_test_util.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +23,60 @@ struct ImportRow {
     MbeModelExchangeFormat format = mxf_None;
     bool stitch = false;
     MbeConvResType result = cnv_Success;
-    std::map<int, int> counts;          // IsA -> occurrences
+    std::map<int, int> counts; // IsA -> occurrences
     std::size_t distinctSolids = 0;
-    double volume = 0.0;                // of distinct solids; 0: not checked
-    std::size_t triangles = 0;          // of meshes; 0: not checked
+    double volume = 0.0;       // of distinct solids; 0: not checked
+    std::size_t triangles = 0; // of meshes; 0: not checked
     std::set<std::wstring> names;
     std::set<std::uint32_t> colours;
 
     ImportRow(std::string rowName, std::string fileName, MbeModelExchangeFormat fileFormat, FixtureWriter writer)
-        : name(std::move(rowName)), file(std::move(fileName)), write(std::move(writer)), format(fileFormat) {}
+        : name(std::move(rowName)), file(std::move(fileName)), write(std::move(writer)), format(fileFormat)
+    {
+    }
 
-    ImportRow& Stitched() { stitch = true; return *this; }
-    ImportRow& Result(MbeConvResType r) { result = r; return *this; }
-    ImportRow& Count(MbeSpaceType type, int n) { counts[type] = n; return *this; }
+    ImportRow& Stitched()
+    {
+        stitch = true;
+        return *this;
+    }
+    ImportRow& Result(MbeConvResType r)
+    {
+        result = r;
+        return *this;
+    }
+    ImportRow& Count(MbeSpaceType type, int n)
+    {
+        counts[type] = n;
+        return *this;
+    }
     ImportRow& Solids(std::size_t distinct, double totalVolume)
     {
         distinctSolids = distinct;
         volume = totalVolume;
         return *this;
     }
-    ImportRow& Triangles(std::size_t n) { triangles = n; return *this; }
-    ImportRow& Names(std::set<std::wstring> n) { names = std::move(n); return *this; }
-    ImportRow& Colours(std::set<std::uint32_t> c) { colours = std::move(c); return *this; }
+    ImportRow& Triangles(std::size_t n)
+    {
+        triangles = n;
+        return *this;
+    }
+    ImportRow& Names(std::set<std::wstring> n)
+    {
+        names = std::move(n);
+        return *this;
+    }
+    ImportRow& Colours(std::set<std::uint32_t> c)
+    {
+        colours = std::move(c);
+        return *this;
+    }
 };
 
-void PrintTo(const ImportRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ImportRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 ImportRow ShapeRow(const char* name, const char* file, TopoDS_Shape (*make)(), MbeModelExchangeFormat format)
 {
@@ -59,11 +89,15 @@ std::vector<ImportRow> ImportRows()
     return {
         ShapeRow("box_step", "box.step", tk::MakeBox, mxf_STEP).Count(st_Solid, 1).Solids(1, 6000.0),
         // Stitching never touches solids (sewing a solid would give back a shell).
-        ShapeRow("box_step_stitched", "box.step", tk::MakeBox, mxf_STEP).Stitched().Count(st_Solid, 1).Solids(1, 6000.0),
+        ShapeRow("box_step_stitched", "box.step", tk::MakeBox, mxf_STEP)
+            .Stitched()
+            .Count(st_Solid, 1)
+            .Solids(1, 6000.0),
         ShapeRow("box_iges", "box.igs", tk::MakeBox, mxf_IGES).Count(st_Solid, 1).Solids(1, 6000.0),
         ShapeRow("box_stl", "box.stl", tk::MakeBox, mxf_STL).Count(st_Mesh, 1).Triangles(12),
         ShapeRow("box_vrml", "box.wrl", tk::MakeBox, mxf_VRML).Triangles(12),
-        ImportRow("assembly_step", "asm.step", mxf_STEP, [](const std::string& p) { return tk::WriteAssemblyStep(p); })
+        ImportRow("assembly_step", "asm.step", mxf_STEP,
+                  [](const std::string& p) { return tk::WriteAssemblyStep(p); })
             .Count(st_Assembly, 1)
             .Count(st_Instance, 3)
             .Count(st_Solid, 3)
@@ -82,13 +116,35 @@ std::vector<ImportRow> ImportRows()
 
 enum class Source { file, buffer };
 
-void PrintTo(Source source, std::ostream* os) { *os << (source == Source::buffer ? "buffer" : "file"); }
+void PrintTo(Source source, std::ostream* os)
+{
+    *os << (source == Source::buffer ? "buffer" : "file");
+}
 
-class OccImportRows : public testing::TestWithParam<std::tuple<ImportRow, Source>> {};
+using zyn::detail::ImportIsolation;
+
+// Sets where imports run for one test.
+class Isolated
+{
+public:
+    explicit Isolated(ImportIsolation isolation) : m_saved(zyn::detail::GetImportIsolation())
+    {
+        zyn::detail::SetImportIsolation(isolation);
+    }
+    ~Isolated() { zyn::detail::SetImportIsolation(m_saved); }
+
+private:
+    ImportIsolation m_saved;
+};
+
+// Each row in the worker process (the default) and in this one: the same model either way.
+class OccImportRows : public testing::TestWithParam<std::tuple<ImportRow, Source, ImportIsolation>>
+{};
 
 TEST_P(OccImportRows, ModelHoldsWhatTheFileHolds)
 {
-    const auto& [row, source] = GetParam();
+    const auto& [row, source, isolation] = GetParam();
+    const Isolated where(isolation);
     tk::TempDir dir;
     const std::string path = dir.File(row.file);
     ASSERT_TRUE(row.write(path));
@@ -98,9 +154,10 @@ TEST_P(OccImportRows, ModelHoldsWhatTheFileHolds)
     props.enableAutostitch = row.stitch;
     props.autostitchPrecision = 1e-3;
     const MbeConvResType r =
-        source == Source::buffer ? zyn::ImportFromBuffer(model, bytes.data(), unsigned(bytes.size()), row.format, &props)
-                                 : zyn::ImportFromFile(model, Wide(path), &props);
-    ASSERT_EQ(r, row.result);
+        source == Source::buffer
+            ? zyn::ImportFromBuffer(model, bytes.data(), unsigned(bytes.size()), row.format, &props)
+            : zyn::ImportFromFile(model, Wide(path), &props);
+    ASSERT_EQ(r, row.result) << zyn::LastExchangeMessage();
     const Census c(model);
     if (row.volume > 0.0) {
         EXPECT_NEAR(c.volume, row.volume, row.volume * 1e-6);
@@ -119,12 +176,15 @@ TEST_P(OccImportRows, ModelHoldsWhatTheFileHolds)
 
 std::string RowName(const testing::TestParamInfo<OccImportRows::ParamType>& info)
 {
-    const auto& [row, source] = info.param;
-    return row.name + (source == Source::buffer ? "_buffer" : "_file");
+    const auto& [row, source, isolation] = info.param;
+    return row.name + (source == Source::buffer ? "_buffer" : "_file") +
+           (isolation == ImportIsolation::inProcess ? "_in_process" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(, OccImportRows,
-                         testing::Combine(testing::ValuesIn(ImportRows()), testing::Values(Source::file, Source::buffer)),
+                         testing::Combine(testing::ValuesIn(ImportRows()),
+                                          testing::Values(Source::file, Source::buffer),
+                                          testing::Values(ImportIsolation::worker, ImportIsolation::inProcess)),
                          RowName);
 
 TEST(OccImport, SharedPartIsOneSolidAndFaceColourReachesItsGrid)
@@ -176,7 +236,7 @@ TEST(OccImport, BadInputFailsAndLeavesModelUnchanged)
     stlLying[80] = '\xFF';
     stlLying[81] = '\xFF';
     stlLying[82] = '\xFF';
-    stlLying[83] = '\x7F';  // 2^31 facets claimed, none present
+    stlLying[83] = '\x7F'; // 2^31 facets claimed, none present
 
     struct Case {
         const char* file;
@@ -260,4 +320,106 @@ TEST(OccImport, ProgressStagesAndCancellation)
     }
 }
 
-}  // namespace
+// Every "solid ... endsolid" block of an ASCII file is a mesh of its own, named from its line.
+TEST(OccImport, AsciiStlWithTwoSolidsGivesTwoNamedMeshes)
+{
+    tk::TempDir dir;
+    const std::string path = dir.File("two.stl");
+    ASSERT_TRUE(tk::WriteBytes(path, tk::TwoSolidAsciiStl()));
+    MbModel model;
+    ASSERT_EQ(zyn::ImportFromFile(model, Wide(path)), cnv_Success) << zyn::LastExchangeMessage();
+    ASSERT_EQ(model.ItemsCount(), 2u);
+    const char* names[] = {"first", "second"};
+    const std::size_t triangles[] = {2, 1};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const MbMesh* mesh = dynamic_cast<const MbMesh*>(model.GetItem(i));
+        ASSERT_NE(mesh, nullptr);
+        std::vector<MbAttribute*> infos;
+        mesh->GetAttributes(infos, at_ProductInfo, at_ProductInfo);
+        ASSERT_EQ(infos.size(), 1u);
+        std::wstring id, name, description;
+        static_cast<MbProductInfo*>(infos[0])->GetData(id, name, description);
+        EXPECT_EQ(name, Wide(names[i]));
+        EXPECT_EQ(mesh->GetGrid(0)->TrianglesCount(), triangles[i]);
+    }
+}
+
+// A binary STL claiming 2^31 facets, with the length to match (sparse), is refused before any
+// storage is reserved for it.
+TEST(OccImport, StlClaimingMoreFacetsThanMemoryIsRefusedUpFront)
+{
+    tk::TempDir dir;
+    const std::string path = dir.File("huge.stl");
+    if (!tk::WriteSparseStl(path, 0x80000000u))
+        GTEST_SKIP() << "the temporary folder keeps no sparse files";
+    MbModel model;
+    EXPECT_EQ(zyn::ImportFromFile(model, Wide(path)), cnv_Error);
+    EXPECT_NE(zyn::LastExchangeMessage().find(path +
+                                              ": the file could not be read: its 2147483648 facets need more "
+                                              "than the memory limit of "),
+              std::string::npos)
+        << zyn::LastExchangeMessage();
+    EXPECT_EQ(model.ItemsCount(), 0u);
+}
+
+const MbInstance* ComponentNamed(const MbAssembly& assembly, const std::wstring& name)
+{
+    for (std::size_t i = 0; i < assembly.ItemsCount(); ++i) {
+        const MbInstance* inst = dynamic_cast<const MbInstance*>(assembly.GetItem(i));
+        std::vector<MbAttribute*> infos;
+        if (inst)
+            inst->GetAttributes(infos, at_ProductInfo, at_ProductInfo);
+        for (MbAttribute* a : infos) {
+            std::wstring id, n, d;
+            static_cast<MbProductInfo*>(a)->GetData(id, n, d);
+            if (n == name)
+                return inst;
+        }
+    }
+    return nullptr;
+}
+
+// Parts in files of their own are read from the main file's folder; a missing one makes the
+// result partial, names the file, and keeps its component as an empty named instance.
+TEST(OccImport, StepAssemblyWithExternalParts)
+{
+    for (const ImportIsolation isolation : {ImportIsolation::worker, ImportIsolation::inProcess}) {
+        SCOPED_TRACE(isolation == ImportIsolation::worker ? "worker" : "in process");
+        const Isolated where(isolation);
+        tk::TempDir dir;
+        const std::string path = dir.File("asm.step");
+        ASSERT_TRUE(tk::WriteAssemblyStepExternal(path));
+        {
+            MbModel model;
+            ASSERT_EQ(zyn::ImportFromFile(model, Wide(path)), cnv_Success) << zyn::LastExchangeMessage();
+            const Census c(model);
+            EXPECT_EQ(c.Count(st_Instance), 3);
+            EXPECT_NEAR(c.volume, 6000.0 + kCylVolume, 1e-3);
+        }
+        ASSERT_EQ(::unlink(dir.File("CYL.stp").c_str()), 0);
+        MbModel model;
+        ASSERT_EQ(zyn::ImportFromFile(model, Wide(path)), cnv_NotAllConverted);
+        EXPECT_EQ(zyn::LastExchangeMessage(), path + ": read in part: referenced files missing: CYL.stp");
+        const Census c(model);
+        EXPECT_NEAR(c.volume, 6000.0, 1e-3);
+        ASSERT_EQ(model.ItemsCount(), 1u);
+        const MbAssembly* assembly = dynamic_cast<const MbAssembly*>(model.GetItem(0));
+        ASSERT_NE(assembly, nullptr);
+        EXPECT_EQ(assembly->ItemsCount(), 3u);
+        const MbInstance* cyl = ComponentNamed(*assembly, L"CYL-1");
+        ASSERT_NE(cyl, nullptr);
+        const MbAssembly* empty = dynamic_cast<const MbAssembly*>(cyl->GetItem());
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->ItemsCount(), 0u);
+        EXPECT_NEAR(cyl->GetPlacement().GetOrigin().x, 30.0, 1e-9);
+
+        // Nothing but missing parts: nothing to show.
+        ASSERT_EQ(::unlink(dir.File("BOX.stp").c_str()), 0);
+        MbModel none;
+        EXPECT_EQ(zyn::ImportFromFile(none, Wide(path)), cnv_NothingImported);
+        EXPECT_NE(zyn::LastExchangeMessage().find("BOX.stp"), std::string::npos) << zyn::LastExchangeMessage();
+        EXPECT_EQ(none.ItemsCount(), 0u);
+    }
+}
+
+} // namespace

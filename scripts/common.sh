@@ -6,7 +6,7 @@ ZV_SRC=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Build folders live outside the sources.
 ZV_BUILD_ROOT=${ZV_BUILD_ROOT:-"$(dirname "$ZV_SRC")/$(basename "$ZV_SRC")-build"}
 
-zv_log() { printf '== %s\n' "$*" >&2; }
+zv_log() { printf '== %s %s\n' "$(date +%T)" "$*" >&2; }
 
 zv_install_packages() {
     local wanted missing=()

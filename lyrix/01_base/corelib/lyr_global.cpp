@@ -1,6 +1,7 @@
 #include "corelib/lyr_global.h"
 #include "corelib/lyr_global_p.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "corelib/kernel/lyr_exception.h"
@@ -95,13 +96,26 @@ void Bugcheck::nullPointer(const char* name, const char* file, int line)
     throw NullPointerException(what(name, file, line, nullptr), 0);
 }
 
+namespace {
+std::atomic<detail::DebuggerCapture> g_debuggerCapture{nullptr};
+}
+
+void detail::lyr_SetDebuggerCapture(DebuggerCapture capture)
+{
+    g_debuggerCapture.store(capture);
+}
+
 void Bugcheck::debugger(const char* message, const char* file, int line)
 {
+    if (const detail::DebuggerCapture capture = g_debuggerCapture.load())
+        capture(message, file, line);
     MessageDebugger::Enter(String(message), file, line);
 }
 
 void Bugcheck::debugger(const char* file, int line)
 {
+    if (const detail::DebuggerCapture capture = g_debuggerCapture.load())
+        capture(nullptr, file, line);
     MessageDebugger::Enter(file, line);
 }
 

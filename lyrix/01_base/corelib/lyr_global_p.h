@@ -14,5 +14,10 @@ namespace detail {
 // that changes the environment while lyrix may read it takes this lock too.
 [[nodiscard]] LYR_API Mutex* lyr_EnvironmentMutex();
 
+// For tests: a function that also receives every message handed to Bugcheck::debugger (the
+// message may be null); null removes it.
+using DebuggerCapture = void (*)(const char* message, const char* file, int line);
+LYR_API void lyr_SetDebuggerCapture(DebuggerCapture capture);
+
 } // namespace detail
 } // namespace LYR

@@ -1,6 +1,10 @@
 #include "viewer/lyr_base_application.h"
 
+#include "corelib/kernel/lyr_abseventdispatcher.h"
+#include "corelib/kernel/lyr_abseventdispatcher_p.h"
 #include "corelib/kernel/lyr_event.h"
+#include "corelib/kernel/lyr_eventloop.h"
+#include "corelib/kernel/lyr_windowsguieventdispatcher.h"
 #include "corelib/lyr_global.h"
 #include "corelib/thread/lyr_thread_p.h"
 #include "viewer/lyr_base_application_p.h"
@@ -70,8 +74,11 @@ BaseApplicationThread* BaseApplicationThread::GetInstance()
 // ---------------------------------------------------------------------------------------
 // BaseApplicationPrivate
 
+std::atomic<AbsEventDispatcher*> BaseApplicationPrivate::m_eventDispatcher{nullptr};
+
 BaseApplicationPrivate::BaseApplicationPrivate()
 {
+    Thread::initialize();
     Thread* thread = BaseApplicationThread::GetInstance();
     ThreadData::SetCurrentThreadObject(thread);
     m_threadData = ThreadData::Get(thread);
@@ -168,9 +175,41 @@ void BaseApplicationPrivate::SendPostedEvents(Object* receiver, int eventType, T
             MutexLocker& locker;
             ~Relock() { locker.Relock(); }
         } relock{locker};
+        if (event->GetType() == TimerRebindEvent::kType) {
+            // Timers that followed the object here; no handler sees this one.
+            static_cast<TimerRebindEvent*>(event.get())->Apply(target);
+            continue;
+        }
         if (BaseApplication* application = g_instance.load())
             application->OnProcessNotify(target, event.get());
     }
+}
+
+void BaseApplicationPrivate::RemovePostedTimerEvent(Object* object, int timerId)
+{
+    if (!object)
+        return;
+    ThreadData* data = lyr_LockPostedEvents(object);
+    if (!data)
+        return;
+    ProcessEvent* gone = nullptr;
+    {
+        struct Unlock {
+            Mutex& mutex;
+            ~Unlock() { mutex.Unlock(); }
+        } unlock{data->m_postEventMutex};
+        for (PostEvent& entry : data->m_postEventList) {
+            if (!entry.m_event || entry.m_receiver != object)
+                continue;
+            const int type = entry.m_event->GetType();
+            if ((type == ProcessEvent::Timer || type == ProcessEvent::NullTimer) &&
+                static_cast<const TimerEvent*>(entry.m_event)->GetTimerId() == timerId) {
+                gone = lyr_TakeEvent(entry);
+                break;
+            }
+        }
+    }
+    delete gone;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -181,12 +220,87 @@ BaseApplication::BaseApplication() : BaseApplication(*new BaseApplicationPrivate
 BaseApplication::BaseApplication(BaseApplicationPrivate& d) : Object(d, nullptr)
 {
     g_instance = this;
+    // The application thread's dispatcher: the host's message loop pumps it from now on.
+    if (!BaseApplicationPrivate::m_eventDispatcher.load()) {
+        try {
+            AbsEventDispatcher* created = new WindowsGuiEventDispatcher(nullptr);
+            AbsEventDispatcher* expected = nullptr;
+            BaseApplicationPrivate::m_eventDispatcher.compare_exchange_strong(expected, created);
+        } catch (...) {
+            g_instance = nullptr;
+            throw;
+        }
+    }
+    AbsEventDispatcher* dispatcher = BaseApplicationPrivate::m_eventDispatcher.load();
+    if (!dispatcher) {
+        g_instance = nullptr;
+        lyr_Assert("BaseApplicationPrivate::m_eventDispatcher != 0", __FILE__, __LINE__);
+    }
+    Thread* thread = BaseApplicationThread::GetInstance();
+    if (dispatcher->GetThread() != thread)
+        dispatcher->BindWithThread(thread);
+    d.m_threadData->SetEventDispatcher(dispatcher);
 }
 
 BaseApplication::~BaseApplication()
 {
+    BaseApplicationPrivate& d = lyr_d();
+    if (AbsEventDispatcher* dispatcher = BaseApplicationPrivate::m_eventDispatcher.load()) {
+        if (d.m_threadData->m_eventDispatcher.load() == dispatcher)
+            d.m_threadData->SetEventDispatcher(nullptr);
+        try {
+            dispatcher->closingDown();
+        } catch (...) {
+        }
+        delete dispatcher;
+        BaseApplicationPrivate::m_eventDispatcher = nullptr;
+    }
     g_instance = nullptr;
     g_closing = true;
+    Thread::cleanup();
+}
+
+int BaseApplication::OnExec()
+{
+    BaseApplication* application = g_instance.load();
+    if (!application)
+        return -1;
+    ThreadData* data = application->lyr_d().m_threadData;
+    if (ThreadData::Current() != data) {
+        Bugcheck::Warning("Application::Exec() failed: must be called from the main thread.", __FILE__, __LINE__);
+        return -1;
+    }
+    if (!data->m_eventLoops.empty()) {
+        Bugcheck::Warning("Application::Exec() failed: the event loop is already running.", __FILE__, __LINE__);
+        return -1;
+    }
+    int code = -1;
+    {
+        EventLoop loop;
+        code = loop.exec();
+    }
+    BaseApplicationPrivate::SendPostedEvents(nullptr, ProcessEvent::DeferredDelete, data);
+    return code;
+}
+
+void BaseApplication::OnExit(int returnCode)
+{
+    BaseApplication* application = g_instance.load();
+    if (!application)
+        return;
+    ThreadData* data = application->lyr_d().m_threadData;
+    Thread* thread = BaseApplicationThread::GetInstance();
+    if (!thread)
+        return;
+    MutexLocker locker(&thread->lyr_d().m_lock);
+    data->m_quitNow = true;
+    for (EventLoop* loop : data->m_eventLoops)
+        loop->Exit(returnCode);
+}
+
+void BaseApplication::OnQuit()
+{
+    OnExit(0);
 }
 
 BaseApplicationPrivate& BaseApplication::lyr_d()

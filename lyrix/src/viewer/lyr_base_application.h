@@ -42,6 +42,14 @@ public:
     // and of `eventType` (0: any) undelivered.
     static void OnProcessRemovePostedEvents(Object* receiver, int eventType = 0);
 
+    // Runs the application thread's event loop (on that thread, when none runs there yet),
+    // then delivers the deferred deletes left; the loop's code, or -1.
+    static int OnExec();
+    // Makes every loop of the application thread return `returnCode`; no loop starts there
+    // afterwards while this application lives.
+    static void OnExit(int returnCode);
+    static void OnQuit();
+
     BaseApplicationPrivate& lyr_d();
     const BaseApplicationPrivate& lyr_d() const;
 

@@ -7,8 +7,11 @@
 #include "corelib/lyr_export.h"
 #include "viewer/lyr_base_application.h"
 
+#include <atomic>
+
 namespace LYR {
 
+class AbsEventDispatcher;
 class ThreadData;
 
 class LYR_API BaseApplicationPrivate : public ObjectPrivate
@@ -23,8 +26,13 @@ public:
     // 0 for any) through the application; the thread's own code calls it. Events posted
     // during the pass wait for the next one.
     static void SendPostedEvents(Object* receiver, int eventType, ThreadData* data);
+    // Removes and deletes the first queued timer or zero-timer event of `object` with that
+    // timer id.
+    static void RemovePostedTimerEvent(Object* object, int timerId);
 
     ThreadData* m_threadData = nullptr;
+    // The application dispatcher (of the application thread, or of no thread).
+    static std::atomic<AbsEventDispatcher*> m_eventDispatcher;
 };
 
 } // namespace LYR

@@ -902,23 +902,4 @@ void ResourceStream::Init(const unsigned char* data, unsigned size)
     buffer.m_size = data ? size : 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The library's bundles are registered while it is loaded. Until the ordered load and unload
-// sequence of the library exists, this object does it.
-
-namespace {
-
-struct LibraryResources {
-    LibraryResources() { detail::lyr_RegisterLibraryResources(); }
-    ~LibraryResources()
-    {
-        detail::lyr_UnregisterLibraryResources();
-        detail::lyr_DestroyResourceRegistry();
-    }
-};
-
-const LibraryResources kLibraryResources;
-
-} // namespace
-
 } // namespace LYR

@@ -12,4 +12,11 @@ enum WindowState {
     WindowActive = 8,
 };
 
+// How exactly a timer keeps its interval: precise, coarse, or to whole seconds.
+enum TimerType {
+    PreciseTimer = 0,
+    CoarseTimer = 1,
+    VeryCoarseTimer = 2,
+};
+
 } // namespace LYR

@@ -1,5 +1,7 @@
 #include "corelib/kernel/lyr_object.h"
 
+#include "corelib/kernel/lyr_abseventdispatcher.h"
+#include "corelib/kernel/lyr_abseventdispatcher_p.h"
 #include "corelib/kernel/lyr_basic_object_p.h"
 #include "corelib/kernel/lyr_event.h"
 #include "corelib/kernel/lyr_object_p.h"
@@ -112,6 +114,26 @@ void lyr_MoveToThread(Object* object, ThreadData* current, ThreadData* target, i
     for (Object* child : d.m_children) {
         if (child)
             lyr_MoveToThread(child, current, target, newId);
+    }
+}
+
+// Unregisters the running timers of an object and its children from the calling thread's
+// dispatcher, keeping what is needed to register them again elsewhere.
+void lyr_TakeTimers(Object* object,
+                    std::vector<std::pair<Object*, std::vector<AbsEventDispatcher::TimerInfo>>>& taken)
+{
+    ObjectPrivate& d = object->lyr_d();
+    if (!d.m_runningTimers.empty()) {
+        if (AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance()) {
+            std::vector<AbsEventDispatcher::TimerInfo> infos = dispatcher->registeredTimers(object);
+            dispatcher->unregisterTimers(object);
+            if (!infos.empty())
+                taken.emplace_back(object, std::move(infos));
+        }
+    }
+    for (Object* child : d.m_children) {
+        if (child)
+            lyr_TakeTimers(child, taken);
     }
 }
 
@@ -257,8 +279,13 @@ Object::~Object()
             d.deleteChildren();
         if (d.m_pParent)
             d.SetParentUnchecked(nullptr);
-        // The timers in m_runningTimers belong to the event dispatcher of the object's
-        // thread, which unregisters them when it comes with the event loop.
+        // Only the owning thread's dispatcher holds them; another thread cannot stop them.
+        if (!d.m_runningTimers.empty() && d.m_thread != -1 &&
+            ThreadPrivate::threadForId(d.m_thread) == Thread::GetCurrentThreadObject()) {
+            if (AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance())
+                dispatcher->unregisterTimers(this);
+        }
+        d.m_runningTimers.clear();
         if (d.m_postedEvents != 0)
             BaseApplication::OnProcessRemovePostedEvents(this, 0);
     } catch (...) {
@@ -349,6 +376,24 @@ void Object::BindWithThread(Thread* thread)
     // The objects still belong to the old thread while they handle the change.
     lyr_SendThreadChange(this);
 
+    // The running timers leave this thread's dispatcher now and follow after the move.
+    std::vector<std::pair<Object*, std::vector<AbsEventDispatcher::TimerInfo>>> timers;
+    lyr_TakeTimers(this, timers);
+    struct Follow {
+        Object* self;
+        Thread* thread;
+        std::vector<std::pair<Object*, std::vector<AbsEventDispatcher::TimerInfo>>>& timers;
+        ~Follow()
+        {
+            for (auto& [object, infos] : timers) {
+                if (thread && object->lyr_d().m_thread != -1)
+                    BaseApplication::OnProcessPostEvent(object, new TimerRebindEvent(std::move(infos)), 0);
+                else
+                    object->lyr_d().m_runningTimers.clear();
+            }
+        }
+    } follow{this, thread, timers};
+
     ReadWriteLock& bindLock = lyr_BindLock();
     bindLock.lockForWrite();
     struct Unlock {
@@ -435,6 +480,43 @@ void Object::Destroyed(Object* object)
 void Object::DeferredDelete()
 {
     BaseApplication::OnProcessPostEvent(this, new DeferredDeleteEvent, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Timers
+
+int Object::StartTimer(int interval, TimerType type)
+{
+    ObjectPrivate& d = *m_d;
+    Thread* thread = ThreadPrivate::threadForId(d.m_thread);
+    if (!thread && d.m_thread != -1) {
+        Bugcheck::Warning("Timer can only be used with a valid thread", "lyrix/src/corelib/kernel/lyr_object", 887);
+        return 0;
+    }
+    AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance(thread);
+    if (!dispatcher) {
+        Bugcheck::Warning("Timer can only be used with threads started with QThread",
+                          "lyrix/src/corelib/kernel/lyr_object", 895);
+        return 0;
+    }
+    const int id = dispatcher->registerTimer(interval, type, this);
+    if (id != 0)
+        d.m_runningTimers.push_back(id);
+    return id;
+}
+
+void Object::KillTimer(int id)
+{
+    ObjectPrivate& d = *m_d;
+    Thread* thread = ThreadPrivate::threadForId(d.m_thread);
+    if (!thread && d.m_thread != -1) {
+        Bugcheck::Warning("Timer can only be used with a valid thread", "lyrix/src/corelib/kernel/lyr_object", 912);
+        return;
+    }
+    if (AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance(thread))
+        dispatcher->unregisterTimer(id);
+    d.m_runningTimers.erase(std::remove(d.m_runningTimers.begin(), d.m_runningTimers.end(), id),
+                            d.m_runningTimers.end());
 }
 
 // ---------------------------------------------------------------------------------------

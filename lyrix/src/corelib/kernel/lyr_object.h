@@ -10,6 +10,7 @@
 
 #include "corelib/kernel/lyr_basic_object.h"
 #include "corelib/kernel/lyr_metaobject.h"
+#include "corelib/kernel/lyr_namespace.h"
 #include "corelib/kernel/lyr_tmetaobject.h"
 #include "corelib/kernel/lyr_variant.h"
 #include "corelib/lyr_export.h"
@@ -69,7 +70,8 @@ public:
 
     // Null for no thread, or a thread that no longer exists.
     [[nodiscard]] Thread* GetThread() const;
-    // Moves the object, its children and their queued events to `thread` (null: no thread).
+    // Moves the object, its children, their queued events and their running timers (ids kept)
+    // to `thread` (null: no thread, and the timers stop).
     // Only for a parentless object that is not a control, called on its own thread (or
     // any thread for an object without one); otherwise fails lyr_Assert, changing nothing.
     void BindWithThread(Thread* thread);
@@ -89,6 +91,13 @@ public:
 
     // Posts a deferred-delete event: the object is deleted by its own thread's loop.
     void DeferredDelete();
+
+    // Starts a timer on the dispatcher of the object's thread (from that thread): expiries
+    // arrive as TimerEvents with the returned id. 0 when refused (no thread or dispatcher,
+    // another thread, bad arguments); nothing is recorded then.
+    int StartTimer(int interval, TimerType type = CoarseTimer);
+    // Stops the timer with that id, whichever object started it.
+    void KillTimer(int id);
 
     // Default handling: deletes the object on a deferred-delete event, runs the call of a
     // meta-call event, hands custom events (500 and above) to OnCustomEvent. Returns false.

@@ -9,11 +9,14 @@
 #include "corelib/thread/lyr_thread.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace LYR {
 
 class AbsEventDispatcher;
+class MutexPool;
 class EventLoop;
 class ProcessEvent;
 
@@ -52,8 +55,11 @@ public:
     // already, such as the application's); null unbinds it.
     static void SetCurrentThreadObject(Thread* thread);
 
-    // Makes the thread's dispatcher deliver the posted events.
+    // Makes the thread's dispatcher deliver the posted events. Any thread.
     void WakeUp();
+    // Records the thread's dispatcher (null clears it); WakeUp never reaches a dispatcher
+    // after it was cleared here.
+    void SetEventDispatcher(AbsEventDispatcher* dispatcher);
 
     int m_loopLevel = 0;
     int m_scopeLevel = 0;
@@ -63,8 +69,15 @@ public:
     std::vector<EventLoop*> m_eventLoops;                        // innermost last
     PostEventList m_postEventList;                               // under m_postEventMutex
     Mutex m_postEventMutex;
-    bool m_canWait = true; // under m_postEventMutex
+    bool m_canWait = true;       // under m_postEventMutex
+    void** m_storage = nullptr;  // the thread-storage table, made on the first Set
+    std::mutex m_dispatcherLock; // orders WakeUp against SetEventDispatcher
 };
+
+namespace detail {
+// Unwinds a thread whose termination is carried out; caught by the thread entry only.
+struct ThreadTermination {};
+} // namespace detail
 
 class LYR_API ThreadPrivate : public ObjectPrivate
 {
@@ -75,6 +88,33 @@ public:
     // The Thread registered under `id`; null for an unknown id and after the registry is
     // gone at process exit.
     [[nodiscard]] static Thread* threadForId(int id);
+    // Ends the calling thread (throws detail::ThreadTermination) when its Thread has a
+    // termination pending and enabled; the sleeps and the event loops call it.
+    static void CheckTermination();
+    // The logical priority of the calling thread: its Thread's, Normal for any other.
+    [[nodiscard]] static int CurrentPriority();
+    // The process-wide mutex pool, or null outside initialize..cleanup; `use` runs with the
+    // pool kept alive.
+    static void WithMutexPool(void (*use)(MutexPool* pool, void* context), void* context);
+
+    // The end of the thread, on the thread itself: signals, dispatcher, storage.
+    void Finish();
+
+    mutable Mutex m_lock; // guards the fields below
+    bool m_running = false;
+    bool m_finished = false;
+    bool m_terminated = false;
+    unsigned int m_stackSize = 0;
+    unsigned long m_threadId = 0;
+    int m_waiters = 0;
+    bool m_terminationEnabled = true;
+    bool m_terminationPending = false;
+    std::atomic<int> m_priority{Thread::NormalPriority};
+
+    // The system thread's end, for wait: set last thing by the thread.
+    std::mutex m_endLock;
+    std::condition_variable m_endSignal;
+    bool m_ended = true;
 
     ThreadData m_data;
 };

@@ -2,6 +2,7 @@
 
 #include "corelib/lyr_global.h"
 #include "corelib/thread/lyr_mutex.h"
+#include "corelib/thread/lyr_thread_p.h"
 #include "corelib/thread/lyr_waitcondition_p.h"
 
 #include <algorithm>
@@ -11,11 +12,10 @@ namespace LYR {
 
 namespace detail {
 
-// Every thread ranks the same until threads carry a priority of their own,
-// so waiters are woken in arrival order.
+// The logical priority of the waiting thread's Thread; equal ranks wake in arrival order.
 int lyr_WaiterPriority()
 {
-    return 0;
+    return ThreadPrivate::CurrentPriority();
 }
 
 } // namespace detail

@@ -1,0 +1,346 @@
+#include "opengl/lyr_openglcontextinterface.h"
+#include "opengl/lyr_openglcontextinterface_p.h"
+
+#include "corelib/lyr_global.h"
+#include "opengl/lyr_openglcontext.h"
+#include "opengl/lyr_openglcontextcontainer.h"
+#include "opengl/lyr_openglfunctionlistinterface.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+namespace LYR {
+
+thread_local OpenGLContextInterface* OpenGLContextInterface::m_pContextInterface = nullptr;
+
+namespace {
+
+OpenGLContext* g_globalShareContext = nullptr;
+
+// The extension names of the first context that reported any.
+struct ExtensionSet {
+    std::mutex m_mutex;
+    std::atomic<bool> m_filled{false};
+    std::set<std::string> m_names;
+};
+
+ExtensionSet& lyr_ProcessExtensions()
+{
+    static ExtensionSet* set = new ExtensionSet(); // outlives every static destructor
+    return *set;
+}
+
+using PfnGetStringi = const GLubyte*(APIENTRY*)(GLenum, GLuint);
+
+void lyr_SplitNames(const char* text, std::set<std::string>& names)
+{
+    const char* p = text;
+    while (*p) {
+        while (*p == ' ')
+            ++p;
+        const char* start = p;
+        while (*p && *p != ' ')
+            ++p;
+        if (p != start)
+            names.emplace(start, p);
+    }
+}
+
+} // namespace
+
+OpenGLContextInterfacePrivate::OpenGLContextInterfacePrivate(OpenGLContextInterface* owner) : m_owner(owner)
+{
+    m_stacks[GL_MODELVIEW] = std::make_unique<std::deque<MbMatrix3D>>(1, MbMatrix3D());
+    m_stacks[GL_PROJECTION] = std::make_unique<std::deque<MbMatrix3D>>(1, MbMatrix3D());
+}
+
+std::deque<MbMatrix3D>* OpenGLContextInterfacePrivate::CurrentStack()
+{
+    const auto it = m_stacks.find(m_mode);
+    return it == m_stacks.end() ? nullptr : it->second.get();
+}
+
+bool detail::lyr_IsExistActiveShader()
+{
+    // Shader programs are not part of the library yet, so none is ever active.
+    return false;
+}
+
+std::set<String> detail::lyr_ReadExtensionNames(OpenGLContextInterface* context)
+{
+    std::set<String> result;
+    if (!context)
+        return result;
+    OpenGLFunctionListInterface* functions = context->GetFunctionList();
+    if (!functions)
+        return result;
+    const bool oldQuery = context->IsOpenGLES() || context->GetFormat().GetMajorVersion() < 3;
+    if (oldQuery) {
+        if (const GLubyte* text = functions->glGetString(GL_EXTENSIONS)) {
+            std::set<std::string> names;
+            lyr_SplitNames(reinterpret_cast<const char*>(text), names);
+            for (const std::string& name : names)
+                result.insert(String(name.c_str()));
+            return result;
+        }
+    }
+    while (functions->glGetError() != GL_NO_ERROR) {
+    }
+    const auto getStringi = reinterpret_cast<PfnGetStringi>(context->GetProcAddress("glGetStringi"));
+    if (!getStringi)
+        return result;
+    GLint count = 0;
+    functions->glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        if (const GLubyte* name = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)))
+            result.insert(String(reinterpret_cast<const char*>(name)));
+    }
+    return result;
+}
+
+OpenGLContextInterface::OpenGLContextInterface() : d(new OpenGLContextInterfacePrivate(this)) {}
+
+OpenGLContextInterface::~OpenGLContextInterface()
+{
+    // Only this thread's pointer can name it; another context current here stays current.
+    if (m_pContextInterface == this)
+        m_pContextInterface = nullptr;
+    delete d;
+}
+
+bool OpenGLContextInterface::MakeCurrent(RenderingArea*)
+{
+    lyr_Assert("false", __FILE__, __LINE__);
+}
+
+bool OpenGLContextInterface::MakeCurrent()
+{
+    lyr_Assert("false", __FILE__, __LINE__);
+}
+
+void OpenGLContextInterface::DoneCurrent()
+{
+    lyr_Assert("false", __FILE__, __LINE__);
+}
+
+void OpenGLContextInterface::SwapBuffers(RenderingArea*)
+{
+    lyr_Assert("false", __FILE__, __LINE__);
+}
+
+void OpenGLContextInterface::SwapBuffers()
+{
+    lyr_Assert("false", __FILE__, __LINE__);
+}
+
+RenderingAreaFormat OpenGLContextInterface::GetFormat()
+{
+    return RenderingAreaFormat();
+}
+
+void OpenGLContextInterface::SetFormat(const RenderingAreaFormat&) {}
+
+RenderingArea* OpenGLContextInterface::GetSurface() const
+{
+    return nullptr;
+}
+
+bool OpenGLContextInterface::IsSharing() const
+{
+    const OpenGLContextContainer* group = GetContextContainer();
+    return group && group->GetContextList().size() > 1;
+}
+
+void OpenGLContextInterface::oglMatrixMode(unsigned mode)
+{
+    LYR_ASSERT(IsValid());
+    d->m_mode = mode;
+    glMatrixMode(mode);
+}
+
+void OpenGLContextInterface::oglLoadIdentity()
+{
+    if (d->m_mode == 0)
+        return;
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+        stack->back().Init();
+    glLoadIdentity();
+}
+
+void OpenGLContextInterface::oglPushMatrix()
+{
+    if (d->m_mode == 0)
+        return;
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+        stack->push_back(stack->back());
+    glPushMatrix();
+}
+
+void OpenGLContextInterface::oglPopMatrix()
+{
+    if (d->m_mode == 0)
+        return;
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack()) {
+        if (stack->size() < 2) {
+            // OpenGL answers GL_STACK_UNDERFLOW and keeps its matrix; so does the emulation.
+            Bugcheck::debugger("oglPopMatrix: matrix stack underflow", __FILE__, __LINE__);
+            return;
+        }
+        stack->pop_back();
+    }
+    glPopMatrix();
+}
+
+void OpenGLContextInterface::oglLoadMatrix(const MbMatrix3D& m)
+{
+    if (d->m_mode == 0)
+        return;
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+        stack->back() = m;
+    glLoadMatrixd(m.GetData());
+}
+
+void OpenGLContextInterface::oglMultMatrix(const MbMatrix3D& m)
+{
+    if (d->m_mode == 0)
+        return;
+    // glMultMatrixd makes the new matrix apply m first; in the kernel's convention (A*B applies A
+    // first) that is m * top.
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+        stack->back() = m * stack->back();
+    glMultMatrixd(m.GetData());
+}
+
+namespace {
+
+void lyr_SetElement(MbMatrix3D& m, int index, double value)
+{
+    m.SetEl(static_cast<std::size_t>(index / 4), static_cast<std::size_t>(index % 4), value);
+}
+
+} // namespace
+
+void OpenGLContextInterface::oglOrtho(double l, double r, double b, double t, double n, double f)
+{
+    MbMatrix3D m;
+    m.SetStatus(MbMatrix3D::notClassified);
+    lyr_SetElement(m, 0, 2.0 / (r - l));
+    lyr_SetElement(m, 5, 2.0 / (t - b));
+    lyr_SetElement(m, 10, -2.0 / (f - n));
+    lyr_SetElement(m, 12, -(r + l) / (r - l));
+    lyr_SetElement(m, 13, -(t + b) / (t - b));
+    lyr_SetElement(m, 14, -(f + n) / (f - n));
+    oglMultMatrix(m);
+}
+
+void OpenGLContextInterface::oglFrustum(double l, double r, double b, double t, double n, double f)
+{
+    MbMatrix3D m;
+    m.SetStatus(MbMatrix3D::notClassified);
+    lyr_SetElement(m, 0, 2.0 * n / (r - l));
+    lyr_SetElement(m, 5, 2.0 * n / (t - b));
+    lyr_SetElement(m, 8, (r + l) / (r - l));
+    lyr_SetElement(m, 9, (t + b) / (t - b));
+    lyr_SetElement(m, 10, -(f + n) / (f - n));
+    lyr_SetElement(m, 11, -1.0);
+    lyr_SetElement(m, 14, -2.0 * f * n / (f - n));
+    lyr_SetElement(m, 15, 0.0);
+    oglMultMatrix(m);
+}
+
+bool OpenGLContextInterface::oglAllowLighting(bool allow)
+{
+    const bool previous = d->m_lighting.back();
+    if (previous == allow)
+        return previous;
+    d->m_lighting.back() = allow;
+    if (allow)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    return previous;
+}
+
+void OpenGLContextInterface::UpdateVariables()
+{
+    if (!detail::lyr_IsExistActiveShader())
+        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
+}
+
+OpenGLContextInterface* OpenGLContextInterface::CreateOpenGLContext(const RenderingAreaFormat& format)
+{
+    auto* context = new OpenGLContext();
+    context->SetFormat(format);
+    if (context->Create())
+        return context;
+    delete context;
+    return nullptr;
+}
+
+OpenGLContextInterface* OpenGLContextInterface::GetCurrentContext()
+{
+    return m_pContextInterface;
+}
+
+bool OpenGLContextInterface::IsSame(const OpenGLContextInterface* a, const OpenGLContextInterface* b)
+{
+    return a->GetContextContainer() == b->GetContextContainer();
+}
+
+bool OpenGLContextInterface::IsSupportExtansion(const std::string& name) const
+{
+    ExtensionSet& set = lyr_ProcessExtensions();
+    if (!set.m_filled.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(set.m_mutex);
+        if (!set.m_filled.load(std::memory_order_relaxed)) {
+            // Core profiles answer no list to glGetString; they have glGetStringi instead.
+            if (const GLubyte* text = glGetString(GL_EXTENSIONS)) {
+                lyr_SplitNames(reinterpret_cast<const char*>(text), set.m_names);
+            } else if (const auto getStringi = reinterpret_cast<PfnGetStringi>(GetProcAddress("glGetStringi"))) {
+                while (glGetError() != GL_NO_ERROR) {
+                }
+                GLint count = 0;
+                glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+                for (GLint i = 0; i < count; ++i) {
+                    if (const GLubyte* ext = getStringi(GL_EXTENSIONS, static_cast<GLuint>(i)))
+                        set.m_names.emplace(reinterpret_cast<const char*>(ext));
+                }
+            }
+            if (!set.m_names.empty())
+                set.m_filled.store(true, std::memory_order_release);
+        }
+        if (!set.m_filled.load(std::memory_order_relaxed))
+            return false;
+    }
+    return set.m_names.count(name) != 0;
+}
+
+MbMatrix3D OpenGLContextInterface::GetModelViewMatrix()
+{
+    OpenGLContextInterfacePrivate& d = *this->d;
+    LYR_ASSERT(d.IsExistMatrix(GL_MODELVIEW));
+    return d.m_stacks[GL_MODELVIEW]->back();
+}
+
+MbMatrix3D OpenGLContextInterface::GetProjectionMatrix()
+{
+    return d->m_stacks[GL_PROJECTION]->back();
+}
+
+bool OpenGLContextInterface::IsAllowLighting() const
+{
+    return d->m_lighting.back();
+}
+
+OpenGLContext* lyr_gl_global_share_context()
+{
+    return g_globalShareContext;
+}
+
+void lyr_gl_set_global_share_context(OpenGLContext* context)
+{
+    g_globalShareContext = context;
+}
+
+} // namespace LYR

@@ -398,6 +398,7 @@ void OpenGLContext::TearDown()
     m_d->m_platform = nullptr;
     delete m_d->m_functions;
     m_d->m_functions = nullptr;
+    m_d->TearDownVersionFunctions();
     m_d->m_nativeHandle = nullptr;
 }
 

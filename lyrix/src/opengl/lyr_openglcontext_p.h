@@ -4,6 +4,7 @@
 // registry that keeps one resource per sharing group.
 
 #include "corelib/lyr_string.h"
+#include "opengl/lyr_absglfunctionlist.h"
 #include "opengl/lyr_openglcontext.h"
 #include "opengl/lyr_openglcontextcontainer.h"
 #include "opengl/lyr_platformopenglcontext.h"
@@ -13,8 +14,24 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace LYR {
+
+// Both versioned caches hash third * 1000 + major * 100 + minor * 10 (third: profile or status).
+struct OpenGLVersionProfileHash {
+    std::size_t operator()(const OpenGLVersionProfile& p) const
+    {
+        const auto [major, minor] = p.GetVersion();
+        return static_cast<std::size_t>(p.GetProfile() * 1000 + major * 100 + minor * 10);
+    }
+};
+struct OpenGLVersionStatusHash {
+    std::size_t operator()(const OpenGLVersionStatus& k) const
+    {
+        return static_cast<std::size_t>(k.status * 1000 + k.major * 100 + k.minor * 10);
+    }
+};
 
 class OpenGLExtensions;
 class MultiGroupResourceRegistry;
@@ -27,6 +44,20 @@ public:
 
     [[nodiscard]] static OpenGLContextPrivate* Get(OpenGLContext* context) { return context->m_d; }
 
+    // The versioned table of the request from this context's cache, made by the factory when
+    // absent and initialised when this context is current; null when the context's format cannot
+    // serve the request. An OpenGL ES context fails lyr_Assert.
+    [[nodiscard]] AbsGLFunctionList* GetVersionFunctionList(const OpenGLVersionProfile& request);
+    [[nodiscard]] GLFunctionsBackend* GetFunctionsBackend(const OpenGLVersionStatus& key) const;
+    void InsertFunctionsBackend(const OpenGLVersionStatus& key, GLFunctionsBackend* backend);
+    void RemoveFunctionsBackend(const OpenGLVersionStatus& key);
+    void InsertExternalFunctionList(AbsGLFunctionList* table);
+    void RemoveExternalFunctionList(AbsGLFunctionList* table);
+    // Tear-down of the versioned half: deletes the cached tables, resets the registered ones
+    // (releasing their backends) and detaches any backend still cached, so no release reaches
+    // the destroyed context later.
+    void TearDownVersionFunctions();
+
     OpenGLContext* m_owner;
     RenderingAreaFormat m_requestedFormat = RenderingAreaFormat::GetDefaultFormat();
     PlatformOpenGLContext* m_platform = nullptr;
@@ -37,6 +68,9 @@ public:
     mutable std::set<String> m_extensions;
     bool m_qtContextSupport = false;
     void* m_nativeHandle = nullptr;
+    std::unordered_map<OpenGLVersionProfile, AbsGLFunctionList*, OpenGLVersionProfileHash> m_versionTables;
+    std::unordered_map<OpenGLVersionStatus, GLFunctionsBackend*, OpenGLVersionStatusHash> m_backends;
+    std::set<AbsGLFunctionList*> m_boundTables;
 };
 
 class OpenGLContextContainerPrivate

@@ -1,6 +1,7 @@
 // The thread registry: objects find their thread by its data's id; a running thread is
 // adopted by its Thread object.
 
+#include "corelib/kernel/lyr_event.h"
 #include "corelib/kernel/lyr_exception.h"
 #include "corelib/thread/lyr_thread.h"
 #include "corelib/thread/lyr_thread_p.h"
@@ -161,29 +162,54 @@ TEST_F(RunningThreadTest, TerminateWhileDisabledIsHonouredOnEnable)
     EXPECT_TRUE(thread.isFinished());
 }
 
+// Counts the loops that reached event delivery: an exit sent before its thread's loop is on the
+// stack would instead make that loop refuse to run.
+class LoopProbe : public LYR::Object
+{
+public:
+    explicit LoopProbe(std::atomic<int>& delivered) : m_delivered(delivered)
+    {
+        LYR::BaseApplication::OnProcessPostEvent(this, new LYR::ProcessEvent(kType));
+    }
+
+protected:
+    bool OnEvent(LYR::ProcessEvent* event) override
+    {
+        if (event->GetType() != kType)
+            return LYR::Object::OnEvent(event);
+        ++m_delivered;
+        return true;
+    }
+
+private:
+    static constexpr LYR::ProcessEvent::EventType kType = static_cast<LYR::ProcessEvent::EventType>(650);
+    std::atomic<int>& m_delivered;
+};
+
 TEST_F(RunningThreadTest, ExecRunsUntilExitAndQuitNowRefusesLaterLoops)
 {
     std::atomic<int> first{0};
     std::atomic<int> second{0};
-    std::atomic<bool> inLoop{false};
+    std::atomic<int> loopsRunning{0};
     BodyThread thread([&] {
-        inLoop = true;
+        LoopProbe probe(loopsRunning);
         first = LYR::Thread::GetCurrentThreadObject()->exec();
         second = LYR::Thread::GetCurrentThreadObject()->exec();
     });
     thread.start();
-    while (!inLoop)
+    while (loopsRunning < 1)
         std::this_thread::yield();
-    // Until the loop is on the stack, exit has nothing to end; retry until it took.
-    while (!thread.wait(5))
-        thread.exit(7);
+    thread.exit(7);
+    EXPECT_TRUE(thread.wait());
     EXPECT_EQ(first, 7);
     EXPECT_EQ(second, -1);
 
     // A new start clears the quit flag.
     thread.start();
-    while (!thread.wait(5))
-        thread.quit();
+    while (loopsRunning < 2)
+        std::this_thread::yield();
+    thread.quit();
+    EXPECT_TRUE(thread.wait());
     EXPECT_EQ(first, 0);
 }
 

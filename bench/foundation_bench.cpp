@@ -87,12 +87,7 @@ std::string BlacklistJson()
     return s.str();
 }
 
-struct Shape {
-    std::string name;
-    std::function<double()> lyrix; // ms per operation
-    std::function<double()> qt;
-    bool target;
-};
+using Shape = zv::bench::Pair;
 
 std::vector<Shape> MakeShapes()
 {
@@ -172,35 +167,6 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     std::vector<Shape> shapes = MakeShapes();
-    // One untimed pass warms caches and allocators.
-    for (Shape& shape : shapes) {
-        (void)shape.lyrix();
-        (void)shape.qt();
-    }
-
-    std::printf("\n%-38s %10s %10s %8s %8s %8s\n", "shape", "lyrix ms", "Qt ms", "ratio", "min", "max");
-    std::vector<zv::bench::Spread> ratios;
-    for (Shape& shape : shapes) {
-        std::vector<double> ours;
-        std::vector<double> theirs;
-        for (int round = 0; round < rounds; ++round) {
-            if (zv::bench::AFirst(round)) {
-                ours.push_back(shape.lyrix());
-                theirs.push_back(shape.qt());
-            } else {
-                theirs.push_back(shape.qt());
-                ours.push_back(shape.lyrix());
-            }
-        }
-        const zv::bench::Spread ratio = zv::bench::SpreadOf(zv::bench::Ratios(ours, theirs));
-        std::printf(
-            "%-38s %10.4f %10.4f %8.3f %8.3f %8.3f%s\n", shape.name.c_str(), zv::bench::SpreadOf(ours).median,
-            zv::bench::SpreadOf(theirs).median, ratio.median, ratio.min, ratio.max,
-            shape.target ? (ratio.median <= 1.0 ? "  (target met)" : "  (TARGET MISSED)") : "  (reference)");
-        ratios.push_back(ratio);
-    }
-    std::printf("\n");
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        zv::bench::PrintRatio("foundation_" + shapes[i].name, ratios[i]);
+    zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ms", "foundation_", 4});
     return 0;
 }

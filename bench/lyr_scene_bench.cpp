@@ -133,11 +133,7 @@ struct LiveScene {
 constexpr long kToggles = 1000000;
 constexpr int kEssences = 100000;
 
-struct Shape {
-    std::string name;
-    std::function<double()> lyrix; // ms
-    std::function<double()> qt;
-};
+using Shape = zv::bench::Pair;
 
 double TimeMs(const std::function<void()>& work)
 {
@@ -224,35 +220,7 @@ int main(int argc, char** argv)
         shapes.erase(
             std::remove_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.name != argv[2]; }),
             shapes.end());
-    // One untimed pass warms caches and builds the meta-objects.
-    for (Shape& shape : shapes) {
-        (void)shape.lyrix();
-        (void)shape.qt();
-    }
-
-    std::printf("%-34s %10s %10s %8s %8s %8s\n", "shape", "lyrix ms", "Qt ms", "ratio", "min", "max");
-    std::vector<zv::bench::Spread> ratios;
-    for (Shape& shape : shapes) {
-        std::vector<double> ours;
-        std::vector<double> theirs;
-        for (int round = 0; round < rounds; ++round) {
-            if (zv::bench::AFirst(round)) {
-                ours.push_back(shape.lyrix());
-                theirs.push_back(shape.qt());
-            } else {
-                theirs.push_back(shape.qt());
-                ours.push_back(shape.lyrix());
-            }
-        }
-        const zv::bench::Spread ratio = zv::bench::SpreadOf(zv::bench::Ratios(ours, theirs));
-        std::printf("%-34s %10.2f %10.2f %8.3f %8.3f %8.3f%s\n", shape.name.c_str(),
-                    zv::bench::SpreadOf(ours).median, zv::bench::SpreadOf(theirs).median, ratio.median, ratio.min,
-                    ratio.max, ratio.median <= 1.0 ? "  (target met)" : "  (TARGET MISSED)");
-        ratios.push_back(ratio);
-    }
-    std::printf("\n");
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        zv::bench::PrintRatio("scene_" + shapes[i].name, ratios[i]);
+    zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ms", "scene_", 2});
     return 0;
 }
 

@@ -104,12 +104,7 @@ double NsPer(long count, const std::function<void()>& work)
 }
 
 // One shape: timed on both sides in every round.
-struct Shape {
-    std::string name;
-    std::function<double()> lyrix; // ns per operation
-    std::function<double()> qt;
-    bool target;
-};
+using Shape = zv::bench::Pair;
 
 template <class Sender, class Receiver>
 struct Fixture {
@@ -175,25 +170,25 @@ std::vector<Shape> MakeShapes()
 
     auto lyr = std::make_shared<Fixture<LyrSender, LyrReceiver>>(kConnections);
     auto qt = std::make_shared<Fixture<QtSender, QtReceiver>>(kConnections);
-    shapes.push_back({"connect_disconnect_1000",
-                      [lyr] {
-                          return NsPer(kConnections, [&] {
-                              for (auto& r : lyr->m_receivers)
-                                  LYR::Object::Connect(&lyr->m_sender, &LyrSender::Fired, r.get(), &LyrReceiver::OnFired);
-                              for (auto& r : lyr->m_receivers)
-                                  LYR::Object::Disconnect(&lyr->m_sender, &LyrSender::Fired, r.get(),
-                                                          &LyrReceiver::OnFired);
-                          });
-                      },
-                      [qt] {
-                          return NsPer(kConnections, [&] {
-                              for (auto& r : qt->m_receivers)
-                                  QObject::connect(&qt->m_sender, &QtSender::Fired, r.get(), &QtReceiver::OnFired);
-                              for (auto& r : qt->m_receivers)
-                                  QObject::disconnect(&qt->m_sender, &QtSender::Fired, r.get(), &QtReceiver::OnFired);
-                          });
-                      },
-                      true});
+    shapes.push_back(
+        {"connect_disconnect_1000",
+         [lyr] {
+             return NsPer(kConnections, [&] {
+                 for (auto& r : lyr->m_receivers)
+                     LYR::Object::Connect(&lyr->m_sender, &LyrSender::Fired, r.get(), &LyrReceiver::OnFired);
+                 for (auto& r : lyr->m_receivers)
+                     LYR::Object::Disconnect(&lyr->m_sender, &LyrSender::Fired, r.get(), &LyrReceiver::OnFired);
+             });
+         },
+         [qt] {
+             return NsPer(kConnections, [&] {
+                 for (auto& r : qt->m_receivers)
+                     QObject::connect(&qt->m_sender, &QtSender::Fired, r.get(), &QtReceiver::OnFired);
+                 for (auto& r : qt->m_receivers)
+                     QObject::disconnect(&qt->m_sender, &QtSender::Fired, r.get(), &QtReceiver::OnFired);
+             });
+         },
+         true});
     return shapes;
 }
 
@@ -203,35 +198,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     std::vector<Shape> shapes = MakeShapes();
-    // One untimed pass warms caches and builds the meta-objects.
-    for (Shape& shape : shapes) {
-        (void)shape.lyrix();
-        (void)shape.qt();
-    }
-
-    std::printf("%-34s %10s %10s %8s %8s %8s\n", "shape", "lyrix ns", "Qt ns", "ratio", "min", "max");
-    std::vector<zv::bench::Spread> ratios;
-    for (Shape& shape : shapes) {
-        std::vector<double> ours;
-        std::vector<double> theirs;
-        for (int round = 0; round < rounds; ++round) {
-            if (zv::bench::AFirst(round)) {
-                ours.push_back(shape.lyrix());
-                theirs.push_back(shape.qt());
-            } else {
-                theirs.push_back(shape.qt());
-                ours.push_back(shape.lyrix());
-            }
-        }
-        const zv::bench::Spread ratio = zv::bench::SpreadOf(zv::bench::Ratios(ours, theirs));
-        std::printf("%-34s %10.1f %10.1f %8.3f %8.3f %8.3f%s\n", shape.name.c_str(), zv::bench::SpreadOf(ours).median,
-                    zv::bench::SpreadOf(theirs).median, ratio.median, ratio.min, ratio.max,
-                    shape.target ? (ratio.median <= 1.0 ? "  (target met)" : "  (TARGET MISSED)") : "");
-        ratios.push_back(ratio);
-    }
-    std::printf("\n");
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        zv::bench::PrintRatio("object_" + shapes[i].name, ratios[i]);
+    zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ns", "object_", 1});
     return 0;
 }
 

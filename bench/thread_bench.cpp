@@ -232,11 +232,7 @@ double QtPingPong()
     return MsSince(start);
 }
 
-struct Shape {
-    std::string name;
-    std::function<double()> lyrix;
-    std::function<double()> qt;
-};
+using Shape = zv::bench::Pair;
 
 } // namespace
 
@@ -252,34 +248,6 @@ int main(int argc, char** argv)
         {"start_kill_10k_timers", LyrTimers, QtTimers},
         {"semaphore_ping_pong_20k", LyrPingPong, QtPingPong},
     };
-    // One untimed pass warms caches, thread pools and meta-objects.
-    for (const Shape& shape : shapes) {
-        (void)shape.lyrix();
-        (void)shape.qt();
-    }
-
-    std::printf("%-30s %10s %10s %8s %8s %8s\n", "shape", "lyrix ms", "Qt ms", "ratio", "min", "max");
-    std::vector<zv::bench::Spread> ratios;
-    for (const Shape& shape : shapes) {
-        std::vector<double> ours;
-        std::vector<double> theirs;
-        for (int round = 0; round < rounds; ++round) {
-            if (zv::bench::AFirst(round)) {
-                ours.push_back(shape.lyrix());
-                theirs.push_back(shape.qt());
-            } else {
-                theirs.push_back(shape.qt());
-                ours.push_back(shape.lyrix());
-            }
-        }
-        const zv::bench::Spread ratio = zv::bench::SpreadOf(zv::bench::Ratios(ours, theirs));
-        std::printf("%-30s %10.2f %10.2f %8.3f %8.3f %8.3f%s\n", shape.name.c_str(),
-                    zv::bench::SpreadOf(ours).median, zv::bench::SpreadOf(theirs).median, ratio.median, ratio.min,
-                    ratio.max, ratio.median <= 1.0 ? "  (target met)" : "  (TARGET MISSED)");
-        ratios.push_back(ratio);
-    }
-    std::printf("\n");
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-        zv::bench::PrintRatio("thread_" + shapes[i].name, ratios[i]);
+    zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ms", "thread_", 2});
     return 0;
 }

@@ -74,7 +74,7 @@ std::string ReadAll(int fd)
     ::_exit(status);
 }
 
-}  // namespace
+} // namespace
 
 double Ms(Clock::time_point from, Clock::time_point to)
 {
@@ -140,7 +140,7 @@ ChildRun RunInChild(const std::function<std::vector<double>()>& work)
         run.error = std::string("wait4: ") + std::strerror(errno);
         return run;
     }
-    run.peakKb = usage.ru_maxrss;  // KB on Linux
+    run.peakKb = usage.ru_maxrss; // KB on Linux
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         run.error = WIFSIGNALED(status) ? "child killed by signal " + std::to_string(WTERMSIG(status))
                                         : "child exited with " + std::to_string(WEXITSTATUS(status));
@@ -179,4 +179,46 @@ void PrintRatio(const std::string& name, const Spread& spread)
     std::printf("%s ratio %.3f %.3f %.3f\n", name.c_str(), spread.median, spread.min, spread.max);
 }
 
-}  // namespace zv::bench
+std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const PairTable& table)
+{
+    for (const Pair& pair : pairs) {
+        (void)pair.ours();
+        (void)pair.reference();
+    }
+    int width = 5;
+    for (const Pair& pair : pairs)
+        width = std::max(width, static_cast<int>(pair.name.size()));
+    const std::string ours = table.ours + " " + table.unit;
+    const std::string reference = table.reference + " " + table.unit;
+    std::printf("%-*s %12s %12s %8s %8s %8s\n", width, "shape", ours.c_str(), reference.c_str(), "ratio", "min",
+                "max");
+    std::vector<Spread> spreads;
+    for (const Pair& pair : pairs) {
+        std::vector<double> a;
+        std::vector<double> b;
+        for (int round = 0; round < rounds; ++round) {
+            if (AFirst(round)) {
+                a.push_back(pair.ours());
+                b.push_back(pair.reference());
+            } else {
+                b.push_back(pair.reference());
+                a.push_back(pair.ours());
+            }
+        }
+        const Spread ratio = SpreadOf(Ratios(a, b));
+        const char* verdict = !pair.target          ? "  (reference)"
+                              : ratio.median <= 1.0 ? "  (target met)"
+                                                    : "  (TARGET MISSED)";
+        std::printf("%-*s %12.*f %12.*f %8.3f %8.3f %8.3f%s\n", width, pair.name.c_str(), table.decimals,
+                    SpreadOf(a).median, table.decimals, SpreadOf(b).median, ratio.median, ratio.min, ratio.max,
+                    verdict);
+        std::fflush(stdout);
+        spreads.push_back(ratio);
+    }
+    std::printf("\n");
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        PrintRatio(table.prefix + pairs[i].name, spreads[i]);
+    return spreads;
+}
+
+} // namespace zv::bench

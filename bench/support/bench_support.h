@@ -31,15 +31,18 @@ struct Spread {
 
 // Whether side A goes first in a round: the order alternates so that a machine getting slower
 // or faster during the run weighs on both sides alike.
-[[nodiscard]] inline bool AFirst(int round) { return round % 2 == 0; }
+[[nodiscard]] inline bool AFirst(int round)
+{
+    return round % 2 == 0;
+}
 
 // What a run in a child process sent back, and the child's memory.
 struct ChildRun {
     bool ok = false;
-    std::string error;           // why not, when !ok
-    std::vector<double> values;  // what the work returned
-    long startKb = 0;            // resident set of the child when the work began
-    long peakKb = 0;             // the child's high-water mark (ru_maxrss); 0 when unknown
+    std::string error;          // why not, when !ok
+    std::vector<double> values; // what the work returned
+    long startKb = 0;           // resident set of the child when the work began
+    long peakKb = 0;            // the child's high-water mark (ru_maxrss); 0 when unknown
 
     // Memory the work itself added; 0 when it cannot be told.
     [[nodiscard]] long AddedKb() const { return peakKb > startKb && startKb > 0 ? peakKb - startKb : 0; }
@@ -57,4 +60,27 @@ struct ChildRun {
 // spaces.
 void PrintRatio(const std::string& name, const Spread& spread);
 
-}  // namespace zv::bench
+// One figure timed on both sides: each function runs the work once and returns its time, in the
+// same unit on both sides.
+struct Pair {
+    std::string name; // no spaces: it becomes part of the summary line
+    std::function<double()> ours;
+    std::function<double()> reference;
+    bool target = true; // the figure has a target of at most 1.0x the reference
+};
+
+// How RunPairs labels its table.
+struct PairTable {
+    std::string ours = "lyrix";
+    std::string reference = "Qt";
+    std::string unit = "ms";
+    std::string prefix; // put before each name in the summary lines
+    int decimals = 2;
+};
+
+// Runs every pair once untimed (caches, pools and meta-objects warm up), then `rounds` rounds of
+// each with alternating order, and prints one table row per pair (medians, the spread of the
+// per-round ratio, the verdict on its target) and then the summary lines. Returns the spreads.
+std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const PairTable& table);
+
+} // namespace zv::bench

@@ -445,7 +445,10 @@ bool BasicObject::ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsSt
         }
     }
     d.CompactIfIdle(false);
-    d.m_connections.reserve(d.m_connections.size() + 1);
+    // Room first, so that the push_back below cannot throw; grown geometrically (from a few
+    // entries), as reserving one more each time reallocates on every connect.
+    if (d.m_connections.size() == d.m_connections.capacity())
+        d.m_connections.reserve(std::max<std::size_t>(4, 2 * d.m_connections.size()));
     if (receiver) {
         BasicObjectPrivate& r = *receiver->m_basic;
         std::lock_guard<detail::SpinLock> receiverLock(r.m_senderLock);

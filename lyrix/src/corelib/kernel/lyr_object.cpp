@@ -515,8 +515,14 @@ void Object::KillTimer(int id)
     }
     if (AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance(thread))
         dispatcher->unregisterTimer(id);
-    d.m_runningTimers.erase(std::remove(d.m_runningTimers.begin(), d.m_runningTimers.end(), id),
-                            d.m_runningTimers.end());
+    // Ids are unique and their order does not matter: timers are mostly killed oldest first, so
+    // the search ends early and the removal moves one entry.
+    std::vector<int>& running = d.m_runningTimers;
+    const auto it = std::find(running.begin(), running.end(), id);
+    if (it != running.end()) {
+        *it = running.back();
+        running.pop_back();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

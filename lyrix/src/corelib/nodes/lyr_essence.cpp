@@ -34,9 +34,14 @@ Essence& Essence::operator=(const Essence& other)
 Essence::~Essence()
 {
     try {
-        const std::vector<Feature*> features = lyr_d().m_features;
-        for (Feature* feature : features)
-            RemoveFeature(feature);
+        // In order, without a copy: each removal takes the first feature out of the list.
+        std::vector<Feature*>& features = lyr_d().m_features;
+        while (!features.empty()) {
+            const std::size_t before = features.size();
+            RemoveFeature(features.front());
+            if (features.size() >= before)
+                break;
+        }
     } catch (...) {
         // Nothing leaves a destructor.
     }
@@ -131,8 +136,7 @@ void EssencePrivate::RelateFeatures(SceneNodeTables& tables)
     const NodeKey essenceKey = GetUniqueKey();
     for (const Feature* feature : m_features) {
         const NodeKey featureKey = feature->GetUniqueKey();
-        if (!tables.HasFeatureEntity(featureKey, essenceKey))
-            tables.AddFeatureEntity(featureKey, essenceKey);
+        tables.AddFeatureEntityOnce(featureKey, essenceKey);
     }
 }
 

@@ -90,12 +90,12 @@ void FeaturePrivate::AddEssence(Essence* essence)
         return;
     const NodeKey featureKey = GetUniqueKey();
     const NodeKey essenceKey = essence->GetUniqueKey();
-    if (m_pSceneTables->HasFeatureEntity(featureKey, essenceKey))
+    std::size_t others = 0;
+    if (!m_pSceneTables->AddFeatureEntityOnce(featureKey, essenceKey, &others))
         return;
     // Reported only; the second relation is recorded all the same.
-    if (!m_shareable && !m_pSceneTables->GetFeatureEntities(featureKey).empty())
+    if (!m_shareable && others > 0)
         Bugcheck::Warning(kNotShareable, __FILE__, __LINE__);
-    m_pSceneTables->AddFeatureEntity(featureKey, essenceKey);
 }
 
 void FeaturePrivate::RemoveEssence(Essence* essence)

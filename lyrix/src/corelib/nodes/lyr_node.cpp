@@ -7,6 +7,7 @@
 #include "corelib/nodes/lyr_scenenodetables.h"
 #include "corelib/thread/lyr_mutex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -114,9 +115,9 @@ Node::~Node()
 {
     NodePrivate& d = lyr_d();
     try {
-        for (auto& hook : d.m_destroyedHooks) {
-            const HookStorage key({&d, hook.first}, nullptr);
-            lyr_DisconnectHook(hook.first, this, key);
+        for (Node* other : d.m_destroyedHooks) {
+            const HookStorage key({&d, other}, nullptr);
+            lyr_DisconnectHook(other, this, key);
         }
         d.m_destroyedHooks.clear();
         if (!IsSignalsBlocked())
@@ -301,7 +302,7 @@ void NodePrivate::NotifyPropertyChange(const char* name, const Variant& value)
     if (m_notificationsBlocked)
         return;
     auto record = std::make_shared<PropUpdatedModification>(GetUniqueKey());
-    record->SetPropertyName(name);
+    record->SetStaticPropertyName(name);
     record->SetValue(value);
     NotifyWatcher(record);
 }
@@ -315,7 +316,7 @@ void NodePrivate::AddChild(Node* pChildNode)
         return;
     if (m_pWatcher) {
         auto record = std::make_shared<PropNAddedModification>(GetUniqueKey(), pChildNode);
-        record->SetPropertyName(kChildren);
+        record->SetStaticPropertyName(kChildren);
         NotifyWatcher(record);
     }
     SceneNodeTables& tables = *m_pSceneTables;
@@ -393,7 +394,7 @@ void NodePrivate::LeaveScene(bool forGood)
     Node& self = lyr_p();
     if (m_pWatcher && !m_parentKey.IsNull()) {
         auto record = std::make_shared<PropNRemovedModification>(m_parentKey, &self);
-        record->SetPropertyName(kChildren);
+        record->SetStaticPropertyName(kChildren);
         NotifyWatcher(record);
     }
     if (m_announced)
@@ -414,14 +415,14 @@ void NodePrivate::AddNodeDestroyedHook(Node* other, std::function<void()> action
     if (!other)
         return;
     RemoveNodeDestroyedHook(other);
-    auto slot = std::make_unique<HookStorage>(HookStorage::Identity{this, other}, action);
+    auto slot = std::make_unique<HookStorage>(HookStorage::Identity{this, other}, std::move(action));
     if (Node::lyr_ConnectHook(other, &lyr_p(), std::move(slot)))
-        m_destroyedHooks.emplace(other, std::move(action));
+        m_destroyedHooks.push_back(other);
 }
 
 void NodePrivate::RemoveNodeDestroyedHook(Node* other)
 {
-    auto it = m_destroyedHooks.find(other);
+    auto it = std::find(m_destroyedHooks.begin(), m_destroyedHooks.end(), other);
     if (it == m_destroyedHooks.end())
         return;
     const HookStorage key({this, other}, nullptr);

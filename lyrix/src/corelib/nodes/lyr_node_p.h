@@ -34,6 +34,7 @@ public:
     void NotifyWatcher(const std::shared_ptr<SceneModification>& record) override;
 
     // A property-updated record for the node (nothing while notifications are blocked).
+    // `name` must outlive the record: a literal or a meta property's name.
     void NotifyPropertyChange(const char* name, const Variant& value);
 
     // Scene steps. AddChild and RemoveChild expect a child of this node (lyr_Assert);
@@ -85,7 +86,8 @@ public:
     // Set on a subtree that leaves its scene because its root is destroyed: its tracking
     // connections go with the nodes, and records without watcher are dropped meanwhile.
     bool m_leavingForGood = false;
-    std::map<Node*, std::function<void()>> m_destroyedHooks;
+    // The nodes this one has a destroyed-signal hook on (the actions live in the hooks).
+    std::vector<Node*> m_destroyedHooks;
 };
 
 // Calls `f` for every node of the subtree of `root`, in pre-order (as NodeVisitor, without

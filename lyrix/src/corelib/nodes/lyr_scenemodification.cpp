@@ -18,10 +18,33 @@ template <class Private, std::size_t Size>
 Private& lyr_Embed(unsigned char (&storage)[Size])
 {
     static_assert(sizeof(Private) <= Size, "the record's storage is too small");
-    static_assert(alignof(Private) <= alignof(std::max_align_t), "the record's storage is not aligned enough");
+    static_assert(alignof(Private) <= detail::kRecordAlignment, "the record's storage is not aligned enough");
     auto* d = new (storage) Private;
     d->m_embedded = true;
     return *d;
+}
+
+String lyr_GetName(const void* name, bool owned)
+{
+    if (!name)
+        return String();
+    return owned ? *static_cast<const String*>(name) : String(static_cast<const char*>(name));
+}
+
+void lyr_ClearName(const void*& name, bool& owned)
+{
+    if (owned)
+        delete static_cast<const String*>(name);
+    name = nullptr;
+    owned = false;
+}
+
+void lyr_SetName(const void*& name, bool& owned, const String& value)
+{
+    auto* copy = new String(value);
+    lyr_ClearName(name, owned);
+    name = copy;
+    owned = true;
 }
 
 template <class Private>
@@ -158,14 +181,28 @@ PropNNameAddedBasic::PropNNameAddedBasic(PropNNameAddedBasicPrivate& d, NodeKey 
 {
 }
 
+PropNNameAddedBasicPrivate::~PropNNameAddedBasicPrivate()
+{
+    lyr_ClearName(m_pName, m_nameOwned);
+}
+
 String PropNNameAddedBasic::GetPropertyName() const
 {
-    return static_cast<PropNNameAddedBasicPrivate&>(*m_d).m_propertyName;
+    const auto& d = static_cast<const PropNNameAddedBasicPrivate&>(*m_d);
+    return lyr_GetName(d.m_pName, d.m_nameOwned);
 }
 
 void PropNNameAddedBasic::SetPropertyName(const String& name)
 {
-    static_cast<PropNNameAddedBasicPrivate&>(*m_d).m_propertyName = name;
+    auto& d = static_cast<PropNNameAddedBasicPrivate&>(*m_d);
+    lyr_SetName(d.m_pName, d.m_nameOwned, name);
+}
+
+void PropNNameAddedBasic::SetStaticPropertyName(const char* name)
+{
+    auto& d = static_cast<PropNNameAddedBasicPrivate&>(*m_d);
+    lyr_ClearName(d.m_pName, d.m_nameOwned);
+    d.m_pName = name;
 }
 
 PropNAddedModification::PropNAddedModification(NodeKey subject, Node* added)
@@ -203,14 +240,28 @@ PropNNameRemovedBasic::PropNNameRemovedBasic(PropNNameRemovedBasicPrivate& d, No
 {
 }
 
+PropNNameRemovedBasicPrivate::~PropNNameRemovedBasicPrivate()
+{
+    lyr_ClearName(m_pName, m_nameOwned);
+}
+
 String PropNNameRemovedBasic::GetPropertyName() const
 {
-    return static_cast<PropNNameRemovedBasicPrivate&>(*m_d).m_propertyName;
+    const auto& d = static_cast<const PropNNameRemovedBasicPrivate&>(*m_d);
+    return lyr_GetName(d.m_pName, d.m_nameOwned);
 }
 
 void PropNNameRemovedBasic::SetPropertyName(const String& name)
 {
-    static_cast<PropNNameRemovedBasicPrivate&>(*m_d).m_propertyName = name;
+    auto& d = static_cast<PropNNameRemovedBasicPrivate&>(*m_d);
+    lyr_SetName(d.m_pName, d.m_nameOwned, name);
+}
+
+void PropNNameRemovedBasic::SetStaticPropertyName(const char* name)
+{
+    auto& d = static_cast<PropNNameRemovedBasicPrivate&>(*m_d);
+    lyr_ClearName(d.m_pName, d.m_nameOwned);
+    d.m_pName = name;
 }
 
 PropNRemovedModification::PropNRemovedModification(NodeKey subject, Node* removed)
@@ -248,14 +299,28 @@ PropNNameUpdatedBasic::PropNNameUpdatedBasic(PropNNameUpdatedBasicPrivate& d, No
 {
 }
 
+PropNNameUpdatedBasicPrivate::~PropNNameUpdatedBasicPrivate()
+{
+    lyr_ClearName(m_pName, m_nameOwned);
+}
+
 String PropNNameUpdatedBasic::GetPropertyName() const
 {
-    return static_cast<PropNNameUpdatedBasicPrivate&>(*m_d).m_propertyName;
+    const auto& d = static_cast<const PropNNameUpdatedBasicPrivate&>(*m_d);
+    return lyr_GetName(d.m_pName, d.m_nameOwned);
 }
 
 void PropNNameUpdatedBasic::SetPropertyName(const String& name)
 {
-    static_cast<PropNNameUpdatedBasicPrivate&>(*m_d).m_propertyName = name;
+    auto& d = static_cast<PropNNameUpdatedBasicPrivate&>(*m_d);
+    lyr_SetName(d.m_pName, d.m_nameOwned, name);
+}
+
+void PropNNameUpdatedBasic::SetStaticPropertyName(const char* name)
+{
+    auto& d = static_cast<PropNNameUpdatedBasicPrivate&>(*m_d);
+    lyr_ClearName(d.m_pName, d.m_nameOwned);
+    d.m_pName = name;
 }
 
 PropUpdatedModification::PropUpdatedModification(NodeKey subject)

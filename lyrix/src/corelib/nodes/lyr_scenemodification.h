@@ -49,9 +49,12 @@ namespace detail {
 // Room for a record's private part inside the record itself, so that a record made with
 // std::make_shared is one allocation. A base class, so that it exists before the record's
 // base classes take the private part.
+// Pointer alignment suffices for the private parts and keeps the records small.
+constexpr std::size_t kRecordAlignment = alignof(void*);
+
 template <std::size_t Size>
 struct RecordStorage {
-    alignas(std::max_align_t) unsigned char m_recordStorage[Size];
+    alignas(kRecordAlignment) unsigned char m_recordStorage[Size];
 };
 
 } // namespace detail
@@ -144,6 +147,8 @@ class LYR_API PropNNameAddedBasic : public PropNAddedBasic
 public:
     [[nodiscard]] String GetPropertyName() const;
     void SetPropertyName(const String& name);
+    // Without a copy: `name` must outlive the record (a literal or a meta property's name).
+    void SetStaticPropertyName(const char* name);
 
 protected:
     PropNNameAddedBasic(PropNNameAddedBasicPrivate& d, NodeKey subject);
@@ -172,6 +177,8 @@ class LYR_API PropNNameRemovedBasic : public PropNRemovedBasic
 public:
     [[nodiscard]] String GetPropertyName() const;
     void SetPropertyName(const String& name);
+    // Without a copy: `name` must outlive the record (a literal or a meta property's name).
+    void SetStaticPropertyName(const char* name);
 
 protected:
     PropNNameRemovedBasic(PropNNameRemovedBasicPrivate& d, NodeKey subject);
@@ -201,12 +208,14 @@ class LYR_API PropNNameUpdatedBasic : public PropUpdatedBasic
 public:
     [[nodiscard]] String GetPropertyName() const;
     void SetPropertyName(const String& name);
+    // Without a copy: `name` must outlive the record (a literal or a meta property's name).
+    void SetStaticPropertyName(const char* name);
 
 protected:
     PropNNameUpdatedBasic(PropNNameUpdatedBasicPrivate& d, NodeKey subject);
 };
 
-class LYR_API PropUpdatedModification : private detail::RecordStorage<112>, public PropNNameUpdatedBasic
+class LYR_API PropUpdatedModification : private detail::RecordStorage<104>, public PropNNameUpdatedBasic
 {
 public:
     explicit PropUpdatedModification(NodeKey subject);

@@ -40,7 +40,16 @@ class LYR_API PropNAddedBasicPrivate : public SceneModificationPrivate
 class LYR_API PropNNameAddedBasicPrivate : public PropNAddedBasicPrivate
 {
 public:
-    String m_propertyName;
+    PropNNameAddedBasicPrivate() = default;
+    ~PropNNameAddedBasicPrivate() override;
+    PropNNameAddedBasicPrivate(const PropNNameAddedBasicPrivate&) = delete;
+    PropNNameAddedBasicPrivate& operator=(const PropNNameAddedBasicPrivate&) = delete;
+
+    // The property name: static text (a literal or a meta property's name) kept as a
+    // pointer, or an owned String copy. The flag comes first so that it fits in the base's
+    // padding: one pointer more keeps the records small.
+    bool m_nameOwned = false;
+    const void* m_pName = nullptr;
 };
 
 class LYR_API PropNAddedModificationPrivate : public PropNNameAddedBasicPrivate
@@ -56,7 +65,16 @@ class LYR_API PropNRemovedBasicPrivate : public SceneModificationPrivate
 class LYR_API PropNNameRemovedBasicPrivate : public PropNRemovedBasicPrivate
 {
 public:
-    String m_propertyName;
+    PropNNameRemovedBasicPrivate() = default;
+    ~PropNNameRemovedBasicPrivate() override;
+    PropNNameRemovedBasicPrivate(const PropNNameRemovedBasicPrivate&) = delete;
+    PropNNameRemovedBasicPrivate& operator=(const PropNNameRemovedBasicPrivate&) = delete;
+
+    // The property name: static text (a literal or a meta property's name) kept as a
+    // pointer, or an owned String copy. The flag comes first so that it fits in the base's
+    // padding: one pointer more keeps the records small.
+    bool m_nameOwned = false;
+    const void* m_pName = nullptr;
 };
 
 class LYR_API PropNRemovedModificationPrivate : public PropNNameRemovedBasicPrivate
@@ -72,7 +90,16 @@ class LYR_API PropUpdatedBasicPrivate : public SceneModificationPrivate
 class LYR_API PropNNameUpdatedBasicPrivate : public PropUpdatedBasicPrivate
 {
 public:
-    String m_propertyName;
+    PropNNameUpdatedBasicPrivate() = default;
+    ~PropNNameUpdatedBasicPrivate() override;
+    PropNNameUpdatedBasicPrivate(const PropNNameUpdatedBasicPrivate&) = delete;
+    PropNNameUpdatedBasicPrivate& operator=(const PropNNameUpdatedBasicPrivate&) = delete;
+
+    // The property name: static text (a literal or a meta property's name) kept as a
+    // pointer, or an owned String copy. The flag comes first so that it fits in the base's
+    // padding: one pointer more keeps the records small.
+    bool m_nameOwned = false;
+    const void* m_pName = nullptr;
 };
 
 class LYR_API PropUpdatedModificationPrivate : public PropNNameUpdatedBasicPrivate

@@ -110,6 +110,21 @@ bool SceneNodeTables::HasFeatureEntity(NodeKey feature, NodeKey essence) const
     return std::any_of(range.first, range.second, [essence](const auto& pair) { return pair.second == essence; });
 }
 
+bool SceneNodeTables::AddFeatureEntityOnce(NodeKey feature, NodeKey essence, std::size_t* others)
+{
+    WriteLocker locker(m_lock);
+    auto range = m_featureEntities.equal_range(feature);
+    std::size_t count = 0;
+    for (auto it = range.first; it != range.second; ++it, ++count) {
+        if (it->second == essence)
+            return false;
+    }
+    if (others)
+        *others = count;
+    m_featureEntities.emplace_hint(range.second, feature, essence);
+    return true;
+}
+
 void SceneNodeTables::RemoveFeatureEntity(NodeKey feature, NodeKey essence)
 {
     WriteLocker locker(m_lock);

@@ -9,6 +9,7 @@
 #include "corelib/thread/lyr_readwritelock.h"
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
     // The relation is a multimap: callers test with HasFeatureEntity first.
     void AddFeatureEntity(NodeKey feature, NodeKey essence);
     [[nodiscard]] bool HasFeatureEntity(NodeKey feature, NodeKey essence) const;
+    // Test and add under one lock: adds the relation unless it exists and says whether it
+    // did; `others` (if given) receives how many essences the feature had before.
+    bool AddFeatureEntityOnce(NodeKey feature, NodeKey essence, std::size_t* others = nullptr);
     // Removes every pair (feature, essence).
     void RemoveFeatureEntity(NodeKey feature, NodeKey essence);
     [[nodiscard]] std::vector<NodeKey> GetFeatureEntities(NodeKey feature) const;

@@ -19,6 +19,37 @@ TEST(SceneModificationTest, FreshPropertyUpdate)
     EXPECT_EQ(record.GetValue().GetType(), VariantType::None);
 }
 
+TEST(SceneModificationTest, PropertyNameStaticOrCopied)
+{
+    // Each step replaces the name of the previous one: static text is kept by pointer, a
+    // String is copied, so the record's name survives the caller's String.
+    Node node;
+    PropUpdatedModification updated(NodeKey(1));
+    PropNAddedModification added(NodeKey(1), &node);
+    struct Step {
+        const char* name;
+        bool copied;
+    };
+    const Step steps[] = {{"static", false}, {"copied", true}, {"copied again", true}, {"static again", false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.copied) {
+            String transient(step.name);
+            updated.SetPropertyName(transient);
+            added.SetPropertyName(transient);
+            transient = "changed";
+        } else {
+            updated.SetStaticPropertyName(step.name);
+            added.SetStaticPropertyName(step.name);
+        }
+        EXPECT_STREQ(updated.GetPropertyName().c_str(), step.name);
+        EXPECT_STREQ(added.GetPropertyName().c_str(), step.name);
+    }
+    PropNRemovedModification removed(NodeKey(1), &node);
+    removed.SetPropertyName(String("children"));
+    EXPECT_STREQ(removed.GetPropertyName().c_str(), "children");
+}
+
 TEST(SceneModificationTest, CreatedRecordParentKey)
 {
     Node parent;

@@ -45,6 +45,31 @@ TEST(SceneNodeTablesTest, FeatureRelations)
     EXPECT_EQ(tables.GetFeatureEntities(f), std::vector<NodeKey>{e2});
 }
 
+TEST(SceneNodeTablesTest, AddFeatureEntityOnceTestsAndAddsTogether)
+{
+    SceneNodeTables tables;
+    const NodeKey f(10), e1(20), e2(30);
+    struct Step {
+        const char* name;
+        NodeKey essence;
+        bool added;
+        std::size_t others;
+    };
+    const Step steps[] = {
+        {"first essence", e1, true, 0},
+        {"second essence", e2, true, 1},
+        {"again the first", e1, false, 99},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::size_t others = 99;
+        EXPECT_EQ(tables.AddFeatureEntityOnce(f, step.essence, &others), step.added);
+        EXPECT_EQ(others, step.others);
+    }
+    EXPECT_EQ(tables.GetFeatureEntities(f), (std::vector<NodeKey>{e1, e2}));
+    EXPECT_FALSE(tables.AddFeatureEntityOnce(f, e2));
+}
+
 TEST(SceneNodeTablesTest, BackEndsGetAndLoseTheArbiter)
 {
     test::RecordingMessenger messenger;

@@ -18,11 +18,24 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Sources compiled in batches: each header is parsed once per batch instead of once per file.
+option(ZV_UNITY_BUILD "Compile the sources of each target in batches" ON)
+set(CMAKE_UNITY_BUILD ${ZV_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+
 add_compile_options(-Wall -Wextra)
 # __FILE__ relative to the repository root: assertion texts name the same path in every build.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 set(ZV_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address;undefined or thread")
+# Checks whose outcome no sanitizer changes (headers compiled alone, benchmarks building) run in
+# the plain build only.
+if(ZV_SANITIZE)
+    set(_zv_plain_checks OFF)
+else()
+    set(_zv_plain_checks ON)
+endif()
+option(ZV_PLAIN_CHECKS "Compile each public header alone and build the benchmarks" ${_zv_plain_checks})
 if(ZV_SANITIZE)
     list(JOIN ZV_SANITIZE "," _zv_san)
     add_compile_options(-fsanitize=${_zv_san} -fno-omit-frame-pointer)
@@ -43,6 +56,8 @@ function(zv_add_gtest target)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    # Test code itself needs no optimising; the libraries under test keep their build type's flags.
+    target_compile_options(${target} PRIVATE -O0)
     set(_props "")
     if(ARG_LABELS)
         list(APPEND _props LABELS "${ARG_LABELS}")

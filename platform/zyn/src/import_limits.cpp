@@ -7,7 +7,6 @@ namespace zyn::detail {
 
 namespace {
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
 // Past this a value is surely a mistake (16 EiB does not fit either).
 constexpr std::uint64_t kMaxMiB = std::uint64_t(1) << 40;
 

@@ -5,6 +5,8 @@
 
 namespace zyn::detail {
 
+inline constexpr std::uint64_t kMiB = 1024 * 1024;
+
 // The environment variable that sets the limit, in MiB; "0" lifts it.
 inline constexpr const char* kImportMemoryLimitVariable = "ZYN_IMPORT_MEMORY_LIMIT_MB";
 

@@ -46,7 +46,7 @@ struct ResourceRegistry {
 
 // Set once the registry object itself is gone (static destruction at unload); trivially
 // destructible, so it outlives every object that might still ask.
-std::atomic<bool> g_registryGone{false};
+std::atomic<bool> g_resourceRegistryGone{false};
 
 ResourceRegistry::ResourceRegistry() = default;
 
@@ -55,13 +55,13 @@ ResourceRegistry::~ResourceRegistry()
     for (ResourceRoot* root : m_roots)
         root->Release();
     m_roots.clear();
-    g_registryGone.store(true);
+    g_resourceRegistryGone.store(true);
 }
 
 // Created at first use, thread-safely; null once destroyed.
-ResourceRegistry* lyr_Registry()
+ResourceRegistry* lyr_ResourceRegistry()
 {
-    if (g_registryGone.load())
+    if (g_resourceRegistryGone.load())
         return nullptr;
     static ResourceRegistry registry;
     return &registry;
@@ -75,7 +75,7 @@ ResourceRegistry* lyr_Registry()
 bool lyr_RegisterResourceData(int version, const unsigned char* tree, const unsigned char* names,
                               const unsigned char* payload)
 {
-    ResourceRegistry* registry = lyr_Registry();
+    ResourceRegistry* registry = lyr_ResourceRegistry();
     if (!registry)
         return false;
     MutexLocker locker(&registry->m_mutex);
@@ -95,7 +95,7 @@ bool lyr_RegisterResourceData(int version, const unsigned char* tree, const unsi
 bool lyr_UnregisterResourceData(int version, const unsigned char* tree, const unsigned char* names,
                                 const unsigned char* payload)
 {
-    ResourceRegistry* registry = lyr_Registry();
+    ResourceRegistry* registry = lyr_ResourceRegistry();
     if (!registry)
         return false;
     MutexLocker locker(&registry->m_mutex);
@@ -135,7 +135,7 @@ bool lyr_UnregisterLibraryResources()
 
 void lyr_DestroyResourceRegistry()
 {
-    ResourceRegistry* registry = lyr_Registry();
+    ResourceRegistry* registry = lyr_ResourceRegistry();
     if (!registry)
         return;
     MutexLocker locker(&registry->m_mutex);
@@ -322,7 +322,7 @@ void ResourcePrivate::Clear()
 bool ResourcePrivate::Load(const String& path)
 {
     m_related.clear();
-    ResourceRegistry* registry = lyr_Registry();
+    ResourceRegistry* registry = lyr_ResourceRegistry();
     if (!registry)
         return false;
     MutexLocker locker(&registry->m_mutex);

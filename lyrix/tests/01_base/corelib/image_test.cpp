@@ -21,16 +21,16 @@ using namespace LYR;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using PixelBytes = std::vector<unsigned char>;
 
-Bytes PixelsOf(const Image& image)
+PixelBytes PixelsOf(const Image& image)
 {
     const std::size_t n =
         static_cast<std::size_t>(image.GetWidth()) * image.GetHeight() * Image::BytesPerPixel(image.GetFormat());
-    return image.GetBits() ? Bytes(image.GetBits(), image.GetBits() + n) : Bytes();
+    return image.GetBits() ? PixelBytes(image.GetBits(), image.GetBits() + n) : PixelBytes();
 }
 
-Image Make(unsigned w, unsigned h, Image::Format format, const Bytes& pixels)
+Image Make(unsigned w, unsigned h, Image::Format format, const PixelBytes& pixels)
 {
     Image image;
     EXPECT_TRUE(image.Init(w, h, format, pixels.data()));
@@ -159,7 +159,7 @@ std::string ScaleMessage(const Image& image, unsigned sw, unsigned sh)
 
 // The scaler as the filter description reads, with nothing precomputed: the reference for the
 // optimised passes.
-Bytes ReferenceScale(const Image& image, unsigned sw, unsigned sh)
+PixelBytes ReferenceScale(const Image& image, unsigned sw, unsigned sh)
 {
     const unsigned n = Image::BytesPerPixel(image.GetFormat());
     const auto weightsFor = [](std::size_t src, std::size_t dst, std::size_t i, std::size_t& left) {
@@ -198,10 +198,10 @@ Bytes ReferenceScale(const Image& image, unsigned sw, unsigned sh)
             t[i].second = weightsFor(src, dst, i, t[i].first);
         return t;
     };
-    Bytes src = PixelsOf(image);
+    PixelBytes src = PixelsOf(image);
     if (sw != w) {
         const auto t = table(w, sw);
-        Bytes out(sw * h * n);
+        PixelBytes out(sw * h * n);
         for (std::size_t y = 0; y < h; ++y)
             for (std::size_t i = 0; i < sw; ++i) {
                 const auto& [left, wt] = t[i];
@@ -216,7 +216,7 @@ Bytes ReferenceScale(const Image& image, unsigned sw, unsigned sh)
     }
     if (sh != h) {
         const auto t = table(h, sh);
-        Bytes out(sw * sh * n);
+        PixelBytes out(sw * sh * n);
         for (std::size_t i = 0; i < sh; ++i) {
             const auto& [top, wt] = t[i];
             for (std::size_t x = 0; x < sw * n; ++x) {
@@ -298,7 +298,7 @@ TEST(ImageTest, RefusedFilesLeaveTheImageUnchanged)
 
 TEST(ImageTest, PngRoundTrip)
 {
-    Bytes pixels(5 * 3 * 4);
+    PixelBytes pixels(5 * 3 * 4);
     std::mt19937 rng(7);
     for (unsigned char& b : pixels)
         b = static_cast<unsigned char>(rng());
@@ -351,9 +351,9 @@ TEST(ImageTest, ScalingTable)
     const struct {
         const char* name;
         unsigned w, h;
-        Bytes pixels;
+        PixelBytes pixels;
         unsigned sw, sh;
-        Bytes expected;
+        PixelBytes expected;
     } rows[] = {
         {"4 to 2, renormalised at the borders", 4, 1, {0, 100, 200, 250}, 2, 1, {71, 207}},
         {"2 to 4", 2, 1, {0, 100}, 4, 1, {0, 25, 75, 100}},
@@ -373,7 +373,7 @@ TEST(ImageTest, ScalingTable)
     // Every channel of a 32-bit pixel is scaled alike.
     const Image bgra =
         Make(4, 1, Image::Bits32, {0, 0, 0, 0, 100, 100, 100, 100, 200, 200, 200, 200, 250, 250, 250, 250});
-    EXPECT_EQ(PixelsOf(bgra.Scale(2, 1)), (Bytes{71, 71, 71, 71, 207, 207, 207, 207}));
+    EXPECT_EQ(PixelsOf(bgra.Scale(2, 1)), (PixelBytes{71, 71, 71, 71, 207, 207, 207, 207}));
 
     EXPECT_EQ(ScaleMessage(bgra, 0, 1), "GetWidth() > 0 && GetHeight() > 0 && sw > 0 && sh > 0");
     EXPECT_EQ(ScaleMessage(bgra, 1, 0), "GetWidth() > 0 && GetHeight() > 0 && sw > 0 && sh > 0");
@@ -395,7 +395,7 @@ TEST(ImageTest, ScalingMatchesTheFilterDescription)
         const Image::Format format = formats[round % 3];
         const unsigned w = 1 + rng() % 23;
         const unsigned h = 1 + rng() % 17;
-        Bytes pixels(w * h * Image::BytesPerPixel(format));
+        PixelBytes pixels(w * h * Image::BytesPerPixel(format));
         for (unsigned char& b : pixels)
             b = static_cast<unsigned char>(rng());
         const auto sw = static_cast<unsigned>(1 + rng() % 41);
@@ -405,7 +405,7 @@ TEST(ImageTest, ScalingMatchesTheFilterDescription)
     // Powers of two take the integer kernels away from the borders, two 32-bit pixels at a time
     // even where their tap counts differ.
     for (unsigned w = 1; w <= 24; ++w) {
-        Bytes pixels(w * 3 * 4);
+        PixelBytes pixels(w * 3 * 4);
         for (unsigned char& b : pixels)
             b = static_cast<unsigned char>(rng());
         const Image image = Make(w, 3, Image::Bits32, pixels);
@@ -413,20 +413,20 @@ TEST(ImageTest, ScalingMatchesTheFilterDescription)
             if (sw > 0)
                 cases.push_back({image, sw, sw % 3 + 1});
     }
-    Bytes large(640 * 360 * 4);
+    PixelBytes large(640 * 360 * 4);
     for (unsigned char& b : large)
         b = static_cast<unsigned char>(rng());
     const Image big = Make(640, 360, Image::Bits32, large);
     for (const auto& [sw, sh] : {std::pair{1280u, 720u}, {320u, 180u}, {997u, 261u}, {640u, 1000u}, {1500u, 360u}})
         cases.push_back({big, sw, sh});
-    const Image bigRgb = Make(500, 400, Image::Bits24, Bytes(large.begin(), large.begin() + 500 * 400 * 3));
+    const Image bigRgb = Make(500, 400, Image::Bits24, PixelBytes(large.begin(), large.begin() + 500 * 400 * 3));
     cases.push_back({bigRgb, 1100, 900});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.image.GetWidth()) + "x" + std::to_string(c.image.GetHeight()) + " to " +
                      std::to_string(c.sw) + "x" + std::to_string(c.sh) + ", " +
                      std::to_string(Image::BytesPerPixel(c.image.GetFormat())) + " bytes per pixel");
-        const Bytes expected = ReferenceScale(c.image, c.sw, c.sh);
+        const PixelBytes expected = ReferenceScale(c.image, c.sw, c.sh);
         EXPECT_EQ(PixelsOf(c.image.Scale(c.sw, c.sh)), expected);
         detail::lyr_ScaleWithPortableKernelsOnly(true);
         EXPECT_EQ(PixelsOf(c.image.Scale(c.sw, c.sh)), expected);
@@ -439,8 +439,8 @@ TEST(ImageTest, SubImage)
     // 3 x 2, one byte per pixel: bottom row 1 2 3, top row 4 5 6.
     const Image image = Make(3, 2, Image::Bits8, {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(PixelsOf(image.SubImage(0, 0, 3, 2)), PixelsOf(image));
-    EXPECT_EQ(PixelsOf(image.SubImage(1, 1, 2, 1)), (Bytes{5, 6}));
-    EXPECT_EQ(PixelsOf(image.SubImage(2, 0, 1, 2)), (Bytes{3, 6}));
+    EXPECT_EQ(PixelsOf(image.SubImage(1, 1, 2, 1)), (PixelBytes{5, 6}));
+    EXPECT_EQ(PixelsOf(image.SubImage(2, 0, 1, 2)), (PixelBytes{3, 6}));
     const struct {
         const char* name;
         unsigned x, y, w, h;
@@ -459,7 +459,7 @@ TEST(ImageTest, SubImage)
 
 TEST(ImageTest, InitClearCopyAndMove)
 {
-    Image image = Make(2, 2, Image::Bits24, Bytes(12, 7));
+    Image image = Make(2, 2, Image::Bits24, PixelBytes(12, 7));
     EXPECT_TRUE(image.IsValid());
     EXPECT_FALSE(image.IsCompressed());
 
@@ -469,12 +469,12 @@ TEST(ImageTest, InitClearCopyAndMove)
     EXPECT_EQ(image.GetHeight(), 2u);
     EXPECT_EQ(image.GetFormat(), Image::None);
 
-    Image nullBits = Make(2, 2, Image::Bits8, Bytes(4, 1));
+    Image nullBits = Make(2, 2, Image::Bits8, PixelBytes(4, 1));
     EXPECT_FALSE(nullBits.Init(2, 2, Image::Bits8, nullptr));
     EXPECT_FALSE(nullBits.IsValid());
     EXPECT_EQ(nullBits.GetHeight(), 0u);
-    Image noFormat = Make(2, 2, Image::Bits8, Bytes(4, 1));
-    const Bytes some(4, 3);
+    Image noFormat = Make(2, 2, Image::Bits8, PixelBytes(4, 1));
+    const PixelBytes some(4, 3);
     EXPECT_FALSE(noFormat.Init(2, 2, Image::None, some.data()));
     EXPECT_EQ(noFormat.GetWidth(), 0u);
 
@@ -491,15 +491,15 @@ TEST(ImageTest, InitClearCopyAndMove)
     // A moved-from image is a valid empty one.
     Image source = Make(2, 1, Image::Bits8, {1, 2});
     Image target(std::move(source));
-    EXPECT_EQ(PixelsOf(target), (Bytes{1, 2}));
+    EXPECT_EQ(PixelsOf(target), (PixelBytes{1, 2}));
     EXPECT_FALSE(source.IsValid());
     EXPECT_EQ(source.GetWidth(), 0u);
     EXPECT_FALSE(source.SubImage(0, 0, 1, 1).IsValid());
     Image again(std::move(source));
     EXPECT_FALSE(again.IsValid());
     EXPECT_TRUE(source.Init(1, 1, Image::Bits8, some.data()));
-    EXPECT_EQ(PixelsOf(source), (Bytes{3}));
+    EXPECT_EQ(PixelsOf(source), (PixelBytes{3}));
     Image other;
     other = std::move(target);
-    EXPECT_EQ(PixelsOf(other), (Bytes{1, 2}));
+    EXPECT_EQ(PixelsOf(other), (PixelBytes{1, 2}));
 }

@@ -2,6 +2,8 @@
 #include "corelib/concurrent/lyr_threadengine.h"
 #include "corelib/kernel/lyr_exception.h"
 
+#include "../thread/thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,8 @@
 
 using namespace LYR;
 using namespace LYR::Parallel;
+
+using LYR::test::FnTask;
 
 namespace {
 
@@ -52,16 +56,6 @@ std::vector<int> BlockSizes(int iterations, int poolThreads, std::int64_t contro
     }
     return sizes;
 }
-
-class FnTask : public BasicTask
-{
-public:
-    explicit FnTask(std::function<void()> body) : m_body(std::move(body)) {}
-    void Run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
 
 } // namespace
 

@@ -23,6 +23,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "json_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -36,13 +38,9 @@
 #include <vector>
 
 using namespace LYR;
+using LYR::test::Std;
 
 namespace {
-
-std::string Std(const String& s)
-{
-    return std::string(s.c_str(), s.Length());
-}
 
 std::string Printable(const std::string& text)
 {

@@ -4,6 +4,8 @@
 #include "corelib/kernel/lyr_exception.h"
 #include "corelib/lyr_string.h"
 
+#include "json_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,13 +15,9 @@
 #include <vector>
 
 using namespace LYR;
+using LYR::test::Std;
 
 namespace {
-
-std::string Std(const String& s)
-{
-    return std::string(s.c_str(), s.Length());
-}
 
 String Text(const std::string& s)
 {

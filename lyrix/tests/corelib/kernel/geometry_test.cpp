@@ -1,17 +1,15 @@
 #include "corelib/kernel/lyr_geometry.h"
 
+#include "rect_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace LYR;
+using LYR::test::Coords;
 
 namespace {
-
-IntRect Coords(int l, int t, int r, int b)
-{
-    return IntRect(IntPoint(l, t), IntPoint(r, b));
-}
 
 void ExpectEdges(const IntRect& r, int l, int t, int rt, int b)
 {

@@ -2,6 +2,8 @@
 
 #include "corelib/kernel/lyr_exception.h"
 
+#include "rect_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <bitset>
@@ -13,13 +15,9 @@
 #include <vector>
 
 using namespace LYR;
+using LYR::test::Coords;
 
 namespace {
-
-IntRect Coords(int l, int t, int r, int b)
-{
-    return IntRect(IntPoint(l, t), IntPoint(r, b));
-}
 
 std::string Describe(const Region& rg)
 {

@@ -8,16 +8,9 @@
 using namespace LYR;
 using LYR::test::AssertedCondition;
 using LYR::test::LiveScene;
+using LYR::test::Updated;
 
 namespace {
-
-std::shared_ptr<SceneModification> Updated(const char* name, const Variant& value)
-{
-    auto record = std::make_shared<PropUpdatedModification>(NodeKey(1));
-    record->SetPropertyName(name);
-    record->SetValue(value);
-    return record;
-}
 
 TEST(InternalNodeBasicTest, NewTwinIsDisabledWithNullKey)
 {

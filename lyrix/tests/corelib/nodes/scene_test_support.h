@@ -198,4 +198,13 @@ private:
     std::map<unsigned long long, std::string> m_names;
 };
 
+// A property-updated record for the node with key 1.
+inline std::shared_ptr<SceneModification> Updated(const char* name, const Variant& value)
+{
+    auto record = std::make_shared<PropUpdatedModification>(NodeKey(1));
+    record->SetPropertyName(name);
+    record->SetValue(value);
+    return record;
+}
+
 } // namespace LYR::test

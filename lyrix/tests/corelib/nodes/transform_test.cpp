@@ -12,6 +12,7 @@ using namespace LYR;
 using LYR::test::AssertedCondition;
 using LYR::test::FakeRenderer;
 using LYR::test::LiveScene;
+using LYR::test::Updated;
 
 namespace {
 
@@ -114,14 +115,6 @@ TEST(TransformTest, MatrixThroughReflection)
 }
 
 // ---- Back end ----------------------------------------------------------------------
-
-std::shared_ptr<SceneModification> Updated(const char* name, const Variant& value)
-{
-    auto record = std::make_shared<PropUpdatedModification>(NodeKey(1));
-    record->SetPropertyName(name);
-    record->SetValue(value);
-    return record;
-}
 
 TEST(InternalTransformTest, InitialisesFromATransformsCreatedRecordOnly)
 {

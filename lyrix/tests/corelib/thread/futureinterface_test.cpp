@@ -3,6 +3,8 @@
 
 #include "lock_test_util.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +17,8 @@
 
 using namespace LYR;
 using LYR::test::Eventually;
+
+using LYR::test::FnTask;
 
 namespace {
 
@@ -49,16 +53,6 @@ std::int64_t FakeClock()
 {
     return g_now;
 }
-
-class FnTask : public BasicTask
-{
-public:
-    explicit FnTask(std::function<void()> body) : m_body(std::move(body)) {}
-    void Run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
 
 constexpr int kStarted = QFutureCallOutEvent::Started;
 constexpr int kFinished = QFutureCallOutEvent::Finished;

@@ -1,5 +1,7 @@
 #include "corelib/thread/lyr_mutex.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,19 +10,9 @@
 
 using namespace LYR;
 
-namespace {
+using LYR::test::TryLockElsewhere;
 
-bool TryLockElsewhere(Mutex& m)
-{
-    bool got = false;
-    std::thread t([&] {
-        got = m.TryLock();
-        if (got)
-            m.Unlock();
-    });
-    t.join();
-    return got;
-}
+namespace {
 
 } // namespace
 

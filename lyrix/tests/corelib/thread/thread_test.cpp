@@ -10,6 +10,8 @@
 #include "corelib/thread/lyr_waitcondition.h"
 #include "viewer/lyr_base_application.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using LYR::test::BodyThread;
 
 namespace {
 
@@ -69,20 +73,6 @@ TEST(ThreadRegistryTest, DataOfNoThreadAsserts)
         EXPECT_NE(std::string(error.message().c_str()).find("thread != 0"), std::string::npos);
     }
 }
-
-// A thread whose body is given by the test.
-class BodyThread : public LYR::Thread
-{
-public:
-    explicit BodyThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~BodyThread() override { wait(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
 
 // Runs and ends threads; the loops need an application.
 class RunningThreadTest : public ::testing::Test

@@ -3,6 +3,8 @@
 
 #include "lock_test_util.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,27 +21,9 @@
 using namespace LYR;
 using LYR::test::Eventually;
 
+using LYR::test::FnTask;
+
 namespace {
-
-// A task that runs a function; counts its deletions in `deleted` when given.
-class FnTask : public BasicTask
-{
-public:
-    explicit FnTask(std::function<void()> body, std::atomic<int>* deleted = nullptr)
-        : m_body(std::move(body)), m_deleted(deleted)
-    {
-    }
-    ~FnTask() override
-    {
-        if (m_deleted)
-            ++*m_deleted;
-    }
-    void Run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-    std::atomic<int>* m_deleted;
-};
 
 // Holds the threads that enter it until opened.
 class Gate

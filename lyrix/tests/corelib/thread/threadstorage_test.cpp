@@ -6,6 +6,8 @@
 #include "corelib/thread/lyr_threadstorage.h"
 #include "viewer/lyr_base_application.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,19 +16,9 @@
 #include <string>
 #include <vector>
 
+using LYR::test::BodyThread;
+
 namespace {
-
-class BodyThread : public LYR::Thread
-{
-public:
-    explicit BodyThread(std::function<void()> body) : m_body(std::move(body)) {}
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
 
 std::atomic<int> g_destroyed{0};
 

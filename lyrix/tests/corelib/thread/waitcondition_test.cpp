@@ -4,6 +4,8 @@
 
 #include "lock_test_util.h"
 
+#include "thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,19 +19,9 @@ using LYR::test::Eventually;
 using LYR::test::QueuedWaiters;
 using LYR::test::UnwokenWaiters;
 
-namespace {
+using LYR::test::TryLockElsewhere;
 
-bool TryLockElsewhere(Mutex& m)
-{
-    bool got = false;
-    std::thread t([&] {
-        got = m.TryLock();
-        if (got)
-            m.Unlock();
-    });
-    t.join();
-    return got;
-}
+namespace {
 
 } // namespace
 

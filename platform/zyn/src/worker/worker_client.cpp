@@ -38,7 +38,6 @@ namespace {
 
 // How often a waiting caller looks at the stop flag.
 constexpr int kPollMs = 5;
-constexpr std::size_t kMiB = 1024 * 1024;
 
 class Fd
 {

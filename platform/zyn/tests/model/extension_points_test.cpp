@@ -222,11 +222,6 @@ private:
 
 namespace {
 
-MbeConvResType Load(const std::vector<char>& image, MbModel& model)
-{
-    return zyn::ImportFromBuffer(model, image.data(), static_cast<unsigned>(image.size()), mxf_Native);
-}
-
 // Writes the model with the given mathematics version in the default container.
 std::vector<char> SaveWithVersion(const MbModel& model, VERSION version)
 {
@@ -301,7 +296,7 @@ TEST(ExtensionPoints, ApplicationItemTravelsInOldAndNewStreams)
     registration.reset();
     EXPECT_FALSE(TapeClass::IsRegistered(ClassDescriptor("class NoteItem", Math::MathID())));
     MbModel without(0);
-    EXPECT_EQ(Load(image, without), cnv_NothingImported);
+    EXPECT_EQ(LoadFromMemory(image, without), cnv_NothingImported);
     EXPECT_EQ(without.ItemsCount(), 0u);
 }
 
@@ -322,7 +317,7 @@ TEST(ExtensionPoints, ApplicationAttributesCoexistTravelWithTheModelAndAreRemove
 
     const std::vector<char> image = SaveToMemory(model);
     MbModel loaded(0);
-    ASSERT_EQ(Load(image, loaded), cnv_Success);
+    ASSERT_EQ(LoadFromMemory(image, loaded), cnv_Success);
     planes.clear();
     loaded.GetAttributes(planes, 603, 601);
     ASSERT_EQ(planes.size(), 2u);

@@ -32,11 +32,6 @@ protected:
     std::unique_ptr<TapeClass> blockClass = RegisterTestBlock();
 };
 
-MbeConvResType Load(const std::vector<char>& image, MbModel& model)
-{
-    return zyn::ImportFromBuffer(model, image.data(), static_cast<unsigned>(image.size()), mxf_Native);
-}
-
 TEST_F(NativeStream, SharedItemUnderTwoInstancesComesBackShared)
 {
     MbModel model(0);
@@ -50,7 +45,7 @@ TEST_F(NativeStream, SharedItemUnderTwoInstancesComesBackShared)
     model.AddItem(*assembly);
 
     MbModel loaded(0);
-    ASSERT_EQ(Load(SaveToMemory(model), loaded), cnv_Success);
+    ASSERT_EQ(LoadFromMemory(SaveToMemory(model), loaded), cnv_Success);
     ASSERT_EQ(loaded.ItemsCount(), 1u);
     auto* a = dynamic_cast<MbAssembly*>(loaded.GetItem(0));
     ASSERT_NE(a, nullptr);
@@ -90,7 +85,7 @@ TEST_F(NativeStream, NamesAttributesAndTextsSurvive)
     model.AddAttribute(new MbDoubleAttribute(L"_attrId_sagFactor", true, 0.0004));
 
     MbModel loaded(0);
-    ASSERT_EQ(Load(SaveToMemory(model), loaded), cnv_Success);
+    ASSERT_EQ(LoadFromMemory(SaveToMemory(model), loaded), cnv_Success);
     auto* b = dynamic_cast<TestBlock*>(loaded.GetItem(0));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetItemName(), block->GetItemName());
@@ -201,7 +196,7 @@ TEST_F(NativeStream, NewerVersionIsRefused)
     EXPECT_EQ(direct.ItemsCount(), 0u);
 
     MbModel loaded(0);
-    EXPECT_EQ(Load(image, loaded), cnv_NewerVersion);
+    EXPECT_EQ(LoadFromMemory(image, loaded), cnv_NewerVersion);
     EXPECT_EQ(loaded.ItemsCount(), 0u);
 }
 
@@ -359,7 +354,7 @@ TEST_F(NativeStream, MalformedRecordsAreRefused)
         SCOPED_TRACE(c.first);
         const std::vector<char> image = MakeImage(*c.second);
         MbModel target(0);
-        EXPECT_EQ(Load(image, target), cnv_StreamNotGood);
+        EXPECT_EQ(LoadFromMemory(image, target), cnv_StreamNotGood);
         EXPECT_EQ(target.ItemsCount(), 0u);
     }
 }
@@ -382,7 +377,7 @@ TEST_F(NativeStream, UnknownClassIsSkippedAsPartlyRead)
     }
     EXPECT_FALSE(TapeClass::IsRegistered(ClassDescriptor("class TestExtra", Math::MathID())));
     MbModel loaded(0);
-    EXPECT_EQ(Load(image, loaded), cnv_NotAllConverted);
+    EXPECT_EQ(LoadFromMemory(image, loaded), cnv_NotAllConverted);
     ASSERT_EQ(loaded.ItemsCount(), 2u);
     EXPECT_NE(dynamic_cast<TestBlock*>(loaded.GetItem(0)), nullptr);
     auto* a = dynamic_cast<MbAssembly*>(loaded.GetItem(1));

@@ -1,5 +1,7 @@
 #include "stream_support.h"
 
+#include "zyn/exchange.h"
+
 std::uint32_t TestCrc32(const std::vector<char>& data, std::size_t from)
 {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -33,4 +35,9 @@ std::vector<char> SaveToMemory(const MbModel& model)
         out.close();
     }
     return buffer.bytes();
+}
+
+MbeConvResType LoadFromMemory(const std::vector<char>& image, MbModel& model)
+{
+    return zyn::ImportFromBuffer(model, image.data(), static_cast<unsigned>(image.size()), mxf_Native);
 }

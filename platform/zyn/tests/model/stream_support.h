@@ -45,3 +45,6 @@ std::vector<char> MakeImage(const Bytes& body, std::uint32_t version = 0x1200001
 
 // Writes the model record into a memory image.
 std::vector<char> SaveToMemory(const MbModel& model);
+
+// Reads a native image into the model.
+MbeConvResType LoadFromMemory(const std::vector<char>& image, MbModel& model);

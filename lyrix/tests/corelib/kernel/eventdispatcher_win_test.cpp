@@ -13,6 +13,8 @@
 #include <w32/thread.h>
 #include <w32/winuser.h>
 
+#include "../thread/thread_test_util.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +23,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+using LYR::test::BodyThread;
 
 namespace {
 
@@ -51,19 +55,6 @@ protected:
             m_onTimer(id);
         return true;
     }
-};
-
-class BodyThread : public LYR::Thread
-{
-public:
-    explicit BodyThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~BodyThread() override { wait(); }
-
-protected:
-    void run() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
 };
 
 LYR::EventDispatcherWin32* CurrentDispatcher()

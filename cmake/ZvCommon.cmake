@@ -50,10 +50,15 @@ enable_testing()
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
-# zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...])
-# One test program per area; its cases appear in CTest one by one.
+# Starting a test process costs more than most cases (dozens of shared libraries to relocate, far
+# more under a sanitizer), so a sanitizer build runs each program once with all its cases.
+option(ZV_TEST_PER_PROGRAM "One CTest test per test program instead of one per case" OFF)
+
+# zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE])
+# One test program per area; its cases appear in CTest one by one, or as one test with
+# ZV_TEST_PER_PROGRAM. PER_CASE: the cases need a fresh process each, in every build.
 function(zv_add_gtest target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     # Test code itself needs no optimising; the libraries under test keep their build type's flags.
@@ -64,6 +69,13 @@ function(zv_add_gtest target)
     endif()
     if(ARG_ENVIRONMENT)
         list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ZV_TEST_PER_PROGRAM AND NOT ARG_PER_CASE)
+        add_test(NAME ${target} COMMAND ${target})
+        if(_props)
+            set_tests_properties(${target} PROPERTIES ${_props})
+        endif()
+        return()
     endif()
     if(_props)
         set(_props PROPERTIES ${_props})

@@ -5,6 +5,8 @@
 //
 // Each round times both sides, alternating which goes first; a figure is the median of the
 // per-round ratios (lyrix time / Qt time) with their range. Target: at most 1.0 for each.
+//
+//   lyr_pool_bench [rounds [part of a figure's name]]
 
 #include "bench_support.h"
 
@@ -135,11 +137,19 @@ int main(int argc, char** argv)
     LYR::ThreadPool::GlobalInstance()->SetMaxThreadCount(threads);
     std::printf("threads: %d\n", threads);
 
-    const std::vector<Shape> shapes = {
+    std::vector<Shape> shapes = {
         {"start_200k_empty_tasks", LyrTasks, QtTasks},
         {"blocking_map_10M_floats_sqrt", LyrFloats, QtFloats},
         {"blocking_map_10k_50us_elements", LyrSlow, QtSlow},
     };
+    // An optional second argument keeps only the figures whose name contains it (for profiling).
+    if (argc > 2) {
+        const std::string only = argv[2];
+        shapes.erase(
+            std::remove_if(shapes.begin(), shapes.end(),
+                           [&only](const Shape& shape) { return shape.name.find(only) == std::string::npos; }),
+            shapes.end());
+    }
     zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ms", "pool_", 2});
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "corelib/lyr_export.h"
 
+#include <zyn/matrix.h>
 #include <zyn/values3d.h>
 
 namespace LYR {
@@ -41,5 +42,9 @@ public:
                                  const MbCartPoint3D& toTarget, const MbVector3D& toUp, Camera* camera,
                                  Object* object, float duration);
 };
+
+// The vector taken as the point (x, y, z, 1) times the matrix, divided by the resulting w when
+// |w| > 1e-5.
+[[nodiscard]] LYR_API MbVector3D TransformingGivenVector(const MbMatrix3D& matrix, const MbVector3D& vector);
 
 } // namespace LYR

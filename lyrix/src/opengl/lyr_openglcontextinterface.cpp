@@ -5,6 +5,8 @@
 #include "opengl/lyr_openglcontext.h"
 #include "opengl/lyr_openglcontextcontainer.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
+#include "opengl/lyr_openglshaderprogram.h"
+#include "rendering/lyr_shader.h"
 
 #include <atomic>
 #include <cstring>
@@ -63,9 +65,58 @@ std::deque<MbMatrix3D>* OpenGLContextInterfacePrivate::CurrentStack()
 
 bool detail::lyr_IsExistActiveShader()
 {
-    // Shader programs are not part of the library yet, so none is ever active.
-    return false;
+    return Shader::IsExistActiveShader();
 }
+
+void detail::lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& projection)
+{
+    if (!Shader::IsExistActiveShader())
+        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
+    Shader* shader = Shader::GetActiveShader();
+    if (!shader)
+        return; // the active shader was deleted while active: nothing to feed
+    float mv[16];
+    float mvp[16];
+    float normal[9];
+    // With row vectors (A*B applies A first) the model-view-projection is MV*P; OpenGL reads the
+    // same sixteen numbers column by column as P*MV.
+    const MbMatrix3D product = modelView * projection;
+    for (int i = 0; i < 16; ++i) {
+        mv[i] = static_cast<float>(modelView.GetData()[i]);
+        mvp[i] = static_cast<float>(product.GetData()[i]);
+    }
+    // The normal matrix: the inverse of MV transposed, its upper-left 3x3.
+    MbMatrix3D inverse;
+    inverse.SetStatus(MbMatrix3D::notClassified);
+    modelView.Div(inverse);
+    inverse.Adj();
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            normal[3 * r + c] = static_cast<float>(inverse.El(r, c));
+    OpenGLShaderProgram* program = shader->GetProgramShader();
+    program->setUniformValue(shader->GetModelViewMatrixId(), mv);
+    program->setUniformValue(shader->GetModelViewProjMatrixId(), mvp);
+    program->setUniformValue(shader->GetModelViewInverseMatrixId(), normal);
+}
+
+namespace {
+
+// Uploads the emulated tops when a shader is active.
+void lyr_UploadIfActive(OpenGLContextInterfacePrivate& d)
+{
+    if (Shader::IsExistActiveShader())
+        detail::lyr_UploadMatrices(d.m_stacks[GL_MODELVIEW]->back(), d.m_stacks[GL_PROJECTION]->back());
+}
+
+void lyr_SetLightingUniform(bool on)
+{
+    if (!Shader::IsExistActiveShader())
+        return;
+    if (Shader* shader = Shader::GetActiveShader())
+        shader->GetProgramShader()->setUniformValue(shader->GetEnableLightingId(), on ? 1 : 0);
+}
+
+} // namespace
 
 std::set<String> detail::lyr_ReadExtensionNames(OpenGLContextInterface* context)
 {
@@ -163,8 +214,10 @@ void OpenGLContextInterface::oglLoadIdentity()
 {
     if (d->m_mode == 0)
         return;
-    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack()) {
         stack->back().Init();
+        lyr_UploadIfActive(*d);
+    }
     glLoadIdentity();
 }
 
@@ -188,6 +241,11 @@ void OpenGLContextInterface::oglPopMatrix()
             return;
         }
         stack->pop_back();
+        if (Shader::IsExistActiveShader()) {
+            // Uploads the restored top (and issues glLoadMatrixd, which the pop then overrides).
+            const MbMatrix3D top = stack->back();
+            oglLoadMatrix(top);
+        }
     }
     glPopMatrix();
 }
@@ -196,8 +254,10 @@ void OpenGLContextInterface::oglLoadMatrix(const MbMatrix3D& m)
 {
     if (d->m_mode == 0)
         return;
-    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack()) {
         stack->back() = m;
+        lyr_UploadIfActive(*d);
+    }
     glLoadMatrixd(m.GetData());
 }
 
@@ -207,8 +267,10 @@ void OpenGLContextInterface::oglMultMatrix(const MbMatrix3D& m)
         return;
     // glMultMatrixd makes the new matrix apply m first; in the kernel's convention (A*B applies A
     // first) that is m * top.
-    if (std::deque<MbMatrix3D>* stack = d->CurrentStack())
+    if (std::deque<MbMatrix3D>* stack = d->CurrentStack()) {
         stack->back() = m * stack->back();
+        lyr_UploadIfActive(*d);
+    }
     glMultMatrixd(m.GetData());
 }
 
@@ -255,6 +317,7 @@ bool OpenGLContextInterface::oglAllowLighting(bool allow)
     if (previous == allow)
         return previous;
     d->m_lighting.back() = allow;
+    lyr_SetLightingUniform(allow);
     if (allow)
         glEnable(GL_LIGHTING);
     else
@@ -264,8 +327,10 @@ bool OpenGLContextInterface::oglAllowLighting(bool allow)
 
 void OpenGLContextInterface::UpdateVariables()
 {
-    if (!detail::lyr_IsExistActiveShader())
-        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
+    const MbMatrix3D projection = d->m_stacks[GL_PROJECTION]->back();
+    const MbMatrix3D modelView = d->m_stacks[GL_MODELVIEW]->back();
+    detail::lyr_UploadMatrices(modelView, projection);
+    lyr_SetLightingUniform(d->m_lighting.back());
 }
 
 OpenGLContextInterface* OpenGLContextInterface::CreateOpenGLContext(const RenderingAreaFormat& format)

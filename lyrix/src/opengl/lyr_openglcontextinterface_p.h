@@ -36,6 +36,9 @@ namespace detail {
 
 // Whether a shader program is active; the matrix upload needs one.
 [[nodiscard]] bool lyr_IsExistActiveShader();
+// Writes MV, MV*P and the normal matrix into the active shader's uniforms; fails lyr_Assert
+// ("Shader::IsExistActiveShader()") without an active shader.
+LYR_API void lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& projection);
 
 } // namespace detail
 } // namespace LYR

@@ -50,6 +50,56 @@ ProcessEvent* lyr_TakeEvent(PostEvent& entry)
     return event;
 }
 
+// Queues the entry: appended unless its priority is higher than the last one's, then before
+// the first entry of lower priority after the insertion offset, so that equal priorities keep
+// posting order and entries posted during a pass stay behind it.
+void lyr_InsertEntry(PostEventList& list, const PostEvent& entry)
+{
+    if (list.empty() || list.back().m_priority >= entry.m_priority ||
+        list.m_insertionOffset >= static_cast<int>(list.size())) {
+        list.push_back(entry);
+        return;
+    }
+    const auto from = list.begin() + list.m_insertionOffset;
+    const auto at = std::upper_bound(from, list.end(), entry.m_priority,
+                                     [](int p, const PostEvent& e) { return p > e.m_priority; });
+    list.insert(at, entry);
+}
+
+// A deferred delete waits while a loop at least as deep as the one it was posted from runs,
+// so a nested loop does not delete what the frames below it still use. One recorded at 0
+// (posted with no library loop running, as under the host's loop) goes with any pass.
+bool lyr_DeferredDeleteMustWait(const ProcessEvent* event, const ThreadData* data)
+{
+    if (event->GetType() != ProcessEvent::DeferredDelete)
+        return false;
+    const int level = static_cast<const DeferredDeleteEvent*>(event)->GetLoopLevel();
+    return level != 0 && data->m_loopLevel >= level;
+}
+
+// Process-wide state of the application: names, attributes, quit lock.
+std::atomic<unsigned> g_attributes{0};
+std::atomic<bool> g_quitLockEnabled{true};
+
+struct ApplicationData {
+    Mutex m_mutex;
+    String m_name;
+    String m_version;
+    bool m_nameSet = false;
+};
+
+// Three states: not yet made, alive, gone (at process exit).
+ApplicationData* lyr_ApplicationData()
+{
+    static std::atomic<bool> gone{false};
+    struct Holder {
+        ApplicationData m_data;
+        ~Holder() { gone.store(true); }
+    };
+    static Holder holder;
+    return gone.load() ? nullptr : &holder.m_data;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -166,6 +216,19 @@ void BaseApplicationPrivate::SendPostedEvents(Object* receiver, int eventType, T
             data->m_canWait = false;
             continue;
         }
+        if (lyr_DeferredDeleteMustWait(entry.m_event, data)) {
+            if (fullPass) {
+                // Behind this pass, as the entries it passed are erased at its end.
+                const PostEvent moved = entry;
+                entry.m_event = nullptr;
+                lyr_InsertEntry(list, moved);
+            }
+            // A pass further out wakes the thread once it ends; a nested loop left by itself
+            // would spin on it.
+            if (list.m_recursion > 1)
+                data->m_canWait = false;
+            continue;
+        }
         Object* target = entry.m_receiver;
         std::unique_ptr<ProcessEvent> event(lyr_TakeEvent(entry)); // deleted even if delivery throws
         if (target->lyr_d().m_postedEvents < 0)
@@ -223,9 +286,7 @@ BaseApplication::BaseApplication(BaseApplicationPrivate& d) : Object(d, nullptr)
     // The application thread's dispatcher: the host's message loop pumps it from now on.
     if (!BaseApplicationPrivate::m_eventDispatcher.load()) {
         try {
-            AbsEventDispatcher* created = new WindowsGuiEventDispatcher(nullptr);
-            AbsEventDispatcher* expected = nullptr;
-            BaseApplicationPrivate::m_eventDispatcher.compare_exchange_strong(expected, created);
+            d.CreateEventDispatcher();
         } catch (...) {
             g_instance = nullptr;
             throw;
@@ -242,19 +303,24 @@ BaseApplication::BaseApplication(BaseApplicationPrivate& d) : Object(d, nullptr)
     d.m_threadData->SetEventDispatcher(dispatcher);
 }
 
+void BaseApplicationPrivate::DeleteEventDispatcher()
+{
+    AbsEventDispatcher* dispatcher = m_eventDispatcher.load();
+    if (!dispatcher)
+        return;
+    if (m_threadData->m_eventDispatcher.load() == dispatcher)
+        m_threadData->SetEventDispatcher(nullptr);
+    try {
+        dispatcher->closingDown();
+    } catch (...) {
+    }
+    delete dispatcher;
+    m_eventDispatcher = nullptr;
+}
+
 BaseApplication::~BaseApplication()
 {
-    BaseApplicationPrivate& d = lyr_d();
-    if (AbsEventDispatcher* dispatcher = BaseApplicationPrivate::m_eventDispatcher.load()) {
-        if (d.m_threadData->m_eventDispatcher.load() == dispatcher)
-            d.m_threadData->SetEventDispatcher(nullptr);
-        try {
-            dispatcher->closingDown();
-        } catch (...) {
-        }
-        delete dispatcher;
-        BaseApplicationPrivate::m_eventDispatcher = nullptr;
-    }
+    lyr_d().DeleteEventDispatcher();
     g_instance = nullptr;
     g_closing = true;
     Thread::cleanup();
@@ -267,19 +333,28 @@ int BaseApplication::OnExec()
         return -1;
     ThreadData* data = application->lyr_d().m_threadData;
     if (ThreadData::Current() != data) {
-        Bugcheck::Warning("Application::Exec() failed: must be called from the main thread.", __FILE__, __LINE__);
+        Bugcheck::debugger("Application::Exec() failed: must be called from the main thread.", __FILE__, __LINE__);
         return -1;
     }
     if (!data->m_eventLoops.empty()) {
-        Bugcheck::Warning("Application::Exec() failed: the event loop is already running.", __FILE__, __LINE__);
+        Bugcheck::debugger("Application::Exec() failed: the event loop is already running.", __FILE__, __LINE__);
         return -1;
     }
     int code = -1;
     {
+        application->lyr_d().m_inExec = true;
+        struct Leave {
+            ~Leave()
+            {
+                if (BaseApplication* still = g_instance.load())
+                    still->lyr_d().m_inExec = false;
+            }
+        } leave;
         EventLoop loop;
         code = loop.exec();
     }
-    BaseApplicationPrivate::SendPostedEvents(nullptr, ProcessEvent::DeferredDelete, data);
+    if (g_instance.load())
+        BaseApplicationPrivate::SendPostedEvents(nullptr, ProcessEvent::DeferredDelete, data);
     return code;
 }
 
@@ -405,18 +480,7 @@ void BaseApplication::OnProcessPostEvent(Object* receiver, ProcessEvent* event, 
             static_cast<DeferredDeleteEvent*>(event)->SetLoopLevel(data->m_loopLevel + scope);
         }
 
-        const PostEvent entry{receiver, event, priority};
-        if (list.empty() || list.back().m_priority >= priority ||
-            list.m_insertionOffset >= static_cast<int>(list.size())) {
-            list.push_back(entry);
-        } else {
-            // Before the first entry of lower priority after the insertion offset, so that
-            // equal priorities keep posting order.
-            const auto from = list.begin() + list.m_insertionOffset;
-            const auto at = std::upper_bound(from, list.end(), priority,
-                                             [](int p, const PostEvent& e) { return p > e.m_priority; });
-            list.insert(at, entry);
-        }
+        lyr_InsertEntry(list, PostEvent{receiver, event, priority});
         event->SetPosted(true);
         ++rd.m_postedEvents;
         data->m_canWait = false;
@@ -453,8 +517,11 @@ void BaseApplication::OnProcessRemovePostedEvents(Object* receiver, int eventTyp
         } unlock{data->m_postEventMutex};
         if (receiver && receiver->lyr_d().m_postedEvents == 0)
             return;
-        gone.reserve(256);
         PostEventList& list = data->m_postEventList;
+        // Room for all that can go at once: growing the vector on the way costs more than the walk.
+        const std::size_t most =
+            receiver ? static_cast<std::size_t>(receiver->lyr_d().m_postedEvents.load()) : list.size();
+        gone.reserve(std::max<std::size_t>(256, most));
         const bool compact = list.m_recursion == 0;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -474,6 +541,120 @@ void BaseApplication::OnProcessRemovePostedEvents(Object* receiver, int eventTyp
     // Outside the lock: a destructor may post or remove events itself.
     for (ProcessEvent* event : gone)
         delete event;
+}
+
+AbsEventDispatcher* BaseApplicationPrivate::CreateEventDispatcher()
+{
+    AbsEventDispatcher* created = new WindowsGuiEventDispatcher(nullptr);
+    AbsEventDispatcher* expected = nullptr;
+    if (!m_eventDispatcher.compare_exchange_strong(expected, created))
+        delete created;
+    return m_eventDispatcher.load();
+}
+
+bool BaseApplicationPrivate::CanQuit()
+{
+    return true;
+}
+
+void BaseApplicationPrivate::MaybeQuit()
+{
+    BaseApplication* application = g_instance.load();
+    if (!application)
+        return;
+    BaseApplicationPrivate& d = application->lyr_d();
+    if (d.m_quitLockCount == 0 && d.m_inExec && g_quitLockEnabled.load() && d.CanQuit())
+        BaseApplication::OnProcessPostEvent(application, new ProcessEvent(ProcessEvent::Quit), 0);
+}
+
+bool BaseApplication::OnEvent(ProcessEvent* event)
+{
+    if (event->GetType() == ProcessEvent::Quit) {
+        OnExit(0);
+        return true;
+    }
+    return Object::OnEvent(event);
+}
+
+bool BaseApplication::NotifyInternal2(Object* receiver, ProcessEvent* event)
+{
+    BaseApplication* application = g_instance.load();
+    if (!application)
+        lyr_Assert("BaseApplication::GetInstance()", __FILE__, __LINE__);
+    ThreadData* data = receiver ? ThreadData::Get(receiver->GetThread()) : ThreadData::Current();
+    if (!data)
+        return application->OnProcessNotify(receiver, event);
+    ++data->m_scopeLevel;
+    struct Lower {
+        ThreadData* data;
+        ~Lower() { --data->m_scopeLevel; }
+    } lower{data};
+    return application->OnProcessNotify(receiver, event);
+}
+
+String BaseApplication::GetApplName()
+{
+    ApplicationData* data = lyr_ApplicationData();
+    if (!data)
+        return String();
+    MutexLocker locker(&data->m_mutex);
+    return data->m_name;
+}
+
+void BaseApplication::SetAppName(const String& name)
+{
+    ApplicationData* data = lyr_ApplicationData();
+    if (!data)
+        return;
+    MutexLocker locker(&data->m_mutex);
+    data->m_nameSet = !name.IsEmpty();
+    // The default name is empty.
+    if (data->m_name != name)
+        data->m_name = name;
+}
+
+String BaseApplication::GetApplVersion()
+{
+    ApplicationData* data = lyr_ApplicationData();
+    if (!data)
+        return String();
+    MutexLocker locker(&data->m_mutex);
+    return data->m_version;
+}
+
+void BaseApplication::SetApplVersion(const String& version)
+{
+    ApplicationData* data = lyr_ApplicationData();
+    if (!data)
+        return;
+    MutexLocker locker(&data->m_mutex);
+    if (data->m_version != version)
+        data->m_version = version;
+}
+
+bool BaseApplication::IsCheckAttribute(AppAttribute attribute)
+{
+    const unsigned bit = 1u << (static_cast<unsigned>(attribute) % 32u);
+    return (g_attributes.load() & bit) != 0;
+}
+
+void BaseApplication::SetAttribute(AppAttribute attribute, bool on)
+{
+    const unsigned bit = 1u << (static_cast<unsigned>(attribute) % 32u);
+    if (on)
+        g_attributes.fetch_or(bit);
+    else
+        g_attributes.fetch_and(~bit);
+}
+
+bool BaseApplication::IsQuitLockEnabled()
+{
+    return g_quitLockEnabled.load();
+}
+
+void BaseApplication::SetQuitLockEnabled(bool enabled)
+{
+    g_quitLockEnabled.store(enabled);
 }
 
 LYR_OBJECT_IMPL(BaseApplication)

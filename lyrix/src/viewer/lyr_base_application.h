@@ -7,6 +7,7 @@
 
 #include "corelib/kernel/lyr_object.h"
 #include "corelib/lyr_export.h"
+#include "corelib/lyr_string.h"
 #include "corelib/thread/lyr_thread.h"
 
 namespace LYR {
@@ -14,6 +15,13 @@ namespace LYR {
 class BaseApplicationPrivate;
 class PostEventList;
 class ProcessEvent;
+
+// Application attributes; bits 0 to 2 ask for an OpenGL implementation.
+enum AppAttribute : int {
+    AA_UseDesktopOpenGL = 0,
+    AA_UseOpenGLES = 1,
+    AA_UseSoftwareOpenGL = 2,
+};
 
 class LYR_API BaseApplication : public Object
 {
@@ -50,6 +58,22 @@ public:
     static void OnExit(int returnCode);
     static void OnQuit();
 
+    // The texts stay empty unless set; they read empty once the process has destroyed them.
+    [[nodiscard]] static String GetApplName();
+    // An empty name stands for the default (empty) name and clears the name-set flag.
+    static void SetAppName(const String& name);
+    [[nodiscard]] static String GetApplVersion();
+    static void SetApplVersion(const String& version);
+
+    // Bit (value mod 32) of the process's attribute set.
+    [[nodiscard]] static bool IsCheckAttribute(AppAttribute attribute);
+    static void SetAttribute(AppAttribute attribute, bool on = true);
+    [[nodiscard]] static bool IsQuitLockEnabled();
+    static void SetQuitLockEnabled(bool enabled);
+
+    // A quit event ends the application's loops with 0.
+    bool OnEvent(ProcessEvent* event) override;
+
     BaseApplicationPrivate& lyr_d();
     const BaseApplicationPrivate& lyr_d() const;
 
@@ -67,6 +91,9 @@ protected:
 
 private:
     friend class BaseApplicationPrivate;
+    friend class WinApplicationPrivate;
+    // Delivers a window-system event with the thread's scope level raised.
+    static bool NotifyInternal2(Object* receiver, ProcessEvent* event);
 };
 
 // The thread object of the application thread: it stands for the running thread that

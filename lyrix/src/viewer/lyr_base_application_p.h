@@ -30,9 +30,23 @@ public:
     // timer id.
     static void RemovePostedTimerEvent(Object* object, int timerId);
 
+    // The application thread's dispatcher, made once while the application is built; this
+    // one is a Windows GUI dispatcher whose parent is nobody.
+    virtual AbsEventDispatcher* CreateEventDispatcher();
+    [[nodiscard]] virtual bool CanQuit();
+    // Posts a quit event to the application when its loop runs and nothing holds it back.
+    static void MaybeQuit();
+
     ThreadData* m_threadData = nullptr;
+    bool m_inExec = false;
+    // Nothing in the library takes a quit lock; the count is kept for hosts that add one.
+    int m_quitLockCount = 0;
     // The application dispatcher (of the application thread, or of no thread).
     static std::atomic<AbsEventDispatcher*> m_eventDispatcher;
+
+    // Closes down and deletes the application's dispatcher, if any, first unhooking it from
+    // the thread data when it is the thread's.
+    void DeleteEventDispatcher();
 };
 
 } // namespace LYR

@@ -12,7 +12,9 @@ class OffRenderingArea;
 class OpenGLContext;
 class PlatformOffscreenSurface;
 class PlatformOpenGLContext;
+class PlatformScreen;
 class PlatformWindow;
+class Screen;
 class Window;
 
 class LYR_API PlatformIntegration
@@ -31,6 +33,17 @@ public:
     virtual AbsEventDispatcher* CreateEventDispatcher() const = 0;
     virtual void Initialize();
     virtual void Destroy();
+
+    // Takes every entry equal to `screen` out of the application's screen list; deletes nothing.
+    static void RemoveScreen(Screen* screen);
+
+protected:
+    // Creates the Screen of a platform screen and lists it, first when `primary`.
+    void ScreenAdded(PlatformScreen* screen, bool primary);
+    // Unlists and deletes the platform screen's Screen, then deletes the platform screen.
+    void DestroyScreen(PlatformScreen* screen);
+    // Not supported: always a failed assertion.
+    [[noreturn]] void SetFirstScreen(PlatformScreen* screen);
 };
 
 // The process's integration (not owned), null while none is installed.

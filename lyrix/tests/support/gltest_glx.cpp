@@ -159,7 +159,8 @@ void GlxPlatformContext::SwapBuffers(LYR::PlatformRenderingArea* surface)
 
 LYR::GLFunctionPointer GlxPlatformContext::RawProcAddress(const char* name) const
 {
-    return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name));
+    // The ARB alias enters GLVND's thread and fork checks a second time before the same look-up.
+    return glXGetProcAddress(reinterpret_cast<const GLubyte*>(name));
 }
 
 } // namespace lyr_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using LYR::RenderingAreaFormat;
@@ -63,6 +66,36 @@ TEST(RenderingAreaFormat, TheDefaultFormatIsSharedAndReplaceable)
     EXPECT_EQ(RenderingAreaFormat::GetDefaultFormat().GetMajorVersion(), 4);
     RenderingAreaFormat::SetDefaultFormat(before);
     EXPECT_EQ(RenderingAreaFormat::GetDefaultFormat(), before);
+}
+
+} // namespace
+
+namespace {
+
+// Copies share records across threads while one thread replaces the default: counts stay exact
+// (ThreadSanitizer and the leak checker watch).
+TEST(RenderingAreaFormat, ThreadsCopyAndChangeFormatsAtOnce)
+{
+    const RenderingAreaFormat shared = RenderingAreaFormat::GetDefaultFormat();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &shared] {
+            for (int i = 0; i < 2000; ++i) {
+                RenderingAreaFormat copy = shared;
+                RenderingAreaFormat fromDefault = RenderingAreaFormat::GetDefaultFormat();
+                copy.SetDepthBufferSize(i % 32); // detaches
+                EXPECT_EQ(copy.GetDepthBufferSize(), i % 32);
+                fromDefault = copy;
+                EXPECT_EQ(fromDefault, copy);
+                if (t == 0 && i % 100 == 0)
+                    RenderingAreaFormat::SetDefaultFormat(copy);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.GetDepthBufferSize(), -1);
+    RenderingAreaFormat::SetDefaultFormat(shared);
 }
 
 } // namespace

@@ -59,11 +59,11 @@ int AbsEventDispatcher::registerTimer(int interval, TimerType type, Object* obje
 void TimerRebindEvent::Apply(Object* object) const
 {
     AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance();
-    std::vector<int>& running = object->lyr_d().m_runningTimers;
+    TimerIdList& running = object->lyr_d().m_runningTimers;
     for (const AbsEventDispatcher::TimerInfo& info : m_timers) {
         if (dispatcher && dispatcher->registerTimer(info.m_timerId, info.m_interval, info.m_timerType, object))
             continue;
-        running.erase(std::remove(running.begin(), running.end(), info.m_timerId), running.end());
+        running.Remove(info.m_timerId);
     }
 }
 

@@ -205,8 +205,10 @@ EventDispatcherWin32Private::~EventDispatcherWin32Private() = default;
 
 bool EventDispatcherWin32Private::IsOwnThread() const
 {
-    Thread* own = ThreadPrivate::threadForId(m_thread);
-    return own && own == Thread::GetCurrentThreadObject();
+    // The calling thread's Thread object carries the dispatcher's thread id; looking the id up in
+    // the thread registry would find that same object, under a lock, on every timer call.
+    const ThreadData* data = ThreadData::Current();
+    return data && data->m_id == m_thread;
 }
 
 void EventDispatcherWin32Private::RegisterTimer(WinTimerInfo* t)
@@ -236,9 +238,17 @@ void EventDispatcherWin32Private::RegisterTimer(WinTimerInfo* t)
         Bugcheck::debugger("EventDispatcherWin32::registerTimer: Failed to create a timer", __FILE__, __LINE__);
 }
 
+EventDispatcherWin32Private::TimerMap::node_type EventDispatcherWin32Private::TakeTimer(TimerMap::iterator it)
+{
+    WinTimerInfo* t = &it->second;
+    (t->m_prev ? t->m_prev->m_next : m_firstTimer) = t->m_next;
+    (t->m_next ? t->m_next->m_prev : m_lastTimer) = t->m_prev;
+    t->m_prev = t->m_next = nullptr;
+    return m_timerDict.extract(it);
+}
+
 void EventDispatcherWin32Private::UnregisterTimer(WinTimerInfo* t)
 {
-    std::unique_ptr<WinTimerInfo> record(t);
     if (t->m_interval == 0) {
         BaseApplicationPrivate::RemovePostedTimerEvent(m_pObject, t->m_timerId);
     } else if (t->m_fastTimer) {
@@ -256,9 +266,9 @@ void EventDispatcherWin32Private::UnregisterTimer(WinTimerInfo* t)
 void EventDispatcherWin32Private::SendTimerEvent(int timerId)
 {
     const auto it = m_timerDict.find(timerId);
-    if (it == m_timerDict.end() || it->second->m_inTimerEvent)
+    if (it == m_timerDict.end() || it->second.m_inTimerEvent)
         return; // gone, or its handler still runs further up: the expiry is dropped
-    WinTimerInfo* t = it->second;
+    WinTimerInfo* t = &it->second;
     t->m_inTimerEvent = true;
     // The handler may unregister the timer and so free the record: look it up again.
     struct Clear {
@@ -268,7 +278,7 @@ void EventDispatcherWin32Private::SendTimerEvent(int timerId)
         {
             const auto again = d.m_timerDict.find(id);
             if (again != d.m_timerDict.end())
-                again->second->m_inTimerEvent = false;
+                again->second.m_inTimerEvent = false;
         }
     } clear{*this, timerId};
     TimerEvent event(timerId);
@@ -295,7 +305,7 @@ EventDispatcherWin32::~EventDispatcherWin32()
     // An owner that skipped closingDown leaves no timer or hook behind to reach a freed
     // dispatcher.
     try {
-        if (!d.m_timerVec.empty())
+        if (!d.m_timerDict.empty())
             closingDown();
     } catch (...) {
     }
@@ -328,7 +338,7 @@ void EventDispatcherWin32::CreateInternalWindow()
     if (!d.m_getMessageHook)
         d.m_getMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &lyr_GetMessageHook, nullptr, GetCurrentThreadId());
     // The timers registered before the window existed.
-    for (WinTimerInfo* t : d.m_timerVec)
+    for (WinTimerInfo* t = d.m_firstTimer; t; t = t->m_next)
         d.RegisterTimer(t);
 }
 
@@ -338,8 +348,8 @@ bool EventDispatcherWin32::OnEvent(ProcessEvent* event)
     if (event->GetType() == ProcessEvent::NullTimer) {
         const int id = static_cast<TimerEvent*>(event)->GetTimerId();
         const auto it = d.m_timerDict.find(id);
-        if (it != d.m_timerDict.end() && !it->second->m_inTimerEvent) {
-            WinTimerInfo* t = it->second;
+        if (it != d.m_timerDict.end() && !it->second.m_inTimerEvent) {
+            WinTimerInfo* t = &it->second;
             t->m_inTimerEvent = true;
             struct Repost {
                 EventDispatcherWin32Private& d;
@@ -349,7 +359,7 @@ bool EventDispatcherWin32::OnEvent(ProcessEvent* event)
                     const auto again = d.m_timerDict.find(id);
                     if (again == d.m_timerDict.end())
                         return;
-                    again->second->m_inTimerEvent = false;
+                    again->second.m_inTimerEvent = false;
                     BaseApplication::OnProcessPostEvent(d.m_pObject, new NullTimerEvent(id), 0);
                 }
             } repost{d, id};
@@ -487,18 +497,21 @@ bool EventDispatcherWin32::registerTimer(int timerId, int interval, TimerType ty
     }
     if (d.m_closingDown)
         return false;
-    auto record = std::make_unique<WinTimerInfo>(WinTimerInfo{this, timerId, interval, type, object});
-    WinTimerInfo* t = record.get();
-    d.m_timerVec.push_back(t);
-    d.m_timerDict[timerId] = t;
-    record.release();
+    const auto [it, added] =
+        d.m_timerDict.try_emplace(timerId, WinTimerInfo{this, timerId, interval, type, object});
+    if (!added) {
+        Bugcheck::debugger("EventDispatcherWin32::registerTimer: invalid arguments", __FILE__, __LINE__);
+        return false;
+    }
+    WinTimerInfo* t = &it->second;
+    t->m_prev = d.m_lastTimer;
+    (d.m_lastTimer ? d.m_lastTimer->m_next : d.m_firstTimer) = t;
+    d.m_lastTimer = t;
     if (d.m_internalHwnd.load()) {
         try {
             d.RegisterTimer(t);
         } catch (...) {
-            d.m_timerDict.erase(timerId);
-            d.m_timerVec.pop_back();
-            delete t;
+            (void)d.TakeTimer(it);
             throw;
         }
     }
@@ -518,12 +531,10 @@ bool EventDispatcherWin32::unregisterTimer(int timerId)
         return false;
     }
     const auto it = d.m_timerDict.find(timerId);
-    if (d.m_timerVec.empty() || it == d.m_timerDict.end())
+    if (it == d.m_timerDict.end())
         return false;
-    WinTimerInfo* t = it->second;
-    d.m_timerDict.erase(it);
-    d.m_timerVec.erase(std::find(d.m_timerVec.begin(), d.m_timerVec.end(), t));
-    d.UnregisterTimer(t);
+    auto record = d.TakeTimer(it);
+    d.UnregisterTimer(&record.mapped());
     return true;
 }
 
@@ -539,21 +550,16 @@ bool EventDispatcherWin32::unregisterTimers(Object* object)
                            __FILE__, __LINE__);
         return false;
     }
-    if (d.m_timerVec.empty())
+    if (d.m_timerDict.empty())
         return false;
-    std::vector<WinTimerInfo*> gone;
-    auto kept = d.m_timerVec.begin();
-    for (WinTimerInfo* t : d.m_timerVec) {
+    for (WinTimerInfo* t = d.m_firstTimer; t;) {
+        WinTimerInfo* next = t->m_next;
         if (t->m_obj == object) {
-            d.m_timerDict.erase(t->m_timerId);
-            gone.push_back(t);
-        } else {
-            *kept++ = t;
+            auto record = d.TakeTimer(d.m_timerDict.find(t->m_timerId));
+            d.UnregisterTimer(&record.mapped());
         }
+        t = next;
     }
-    d.m_timerVec.erase(kept, d.m_timerVec.end());
-    for (WinTimerInfo* t : gone)
-        d.UnregisterTimer(t);
     return true;
 }
 
@@ -564,7 +570,7 @@ std::vector<AbsEventDispatcher::TimerInfo> EventDispatcherWin32::registeredTimer
         Bugcheck::debugger("EventDispatcherWin32:registeredTimers: invalid argument", __FILE__, __LINE__);
         return list;
     }
-    for (const WinTimerInfo* t : lyr_d().m_timerVec) {
+    for (const WinTimerInfo* t = lyr_d().m_firstTimer; t; t = t->m_next) {
         if (t->m_obj == object)
             list.push_back(TimerInfo{t->m_timerId, t->m_interval, t->m_timerType});
     }
@@ -595,13 +601,11 @@ void EventDispatcherWin32::startingUp() {}
 void EventDispatcherWin32::closingDown()
 {
     EventDispatcherWin32Private& d = lyr_d();
-    std::vector<WinTimerInfo*> records;
-    records.swap(d.m_timerVec);
-    d.m_timerDict.clear();
     d.m_closingDown = true;
-    for (WinTimerInfo* t : records) {
+    while (d.m_firstTimer) {
+        auto record = d.TakeTimer(d.m_timerDict.find(d.m_firstTimer->m_timerId));
         try {
-            d.UnregisterTimer(t);
+            d.UnregisterTimer(&record.mapped());
         } catch (...) {
             // The record is freed; the next ones are released all the same.
         }

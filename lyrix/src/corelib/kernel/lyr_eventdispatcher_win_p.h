@@ -24,6 +24,9 @@ struct WinTimerInfo {
     bool m_inTimerEvent = false;
     HANDLE m_fastTimer = nullptr; // a timer-queue timer, with its own queue
     HANDLE m_timerQueue = nullptr;
+    // Neighbours in registration order.
+    WinTimerInfo* m_prev = nullptr;
+    WinTimerInfo* m_next = nullptr;
 };
 
 namespace detail {
@@ -43,9 +46,15 @@ public:
     EventDispatcherWin32Private();
     ~EventDispatcherWin32Private() override;
 
+    // Records by id; a record keeps its address until its node is erased or, once extracted,
+    // destroyed. They are linked in registration order from m_firstTimer.
+    using TimerMap = std::unordered_map<int, WinTimerInfo>;
+
     // Hands a record to Windows (or posts its zero-timer event); the window must exist.
     void RegisterTimer(WinTimerInfo* t);
-    // Stops a record that was taken out of the list and the map, and frees it.
+    // Takes the record out of the map and the order; the node frees it when it goes.
+    [[nodiscard]] TimerMap::node_type TakeTimer(TimerMap::iterator it);
+    // Stops a record that was taken out (TakeTimer); the caller frees it after.
     void UnregisterTimer(WinTimerInfo* t);
     // Delivers one expiry of a timer unless its handler is still running.
     void SendTimerEvent(int timerId);
@@ -61,8 +70,10 @@ public:
     // only raise the serial number, which that message's delivery reads.
     std::atomic<bool> m_wakeUpPosted{false};
     UINT_PTR m_sendPostedEventsWindowsTimerId = 0;
-    std::vector<WinTimerInfo*> m_timerVec;
-    std::unordered_map<int, WinTimerInfo*> m_timerDict;
+    // One allocation per timer (its map node); registering and unregistering cost O(1).
+    TimerMap m_timerDict;
+    WinTimerInfo* m_firstTimer = nullptr;
+    WinTimerInfo* m_lastTimer = nullptr;
     std::vector<Object*> m_winEventNotifierList;
     std::deque<MSG> m_queuedUserInputEvents;
 };

@@ -515,14 +515,7 @@ void Object::KillTimer(int id)
     }
     if (AbsEventDispatcher* dispatcher = AbsEventDispatcher::instance(thread))
         dispatcher->unregisterTimer(id);
-    // Ids are unique and their order does not matter: timers are mostly killed oldest first, so
-    // the search ends early and the removal moves one entry.
-    std::vector<int>& running = d.m_runningTimers;
-    const auto it = std::find(running.begin(), running.end(), id);
-    if (it != running.end()) {
-        *it = running.back();
-        running.pop_back();
-    }
+    d.m_runningTimers.Remove(id);
 }
 
 // ---------------------------------------------------------------------------------------

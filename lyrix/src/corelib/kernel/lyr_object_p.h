@@ -8,12 +8,50 @@
 #include "corelib/lyr_string.h"
 #include "corelib/thread/lyr_mutex.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 namespace LYR {
 
 class ThreadData;
+
+// The ids of an object's running timers, oldest first. Timers are mostly killed oldest first:
+// removing the oldest moves a start offset instead of the other entries.
+class TimerIdList
+{
+public:
+    [[nodiscard]] bool empty() const { return m_head == m_ids.size(); }
+    void clear()
+    {
+        m_ids.clear();
+        m_head = 0;
+    }
+    void push_back(int id) { m_ids.push_back(id); }
+    // False when id is not in the list.
+    bool Remove(int id)
+    {
+        const auto first = m_ids.begin() + static_cast<std::ptrdiff_t>(m_head);
+        const auto it = std::find(first, m_ids.end(), id);
+        if (it == m_ids.end())
+            return false;
+        if (it != first) {
+            *it = m_ids.back();
+            m_ids.pop_back();
+        } else if (++m_head == m_ids.size()) {
+            clear();
+        } else if (m_head * 2 > m_ids.size()) {
+            m_ids.erase(m_ids.begin(), m_ids.begin() + static_cast<std::ptrdiff_t>(m_head));
+            m_head = 0;
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> m_ids;
+    std::size_t m_head = 0;
+};
 
 class LYR_API ObjectPrivate
 {
@@ -52,7 +90,7 @@ public:
     unsigned m_state = kSendChildEvents | kReceiveChildEvents;
     std::atomic<bool> m_bBlockSignals{false};
     std::vector<Object*> m_eventListeners; // may hold null entries left by destroyed listeners
-    std::vector<int> m_runningTimers;
+    TimerIdList m_runningTimers;
     std::vector<Object*> m_listenedObjects; // the objects whose listener lists hold this one
 };
 

@@ -8,7 +8,8 @@
 namespace LYR {
 
 // The owner is tracked explicitly: relocking a std::mutex on its own thread
-// is undefined, and we need a busy error there instead.
+// is undefined, and we need a busy error there instead. Its accesses are relaxed: a thread only
+// asks whether it is the owner itself, and it always sees its own last store.
 class MutexPrivate
 {
 public:
@@ -32,14 +33,14 @@ void Mutex::Lock()
 {
     MutexPrivate* d = m_d.get();
     const std::thread::id self = std::this_thread::get_id();
-    if (d->m_owner.load() == self) {
+    if (d->m_owner.load(std::memory_order_relaxed) == self) {
         if (!d->m_recursive)
             throw std::system_error(std::make_error_code(std::errc::device_or_resource_busy));
         ++d->m_depth;
         return;
     }
     d->m_lock.lock();
-    d->m_owner.store(self);
+    d->m_owner.store(self, std::memory_order_relaxed);
     d->m_depth = 1;
 }
 
@@ -47,7 +48,7 @@ bool Mutex::TryLock()
 {
     MutexPrivate* d = m_d.get();
     const std::thread::id self = std::this_thread::get_id();
-    if (d->m_owner.load() == self) {
+    if (d->m_owner.load(std::memory_order_relaxed) == self) {
         if (!d->m_recursive)
             return false;
         ++d->m_depth;
@@ -55,7 +56,7 @@ bool Mutex::TryLock()
     }
     if (!d->m_lock.try_lock())
         return false;
-    d->m_owner.store(self);
+    d->m_owner.store(self, std::memory_order_relaxed);
     d->m_depth = 1;
     return true;
 }
@@ -63,11 +64,11 @@ bool Mutex::TryLock()
 void Mutex::Unlock()
 {
     MutexPrivate* d = m_d.get();
-    if (d->m_owner.load() != std::this_thread::get_id())
+    if (d->m_owner.load(std::memory_order_relaxed) != std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
     if (--d->m_depth > 0)
         return;
-    d->m_owner.store(std::thread::id());
+    d->m_owner.store(std::thread::id(), std::memory_order_relaxed);
     d->m_lock.unlock();
 }
 

@@ -163,6 +163,9 @@ Thread* ThreadPrivate::threadForId(int id)
     ThreadRegistry* registry = lyr_Registry();
     if (!registry)
         return nullptr;
+    // Objects of the calling thread ask most often (every timer start and kill): no lock for them.
+    if (t_currentThread && t_currentThread->lyr_d().m_data.m_id == id)
+        return t_currentThread;
     registry->m_lock.lockForRead();
     const auto it = registry->m_threads.find(id);
     Thread* thread = it == registry->m_threads.end() ? nullptr : it->second;

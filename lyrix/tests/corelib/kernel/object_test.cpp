@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -621,6 +622,33 @@ TEST_F(ObjectTest, BlockingCallIsReleasedWhenItsReceiverDiesUndelivered)
                     .Invoke(receiver, LYR::BlockingQueuedConnection, 1));
     deleted.get();
     EXPECT_EQ(callsBeforeDeletion, 0);
+}
+
+// The running-timer list against a plain model, killed oldest first, newest first and at random.
+TEST(TimerIdListTest, RemovesInAnyOrder)
+{
+    for (int order = 0; order < 3; ++order) {
+        LYR::TimerIdList list;
+        std::vector<int> model;
+        std::mt19937 random(7);
+        int next = 1;
+        for (int step = 0; step < 4000; ++step) {
+            if (model.empty() || random() % 3 == 0) {
+                list.push_back(next);
+                model.push_back(next++);
+                continue;
+            }
+            std::size_t at = order == 0 ? 0 : order == 1 ? model.size() - 1 : random() % model.size();
+            ASSERT_TRUE(list.Remove(model[at])) << "order " << order << " step " << step;
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            ASSERT_FALSE(list.Remove(next + 100));
+            ASSERT_EQ(list.empty(), model.empty());
+        }
+        for (int id : model)
+            EXPECT_TRUE(list.Remove(id));
+        EXPECT_TRUE(list.empty());
+        EXPECT_FALSE(list.Remove(1));
+    }
 }
 
 } // namespace

@@ -12,14 +12,18 @@
 using namespace LYR;
 using LYR::test::AssertionText;
 using LYR::test::Eventually;
-using LYR::test::UnwokenWaiters;
 
 namespace {
 
-// True once a thread sleeps in acquire.
+[[nodiscard]] int BlockedAcquirers(const Semaphore& s)
+{
+    return SemaphorePrivate::Waiters(s.lyr_d()->m_state.load());
+}
+
+// True once n threads are blocked in acquire.
 bool HasBlockedAcquirer(const Semaphore& s, int n = 1)
 {
-    return Eventually([&] { return UnwokenWaiters(s.lyr_d()->m_cond) == n; });
+    return Eventually([&] { return BlockedAcquirers(s) == n; });
 }
 
 } // namespace
@@ -71,6 +75,49 @@ TEST(SemaphoreTest, LargeRequestDoesNotBlockSmallerOnes)
     big.join();
     EXPECT_EQ(done, 6);
     EXPECT_EQ(s.Available(), 0);
+}
+
+// A blocking hand-off deletes its semaphore as soon as acquire returns, while the releasing thread
+// may still be inside release: nothing of the semaphore may be touched after the count that lets
+// the acquirer go. TSan reports any such access in the first row on every round; ASan catches the
+// ones that land after the delete.
+TEST(SemaphoreTest, DestroyedAsSoonAsAcquireReturns)
+{
+    enum class Acquirer { TakesTheCountAsItShows, AsleepFirst, RacesTheRelease };
+    struct Row {
+        const char* name;
+        Acquirer acquirer;
+    };
+    const Row rows[] = {
+        {"acquirer takes the count as it shows", Acquirer::TakesTheCountAsItShows},
+        {"acquirer asleep first", Acquirer::AsleepFirst},
+        {"acquirer races the release", Acquirer::RacesTheRelease},
+    };
+    constexpr int kRounds = 3000;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<Semaphore*> handed{nullptr};
+        std::thread releaser([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                Semaphore* s = nullptr;
+                while (!(s = handed.exchange(nullptr)))
+                    std::this_thread::yield();
+                // The acquirer cannot leave before this release, so s is still there to look at.
+                while (row.acquirer == Acquirer::AsleepFirst && BlockedAcquirers(*s) == 0)
+                    std::this_thread::yield();
+                s->release();
+            }
+        });
+        for (int i = 0; i < kRounds; ++i) {
+            auto* s = new Semaphore(0);
+            handed.store(s);
+            while (row.acquirer == Acquirer::TakesTheCountAsItShows && s->Available() == 0)
+                std::this_thread::yield();
+            s->acquire();
+            delete s;
+        }
+        releaser.join();
+    }
 }
 
 TEST(SemaphoreTest, NegativeCountsAssertAndChangeNothing)

@@ -3,7 +3,6 @@
 #include "corelib/thread/lyr_waitcondition_p.h"
 
 #include "lock_test_util.h"
-
 #include "thread_test_util.h"
 
 #include <gtest/gtest.h>
@@ -69,12 +68,14 @@ TEST(WaitConditionTest, QueueRanksByPriorityThenArrival)
     EXPECT_EQ(order, expected);
 
     // Notify skips entries already woken; a dequeued entry is reused clean.
-    EXPECT_TRUE(d.SignalFirstUnwoken());
-    EXPECT_TRUE(d.SignalFirstUnwoken());
+    WakeList wake; // nobody sleeps on these entries
+    EXPECT_TRUE(d.SignalFirstUnwoken(&wake));
+    EXPECT_TRUE(d.SignalFirstUnwoken(&wake));
     EXPECT_TRUE(entries[5]->m_woken && entries[1]->m_woken && !entries[3]->m_woken);
     d.Dequeue(entries[5]);
     EXPECT_EQ(d.Enqueue(1), entries[5]);
-    EXPECT_FALSE(entries[5]->m_woken || entries[5]->m_signalled);
+    EXPECT_FALSE(entries[5]->m_woken);
+    EXPECT_EQ(entries[5]->m_state.load(), WaitEntry::kWaiting);
 }
 
 TEST(WaitConditionTest, NotifyAllWakesEveryWaiter)

@@ -7,7 +7,8 @@
 
 extern "C" {
 // The calling thread's queue descriptor (created on first use, closed when the thread ends).
-// Readable whenever a sent or posted message, input, a quit request or a due timer waits.
+// Readable whenever a sent or posted message, input, a quit request or a due timer waits. It may
+// also wake once with nothing to hand out (a timer killed since was due then); the pump sets it right.
 // Never read from it or close it; -1 when the descriptors could not be created.
 int WINAPI w32QueueDescriptor();
 

@@ -109,6 +109,20 @@ struct POINT {
     LONG y;
 };
 
+// Rectangles of monitors and windows: right and bottom are exclusive.
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
+// Device contexts and monitors.
+W32_DECLARE_HANDLE(HDC);
+W32_DECLARE_HANDLE(HMONITOR);
+
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
 #define MAKELONG(a, b)                                                                                             \

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <exception>
+
 namespace w32 {
 
 QtQueuePump::QtQueuePump(QObject* parent) : QObject(parent)
@@ -23,8 +25,18 @@ QtQueuePump::~QtQueuePump() = default;
 
 void QtQueuePump::Pump()
 {
+    // A handler's exception must not unwind through Qt's loop: report it and go on; what is
+    // left in the queue keeps the descriptor readable, so the next pump delivers it.
     int code = 0;
-    if (!w32PumpQueue(&code))
+    bool quit = false;
+    try {
+        quit = !w32PumpQueue(&code);
+    } catch (const std::exception& e) {
+        qWarning("w32qt: a handler pumped from Qt's loop threw: %s", e.what());
+    } catch (...) {
+        qWarning("w32qt: a handler pumped from Qt's loop threw an exception");
+    }
+    if (quit)
         QCoreApplication::exit(code);
 }
 

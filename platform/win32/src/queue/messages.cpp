@@ -99,18 +99,16 @@ bool retrieve(ThreadQueue& queue, DWORD threadId, MSG* out, HWND filter, UINT mi
                 queue.quitPosted = false;
         }
         if (!found && matchesRange(WM_TIMER, min, max)) {
-            for (WindowTimer& timer : queue.timers) {
-                if (!timer.ready || !matchesWindow(timer.hwnd, filter) || (limit && timer.due > limit->timers))
-                    continue;
-                msg = MSG{timer.hwnd,  WM_TIMER,   timer.id, reinterpret_cast<LPARAM>(timer.proc),
+            WindowTimer* timer = queue.timers.firstReady([&](const WindowTimer& t) {
+                return matchesWindow(t.hwnd, filter) && !(limit && t.due > limit->timers);
+            });
+            if (timer) {
+                msg = MSG{timer->hwnd, WM_TIMER,   timer->id, reinterpret_cast<LPARAM>(timer->proc),
                           tickCount(), POINT{0, 0}};
                 found = true;
-                if (remove) {
-                    // The next period counts from the moment this one is handed out.
-                    timer.ready = false;
-                    timer.due = now + std::chrono::milliseconds(timer.interval);
-                }
-                break;
+                // The next period counts from the moment this one is handed out.
+                if (remove)
+                    queue.timers.restart(timer, now + std::chrono::milliseconds(timer->interval));
             }
         }
         queue.updateSignals();
@@ -333,10 +331,9 @@ extern "C" LRESULT WINAPI DispatchMessageW(const MSG* lpMsg)
         TIMERPROC proc = nullptr;
         if (auto queue = currentQueue()) {
             std::lock_guard<std::mutex> lock(queue->mutex);
-            for (const WindowTimer& timer : queue->timers)
-                if (timer.hwnd == lpMsg->hwnd && timer.id == lpMsg->wParam &&
-                    reinterpret_cast<LPARAM>(timer.proc) == lpMsg->lParam)
-                    proc = timer.proc;
+            const WindowTimer* timer = queue->timers.find(lpMsg->hwnd, lpMsg->wParam);
+            if (timer && reinterpret_cast<LPARAM>(timer->proc) == lpMsg->lParam)
+                proc = timer->proc;
         }
         if (proc) {
             proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, tickCount());

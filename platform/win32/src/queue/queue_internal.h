@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -45,6 +47,68 @@ struct WindowTimer {
     Clock::time_point due;
     bool ready; // expired and waiting to be handed out as WM_TIMER
     TIMERPROC proc;
+    std::uint64_t order; // when it was first set: ready timers are handed out in this order
+    std::size_t slot;    // its place in the due heap while not ready
+};
+
+// A queue's window timers, found by (window, id) and kept in due order, so that setting, killing
+// and finding the next expiry cost O(log n) however many timers a thread has. Setting a new timer
+// allocates its table node only; the due order lives in a heap inside one vector.
+class TimerTable
+{
+public:
+    // Sets a new timer or restarts an existing one (which keeps its place in the order).
+    void set(HWND hwnd, UINT_PTR id, UINT interval, Clock::time_point due, TIMERPROC proc);
+    // False when there is no such timer.
+    bool kill(HWND hwnd, UINT_PTR id);
+    void killWindow(HWND hwnd);
+    void clear();
+    [[nodiscard]] const WindowTimer* find(HWND hwnd, UINT_PTR id) const;
+
+    // Marks every timer due at or before `now` as ready; true when one became ready.
+    bool refresh(Clock::time_point now);
+    [[nodiscard]] bool anyReady() const { return !m_ready.empty(); }
+    // The earliest due time of the timers that are not ready; false when there is none.
+    [[nodiscard]] bool nextDue(Clock::time_point* due) const;
+    // The first ready timer, in the order set, that `accept` takes; null when there is none.
+    template <typename Accept>
+    [[nodiscard]] WindowTimer* firstReady(Accept accept)
+    {
+        for (const auto& entry : m_ready) {
+            if (accept(static_cast<const WindowTimer&>(*entry.second)))
+                return entry.second;
+        }
+        return nullptr;
+    }
+    // Starts the next period of a ready timer, due at `due`.
+    void restart(WindowTimer* timer, Clock::time_point due);
+
+private:
+    struct Key {
+        HWND hwnd;
+        UINT_PTR id;
+        bool operator==(const Key& other) const { return hwnd == other.hwnd && id == other.id; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return std::hash<std::uintptr_t>()(reinterpret_cast<std::uintptr_t>(key.hwnd) * 31u + key.id);
+        }
+    };
+    // Room for one more timer in the due heap, so that a timer taken out can go back without fail.
+    void makeRoom();
+    // Out of the due heap or the ready list, whichever holds it.
+    void unschedule(WindowTimer& timer);
+    void pushDue(WindowTimer& timer);
+    void eraseDue(std::size_t slot);
+    void siftUp(std::size_t slot);
+    void siftDown(std::size_t slot);
+    void place(std::size_t slot, WindowTimer* timer);
+
+    std::unordered_map<Key, WindowTimer, KeyHash> m_timers; // nodes stay put: the heap points into them
+    std::vector<WindowTimer*> m_due;                        // min-heap of the waiting timers by (due, order)
+    std::map<std::uint64_t, WindowTimer*> m_ready;          // by order
+    std::uint64_t m_nextOrder = 0;
 };
 
 // One per thread that uses the queue calls. Everything below `mutex` is guarded by it, except the
@@ -71,7 +135,7 @@ struct ThreadQueue {
     std::deque<QueuedMessage> input;
     bool quitPosted = false;
     int quitCode = 0;
-    std::vector<WindowTimer> timers;
+    TimerTable timers;
     DWORD changedBits = 0;
     std::uint64_t nextSerial = 1;
     bool closed = false;
@@ -79,6 +143,7 @@ struct ThreadQueue {
     // The following run with `mutex` held.
     [[nodiscard]] DWORD currentBits() const;
     void refreshTimers(Clock::time_point now);
+    // Brings readyFd and timerFd in line with the queue; timerFd may expire early (see there).
     void updateSignals();
     void wake();
 

@@ -179,35 +179,22 @@ DWORD ThreadQueue::currentBits() const
         bits |= QS_SENDMESSAGE;
     if (!posted.empty() || quitPosted)
         bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    for (const WindowTimer& timer : timers)
-        if (timer.ready)
-            bits |= QS_TIMER;
+    if (timers.anyReady())
+        bits |= QS_TIMER;
     return bits;
 }
 
 void ThreadQueue::refreshTimers(Clock::time_point now)
 {
-    for (WindowTimer& timer : timers) {
-        if (!timer.ready && timer.due <= now) {
-            timer.ready = true;
-            changedBits |= QS_TIMER;
-        }
-    }
+    if (timers.refresh(now))
+        changedBits |= QS_TIMER;
 }
 
 void ThreadQueue::updateSignals()
 {
-    bool pending = !sent.empty() || !posted.empty() || !input.empty() || quitPosted;
-    bool armed = false;
+    const bool pending = !sent.empty() || !posted.empty() || !input.empty() || quitPosted || timers.anyReady();
     Clock::time_point next{};
-    for (const WindowTimer& timer : timers) {
-        if (timer.ready) {
-            pending = true;
-        } else if (!armed || timer.due < next) {
-            next = timer.due;
-            armed = true;
-        }
-    }
+    const bool armed = timers.nextDue(&next);
     if (pending != m_readySignalled) {
         if (pending)
             signalFd(readyFd);
@@ -215,8 +202,13 @@ void ThreadQueue::updateSignals()
             drainFd(readyFd);
         m_readySignalled = pending;
     }
-    if (armed != m_armed || (armed && next != m_armedAt)) {
-        drainFd(timerFd);
+    // Re-armed when the wake has to come sooner, when it has come (the descriptor is readable and
+    // must be drained) or when no timer is left; a later expiry than the one set (the earliest
+    // timer was killed or handed out) only costs an early wake that comes back here.
+    const bool expired = m_armed && m_armedAt <= Clock::now();
+    if ((armed && (!m_armed || next < m_armedAt)) || expired || (m_armed && !armed)) {
+        if (expired || !armed)
+            drainFd(timerFd);
         itimerspec due{};
         if (armed) {
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
@@ -276,9 +268,7 @@ void discardWindowMessages(DWORD threadId, HWND hwnd)
     auto forWindow = [hwnd](const QueuedMessage& m) { return m.msg.hwnd == hwnd; };
     queue->posted.erase(std::remove_if(queue->posted.begin(), queue->posted.end(), forWindow), queue->posted.end());
     queue->input.erase(std::remove_if(queue->input.begin(), queue->input.end(), forWindow), queue->input.end());
-    queue->timers.erase(std::remove_if(queue->timers.begin(), queue->timers.end(),
-                                       [hwnd](const WindowTimer& t) { return t.hwnd == hwnd; }),
-                        queue->timers.end());
+    queue->timers.killWindow(hwnd);
     queue->updateSignals();
 }
 

@@ -32,19 +32,10 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, 
     const UINT interval = std::clamp(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     const Clock::time_point due = Clock::now() + std::chrono::milliseconds(interval);
     std::lock_guard<std::mutex> lock(queue->mutex);
-    auto it = std::find_if(queue->timers.begin(), queue->timers.end(),
-                           [&](const WindowTimer& t) { return t.hwnd == hWnd && t.id == nIDEvent; });
-    if (it != queue->timers.end()) {
-        // Setting an existing timer again restarts it with the new interval.
-        it->interval = interval;
-        it->due = due;
-        it->ready = false;
-        it->proc = lpTimerFunc;
-    } else {
-        queue->timers.push_back(WindowTimer{hWnd, nIDEvent, interval, due, false, lpTimerFunc});
-    }
+    // Setting an existing timer again restarts it with the new interval. The caller owns the queue,
+    // so nobody sleeps on it: a sooner expiry only moves the timer descriptor.
+    queue->timers.set(hWnd, nIDEvent, interval, due, lpTimerFunc);
     queue->updateSignals();
-    queue->wake();
     return nIDEvent != 0 ? nIDEvent : 1;
 }
 
@@ -59,13 +50,181 @@ extern "C" BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(queue->mutex);
-    auto it = std::find_if(queue->timers.begin(), queue->timers.end(),
-                           [&](const WindowTimer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
-    if (it == queue->timers.end()) {
+    if (!queue->timers.kill(hWnd, uIDEvent)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    queue->timers.erase(it);
     queue->updateSignals();
     return TRUE;
 }
+
+namespace w32::detail {
+
+namespace {
+
+bool dueBefore(const WindowTimer& a, const WindowTimer& b)
+{
+    return a.due < b.due || (a.due == b.due && a.order < b.order);
+}
+
+} // namespace
+
+void TimerTable::set(HWND hwnd, UINT_PTR id, UINT interval, Clock::time_point due, TIMERPROC proc)
+{
+    const auto [it, added] = m_timers.try_emplace(Key{hwnd, id});
+    WindowTimer& timer = it->second;
+    if (added) {
+        timer = WindowTimer{hwnd, id, interval, due, false, proc, m_nextOrder++, 0};
+        try {
+            pushDue(timer);
+        } catch (...) {
+            m_timers.erase(it);
+            throw;
+        }
+        return;
+    }
+    makeRoom();
+    unschedule(timer);
+    timer.interval = interval;
+    timer.due = due;
+    timer.proc = proc;
+    pushDue(timer);
+}
+
+void TimerTable::makeRoom()
+{
+    if (m_due.size() == m_due.capacity())
+        m_due.reserve(2 * m_due.size() + 1);
+}
+
+void TimerTable::unschedule(WindowTimer& timer)
+{
+    if (timer.ready) {
+        m_ready.erase(timer.order);
+        timer.ready = false;
+    } else {
+        eraseDue(timer.slot);
+    }
+}
+
+bool TimerTable::kill(HWND hwnd, UINT_PTR id)
+{
+    const auto it = m_timers.find(Key{hwnd, id});
+    if (it == m_timers.end())
+        return false;
+    unschedule(it->second);
+    m_timers.erase(it);
+    return true;
+}
+
+void TimerTable::killWindow(HWND hwnd)
+{
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+        if (it->second.hwnd == hwnd) {
+            unschedule(it->second);
+            it = m_timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TimerTable::clear()
+{
+    m_due.clear();
+    m_ready.clear();
+    m_timers.clear();
+}
+
+const WindowTimer* TimerTable::find(HWND hwnd, UINT_PTR id) const
+{
+    const auto it = m_timers.find(Key{hwnd, id});
+    return it == m_timers.end() ? nullptr : &it->second;
+}
+
+bool TimerTable::refresh(Clock::time_point now)
+{
+    bool any = false;
+    while (!m_due.empty() && m_due.front()->due <= now) {
+        WindowTimer* timer = m_due.front();
+        // Into the ready list first: if that fails the timer is still waiting and stays consistent.
+        m_ready.emplace(timer->order, timer);
+        eraseDue(0);
+        timer->ready = true;
+        any = true;
+    }
+    return any;
+}
+
+bool TimerTable::nextDue(Clock::time_point* due) const
+{
+    if (m_due.empty())
+        return false;
+    *due = m_due.front()->due;
+    return true;
+}
+
+void TimerTable::restart(WindowTimer* timer, Clock::time_point due)
+{
+    makeRoom();
+    unschedule(*timer);
+    timer->due = due;
+    pushDue(*timer);
+}
+
+void TimerTable::place(std::size_t slot, WindowTimer* timer)
+{
+    m_due[slot] = timer;
+    timer->slot = slot;
+}
+
+void TimerTable::pushDue(WindowTimer& timer)
+{
+    m_due.push_back(&timer);
+    timer.slot = m_due.size() - 1;
+    siftUp(timer.slot);
+}
+
+void TimerTable::eraseDue(std::size_t slot)
+{
+    WindowTimer* last = m_due.back();
+    m_due.pop_back();
+    if (slot == m_due.size())
+        return;
+    place(slot, last);
+    siftUp(slot);
+    siftDown(last->slot);
+}
+
+void TimerTable::siftUp(std::size_t slot)
+{
+    WindowTimer* timer = m_due[slot];
+    while (slot > 0) {
+        const std::size_t parent = (slot - 1) / 2;
+        if (!dueBefore(*timer, *m_due[parent]))
+            break;
+        place(slot, m_due[parent]);
+        slot = parent;
+    }
+    place(slot, timer);
+}
+
+void TimerTable::siftDown(std::size_t slot)
+{
+    WindowTimer* timer = m_due[slot];
+    const std::size_t count = m_due.size();
+    for (;;) {
+        std::size_t child = 2 * slot + 1;
+        if (child >= count)
+            break;
+        if (child + 1 < count && dueBefore(*m_due[child + 1], *m_due[child]))
+            ++child;
+        if (!dueBefore(*m_due[child], *timer))
+            break;
+        place(slot, m_due[child]);
+        slot = child;
+    }
+    place(slot, timer);
+}
+
+} // namespace w32::detail

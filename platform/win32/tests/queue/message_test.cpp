@@ -2,6 +2,7 @@
 #include "window_recorder.h"
 
 #include "queue/queue.h"
+#include "queue/queue_internal.h"
 #include "window/headless/headless.h"
 
 #include <w32/error.h>
@@ -12,8 +13,15 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <random>
 #include <thread>
+#include <vector>
 
 using w32test::Recorder;
 
@@ -27,10 +35,42 @@ bool readable(int fd, int timeoutMs)
     return ::poll(&p, 1, timeoutMs) == 1 && (p.revents & POLLIN);
 }
 
-// Waits (bounded) until a timer of the calling thread's queue is due.
+// Waits (bounded) until a timer of the calling thread's queue is due. The descriptor may also wake
+// for a timer that was killed since, so the queue itself is asked.
 void waitForTimer(int timeoutMs = 2000)
 {
-    ASSERT_TRUE(readable(w32QueueDescriptor(), timeoutMs));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!(HIWORD(GetQueueStatus(QS_TIMER)) & QS_TIMER)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        ASSERT_GT(left.count(), 0) << "no timer came due";
+        readable(w32QueueDescriptor(), static_cast<int>(left.count()));
+    }
+}
+
+struct TimerMessage {
+    HWND hwnd;
+    UINT_PTR id;
+    bool operator==(const TimerMessage& other) const { return hwnd == other.hwnd && id == other.id; }
+};
+
+void PrintTo(const TimerMessage& t, std::ostream* os)
+{
+    *os << "{hwnd " << t.hwnd << ", id " << t.id << "}";
+}
+
+// Takes the WM_TIMER messages that are due off the queue and lists each timer once, in the order
+// they are handed out: on a slow run a short timer may come round again before the loop ends.
+std::vector<TimerMessage> takeTimers()
+{
+    std::vector<TimerMessage> taken;
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        const TimerMessage timer{msg.hwnd, msg.wParam};
+        if (std::find(taken.begin(), taken.end(), timer) == taken.end())
+            taken.push_back(timer);
+    }
+    return taken;
 }
 
 class QueueTest : public ::testing::Test
@@ -115,6 +155,182 @@ TEST_F(QueueTest, WmTimerOnlyWhenNothingIsPosted)
     EXPECT_EQ(msg.message, UINT(WM_TIMER));
     ASSERT_TRUE(KillTimer(a, 5));
     EXPECT_FALSE(KillTimer(a, 5));
+}
+
+// Timers are keyed by (window, id); setting one again restarts it in place; due timers come out in
+// the order they were first set.
+TEST_F(QueueTest, TimersAreKeyedByWindowAndIdAndComeInTheOrderFirstSet)
+{
+    // Periods long enough that none comes round again while the three are taken.
+    ASSERT_TRUE(SetTimer(a, 1, 50, nullptr));
+    ASSERT_TRUE(SetTimer(b, 1, 50, nullptr));
+    ASSERT_TRUE(SetTimer(a, 2, 50, nullptr));
+    ASSERT_TRUE(SetTimer(a, 1, 100, nullptr)); // restarted: due last, handed out first
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(takeTimers(), (std::vector<TimerMessage>{{a, 1}, {b, 1}, {a, 2}}));
+
+    struct Kill {
+        const char* name;
+        HWND hwnd;
+        UINT_PTR id;
+        bool expected;
+    };
+    const Kill kills[] = {
+        {"b's timer 1", b, 1, true}, {"b's timer 1 again", b, 1, false}, {"an id only a has", b, 2, false},
+        {"a's timer 1", a, 1, true}, {"a's timer 2", a, 2, true},
+    };
+    for (const Kill& k : kills) {
+        SCOPED_TRACE(k.name);
+        SetLastError(0);
+        EXPECT_EQ(KillTimer(k.hwnd, k.id) != FALSE, k.expected);
+        if (!k.expected) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(takeTimers().empty());
+}
+
+// Many timers on two windows: killing most of them and destroying one window leaves exactly the
+// survivors, which still fire.
+TEST_F(QueueTest, ManyTimersKilledOrDroppedWithTheirWindowLeaveTheSurvivors)
+{
+    HWND c = w32test::createWindow(&recB);
+    ASSERT_TRUE(c);
+    constexpr UINT_PTR kCount = 2000;
+    for (UINT_PTR id = 1; id <= kCount; ++id) {
+        ASSERT_TRUE(SetTimer(a, id, 60000 - static_cast<UINT>(id), nullptr)); // later ones due sooner
+        ASSERT_TRUE(SetTimer(c, id, 10, nullptr));
+    }
+    for (UINT_PTR id = 1; id <= kCount; ++id) {
+        if (id != 7) {
+            ASSERT_TRUE(KillTimer(a, id));
+        }
+    }
+    ASSERT_TRUE(SetTimer(a, 7, 10, nullptr));
+    ASSERT_TRUE(DestroyWindow(c));
+    EXPECT_FALSE(KillTimer(c, 1));
+    waitForTimer();
+    EXPECT_EQ(takeTimers(), (std::vector<TimerMessage>{{a, 7}}));
+    ASSERT_TRUE(KillTimer(a, 7));
+}
+
+// The timer table against a plain model under a long random run of sets, resets, kills, expiries
+// and hand-outs: the next due time and the hand-out order (the order first set) always agree.
+TEST(TimerTableTest, AgreesWithAPlainModel)
+{
+    using w32::detail::Clock;
+    using w32::detail::TimerTable;
+    using w32::detail::WindowTimer;
+    struct Model {
+        Clock::time_point due;
+        bool ready;
+        int order;
+    };
+    const HWND windows[] = {reinterpret_cast<HWND>(0x10), reinterpret_cast<HWND>(0x20)};
+    std::map<std::pair<HWND, UINT_PTR>, Model> model;
+    TimerTable table;
+    std::mt19937 random(9);
+    Clock::time_point now{};
+    int nextOrder = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const HWND hwnd = windows[random() % 2];
+        const UINT_PTR id = 1 + random() % 64;
+        const auto key = std::make_pair(hwnd, id);
+        switch (random() % 5) {
+        case 0:
+        case 1: { // set or reset
+            const Clock::time_point due = now + std::chrono::milliseconds(random() % 50);
+            table.set(hwnd, id, 10, due, nullptr);
+            const auto it = model.find(key);
+            const int order = it == model.end() ? nextOrder++ : it->second.order;
+            model[key] = Model{due, false, order};
+            break;
+        }
+        case 2: // kill
+            ASSERT_EQ(table.kill(hwnd, id), model.erase(key) == 1) << "step " << step;
+            break;
+        case 3: { // time passes
+            now += std::chrono::milliseconds(random() % 10);
+            bool expected = false;
+            for (auto& [k, m] : model) {
+                if (!m.ready && m.due <= now) {
+                    m.ready = true;
+                    expected = true;
+                }
+            }
+            ASSERT_EQ(table.refresh(now), expected) << "step " << step;
+            break;
+        }
+        default: { // hand out the first ready timer of one window, or of any
+            const bool anyWindow = random() % 2 == 0;
+            const auto accepts = [&](HWND h) { return anyWindow || h == hwnd; };
+            const std::pair<HWND, UINT_PTR>* first = nullptr;
+            int firstOrder = 0;
+            for (const auto& [k, m] : model) {
+                if (m.ready && accepts(k.first) && (!first || m.order < firstOrder)) {
+                    first = &k;
+                    firstOrder = m.order;
+                }
+            }
+            WindowTimer* timer = table.firstReady([&](const WindowTimer& t) { return accepts(t.hwnd); });
+            ASSERT_EQ(timer != nullptr, first != nullptr) << "step " << step;
+            if (timer) {
+                ASSERT_EQ(std::make_pair(timer->hwnd, timer->id), *first) << "step " << step;
+                const Clock::time_point due = now + std::chrono::milliseconds(random() % 50);
+                table.restart(timer, due);
+                model[*first].due = due;
+                model[*first].ready = false;
+            }
+            break;
+        }
+        }
+        Clock::time_point next{};
+        const bool armed = table.nextDue(&next);
+        bool waiting = false;
+        Clock::time_point earliest = Clock::time_point::max();
+        bool anyReady = false;
+        for (const auto& [k, m] : model) {
+            anyReady = anyReady || m.ready;
+            if (!m.ready) {
+                waiting = true;
+                earliest = std::min(earliest, m.due);
+            }
+        }
+        ASSERT_EQ(armed, waiting) << "step " << step;
+        if (armed) {
+            ASSERT_EQ(next, earliest) << "step " << step;
+        }
+        ASSERT_EQ(table.anyReady(), anyReady) << "step " << step;
+        if (step % 4000 == 3999) {
+            table.killWindow(windows[0]);
+            for (auto it = model.begin(); it != model.end();)
+                it = it->first.first == windows[0] ? model.erase(it) : std::next(it);
+        }
+    }
+}
+
+// Killing the timer the descriptor is set for leaves it to wake early at most once: the pump finds
+// nothing, the descriptor goes quiet, and the remaining timer comes on time.
+TEST_F(QueueTest, KillingTheEarliestTimerCostsAtMostOneEmptyWake)
+{
+    const int fd = w32QueueDescriptor();
+    recA.clear();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SetTimer(a, 1, 10, nullptr));
+    ASSERT_TRUE(SetTimer(a, 2, 80, nullptr));
+    ASSERT_TRUE(KillTimer(a, 1));
+    int wakes = 0;
+    while (recA.seen().empty() && wakes < 10) {
+        ASSERT_TRUE(readable(fd, 5000));
+        ++wakes;
+        EXPECT_TRUE(w32PumpQueue(nullptr));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(80));
+    EXPECT_EQ(recA.seen(), std::vector<UINT>{UINT(WM_TIMER)});
+    EXPECT_LE(wakes, 2) << "the descriptor stayed readable with nothing due";
+    ASSERT_TRUE(KillTimer(a, 2));
+    EXPECT_FALSE(readable(fd, 0));
 }
 
 TEST_F(QueueTest, InputWaitsBehindPostedMessagesAndShowsInTheStatus)

@@ -1,0 +1,227 @@
+#pragma once
+
+// Storage of the engine's back-end twins: elements in fixed buckets that are allocated on
+// first use and never moved, constructed once and reused as their last user left them;
+// and the lock-free resource manager that names them by handle and finds them by node key.
+// Owners that are used from several threads wrap these in their own locks.
+
+#include "corelib/lyr_global.h"
+#include "corelib/nodes/lyr_nodekey.h"
+#include "corelib/resources/lyr_handlemanagerprivate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace LYR {
+
+namespace detail {
+
+struct NodeKeyHash {
+    std::size_t operator()(NodeKey key) const noexcept { return std::hash<unsigned long long>()(key.GetKey()); }
+};
+
+} // namespace detail
+
+// Indices 0, 1, 2 ... are handed out first; released ones come back last in, first out.
+// A released element is neither destroyed nor cleared: whoever takes it again sets every
+// field it reads.
+template <class T, int ElementsPerBucket, int MaxBuckets>
+class BucketAllocator
+{
+public:
+    static constexpr int kCapacity = ElementsPerBucket * MaxBuckets;
+
+    BucketAllocator() { Reset(); }
+    ~BucketAllocator() { DestroyAll(); }
+    BucketAllocator(const BucketAllocator&) = delete;
+    BucketAllocator& operator=(const BucketAllocator&) = delete;
+
+    // A constructed element; asserts when every index is in use.
+    [[nodiscard]] T* Allocate()
+    {
+        if (m_freeList.empty())
+            lyr_Assert("!m_freeList.empty()", "lyr_resourcemanagerprivate", 190);
+        const std::int32_t idx = m_freeList.back();
+        const std::int32_t bucketIdx = idx / ElementsPerBucket;
+        if (bucketIdx > m_numBuckets)
+            lyr_Assert("bucketIdx <= m_numBuckets", "lyr_resourcemanagerprivate", 195);
+        if (idx > m_numConstructed)
+            lyr_Assert("idx <= m_numConstructed", "lyr_resourcemanagerprivate", 204);
+        if (bucketIdx == m_numBuckets) {
+            void* memory = std::calloc(ElementsPerBucket, sizeof(T));
+            if (!memory)
+                throw std::bad_alloc();
+            m_buckets[std::size_t(bucketIdx)] = static_cast<T*>(memory);
+            ++m_numBuckets;
+        }
+        T* element = m_buckets[std::size_t(bucketIdx)] + idx % ElementsPerBucket;
+        if (idx == m_numConstructed) {
+            new (element) T();
+            ++m_numConstructed;
+        }
+        m_freeList.pop_back();
+        return element;
+    }
+
+    // Gives the element's index back; a pointer outside every bucket is ignored.
+    void Deallocate(T* element)
+    {
+        for (std::int32_t b = 0; b < m_numBuckets; ++b) {
+            T* start = m_buckets[std::size_t(b)];
+            if (std::less_equal<T*>()(start, element) && std::less<T*>()(element, start + ElementsPerBucket)) {
+                m_freeList.push_back(b * ElementsPerBucket + std::int32_t(element - start));
+                return;
+            }
+        }
+    }
+
+    // Destroys every constructed element (highest index first) and frees the buckets.
+    void DestroyAll()
+    {
+        while (m_numConstructed > 0) {
+            --m_numConstructed;
+            ElementAt(m_numConstructed)->~T();
+        }
+        while (m_numBuckets > 0) {
+            --m_numBuckets;
+            std::free(m_buckets[std::size_t(m_numBuckets)]);
+            m_buckets[std::size_t(m_numBuckets)] = nullptr;
+        }
+    }
+
+    void Reset()
+    {
+        DestroyAll();
+        m_freeList.resize(std::size_t(kCapacity));
+        for (std::int32_t i = 0; i < kCapacity; ++i)
+            m_freeList[std::size_t(i)] = kCapacity - 1 - i;
+    }
+
+    [[nodiscard]] int GetBucketCount() const { return m_numBuckets; }
+    [[nodiscard]] int GetConstructedCount() const { return m_numConstructed; }
+
+private:
+    T* ElementAt(std::int32_t idx)
+    {
+        return m_buckets[std::size_t(idx / ElementsPerBucket)] + idx % ElementsPerBucket;
+    }
+
+    std::array<T*, std::size_t(MaxBuckets)> m_buckets{};
+    std::vector<std::int32_t> m_freeList;
+    std::int32_t m_numBuckets = 0;
+    std::int32_t m_numConstructed = 0;
+};
+
+// Back-end twins of one kind by node key, without a lock.
+template <class T, int IndexBits = 16, int ElementsPerBucket = 1024, int MaxBuckets = 64>
+class ResourceManager
+{
+public:
+    ResourceManager() = default;
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // The key's handle, allocating an element and a handle the first time. When the
+    // handle table is full its assertion propagates and nothing is kept for the key.
+    Handle GetOrCreateHandle(const NodeKey& key)
+    {
+        Handle& slot = m_keys[key];
+        if (slot != 0)
+            return slot;
+        T* element = m_allocator.Allocate();
+        Handle handle = 0;
+        try {
+            handle = m_handles.Acquire(element);
+        } catch (...) {
+            m_allocator.Deallocate(element);
+            m_keys.erase(key);
+            throw;
+        }
+        m_positions[qHandle::Layout<IndexBits>::Index(handle)] = std::int32_t(m_activeHandles.size());
+        m_activeHandles.push_back(handle);
+        slot = handle;
+        return handle;
+    }
+
+    // Null when the key is absent or its handle no longer resolves.
+    [[nodiscard]] T* LookupResource(const NodeKey& key) const
+    {
+        const auto it = m_keys.find(key);
+        if (it == m_keys.end() || it->second == 0)
+            return nullptr;
+        return m_handles.GetData(it->second);
+    }
+
+    [[nodiscard]] T* GetData(Handle handle) const { return m_handles.GetData(handle); }
+
+    // Expects a live handle (the handle table asserts otherwise).
+    void ReleaseResource(Handle handle)
+    {
+        T* element = m_handles.GetData(handle);
+        m_handles.Release(handle);
+        // The list keeps creation order; a released entry is blanked and the list compacted
+        // once half of it is blank, so a release costs no shift of the whole list.
+        const std::size_t pos = std::size_t(m_positions[qHandle::Layout<IndexBits>::Index(handle)]);
+        if (pos < m_activeHandles.size() && m_activeHandles[pos] == handle) {
+            m_activeHandles[pos] = 0;
+            if (++m_blanks * 2 > m_activeHandles.size())
+                Compact();
+        }
+        if (element)
+            m_allocator.Deallocate(element);
+    }
+
+    // Releases the key's element, if any, and forgets the key.
+    void RemoveResource(const NodeKey& key)
+    {
+        const auto it = m_keys.find(key);
+        if (it == m_keys.end())
+            return;
+        const Handle handle = it->second;
+        m_keys.erase(it);
+        if (handle != 0)
+            ReleaseResource(handle);
+    }
+
+    // The live handles in creation order.
+    [[nodiscard]] const std::vector<Handle>& GetActiveHandles()
+    {
+        Compact();
+        return m_activeHandles;
+    }
+    [[nodiscard]] std::size_t GetCount() const { return m_activeHandles.size() - m_blanks; }
+
+private:
+    void Compact()
+    {
+        if (m_blanks == 0)
+            return;
+        std::size_t out = 0;
+        for (const Handle h : m_activeHandles) {
+            if (h == 0)
+                continue;
+            m_positions[qHandle::Layout<IndexBits>::Index(h)] = std::int32_t(out);
+            m_activeHandles[out++] = h;
+        }
+        m_activeHandles.resize(out);
+        m_blanks = 0;
+    }
+
+    BucketAllocator<T, ElementsPerBucket, MaxBuckets> m_allocator;
+    HandleManager<T, IndexBits> m_handles;
+    std::unordered_map<NodeKey, Handle, detail::NodeKeyHash> m_keys;
+    std::vector<Handle> m_activeHandles;
+    std::size_t m_blanks = 0;
+    // Per handle index: its place in m_activeHandles.
+    std::vector<std::int32_t> m_positions =
+        std::vector<std::int32_t>(std::size_t(qHandle::Layout<IndexBits>::MaxIndex) + 1);
+};
+
+} // namespace LYR

@@ -1,0 +1,171 @@
+// The active-shader stack and registry over real programs, and the locations read at link time.
+
+#include "gltest_fixture.h"
+
+#include "corelib/common/lyr_globalflags.h"
+#include "corelib/kernel/lyr_exception.h"
+#include "opengl/lyr_openglshaderprogram.h"
+#include "rendering/lyr_shader.h"
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+using LYR::Shader;
+using lyr_test::GLTest;
+
+constexpr char kVertex[] = "uniform mat4 modelview_matrix;\n"
+                           "uniform mat4 mvp_matrix;\n"
+                           "attribute vec4 a_position;\n"
+                           "void main() { gl_Position = mvp_matrix * modelview_matrix * a_position; }\n";
+constexpr char kFragment[] = "uniform int enable_lighting;\n"
+                             "void main() { gl_FragColor = vec4(float(enable_lighting)); }\n";
+
+class ShaderTest : public GLTest
+{
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
+    }
+    void TearDown() override
+    {
+        // Each test leaves no program active (a stale active id would outlive its shader).
+        EXPECT_FALSE(Shader::IsExistActiveShader());
+    }
+
+    static std::unique_ptr<Shader> Linked(const char* vertex = kVertex, const char* fragment = kFragment)
+    {
+        std::istringstream v(vertex);
+        std::istringstream f(fragment);
+        auto shader = std::make_unique<Shader>(v, f);
+        shader->CreateLinkProgrammShader();
+        return shader;
+    }
+
+    std::unique_ptr<lyr_test::ContextOnArea> m_context;
+};
+
+unsigned lyr_CurrentProgram()
+{
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return static_cast<unsigned>(program);
+}
+
+TEST_F(ShaderTest, IdsCountUpAndTheRegistryFollowsConstruction)
+{
+    const unsigned before = Shader::GetShaderCount();
+    auto a = std::make_unique<Shader>();
+    Shader b;
+    EXPECT_GE(a->GetId(), 2u);
+    EXPECT_EQ(b.GetId(), a->GetId() + 1);
+    EXPECT_EQ(Shader::GetShaderCount(), before + 2);
+    EXPECT_EQ(Shader::GetShaderById(b.GetId()), &b);
+    EXPECT_EQ(a->GetName(), LYR::String("Empty Shader"));
+    const unsigned gone = a->GetId();
+    a.reset();
+    EXPECT_FALSE(Shader::IsExistIdAsShader(gone));
+    EXPECT_EQ(Shader::GetShaderById(gone), nullptr);
+}
+
+TEST_F(ShaderTest, LinkingReadsTheLocations)
+{
+    auto shader = Linked();
+    EXPECT_TRUE(shader->IsShaderUsed());
+    EXPECT_NE(shader->GetModelViewMatrixId(), -1);
+    EXPECT_NE(shader->GetModelViewProjMatrixId(), -1);
+    EXPECT_NE(shader->GetEnableLightingId(), -1);
+    EXPECT_NE(shader->GetPositionAttrId(), -1);
+    EXPECT_EQ(shader->GetModelViewInverseMatrixId(), -1); // not declared
+    EXPECT_EQ(shader->GetNormalAttrId(), -1);
+}
+
+TEST_F(ShaderTest, AFailedLinkThrowsAndLeavesTheLocationsUnset)
+{
+    std::istringstream v(kVertex);
+    std::istringstream f("void helper();\nvoid main() { helper(); }\n");
+    Shader shader(v, f);
+    try {
+        shader.CreateLinkProgrammShader();
+        FAIL() << "no exception";
+    } catch (const LYR::Exception& e) {
+        EXPECT_EQ(e.message(), LYR::String("Shader::SetupVertexFragmentShader ошибка линковки программы"));
+        EXPECT_EQ(e.code(), 0);
+    }
+    EXPECT_FALSE(shader.IsShaderUsed());
+    EXPECT_EQ(shader.GetModelViewMatrixId(), -1);
+}
+
+TEST_F(ShaderTest, ActivationIsAStackOfPrograms)
+{
+    auto a = Linked();
+    auto b = Linked();
+    EXPECT_FALSE(Shader::ActivateProgram(7u + b->GetId() * 100)); // unknown id
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+
+    a->ActivateProgram();
+    EXPECT_EQ(Shader::GetActiveShader(), a.get());
+    EXPECT_FALSE(a->IsCanBeDeleted());
+    EXPECT_TRUE(Shader::ActivateProgram(b->GetId()));
+    EXPECT_EQ(lyr_CurrentProgram(), b->GetProgramShader()->GetProgramId());
+    Shader::DeactivateProgram();
+    EXPECT_EQ(Shader::GetActiveShader(), a.get());
+    EXPECT_EQ(lyr_CurrentProgram(), a->GetProgramShader()->GetProgramId());
+    Shader::DeactivateProgram();
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+    EXPECT_EQ(lyr_CurrentProgram(), 0u);
+    Shader::DeactivateProgram(); // an empty stack: nothing
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+}
+
+TEST_F(ShaderTest, ActivatingTheActiveShaderAgainNeedsTwoDeactivations)
+{
+    auto a = Linked();
+    a->ActivateProgram();
+    lyr_test::lyr_CurrentFunctions()->glUseProgram(0); // a rebind would show
+    a->ActivateProgram();
+    EXPECT_EQ(lyr_CurrentProgram(), 0u);
+    Shader::DeactivateProgram();
+    EXPECT_TRUE(Shader::IsExistActiveShader());
+    Shader::DeactivateProgram();
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+}
+
+TEST_F(ShaderTest, PickingLeavesTheStackAlone)
+{
+    auto a = Linked();
+    LYR::GlobalFlags::SetSelectionMode(true);
+    a->ActivateProgram();
+    EXPECT_FALSE(Shader::ActivateProgram(a->GetId()));
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+    LYR::GlobalFlags::SetSelectionMode(false);
+    a->ActivateProgram();
+    LYR::GlobalFlags::SetSelectionMode(true);
+    Shader::DeactivateProgram();
+    LYR::GlobalFlags::SetSelectionMode(false);
+    EXPECT_TRUE(Shader::IsExistActiveShader());
+    Shader::DeactivateProgram();
+}
+
+TEST_F(ShaderTest, DeletingAShaderRemovesAllItsStackEntries)
+{
+    auto a = Linked();
+    auto b = Linked();
+    b->ActivateProgram();
+    a->ActivateProgram();
+    b->ActivateProgram();
+    a->ActivateProgram();
+    a->DeleteShader(); // stack: b, b; the active id stays a's
+    EXPECT_FALSE(Shader::IsExistIdAsShader(a->GetId()));
+    EXPECT_TRUE(Shader::IsExistActiveShader());
+    EXPECT_EQ(Shader::GetActiveShader(), nullptr);
+    Shader::DeactivateProgram();
+    EXPECT_EQ(Shader::GetActiveShader(), b.get());
+    Shader::DeactivateProgram();
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+}
+
+} // namespace

@@ -21,7 +21,9 @@ endif()
 # Sources compiled in batches: each header is parsed once per batch instead of once per file.
 option(ZV_UNITY_BUILD "Compile the sources of each target in batches" ON)
 set(CMAKE_UNITY_BUILD ${ZV_UNITY_BUILD})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+# 0 puts all sources of a target in one file: a check that no batching can make names collide.
+set(ZV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch in unity builds (0: one batch per target)")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH_SIZE})
 
 add_compile_options(-Wall -Wextra)
 # __FILE__ relative to the repository root: assertion texts name the same path in every build.
@@ -62,7 +64,9 @@ function(zv_add_gtest target)
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     # Test code itself needs no optimising; the libraries under test keep their build type's flags.
-    target_compile_options(${target} PRIVATE -O0)
+    # Fixtures live in anonymous namespaces; GCC exempts that only in a main file, and a unity
+    # build includes the test files.
+    target_compile_options(${target} PRIVATE -O0 -Wno-subobject-linkage)
     set(_props "")
     if(ARG_LABELS)
         list(APPEND _props LABELS "${ARG_LABELS}")

@@ -13,7 +13,7 @@ namespace LYR {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kViewPi = 3.14159265358979323846;
 
 double lyr_CameraDistance(const Camera& camera)
 {
@@ -32,7 +32,7 @@ public:
     double m_far = 500.0;
     double m_near = 0.1;
     double m_angle = 35.0;
-    double m_tangent = std::tan(35.0 * kPi / 180.0);
+    double m_tangent = std::tan(35.0 * kViewPi / 180.0);
     int m_width = 0;
     int m_height = 0;
     double m_aspect = 1.0;
@@ -121,7 +121,7 @@ double Viewport::GetCameraAngle() const
 void Viewport::SetCameraAngle(double degrees)
 {
     m_d->m_angle = degrees;
-    m_d->m_tangent = std::tan(degrees * kPi / 180.0);
+    m_d->m_tangent = std::tan(degrees * kViewPi / 180.0);
     UpdateProjectionMatrix();
 }
 
@@ -155,7 +155,7 @@ void Viewport::UpdateProjectionMatrix()
         const double w = d.m_aspect * h;
         ctx->oglOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, d.m_near, d.m_far);
     } else {
-        const double t = std::tan(d.m_angle * kPi / 360.0);
+        const double t = std::tan(d.m_angle * kViewPi / 360.0);
         ctx->oglFrustum(-d.m_aspect * d.m_near * t, d.m_aspect * d.m_near * t, -d.m_near * t, d.m_near * t,
                         d.m_near, d.m_far);
         h = 2.0 * distance * t;

@@ -53,7 +53,7 @@ struct ShaderRegistry {
     unsigned m_activeId = 0;
 };
 
-ShaderRegistry& lyr_Registry()
+ShaderRegistry& lyr_ShaderRegistry()
 {
     static ShaderRegistry* registry = new ShaderRegistry(); // outlives static destructors
     return *registry;
@@ -86,7 +86,7 @@ void ShaderPrivate::ReadLocations()
 
 Shader::Shader() : m_d(new ShaderPrivate(this))
 {
-    ShaderRegistry& r = lyr_Registry();
+    ShaderRegistry& r = lyr_ShaderRegistry();
     r.m_byId[m_d->m_id] = this;
     r.m_order.push_back(m_d->m_id);
 }
@@ -145,7 +145,7 @@ bool Shader::IsShaderUsed() const
 
 bool Shader::IsCanBeDeleted() const
 {
-    return m_d->m_id != lyr_Registry().m_activeId;
+    return m_d->m_id != lyr_ShaderRegistry().m_activeId;
 }
 
 int Shader::GetPositionAttrId() const
@@ -197,7 +197,7 @@ void Shader::ActivateProgram()
 {
     if (GlobalFlags::IsSelectionMode())
         return;
-    ShaderRegistry& r = lyr_Registry();
+    ShaderRegistry& r = lyr_ShaderRegistry();
     r.m_stack.push_back(m_d->m_id);
     if (m_d->m_id == r.m_activeId)
         return;
@@ -212,7 +212,7 @@ bool Shader::ActivateProgram(unsigned id)
     Shader* shader = GetShaderById(id);
     if (!shader)
         return false;
-    ShaderRegistry& r = lyr_Registry();
+    ShaderRegistry& r = lyr_ShaderRegistry();
     r.m_stack.push_back(id);
     if (id != r.m_activeId) {
         r.m_activeId = id;
@@ -225,7 +225,7 @@ void Shader::DeactivateProgram()
 {
     if (GlobalFlags::IsSelectionMode())
         return;
-    ShaderRegistry& r = lyr_Registry();
+    ShaderRegistry& r = lyr_ShaderRegistry();
     if (r.m_stack.empty())
         return;
     const unsigned popped = r.m_stack.back();
@@ -246,7 +246,7 @@ void Shader::DeleteShader()
     const unsigned id = m_d->m_id;
     if (id == 0)
         return;
-    ShaderRegistry& r = lyr_Registry();
+    ShaderRegistry& r = lyr_ShaderRegistry();
     r.m_stack.erase(std::remove(r.m_stack.begin(), r.m_stack.end(), id), r.m_stack.end());
     const auto it = r.m_byId.find(id);
     if (it != r.m_byId.end() && it->second == this) {
@@ -257,17 +257,17 @@ void Shader::DeleteShader()
 
 Shader* Shader::GetActiveShader()
 {
-    return GetShaderById(lyr_Registry().m_activeId);
+    return GetShaderById(lyr_ShaderRegistry().m_activeId);
 }
 
 bool Shader::IsExistActiveShader()
 {
-    return lyr_Registry().m_activeId != 0;
+    return lyr_ShaderRegistry().m_activeId != 0;
 }
 
 Shader* Shader::GetShaderById(unsigned id)
 {
-    const ShaderRegistry& r = lyr_Registry();
+    const ShaderRegistry& r = lyr_ShaderRegistry();
     const auto it = r.m_byId.find(id);
     return it == r.m_byId.end() ? nullptr : it->second;
 }
@@ -279,7 +279,7 @@ bool Shader::IsExistIdAsShader(unsigned id)
 
 unsigned Shader::GetShaderCount()
 {
-    return static_cast<unsigned>(lyr_Registry().m_byId.size());
+    return static_cast<unsigned>(lyr_ShaderRegistry().m_byId.size());
 }
 
 } // namespace LYR

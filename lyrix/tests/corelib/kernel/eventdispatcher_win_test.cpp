@@ -186,7 +186,7 @@ TEST_F(DispatcherTest, HeldInputIsDeliveredInOrderBeforeNewerMessages)
     RegisterClassW(&wc);
     HWND hwnd =
         CreateWindowExW(0, u"DispatcherTestRecorder", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(hwnd != nullptr);
     std::vector<std::pair<UINT, WPARAM>> received;
     g_received = &received;
     const UINT kMine = WM_USER + 100;

@@ -10,7 +10,7 @@
 namespace LYR {
 
 namespace {
-std::atomic<WindowsIntegration*> g_integration{nullptr};
+std::atomic<WindowsIntegration*> g_windowsIntegration{nullptr};
 }
 
 class WindowsIntegrationPrivate
@@ -24,7 +24,7 @@ public:
 WindowsIntegration::WindowsIntegration() : m_d(new WindowsIntegrationPrivate)
 {
     RegisterOpenGLBlacklistResource();
-    g_integration.store(this);
+    g_windowsIntegration.store(this);
     m_d->m_context.GetScreenManager().HandleScreenChanges();
 }
 
@@ -33,12 +33,12 @@ WindowsIntegration::~WindowsIntegration()
     // The screens are destroyed through this integration, so it stays the instance meanwhile.
     m_d.reset();
     WindowsIntegration* self = this;
-    g_integration.compare_exchange_strong(self, nullptr);
+    g_windowsIntegration.compare_exchange_strong(self, nullptr);
 }
 
 WindowsIntegration* WindowsIntegration::GetInstance()
 {
-    return g_integration.load();
+    return g_windowsIntegration.load();
 }
 
 PlatformWindow* WindowsIntegration::CreatePlatformWindow(Window*) const

@@ -267,15 +267,4 @@ void Utility::SmoothTransition(const MbCartPoint3D& fromPosition, const MbCartPo
     lyr_SendDrawEvent(object);
 }
 
-MbVector3D TransformingGivenVector(const MbMatrix3D& matrix, const MbVector3D& vector)
-{
-    double h[4];
-    for (std::size_t j = 0; j < 4; ++j)
-        h[j] =
-            vector.x * matrix.El(0, j) + vector.y * matrix.El(1, j) + vector.z * matrix.El(2, j) + matrix.El(3, j);
-    if (std::fabs(h[3]) > 1e-5)
-        return MbVector3D(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
-    return MbVector3D(h[0], h[1], h[2]);
-}
-
 } // namespace LYR

@@ -43,8 +43,4 @@ public:
                                  Object* object, float duration);
 };
 
-// The vector taken as the point (x, y, z, 1) times the matrix, divided by the resulting w when
-// |w| > 1e-5.
-[[nodiscard]] LYR_API MbVector3D TransformingGivenVector(const MbMatrix3D& matrix, const MbVector3D& vector);
-
 } // namespace LYR

@@ -2,22 +2,29 @@
 
 #include "corelib/lyr_global.h"
 #include "graphics/lyr_camera.h"
+#include "graphics/lyr_viewmath.h"
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
+#include "viewer/lyr_devicescale.h"
 
+#include <zyn/constants.h>
+
+#include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace LYR {
 
 namespace {
 
-constexpr double kViewPi = 3.14159265358979323846;
-
 double lyr_CameraDistance(const Camera& camera)
 {
-    return camera.GetPosition().DistanceToPoint(camera.GetTargetPosition());
+    return camera.DistanceCameraToTarget();
+}
+
+bool lyr_IsUsableExtent(double v)
+{
+    return std::isfinite(v) && v != 0.0;
 }
 
 } // namespace
@@ -27,22 +34,57 @@ class ViewportPrivate
 public:
     explicit ViewportPrivate(Viewport* owner) : m_owner(owner) {}
 
+    void UpdateCullingRatios();
+    // The GL viewport rectangle with the stored size (the stored rectangle without GL).
+    void ReadViewportRect(int rect[4]) const;
+
     Viewport* m_owner;
-    std::unique_ptr<Camera> m_camera = std::make_unique<Camera>();
+    Camera* m_camera = nullptr;
+    bool m_ownsCamera = true;
     double m_far = 500.0;
     double m_near = 0.1;
     double m_angle = 35.0;
-    double m_tangent = std::tan(35.0 * kViewPi / 180.0);
+    double m_tangent = std::tan(35.0 * Math::DEGRAD);
     int m_width = 0;
     int m_height = 0;
     double m_aspect = 1.0;
     Color m_background;
+    int m_selectionAreaSize = 4;
     MbMatrix3D m_projection;
+    Frustum m_frustum;
     bool m_orthographic = true;
+    int m_pixelCullingSize = 15;
+    double m_staticCullingRatio = 0.0;
+    double m_dynamicCullingRatio = 0.0;
     double m_scale = 1.0;
 };
 
-Viewport::Viewport() : m_d(new ViewportPrivate(this)) {}
+void ViewportPrivate::UpdateCullingRatios()
+{
+    const int larger = m_width < m_height ? m_height : m_width;
+    // A side of 0 gives +infinity: nothing is culled before the first size.
+    m_staticCullingRatio = static_cast<double>(m_pixelCullingSize) / static_cast<double>(larger) * 100.0;
+    m_dynamicCullingRatio = 2.0 * m_staticCullingRatio;
+}
+
+void ViewportPrivate::ReadViewportRect(int rect[4]) const
+{
+    rect[0] = 0;
+    rect[1] = 0;
+    rect[2] = m_width;
+    rect[3] = m_height;
+    glGetIntegerv(GL_VIEWPORT, rect);
+    rect[2] = m_width;
+    rect[3] = m_height;
+}
+
+Viewport::Viewport() : m_d(new ViewportPrivate(this))
+{
+    m_d->m_camera = new Camera;
+    // The default camera goes with the viewport.
+    static_cast<Object*>(m_d->m_camera)->SetParent(this);
+    m_d->UpdateCullingRatios();
+}
 
 Viewport::~Viewport()
 {
@@ -61,7 +103,30 @@ void Viewport::RenderSelection()
 
 Camera* Viewport::GetCamera() const
 {
-    return m_d->m_camera.get();
+    return m_d->m_camera;
+}
+
+void Viewport::SetCamera(Camera* camera)
+{
+    ViewportPrivate& d = *m_d;
+    // A camera handed in belongs to its engine: only the viewport's own camera is deleted, and
+    // null would leave every conversion without a camera.
+    if (!camera || camera == d.m_camera)
+        return;
+    if (d.m_ownsCamera)
+        delete d.m_camera;
+    d.m_camera = camera;
+    d.m_ownsCamera = false;
+}
+
+const Frustum& Viewport::GetFrustum() const
+{
+    return m_d->m_frustum;
+}
+
+bool Viewport::UpdateFrustumPlanes(MbMatrix3D* matrix)
+{
+    return m_d->m_frustum.UpdateFrustumPlanes(matrix ? *matrix : GetMultipleMatrix());
 }
 
 void Viewport::SetSizeViewport(int width, int height, bool apply)
@@ -73,6 +138,7 @@ void Viewport::SetSizeViewport(int width, int height, bool apply)
     d.m_width = width;
     d.m_height = height == 0 ? 1 : height;
     d.m_aspect = static_cast<double>(d.m_width) / static_cast<double>(d.m_height);
+    d.UpdateCullingRatios();
     if (apply) {
         if (OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext()) {
             OpenGLFunctionListInterface* func = ctx->GetFunctionList();
@@ -100,6 +166,17 @@ double Viewport::GetAspectRatio() const
     return m_d->m_aspect;
 }
 
+void Viewport::SetAspectRatio(double ratio)
+{
+    m_d->m_aspect = ratio;
+    UpdateProjectionMatrix();
+}
+
+void Viewport::UpdateAspectRatio()
+{
+    m_d->m_aspect = static_cast<double>(m_d->m_width) / static_cast<double>(m_d->m_height);
+}
+
 bool Viewport::IsOrthographicProjection() const
 {
     return m_d->m_orthographic;
@@ -121,7 +198,7 @@ double Viewport::GetCameraAngle() const
 void Viewport::SetCameraAngle(double degrees)
 {
     m_d->m_angle = degrees;
-    m_d->m_tangent = std::tan(degrees * kViewPi / 180.0);
+    m_d->m_tangent = std::tan(degrees * Math::DEGRAD);
     UpdateProjectionMatrix();
 }
 
@@ -140,32 +217,74 @@ double Viewport::GetDistanceToFarClippingPlane() const
     return m_d->m_far;
 }
 
+bool Viewport::SetDistanceToNearClippingPlane(double distance)
+{
+    distance = std::fabs(distance);
+    if (!(m_d->m_far > distance))
+        return false;
+    m_d->m_near = distance;
+    UpdateProjectionMatrix();
+    return true;
+}
+
+bool Viewport::SetDistanceToFarClippingPlane(double distance)
+{
+    distance = std::fabs(distance);
+    if (!(m_d->m_near < distance))
+        return false;
+    m_d->m_far = distance;
+    UpdateProjectionMatrix();
+    return true;
+}
+
+void Viewport::SetDistanceClippingPlane(const MbCube& box)
+{
+    ViewportPrivate& d = *m_d;
+    const double distance = lyr_CameraDistance(*d.m_camera);
+    if (box.IsEmpty()) {
+        d.m_near = distance * 0.5;
+        d.m_far = distance;
+    } else {
+        MbCube seen(box);
+        seen.Transform(d.m_camera->GetModelViewMatrix());
+        const double c = std::fabs(seen.GetCenter().z);
+        const double r = seen.GetDiagonal() * 0.5;
+        const double m = 1.1 * r;
+        d.m_near = c - m;
+        d.m_far = c + m;
+        // Orthographic views keep a near plane behind the eye; a perspective one cannot.
+        if (d.m_near <= 0.0 && !d.m_orthographic)
+            d.m_near = std::min(distance * 0.25, r * 0.01);
+    }
+    UpdateProjectionMatrix();
+}
+
 void Viewport::UpdateProjectionMatrix()
 {
     OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
     if (!ctx)
         return;
     ViewportPrivate& d = *m_d;
+    const double distance = lyr_CameraDistance(*d.m_camera);
+    const double t = std::tan(d.m_angle * Math::PI / 360.0);
+    const double h = d.m_orthographic ? distance * d.m_tangent : 2.0 * distance * t;
+    const double w = d.m_aspect * h;
+    const double frustumSide = d.m_near * t;
+    // A projection of no extent (camera on its target, zero size, near on far) has no finite
+    // matrix: the last good one stays.
+    if (!lyr_IsUsableExtent(w) || !lyr_IsUsableExtent(h) || !lyr_IsUsableExtent(d.m_far - d.m_near) ||
+        (!d.m_orthographic && !lyr_IsUsableExtent(d.m_aspect * frustumSide)))
+        return;
     ctx->oglMatrixMode(GL_PROJECTION);
     ctx->oglLoadIdentity();
-    const double distance = lyr_CameraDistance(*d.m_camera);
-    double h = 0.0;
-    if (d.m_orthographic) {
-        h = distance * d.m_tangent;
-        const double w = d.m_aspect * h;
+    if (d.m_orthographic)
         ctx->oglOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, d.m_near, d.m_far);
-    } else {
-        const double t = std::tan(d.m_angle * kViewPi / 360.0);
-        ctx->oglFrustum(-d.m_aspect * d.m_near * t, d.m_aspect * d.m_near * t, -d.m_near * t, d.m_near * t,
-                        d.m_near, d.m_far);
-        h = 2.0 * distance * t;
-    }
-    const double w = d.m_aspect * h;
-    if (w != 0.0 && h != 0.0) {
-        const double sx = d.m_width / w;
-        const double sy = d.m_height / h;
-        d.m_scale = sx <= sy ? sx : sy;
-    }
+    else
+        ctx->oglFrustum(-d.m_aspect * frustumSide, d.m_aspect * frustumSide, -frustumSide, frustumSide, d.m_near,
+                        d.m_far);
+    const double sx = ScaleToDeviceX(d.m_width) / w;
+    const double sy = ScaleToDeviceY(d.m_height) / h;
+    d.m_scale = sx <= sy ? sx : sy;
     d.m_projection = ctx->GetProjectionMatrix();
     ctx->oglMatrixMode(GL_MODELVIEW);
 }
@@ -175,9 +294,179 @@ MbMatrix3D Viewport::GetProjectionMatrix() const
     return m_d->m_projection;
 }
 
+MbMatrix3D Viewport::GetMultipleMatrix() const
+{
+    return m_d->m_camera->GetModelViewMatrix() * m_d->m_projection;
+}
+
+void Viewport::glMultMatrixCamera()
+{
+    m_d->m_camera->oglMultMatrix();
+}
+
 double Viewport::GetScale() const
 {
     return m_d->m_scale;
+}
+
+void Viewport::ZoomToFit(const MbCube& box, double factor)
+{
+    if (box.IsEmpty())
+        return;
+    Camera& camera = *m_d->m_camera;
+    camera.Translate(box.GetCenter() - camera.GetTargetPosition());
+    if (factor > 0.0)
+        camera.SetDistanceCameraToTarget(box.pmin.DistanceToPoint(box.pmax) * 0.5 * factor / m_d->m_tangent);
+}
+
+int Viewport::GetPixelCullingSize() const
+{
+    return m_d->m_pixelCullingSize;
+}
+
+void Viewport::SetPixelCullingSize(int size)
+{
+    m_d->m_pixelCullingSize = size;
+    m_d->UpdateCullingRatios();
+}
+
+double Viewport::GetStaticPixelCullingRatio() const
+{
+    return m_d->m_staticCullingRatio;
+}
+
+double Viewport::GetDynamicPixelCullingRatio() const
+{
+    return m_d->m_dynamicCullingRatio;
+}
+
+int Viewport::GetSelectionAreaSize() const
+{
+    return m_d->m_selectionAreaSize;
+}
+
+void Viewport::SetSelectionAreaSize(int size)
+{
+    m_d->m_selectionAreaSize = size;
+}
+
+Frustum Viewport::SelectionFrustum(int x, int y) const
+{
+    const int h = static_cast<int>(m_d->m_selectionAreaSize * 0.5);
+    const std::vector<int> corners = {x - h, y + h, x - h, y - h, x + h, y - h, x + h, y + h};
+    const std::vector<MbCartPoint3D> points = UnProject(corners, GL_FRONT);
+    LYR_ASSERT(4 == points.size());
+    const MbCartPoint3D& e = m_d->m_camera->GetPosition();
+    Frustum result(m_d->m_frustum);
+    result.SetClippingPlane(0, SamplePlane(points[0], points[1], e));
+    result.SetClippingPlane(1, SamplePlane(points[3], e, points[2]));
+    result.SetClippingPlane(2, SamplePlane(points[2], e, points[1]));
+    result.SetClippingPlane(3, SamplePlane(points[0], e, points[3]));
+    return result;
+}
+
+MbCartPoint Viewport::NormalizedMousePosition(int x, int y) const
+{
+    const int w = m_d->m_width;
+    const int h = m_d->m_height;
+    return MbCartPoint(w > 0 ? static_cast<double>(x) / w : 0.0, h > 0 ? static_cast<double>(y) / h : 0.0);
+}
+
+MbCartPoint Viewport::ScreenNormalizedToOpenGLScreen(double x, double y)
+{
+    return MbCartPoint(2.0 * x - 1.0, 1.0 - 2.0 * y);
+}
+
+MbCartPoint Viewport::ScreenPointToOpenGLScreen(int x, int y) const
+{
+    const MbCartPoint n = NormalizedMousePosition(x, y);
+    return ScreenNormalizedToOpenGLScreen(n.x, n.y);
+}
+
+MbVector3D Viewport::PositionMouseToVector(double x, double y) const
+{
+    const ViewportPrivate& d = *m_d;
+    const double k = lyr_CameraDistance(*d.m_camera) * d.m_tangent / d.m_height;
+    return MbVector3D(x - d.m_width / 2.0, d.m_height / 2.0 - y, 0.0) * k;
+}
+
+MbVector3D Viewport::NormalizedPositionMouseToVector(double x, double y) const
+{
+    const ViewportPrivate& d = *m_d;
+    const double k = lyr_CameraDistance(*d.m_camera) * d.m_tangent / d.m_height;
+    return MbVector3D(d.m_width * x - d.m_width / 2.0, d.m_height / 2.0 - d.m_height * y, 0.0) * k;
+}
+
+void Viewport::ScreenPointToWorldPoint(const MbCartPoint3D& screen, MbCartPoint3D& world) const
+{
+    int v[4];
+    m_d->ReadViewportRect(v);
+    const double y = m_d->m_height - screen.y;
+    double x = 0.0, wy = 0.0, z = 0.0;
+    if (!WindowToWorld(screen.x, y, screen.z, m_d->m_camera->GetModelViewMatrix(), m_d->m_projection, v, &x, &wy,
+                       &z)) {
+        world = MbCartPoint3D(0.0, 0.0, 0.0);
+        return;
+    }
+    world = MbCartPoint3D(x, wy, z);
+}
+
+void Viewport::WorldPointToScreenPoint(const MbCartPoint3D& world, MbCartPoint3D& screen) const
+{
+    int v[4];
+    m_d->ReadViewportRect(v);
+    double x = 0.0, y = 0.0, z = 0.0;
+    if (!WorldToWindow(world.x, world.y, world.z, m_d->m_camera->GetModelViewMatrix(), m_d->m_projection, v, &x, &y,
+                       &z)) {
+        screen = MbCartPoint3D(0.0, 0.0, 0.0);
+        return;
+    }
+    screen = MbCartPoint3D(x, y, z);
+}
+
+void Viewport::ConvertScreenPointToParallelScreenPlane(const MbCartPoint& screen, const MbCartPoint3D& world,
+                                                       MbCartPoint3D& result) const
+{
+    MbCartPoint3D q;
+    WorldPointToScreenPoint(world, q);
+    q.x = screen.x;
+    q.y = screen.y;
+    ScreenPointToWorldPoint(q, result);
+}
+
+MbCartPoint3D Viewport::UnProject(int x, int y, unsigned buffer) const
+{
+    const ViewportPrivate& d = *m_d;
+    GLint v[4] = {0, 0, d.m_width, d.m_height};
+    glGetIntegerv(GL_VIEWPORT, v);
+    // The clicked pixel's row counted from the bottom, kept inside the viewport: row height - y
+    // would lie one row too high, outside the framebuffer for the top row.
+    const int column = v[2] > 0 ? std::clamp(x, v[0], v[0] + v[2] - 1) : x;
+    const int row = v[3] > 0 ? std::clamp(d.m_height - 1 - y, v[1], v[1] + v[3] - 1) : d.m_height - 1 - y;
+    // A read buffer only means something for the default framebuffer; with an FBO bound for
+    // reading GL_FRONT is an invalid operation. Depth reads do not depend on it.
+    GLint readFramebuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    if (readFramebuffer == 0)
+        glReadBuffer(static_cast<GLenum>(buffer));
+    GLfloat depth = 1.0f;
+    glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    double ox = 0.0, oy = 0.0, oz = 0.0;
+    if (!UnProjectWindowPoint(x, d.m_height - y, depth, d.m_camera->GetModelViewMatrix(), d.m_projection, v, &ox,
+                              &oy, &oz))
+        return MbCartPoint3D(0.0, 0.0, 0.0);
+    return MbCartPoint3D(ox, oy, oz);
+}
+
+std::vector<MbCartPoint3D> Viewport::UnProject(const std::vector<int>& coordinates, unsigned buffer) const
+{
+    const std::size_t size = coordinates.size();
+    LYR_ASSERT((size % 2) == 0);
+    std::vector<MbCartPoint3D> points;
+    points.reserve(size / 2);
+    for (std::size_t i = 0; i < size; i += 2)
+        points.push_back(UnProject(coordinates[i], coordinates[i + 1], buffer));
+    return points;
 }
 
 void Viewport::SetBackgroundColour(const Color& colour)

@@ -8,8 +8,14 @@
 #include "corelib/kernel/lyr_geometry.h"
 #include "corelib/kernel/lyr_object.h"
 #include "corelib/lyr_export.h"
+#include "graphics/lyr_frustum.h"
 
+#include <zyn/box.h>
 #include <zyn/matrix.h>
+#include <zyn/values2d.h>
+#include <zyn/values3d.h>
+
+#include <vector>
 
 namespace LYR {
 
@@ -35,15 +41,27 @@ public:
     void RenderSelection();
 
     [[nodiscard]] Camera* GetCamera() const;
+    // Holds the given camera; the viewport's own default camera is deleted, a camera handed in
+    // is neither deleted nor made a child. Null, or the held camera, changes nothing.
+    void SetCamera(Camera* camera);
 
-    // Nothing when the size is the stored one; otherwise stores it (a height of 0 as 1) and, with
-    // `apply` and a current context, sets glViewport and reloads the projection; then emits
+    [[nodiscard]] const Frustum& GetFrustum() const;
+    // Rebuilds the frustum from the given matrix, or from GetMultipleMatrix when null; false when
+    // it is the matrix the frustum was last built from.
+    bool UpdateFrustumPlanes(MbMatrix3D* matrix);
+
+    // Nothing when width and the requested height equal the stored ones; otherwise stores them
+    // (a height of 0 as 1), the aspect ratio and the culling ratios and, with `apply` and a
+    // current context, sets glViewport and reloads the projection; then emits
     // ViewportSizeModified. With `apply`, a current context without a function list fails
     // lyr_Assert ("func != nullptr").
     void SetSizeViewport(int width, int height, bool apply);
     [[nodiscard]] Size GetViewportSize() const;
     void GetViewportSize(int& width, int& height) const;
     [[nodiscard]] double GetAspectRatio() const;
+    void SetAspectRatio(double ratio);
+    // width / height, without a projection update.
+    void UpdateAspectRatio();
 
     [[nodiscard]] bool IsOrthographicProjection() const;
     void SetOrthographicProjection(bool orthographic);
@@ -52,12 +70,58 @@ public:
     [[nodiscard]] double GetTangentCamera() const;
     [[nodiscard]] double GetDistanceToNearClippingPlane() const;
     [[nodiscard]] double GetDistanceToFarClippingPlane() const;
-    // Loads the projection into the current context's emulation (nothing without a context).
+    // |distance|, taken only while it stays below far (above near): otherwise false, nothing
+    // changed.
+    bool SetDistanceToNearClippingPlane(double distance);
+    bool SetDistanceToFarClippingPlane(double distance);
+    // Near and far around the box as the camera sees it (an empty box: half the camera distance
+    // and the distance), then the projection.
+    void SetDistanceClippingPlane(const MbCube& box);
+    // Loads the projection into the current context's emulation (nothing without a context, and
+    // nothing for a projection of no extent, which has no finite matrix).
     void UpdateProjectionMatrix();
     // The projection of the last UpdateProjectionMatrix that ran with a context.
     [[nodiscard]] MbMatrix3D GetProjectionMatrix() const;
+    // The camera's model-view matrix times the stored projection.
+    [[nodiscard]] MbMatrix3D GetMultipleMatrix() const;
+    void glMultMatrixCamera();
     // Device pixels per world unit at the camera's target distance.
     [[nodiscard]] double GetScale() const;
+    // Centres the camera's target on the box and, with factor > 0, sets the camera distance so the
+    // box's diagonal times factor fills the camera angle. An empty box changes nothing.
+    void ZoomToFit(const MbCube& box, double factor);
+
+    [[nodiscard]] int GetPixelCullingSize() const;
+    void SetPixelCullingSize(int size);
+    // The culling size in percent of the larger side (+infinity before the first size).
+    [[nodiscard]] double GetStaticPixelCullingRatio() const;
+    [[nodiscard]] double GetDynamicPixelCullingRatio() const;
+    [[nodiscard]] int GetSelectionAreaSize() const;
+    void SetSelectionAreaSize(int size);
+    // The view frustum with its four side planes through the picking square around the pixel
+    // (x, y), whose depths are read from GL_FRONT.
+    [[nodiscard]] Frustum SelectionFrustum(int x, int y) const;
+
+    // Pixel coordinates with the origin at the top left.
+    [[nodiscard]] MbCartPoint NormalizedMousePosition(int x, int y) const;
+    [[nodiscard]] static MbCartPoint ScreenNormalizedToOpenGLScreen(double x, double y);
+    [[nodiscard]] MbCartPoint ScreenPointToOpenGLScreen(int x, int y) const;
+    // A pixel's offset from the centre in world units along the camera's side and up axes.
+    [[nodiscard]] MbVector3D PositionMouseToVector(double x, double y) const;
+    [[nodiscard]] MbVector3D NormalizedPositionMouseToVector(double x, double y) const;
+    // screen: top-left origin with a depth in 0..1. A conversion with w = 0 writes (0, 0, 0).
+    void ScreenPointToWorldPoint(const MbCartPoint3D& screen, MbCartPoint3D& world) const;
+    // To window coordinates (origin at the bottom left) and a depth in 0..1.
+    void WorldPointToScreenPoint(const MbCartPoint3D& world, MbCartPoint3D& screen) const;
+    // The point under `screen` at the depth of `world`.
+    void ConvertScreenPointToParallelScreenPlane(const MbCartPoint& screen, const MbCartPoint3D& world,
+                                                 MbCartPoint3D& result) const;
+    // The world point under the pixel (x, y) at the depth read from the current context's depth
+    // buffer; `buffer` is the read buffer for the default framebuffer. (0, 0, 0) when it cannot
+    // be unprojected.
+    [[nodiscard]] MbCartPoint3D UnProject(int x, int y, unsigned buffer) const;
+    // x, y pairs; an odd count fails lyr_Assert ("(size % 2) == 0").
+    [[nodiscard]] std::vector<MbCartPoint3D> UnProject(const std::vector<int>& coordinates, unsigned buffer) const;
 
     // An invalid colour changes nothing. Otherwise stores it and sets the current context's clear
     // colour; fails lyr_Assert ("func != nullptr") after storing when no context (or no function

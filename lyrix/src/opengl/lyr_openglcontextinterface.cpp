@@ -55,6 +55,8 @@ OpenGLContextInterfacePrivate::OpenGLContextInterfacePrivate(OpenGLContextInterf
 {
     m_stacks[GL_MODELVIEW] = std::make_unique<std::deque<MbMatrix3D>>(1, MbMatrix3D());
     m_stacks[GL_PROJECTION] = std::make_unique<std::deque<MbMatrix3D>>(1, MbMatrix3D());
+    m_modelViewStack = m_stacks[GL_MODELVIEW].get();
+    m_projectionStack = m_stacks[GL_PROJECTION].get();
 }
 
 std::deque<MbMatrix3D>* OpenGLContextInterfacePrivate::CurrentStack()
@@ -68,22 +70,20 @@ bool detail::lyr_IsExistActiveShader()
     return Shader::IsExistActiveShader();
 }
 
-void detail::lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& projection)
+void DerivedMatrices::Update(const MbMatrix3D& modelView, const MbMatrix3D& projection)
 {
-    if (!Shader::IsExistActiveShader())
-        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
-    Shader* shader = Shader::GetActiveShader();
-    if (!shader)
-        return; // the active shader was deleted while active: nothing to feed
-    float mv[16];
-    float mvp[16];
-    float normal[9];
+    // Bits, not values: a NaN or a -0 that came back must still give the same floats.
+    if (m_valid && std::memcmp(m_modelView, modelView.GetData(), sizeof m_modelView) == 0 &&
+        std::memcmp(m_projection, projection.GetData(), sizeof m_projection) == 0)
+        return;
+    std::memcpy(m_modelView, modelView.GetData(), sizeof m_modelView);
+    std::memcpy(m_projection, projection.GetData(), sizeof m_projection);
     // With row vectors (A*B applies A first) the model-view-projection is MV*P; OpenGL reads the
     // same sixteen numbers column by column as P*MV.
     const MbMatrix3D product = modelView * projection;
     for (int i = 0; i < 16; ++i) {
-        mv[i] = static_cast<float>(modelView.GetData()[i]);
-        mvp[i] = static_cast<float>(product.GetData()[i]);
+        m_mv[i] = static_cast<float>(modelView.GetData()[i]);
+        m_mvp[i] = static_cast<float>(product.GetData()[i]);
     }
     // The normal matrix: the inverse of MV transposed, its upper-left 3x3.
     MbMatrix3D inverse;
@@ -92,11 +92,28 @@ void detail::lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& p
     inverse.Adj();
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c)
-            normal[3 * r + c] = static_cast<float>(inverse.El(r, c));
+            m_normal[3 * r + c] = static_cast<float>(inverse.El(r, c));
+    m_valid = true;
+}
+
+void detail::lyr_UploadMatrices(DerivedMatrices& cache, const MbMatrix3D& modelView, const MbMatrix3D& projection)
+{
+    if (!Shader::IsExistActiveShader())
+        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
+    Shader* shader = Shader::GetActiveShader();
+    if (!shader)
+        return; // the active shader was deleted while active: nothing to feed
+    cache.Update(modelView, projection);
     OpenGLShaderProgram* program = shader->GetProgramShader();
-    program->setUniformValue(shader->GetModelViewMatrixId(), mv);
-    program->setUniformValue(shader->GetModelViewProjMatrixId(), mvp);
-    program->setUniformValue(shader->GetModelViewInverseMatrixId(), normal);
+    program->setUniformValue(shader->GetModelViewMatrixId(), cache.m_mv);
+    program->setUniformValue(shader->GetModelViewProjMatrixId(), cache.m_mvp);
+    program->setUniformValue(shader->GetModelViewInverseMatrixId(), cache.m_normal);
+}
+
+void detail::lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& projection)
+{
+    DerivedMatrices fresh;
+    lyr_UploadMatrices(fresh, modelView, projection);
 }
 
 namespace {
@@ -105,7 +122,7 @@ namespace {
 void lyr_UploadIfActive(OpenGLContextInterfacePrivate& d)
 {
     if (Shader::IsExistActiveShader())
-        detail::lyr_UploadMatrices(d.m_stacks[GL_MODELVIEW]->back(), d.m_stacks[GL_PROJECTION]->back());
+        detail::lyr_UploadMatrices(d.m_derived, d.m_modelViewStack->back(), d.m_projectionStack->back());
 }
 
 void lyr_SetLightingUniform(bool on)
@@ -327,9 +344,8 @@ bool OpenGLContextInterface::oglAllowLighting(bool allow)
 
 void OpenGLContextInterface::UpdateVariables()
 {
-    const MbMatrix3D projection = d->m_stacks[GL_PROJECTION]->back();
-    const MbMatrix3D modelView = d->m_stacks[GL_MODELVIEW]->back();
-    detail::lyr_UploadMatrices(modelView, projection);
+    // The tops are read in place: the upload issues no matrix operation that could change them.
+    detail::lyr_UploadMatrices(d->m_derived, d->m_modelViewStack->back(), d->m_projectionStack->back());
     lyr_SetLightingUniform(d->m_lighting.back());
 }
 

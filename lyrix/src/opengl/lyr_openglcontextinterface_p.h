@@ -12,6 +12,20 @@
 
 namespace LYR {
 
+// MV, MV*P and the normal matrix as uploaded, kept with the two matrices they came from: redrawing
+// or re-activating under unchanged matrices then skips the product and the inverse.
+struct DerivedMatrices {
+    // Refills the floats unless mv and p hold the same bits as last time.
+    void Update(const MbMatrix3D& modelView, const MbMatrix3D& projection);
+
+    double m_modelView[16];
+    double m_projection[16];
+    bool m_valid = false;
+    float m_mv[16];
+    float m_mvp[16];
+    float m_normal[9];
+};
+
 class OpenGLContextInterfacePrivate
 {
 public:
@@ -23,6 +37,10 @@ public:
 
     OpenGLContextInterface* m_owner;
     std::map<unsigned, std::unique_ptr<std::deque<MbMatrix3D>>> m_stacks;
+    // The two stacks of m_stacks, looked up once (their deques never move).
+    std::deque<MbMatrix3D>* m_modelViewStack = nullptr;
+    std::deque<MbMatrix3D>* m_projectionStack = nullptr;
+    DerivedMatrices m_derived;
     std::deque<bool> m_lighting{false};
     unsigned m_mode = 0;
 };
@@ -39,6 +57,8 @@ namespace detail {
 // Writes MV, MV*P and the normal matrix into the active shader's uniforms; fails lyr_Assert
 // ("Shader::IsExistActiveShader()") without an active shader.
 LYR_API void lyr_UploadMatrices(const MbMatrix3D& modelView, const MbMatrix3D& projection);
+// The same upload, reusing and refreshing the derived matrices in cache.
+void lyr_UploadMatrices(DerivedMatrices& cache, const MbMatrix3D& modelView, const MbMatrix3D& projection);
 
 } // namespace detail
 } // namespace LYR

@@ -24,8 +24,11 @@ public:
     Shader();
     // As Shader(), then SetupVertexFragmentShader with both streams (compiled, not linked).
     Shader(std::istream& vertexSource, std::istream& fragmentSource);
-    Shader(const Shader&) = delete;
-    Shader& operator=(const Shader&) = delete;
+    // A new id and registration with the other's name; compiles what the other has compiled and
+    // links. A failed link throws LYR::Exception and leaves nothing registered.
+    Shader(const Shader& other);
+    // ReplaceShader.
+    Shader& operator=(const Shader& other);
     // DeleteShader, then the program and shader objects go.
     ~Shader();
 
@@ -38,6 +41,10 @@ public:
     // Attaches both shaders, links and reads the locations. A failed link throws LYR::Exception
     // and leaves every location at -1.
     void CreateLinkProgrammShader();
+
+    // Recompiles from the other's sources (each where the other's is compiled), links and reads
+    // the locations again; keeps this id and name. A failed link leaves IsShaderUsed false.
+    void ReplaceShader(const Shader& other);
 
     [[nodiscard]] OpenGLShaderProgram* GetProgramShader() const;
     // The program is linked.
@@ -55,6 +62,17 @@ public:
     [[nodiscard]] int GetModelViewInverseMatrixId() const;
     [[nodiscard]] int GetEnableLightingId() const;
     [[nodiscard]] int GetEnableLightingStateId() const;
+    // Per light, by light id (GL_LIGHT0 + n, as in the uniform "light_state[16384].position");
+    // -1 for an unknown light id.
+    [[nodiscard]] int GetPositionLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetAmbientLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetDiffuseLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetSpecularLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetSpotDirectionLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetAttebuationFactorsLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetSpotExponentLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetSpotCutoffLightingId(unsigned lightId) const;
+    [[nodiscard]] int GetDistanceAttenuationLightingId(unsigned lightId) const;
 
     // Makes this shader's program the active one (pushed on the stack); when the active program
     // changes it is bound and the current context uploads its emulated state into it. Does
@@ -64,7 +82,8 @@ public:
     static bool ActivateProgram(unsigned id);
     // Returns to the program active before the last activation (none: program 0).
     static void DeactivateProgram();
-    // Removes this shader from the registry and every entry of it from the stack.
+    // Removes this shader from the registry and every entry of it from the stack; when it was the
+    // active one, the new top is made current and bound (none: program 0).
     void DeleteShader();
 
     [[nodiscard]] static Shader* GetActiveShader();

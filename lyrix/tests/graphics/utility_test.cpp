@@ -379,31 +379,3 @@ TEST(SmoothTransition, RealClockEnds)
     EXPECT_EQ(camera, to);
     EXPECT_GT(recorder.m_steps.size(), 2u);
 }
-
-TEST(TransformingGivenVectorTest, RowVectorTimesMatrixWithPerspectiveDivide)
-{
-    struct Row {
-        const char* name;
-        double w;           // the matrix's element (3, 3)
-        double perspective; // element (2, 3): z feeds w
-        MbVector3D expected;
-    };
-    // The point (1, 2, 3) through a matrix that moves by (10, 0, 0).
-    const Row rows[] = {
-        {"affine", 1.0, 0.0, {11.0, 2.0, 3.0}},
-        {"w of 2 divides", 2.0, 0.0, {5.5, 1.0, 1.5}},
-        {"w of zero is left undivided", 0.0, 0.0, {11.0, 2.0, 3.0}},
-        {"w under 1e-5 is left undivided", 1e-6, 0.0, {11.0, 2.0, 3.0}},
-        {"z feeds w", 1.0, 1.0, {11.0 / 4.0, 0.5, 0.75}},
-    };
-    for (const Row& row : rows) {
-        MbMatrix3D m;
-        m.Move(10.0, 0.0, 0.0);
-        m.SetEl(3, 3, row.w);
-        m.SetEl(2, 3, row.perspective);
-        const MbVector3D v = LYR::TransformingGivenVector(m, MbVector3D(1.0, 2.0, 3.0));
-        EXPECT_NEAR(v.x, row.expected.x, 1e-12) << row.name;
-        EXPECT_NEAR(v.y, row.expected.y, 1e-12) << row.name;
-        EXPECT_NEAR(v.z, row.expected.z, 1e-12) << row.name;
-    }
-}

@@ -184,6 +184,49 @@ TEST_F(UploadTest, TheUniformsHoldMVTheProductAndTheNormalMatrix)
         }
 }
 
+TEST_F(UploadTest, ActivationsFeedTheMatricesOfTheMomentNotOnesSeenBefore)
+{
+    m_shader->ActivateProgram();
+    LoadMatrices();
+    const MbMatrix3D p = m_ctx->GetProjectionMatrix();
+    Shader::DeactivateProgram();
+    m_ctx->oglLoadIdentity(); // no active shader: nothing uploaded until the next activation
+
+    std::istringstream v(kProbeVertex);
+    std::istringstream f(kProbeFragment);
+    Shader other(v, f);
+    other.CreateLinkProgrammShader();
+    ASSERT_TRUE(other.IsShaderUsed());
+    const auto uniform = [](Shader& shader, int location, int count) {
+        std::vector<float> values(static_cast<std::size_t>(count));
+        lyr_test::lyr_CurrentFunctions()->glGetUniformfv(shader.GetProgramShader()->GetProgramId(), location,
+                                                         values.data());
+        return values;
+    };
+    // The first activation after the change, then one under the same matrices into another program.
+    for (Shader* shader : {m_shader.get(), &other}) {
+        SCOPED_TRACE(shader == &other ? "second program" : "first program");
+        shader->ActivateProgram();
+        const std::vector<float> a = uniform(*shader, shader->GetModelViewMatrixId(), 16);
+        const std::vector<float> b = uniform(*shader, shader->GetModelViewProjMatrixId(), 16);
+        const std::vector<float> n = uniform(*shader, shader->GetModelViewInverseMatrixId(), 9);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(a[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(b[i], static_cast<float>(p.GetData()[i])) << i;
+        }
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(n[i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+    }
+    Shader::DeactivateProgram();
+
+    // Back to the earlier model-view while active: its derived matrices are formed again.
+    m_ctx->oglLoadMatrix(ModelView());
+    const std::vector<float> b = Uniform(m_shader->GetModelViewProjMatrixId(), 16);
+    const MbMatrix3D mvp = ModelView() * p;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(b[i], mvp.GetData()[i], 1e-5) << i;
+}
+
 TEST_F(UploadTest, TheLightingUniformFollowsTheSwitch)
 {
     m_shader->ActivateProgram();

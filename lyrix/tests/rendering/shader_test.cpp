@@ -158,14 +158,93 @@ TEST_F(ShaderTest, DeletingAShaderRemovesAllItsStackEntries)
     a->ActivateProgram();
     b->ActivateProgram();
     a->ActivateProgram();
-    a->DeleteShader(); // stack: b, b; the active id stays a's
+    a->DeleteShader(); // stack: b, b; the top becomes active and bound
     EXPECT_FALSE(Shader::IsExistIdAsShader(a->GetId()));
-    EXPECT_TRUE(Shader::IsExistActiveShader());
-    EXPECT_EQ(Shader::GetActiveShader(), nullptr);
+    EXPECT_EQ(Shader::GetActiveShader(), b.get());
+    EXPECT_EQ(lyr_CurrentProgram(), b->GetProgramShader()->GetProgramId());
     Shader::DeactivateProgram();
     EXPECT_EQ(Shader::GetActiveShader(), b.get());
     Shader::DeactivateProgram();
     EXPECT_FALSE(Shader::IsExistActiveShader());
+}
+
+TEST_F(ShaderTest, DeletingTheOnlyActiveShaderUnbindsIt)
+{
+    auto a = Linked();
+    a->ActivateProgram();
+    a.reset();
+    EXPECT_FALSE(Shader::IsExistActiveShader());
+    EXPECT_EQ(Shader::GetActiveShader(), nullptr);
+    EXPECT_EQ(lyr_CurrentProgram(), 0u);
+}
+
+TEST_F(ShaderTest, TheFirstShaderOfAProcessHasId2)
+{
+    // Only meaningful when this case runs alone in its process (the default build's layout).
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "other cases share the process";
+    Shader first;
+    Shader second;
+    EXPECT_EQ(first.GetId(), 2u);
+    EXPECT_EQ(second.GetId(), 3u);
+}
+
+// A program declaring "light_state[16384]" needs an array of 16385 structures, more than drivers
+// accept; the lookups by light id are checked where the program has none.
+TEST_F(ShaderTest, PerLightLocationsAreMinusOneWhenAbsent)
+{
+    auto plain = Linked();
+    struct Row {
+        const char* m_name;
+        unsigned m_light;
+    };
+    const Row rows[] = {{"first light, not declared", 16384},
+                        {"last light, not declared", 16391},
+                        {"index instead of enumerant", 0},
+                        {"unknown id", 5},
+                        {"one past the last light", 16392}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_name);
+        EXPECT_EQ(plain->GetPositionLightingId(row.m_light), -1);
+        EXPECT_EQ(plain->GetDistanceAttenuationLightingId(row.m_light), -1);
+        EXPECT_EQ(plain->GetSpotCutoffLightingId(row.m_light), -1);
+    }
+}
+
+TEST_F(ShaderTest, CopiesAreNewProgramsOfTheSameSources)
+{
+    auto a = Linked();
+    a->SetName("outline");
+    Shader copy(*a);
+    EXPECT_NE(copy.GetId(), a->GetId());
+    EXPECT_EQ(copy.GetName(), LYR::String("outline"));
+    EXPECT_TRUE(copy.IsShaderUsed());
+    EXPECT_NE(copy.GetProgramShader()->GetProgramId(), a->GetProgramShader()->GetProgramId());
+    EXPECT_NE(copy.GetModelViewMatrixId(), -1);
+
+    Shader replaced;
+    const unsigned id = replaced.GetId();
+    replaced = *a;
+    EXPECT_EQ(replaced.GetId(), id);
+    EXPECT_EQ(replaced.GetName(), LYR::String("Empty Shader"));
+    EXPECT_TRUE(replaced.IsShaderUsed());
+    EXPECT_NE(replaced.GetEnableLightingId(), -1);
+    replaced = replaced; // nothing
+    EXPECT_TRUE(replaced.IsShaderUsed());
+}
+
+TEST_F(ShaderTest, ACopyThatFailsToLinkLeavesNothingRegistered)
+{
+    const Shader uncompiled;
+    const unsigned before = Shader::GetShaderCount();
+    EXPECT_THROW(Shader copy(uncompiled), LYR::Exception);
+    EXPECT_EQ(Shader::GetShaderCount(), before);
+    // Walk every registered shader: a stale entry would be a use after free under ASan.
+    for (unsigned id = 0; id < uncompiled.GetId() + 4; ++id) {
+        if (Shader* s = Shader::GetShaderById(id)) {
+            EXPECT_EQ(s->GetId(), id);
+        }
+    }
 }
 
 } // namespace

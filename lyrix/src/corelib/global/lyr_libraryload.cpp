@@ -1,6 +1,7 @@
 #include "corelib/global/lyr_libraryload_p.h"
 
 #include "corelib/io/lyr_resource_p.h"
+#include "rendering/lyr_rendering_p.h"
 
 #include <FreeImage.h>
 
@@ -48,7 +49,12 @@ void lyr_UnloadFreeImage()
 const LibraryStep kSteps[] = {
     // OpenGL function tables, dimension-geometry texts and font paths.
     // Application windows and screens, Windows integration, OpenGL context registry and
-    // extension set, shaders, selection material, lights, render-object mutexes, Plane::UP.
+    // extension set.
+    {detail::lyr_LoadShaderRegistry, detail::lyr_UnloadShaderRegistry},
+    {detail::lyr_LoadSelectionMaterial, detail::lyr_UnloadSelectionMaterial},
+    {detail::lyr_LoadLightPool, detail::lyr_UnloadLightPool},
+    // Render-object mutexes. Plane::UP sits here in the order; a constant, it is built with the
+    // plain values above.
     {lyr_LoadBundles, lyr_UnloadBundles},
     {lyr_LoadFreeImage, lyr_UnloadFreeImage},
 };

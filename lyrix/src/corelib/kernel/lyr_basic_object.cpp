@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_set>
@@ -343,7 +344,11 @@ void ExpectedSlot::operator()() const
 // ---------------------------------------------------------------------------------------
 // BasicObject
 
-BasicObject::BasicObject() : m_basic(std::make_unique<BasicObjectPrivate>()) {}
+BasicObject::BasicObject() : m_basic(new (m_basicStorage) BasicObjectPrivate)
+{
+    static_assert(sizeof(BasicObjectPrivate) <= kBasicStorageSize, "the private part outgrew its storage");
+    static_assert(alignof(BasicObjectPrivate) <= 8, "the private part needs more alignment than its storage");
+}
 
 BasicObject::~BasicObject()
 {
@@ -356,6 +361,7 @@ BasicObject::~BasicObject()
         DestroySlots();
     } catch (...) {
     }
+    m_basic->~BasicObjectPrivate();
 }
 
 void BasicObject::HandleException(std::exception_ptr) {}
@@ -430,17 +436,20 @@ void BasicObject::EmitWhileDestroying(BasicObject* sender, const AbsStorageFunct
         Emit(sender, signal, arguments);
 }
 
-bool BasicObject::ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsStorageFunction> signal,
-                                const BasicObject* receiver, std::unique_ptr<AbsStorageFunction> slot,
-                                ConnectionInner kind, bool unique, DuplicateRule rule)
+namespace detail {
+namespace {
+
+// The body of both connect calls.
+bool lyr_AddConnection(const BasicObject* sender, StoragePtr signal, const BasicObject* receiver, StoragePtr slot,
+                       ConnectionInner kind, bool unique, bool sameSignalOnly)
 {
-    BasicObjectPrivate& d = *sender->m_basic;
-    std::lock_guard<detail::SpinLock> lock(d.m_listLock);
+    BasicObjectPrivate& d = BasicObjectPrivate::Get(sender);
+    std::lock_guard<SpinLock> lock(d.m_listLock);
     if (unique) {
         // Marked records count: a removed duplicate waits for the end of an emission.
         for (const Connection& c : d.m_connections) {
-            if (c.kind != detail::kErased && c.receiver == receiver && c.signal->IsSame(*signal) &&
-                (rule == DuplicateRule::SameSignal || c.slot->IsSame(*slot)))
+            if (c.kind != kErased && c.receiver == receiver && c.signal->IsSame(*signal) &&
+                (sameSignalOnly || c.slot->IsSame(*slot)))
                 return false;
         }
     }
@@ -450,8 +459,11 @@ bool BasicObject::ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsSt
     if (d.m_connections.size() == d.m_connections.capacity())
         d.m_connections.reserve(std::max<std::size_t>(4, 2 * d.m_connections.size()));
     if (receiver) {
-        BasicObjectPrivate& r = *receiver->m_basic;
-        std::lock_guard<detail::SpinLock> receiverLock(r.m_senderLock);
+        BasicObjectPrivate& r = BasicObjectPrivate::Get(receiver);
+        std::lock_guard<SpinLock> receiverLock(r.m_senderLock);
+        // A few entries at once: most receivers get several connections.
+        if (r.m_senders.capacity() == 0)
+            r.m_senders.reserve(4);
         r.m_senders.push_back(const_cast<BasicObject*>(sender));
     }
     d.m_connections.push_back(
@@ -459,6 +471,38 @@ bool BasicObject::ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsSt
     if (d.m_depth.load(std::memory_order_acquire) != 0)
         d.m_changeCount.fetch_add(1, std::memory_order_relaxed);
     return true;
+}
+
+} // namespace
+} // namespace detail
+
+bool BasicObject::ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsStorageFunction> signal,
+                                const BasicObject* receiver, std::unique_ptr<AbsStorageFunction> slot,
+                                ConnectionInner kind, bool unique, DuplicateRule rule)
+{
+    return detail::lyr_AddConnection(sender, detail::StoragePtr(signal.release()), receiver,
+                                     detail::StoragePtr(slot.release()), kind, unique,
+                                     rule == DuplicateRule::SameSignal);
+}
+
+bool BasicObject::ConnectSharedWorker(const BasicObject* sender, const AbsStorageFunction& signal,
+                                      const BasicObject* receiver, std::unique_ptr<AbsStorageFunction> slot,
+                                      ConnectionInner kind, bool unique, DuplicateRule rule)
+{
+    const detail::StorageDeleter borrowed{false};
+    return detail::lyr_AddConnection(sender, detail::StoragePtr(const_cast<AbsStorageFunction*>(&signal), borrowed),
+                                     receiver, detail::StoragePtr(slot.release()), kind, unique,
+                                     rule == DuplicateRule::SameSignal);
+}
+
+bool BasicObject::ConnectSharedWorker(const BasicObject* sender, const AbsStorageFunction& signal,
+                                      const BasicObject* receiver, const AbsStorageFunction& slot,
+                                      ConnectionInner kind, bool unique, DuplicateRule rule)
+{
+    const detail::StorageDeleter borrowed{false};
+    return detail::lyr_AddConnection(sender, detail::StoragePtr(const_cast<AbsStorageFunction*>(&signal), borrowed),
+                                     receiver, detail::StoragePtr(const_cast<AbsStorageFunction*>(&slot), borrowed),
+                                     kind, unique, rule == DuplicateRule::SameSignal);
 }
 
 bool BasicObject::DisconnectWorker(const BasicObject* sender, const AbsStorageFunction* signal,

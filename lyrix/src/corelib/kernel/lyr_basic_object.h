@@ -7,6 +7,7 @@
 #include "corelib/kernel/lyr_storage.h"
 #include "corelib/lyr_export.h"
 
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <set>
@@ -133,6 +134,15 @@ protected:
     static bool ConnectWorker(const BasicObject* sender, std::unique_ptr<AbsStorageFunction> signal,
                               const BasicObject* receiver, std::unique_ptr<AbsStorageFunction> slot,
                               ConnectionInner kind, bool unique, DuplicateRule rule);
+    // ConnectWorker with storages that the record borrows instead of owning: a borrowed one
+    // must stay alive and unchanged as long as any record made with it (process-lifetime
+    // storages). The first form borrows the signal only.
+    static bool ConnectSharedWorker(const BasicObject* sender, const AbsStorageFunction& signal,
+                                    const BasicObject* receiver, std::unique_ptr<AbsStorageFunction> slot,
+                                    ConnectionInner kind, bool unique, DuplicateRule rule);
+    static bool ConnectSharedWorker(const BasicObject* sender, const AbsStorageFunction& signal,
+                                    const BasicObject* receiver, const AbsStorageFunction& slot,
+                                    ConnectionInner kind, bool unique, DuplicateRule rule);
     // Removes the sender's records that match: a null signal or slot matches any, a null
     // receiver any receiver (and then any slot). True when at least one matched.
     static bool DisconnectWorker(const BasicObject* sender, const AbsStorageFunction* signal,
@@ -145,7 +155,11 @@ protected:
 private:
     friend class detail::BasicObjectPrivate;
 
-    std::unique_ptr<detail::BasicObjectPrivate> m_basic;
+    // The private part lives inside the object, built in m_basicStorage (one allocation
+    // less per object); the size is checked where the type is complete.
+    static constexpr std::size_t kBasicStorageSize = 96;
+    detail::BasicObjectPrivate* m_basic;
+    alignas(8) unsigned char m_basicStorage[kBasicStorageSize];
 };
 
 // The emission of `signal` of `sender` with the given arguments (see BasicObject::Activate).

@@ -98,10 +98,22 @@ LYR_API int lyr_SendersBeingDestroyed();
 // from shifting it each time.
 inline constexpr ConnectionInner kErased = static_cast<ConnectionInner>(5);
 
+// A connection's storage: owned, or borrowed from one that outlives every connection made
+// with it (shared by many connections, so that connecting allocates nothing for it).
+struct StorageDeleter {
+    bool m_owned = true;
+    void operator()(AbsStorageFunction* storage) const noexcept
+    {
+        if (m_owned)
+            delete storage;
+    }
+};
+using StoragePtr = std::unique_ptr<AbsStorageFunction, StorageDeleter>;
+
 struct Connection {
-    std::unique_ptr<AbsStorageFunction> signal;
+    StoragePtr signal;
     BasicObject* receiver;
-    std::unique_ptr<AbsStorageFunction> slot;
+    StoragePtr slot;
     ConnectionInner kind;
 
     [[nodiscard]] bool IsLive() const { return kind != ConnectionInner::Removed && kind != kErased; }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 namespace LYR {
 
@@ -245,6 +246,18 @@ EventDispatcherWin32Private::TimerMap::node_type EventDispatcherWin32Private::Ta
     (t->m_next ? t->m_next->m_prev : m_lastTimer) = t->m_prev;
     t->m_prev = t->m_next = nullptr;
     return m_timerDict.extract(it);
+}
+
+void EventDispatcherWin32Private::RecycleTimer(TimerMap::node_type node) noexcept
+{
+    if (node.empty())
+        return;
+    node.mapped() = WinTimerInfo{};
+    try {
+        m_spareTimers.push_back(std::move(node));
+    } catch (...) {
+        // Not kept: the node is freed instead.
+    }
 }
 
 void EventDispatcherWin32Private::UnregisterTimer(WinTimerInfo* t)
@@ -497,8 +510,21 @@ bool EventDispatcherWin32::registerTimer(int timerId, int interval, TimerType ty
     }
     if (d.m_closingDown)
         return false;
-    const auto [it, added] =
-        d.m_timerDict.try_emplace(timerId, WinTimerInfo{this, timerId, interval, type, object});
+    EventDispatcherWin32Private::TimerMap::iterator it;
+    bool added = false;
+    if (d.m_spareTimers.empty()) {
+        std::tie(it, added) =
+            d.m_timerDict.try_emplace(timerId, WinTimerInfo{this, timerId, interval, type, object});
+    } else {
+        auto node = std::move(d.m_spareTimers.back());
+        d.m_spareTimers.pop_back();
+        node.key() = timerId;
+        node.mapped() = WinTimerInfo{this, timerId, interval, type, object};
+        auto result = d.m_timerDict.insert(std::move(node));
+        it = result.position;
+        added = result.inserted;
+        d.RecycleTimer(std::move(result.node)); // back to the spares when the id was taken
+    }
     if (!added) {
         Bugcheck::debugger("EventDispatcherWin32::registerTimer: invalid arguments", __FILE__, __LINE__);
         return false;
@@ -535,6 +561,7 @@ bool EventDispatcherWin32::unregisterTimer(int timerId)
         return false;
     auto record = d.TakeTimer(it);
     d.UnregisterTimer(&record.mapped());
+    d.RecycleTimer(std::move(record));
     return true;
 }
 
@@ -557,6 +584,7 @@ bool EventDispatcherWin32::unregisterTimers(Object* object)
         if (t->m_obj == object) {
             auto record = d.TakeTimer(d.m_timerDict.find(t->m_timerId));
             d.UnregisterTimer(&record.mapped());
+            d.RecycleTimer(std::move(record));
         }
         t = next;
     }

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] TimerMap::node_type TakeTimer(TimerMap::iterator it);
     // Stops a record that was taken out (TakeTimer); the caller frees it after.
     void UnregisterTimer(WinTimerInfo* t);
+    // Keeps the node of a record that was taken out for the next timer (or frees it).
+    void RecycleTimer(TimerMap::node_type node) noexcept;
     // Delivers one expiry of a timer unless its handler is still running.
     void SendTimerEvent(int timerId);
     [[nodiscard]] bool IsOwnThread() const;
@@ -70,8 +72,11 @@ public:
     // only raise the serial number, which that message's delivery reads.
     std::atomic<bool> m_wakeUpPosted{false};
     UINT_PTR m_sendPostedEventsWindowsTimerId = 0;
-    // One allocation per timer (its map node); registering and unregistering cost O(1).
+    // Registering and unregistering cost O(1); the map nodes of stopped timers are reused
+    // (m_spareTimers), so a thread that keeps starting and stopping timers allocates none.
     TimerMap m_timerDict;
+    // Never more than the most timers registered at once.
+    std::vector<TimerMap::node_type> m_spareTimers;
     WinTimerInfo* m_firstTimer = nullptr;
     WinTimerInfo* m_lastTimer = nullptr;
     std::vector<Object*> m_winEventNotifierList;

@@ -160,7 +160,23 @@ String lyr_Normalized(const char* text)
 
 ObjectPrivate::ObjectPrivate() = default;
 
-ObjectPrivate::~ObjectPrivate() = default;
+ObjectPrivate::~ObjectPrivate()
+{
+    delete m_pMutex.load(std::memory_order_acquire);
+}
+
+Mutex& ObjectPrivate::GetObjectMutex()
+{
+    Mutex* mutex = m_pMutex.load(std::memory_order_acquire);
+    if (mutex)
+        return *mutex;
+    auto created = std::make_unique<Mutex>();
+    // Two threads may race to make it: the first one's stays.
+    if (m_pMutex.compare_exchange_strong(mutex, created.get(), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
+        return *created.release();
+    return *mutex;
+}
 
 ThreadData* ObjectPrivate::GetThreadData() const
 {
@@ -312,7 +328,7 @@ Object& Object::operator=(const Object& other)
     if (this == &other)
         return *this;
     const String name = other.GetObjectName();
-    MutexLocker locker(&m_d->m_mutex);
+    MutexLocker locker(&m_d->GetObjectMutex());
     m_d->m_objectName = name;
     return *this;
 }
@@ -327,7 +343,7 @@ String Object::GetObjectName() const
 
 void Object::SetObjectName(const String& name)
 {
-    MutexLocker locker(&m_d->m_mutex);
+    MutexLocker locker(&m_d->GetObjectMutex());
     if (std::strcmp(m_d->m_objectName.c_str(), name.c_str()) == 0)
         return;
     m_d->m_objectName = name;
@@ -431,7 +447,7 @@ void Object::BindWithThread(Thread* thread)
 
 Mutex* Object::GetMutex()
 {
-    return &m_d->m_mutex;
+    return &m_d->GetObjectMutex();
 }
 
 bool Object::IsControlType() const

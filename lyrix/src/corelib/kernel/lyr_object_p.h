@@ -78,13 +78,16 @@ public:
 
     [[nodiscard]] bool Has(unsigned bit) const { return (m_state & bit) != 0; }
 
+    // The object's mutex (plain), made at its first use: most objects never lock theirs.
+    [[nodiscard]] Mutex& GetObjectMutex();
+
     Object* m_pObject = nullptr;
     Object* m_pParent = nullptr;
     Object* m_pCurrentChildBeingDeleted = nullptr;
     std::vector<Object*> m_children;    // an entry may be null while the children are deleted
     std::atomic<int> m_postedEvents{0}; // changed under the thread's posted-event mutex
     String m_objectName;
-    Mutex m_mutex;
+    std::atomic<Mutex*> m_pMutex{nullptr}; // see GetObjectMutex
     std::atomic<int> m_thread{-1};
     bool m_isControl = false;
     unsigned m_state = kSendChildEvents | kReceiveChildEvents;

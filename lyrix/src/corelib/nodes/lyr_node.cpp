@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace LYR {
 
@@ -49,6 +52,14 @@ private:
 };
 
 using NodeDestroyedStorage = Internal::StorageFunction<void (Node::*)()>;
+
+// The signal of every destroyed-signal hook, shared by all of them (never freed, so that
+// hooks of nodes destroyed at exit still find it).
+const AbsStorageFunction& lyr_NodeDestroyedSignal()
+{
+    static const NodeDestroyedStorage* const signal = new NodeDestroyedStorage(&Node::NodeDestroyed);
+    return *signal;
+}
 
 // The slot of one property-tracking connection. The node itself receives its notify
 // signals, so every connection reaches its own node; the storage carries the property,
@@ -205,21 +216,19 @@ std::shared_ptr<NCreatedModificationBasic> Node::CreateNodeModification() const
 
 bool Node::lyr_ConnectHook(Node* sender, Node* receiver, std::unique_ptr<AbsStorageFunction> slot)
 {
-    return ConnectWorker(sender, std::make_unique<NodeDestroyedStorage>(&Node::NodeDestroyed), receiver,
-                         std::move(slot), ConnectionInner::Direct, false, DuplicateRule::SameSignalAndSlot);
+    return ConnectSharedWorker(sender, lyr_NodeDestroyedSignal(), receiver, std::move(slot),
+                               ConnectionInner::Direct, false, DuplicateRule::SameSignalAndSlot);
 }
 
 bool Node::lyr_DisconnectHook(Node* sender, Node* receiver, const AbsStorageFunction& slot)
 {
-    const NodeDestroyedStorage signal(&Node::NodeDestroyed);
-    return DisconnectWorker(sender, &signal, receiver, &slot);
+    return DisconnectWorker(sender, &lyr_NodeDestroyedSignal(), receiver, &slot);
 }
 
-bool Node::lyr_ConnectTracker(Node* node, const AbsStorageFunction& signal,
-                              std::unique_ptr<AbsStorageFunction> slot)
+bool Node::lyr_ConnectTracker(Node* node, const AbsStorageFunction& signal, const AbsStorageFunction& slot)
 {
-    return ConnectWorker(node, signal.Clone(), node, std::move(slot), ConnectionInner::Direct, false,
-                         DuplicateRule::SameSignalAndSlot);
+    return ConnectSharedWorker(node, signal, node, slot, ConnectionInner::Direct, false,
+                               DuplicateRule::SameSignalAndSlot);
 }
 
 bool Node::lyr_DisconnectTracker(Node* node, const AbsStorageFunction& signal, const AbsStorageFunction& slot)
@@ -439,6 +448,52 @@ int lyr_TrackedPropertyCount(const MetaObject& meta)
     return meta.GetPropCount() - Object::GetStaticMetaObject().GetPropCount();
 }
 
+// The tracking storages of one class: for each tracked property with a notify signal, that
+// signal and the slot. Shared by the connections of all the class's nodes.
+struct TrackedProperty {
+    std::unique_ptr<AbsStorageFunction> m_signal;
+    std::unique_ptr<TrackedPropertyStorage> m_slot;
+};
+struct TrackedProperties {
+    std::string m_className;
+    int m_propCount = 0;
+    std::vector<TrackedProperty> m_properties;
+};
+
+// The storages of a class, made at its first tracking connection and found by its
+// meta-object. They are never freed, as connections borrow them until their nodes go (at
+// exit too). An entry whose class no longer matches (a meta-object of an unloaded library
+// whose address came round again) is replaced, the old one kept for its connections.
+const std::vector<TrackedProperty>& lyr_TrackedProperties(const MetaObject& meta)
+{
+    struct Cache {
+        std::mutex m_mutex;
+        std::unordered_map<const MetaObject*, std::unique_ptr<TrackedProperties>> m_classes;
+        std::vector<std::unique_ptr<TrackedProperties>> m_replaced;
+    };
+    static Cache* const cache = new Cache;
+    const char* const className = meta.GetClassName();
+    const int propCount = meta.GetPropCount();
+    std::lock_guard<std::mutex> lock(cache->m_mutex);
+    std::unique_ptr<TrackedProperties>& entry = cache->m_classes[&meta];
+    if (entry && (entry->m_propCount != propCount || entry->m_className != className))
+        cache->m_replaced.push_back(std::move(entry));
+    if (!entry) {
+        auto made = std::make_unique<TrackedProperties>();
+        made->m_className = className;
+        made->m_propCount = propCount;
+        const int count = lyr_TrackedPropertyCount(meta);
+        for (int index = 0; index < count; ++index) {
+            const MetaProperty property = meta.GetPropByIndex(index);
+            if (const AbsStorage* notify = property.lyr_GetNotify())
+                made->m_properties.push_back(
+                    {notify->Clone(), std::make_unique<TrackedPropertyStorage>(index, property)});
+        }
+        entry = std::move(made);
+    }
+    return entry->m_properties;
+}
+
 } // namespace
 
 void NodePrivate::ConnectPropertyTracking()
@@ -446,17 +501,11 @@ void NodePrivate::ConnectPropertyTracking()
     if (m_trackingConnected)
         return;
     Node& self = lyr_p();
-    const MetaObject& meta = *self.GetMetaObject();
-    const int count = lyr_TrackedPropertyCount(meta);
+    const std::vector<TrackedProperty>& tracked = lyr_TrackedProperties(*self.GetMetaObject());
     // Connected from the first attempt on, so that a failure midway is undone in full.
     m_trackingConnected = true;
-    for (int index = 0; index < count; ++index) {
-        const MetaProperty property = meta.GetPropByIndex(index);
-        const AbsStorage* notify = property.lyr_GetNotify();
-        if (!notify)
-            continue;
-        const bool connection =
-            Node::lyr_ConnectTracker(&self, *notify, std::make_unique<TrackedPropertyStorage>(index, property));
+    for (const TrackedProperty& property : tracked) {
+        const bool connection = Node::lyr_ConnectTracker(&self, *property.m_signal, *property.m_slot);
         LYR_ASSERT(connection);
     }
 }
@@ -467,13 +516,8 @@ void NodePrivate::DisconnectPropertyTracking()
         return;
     m_trackingConnected = false;
     Node& self = lyr_p();
-    const MetaObject& meta = *self.GetMetaObject();
-    const int count = lyr_TrackedPropertyCount(meta);
-    for (int index = 0; index < count; ++index) {
-        const MetaProperty property = meta.GetPropByIndex(index);
-        if (const AbsStorage* notify = property.lyr_GetNotify())
-            Node::lyr_DisconnectTracker(&self, *notify, TrackedPropertyStorage(index, property));
-    }
+    for (const TrackedProperty& property : lyr_TrackedProperties(*self.GetMetaObject()))
+        Node::lyr_DisconnectTracker(&self, *property.m_signal, *property.m_slot);
 }
 
 void NodePrivate::OnPropertyModified(int index)

@@ -93,8 +93,8 @@ private:
     // connection with its own receiver and data.
     static bool lyr_ConnectHook(Node* sender, Node* receiver, std::unique_ptr<AbsStorageFunction> slot);
     static bool lyr_DisconnectHook(Node* sender, Node* receiver, const AbsStorageFunction& slot);
-    static bool lyr_ConnectTracker(Node* node, const AbsStorageFunction& signal,
-                                   std::unique_ptr<AbsStorageFunction> slot);
+    // Both storages are shared by every node of a class and live as long as the process.
+    static bool lyr_ConnectTracker(Node* node, const AbsStorageFunction& signal, const AbsStorageFunction& slot);
     static bool lyr_DisconnectTracker(Node* node, const AbsStorageFunction& signal, const AbsStorageFunction& slot);
 };
 

@@ -2,9 +2,8 @@
 
 #include "corelib/nodes/lyr_node.h"
 #include "corelib/nodes/lyr_node_p.h"
+#include "corelib/nodes/lyr_nodekeytable_p.h"
 #include "corelib/nodes/lyr_sceneinterfaces.h"
-
-#include <algorithm>
 
 namespace LYR {
 
@@ -36,7 +35,12 @@ private:
 
 } // namespace
 
-SceneNodeTables::SceneNodeTables(Object* engine) : m_pEngine(engine) {}
+struct SceneNodeTables::KeyTables {
+    detail::NodeKeyTable<Node*> m_frontEnds;
+    detail::NodeKeyTable<NodeKey> m_featureEntities;
+};
+
+SceneNodeTables::SceneNodeTables(Object* engine) : m_pEngine(engine), m_keyTables(std::make_unique<KeyTables>()) {}
 
 SceneNodeTables::~SceneNodeTables() = default;
 
@@ -55,7 +59,9 @@ void SceneNodeTables::RegisterFrontEnd(Node* node)
     if (!node)
         return;
     WriteLocker locker(m_lock);
-    m_frontEnds.emplace(node->GetUniqueKey(), node);
+    const NodeKey key = node->GetUniqueKey();
+    if (!m_keyTables->m_frontEnds.FindFirst(key))
+        m_keyTables->m_frontEnds.Insert(key, node);
     if (AbstractMaster* master = GetMaster())
         node->lyr_d().SetWatcher(master);
 }
@@ -72,17 +78,16 @@ void SceneNodeTables::UnregisterFrontEnd(Node* node)
         m_backEndKeys.erase(it->second);
         it = m_backEnds.erase(it);
     }
-    auto front = m_frontEnds.find(key);
-    if (front != m_frontEnds.end() && front->second == node)
-        m_frontEnds.erase(front);
+    // Only the first node of a key is in the table.
+    m_keyTables->m_frontEnds.EraseIf(key, [node](Node* entry) { return entry == node; });
     node->lyr_d().SetWatcher(nullptr);
 }
 
 Node* SceneNodeTables::LookupFrontEnd(NodeKey key) const
 {
     ReadLocker locker(m_lock);
-    auto it = m_frontEnds.find(key);
-    return it == m_frontEnds.end() ? nullptr : it->second;
+    Node* const* node = m_keyTables->m_frontEnds.FindFirst(key);
+    return node ? *node : nullptr;
 }
 
 std::vector<Node*> SceneNodeTables::LookupFrontEnds(const std::vector<NodeKey>& keys) const
@@ -91,8 +96,8 @@ std::vector<Node*> SceneNodeTables::LookupFrontEnds(const std::vector<NodeKey>& 
     nodes.reserve(keys.size());
     ReadLocker locker(m_lock);
     for (NodeKey key : keys) {
-        auto it = m_frontEnds.find(key);
-        nodes.push_back(it == m_frontEnds.end() ? nullptr : it->second);
+        Node* const* node = m_keyTables->m_frontEnds.FindFirst(key);
+        nodes.push_back(node ? *node : nullptr);
     }
     return nodes;
 }
@@ -100,46 +105,46 @@ std::vector<Node*> SceneNodeTables::LookupFrontEnds(const std::vector<NodeKey>& 
 void SceneNodeTables::AddFeatureEntity(NodeKey feature, NodeKey essence)
 {
     WriteLocker locker(m_lock);
-    m_featureEntities.emplace(feature, essence);
+    m_keyTables->m_featureEntities.Insert(feature, essence);
 }
 
 bool SceneNodeTables::HasFeatureEntity(NodeKey feature, NodeKey essence) const
 {
     ReadLocker locker(m_lock);
-    auto range = m_featureEntities.equal_range(feature);
-    return std::any_of(range.first, range.second, [essence](const auto& pair) { return pair.second == essence; });
+    bool found = false;
+    m_keyTables->m_featureEntities.ForEach(feature,
+                                           [&found, essence](NodeKey entry) { found = found || entry == essence; });
+    return found;
 }
 
 bool SceneNodeTables::AddFeatureEntityOnce(NodeKey feature, NodeKey essence, std::size_t* others)
 {
     WriteLocker locker(m_lock);
-    auto range = m_featureEntities.equal_range(feature);
     std::size_t count = 0;
-    for (auto it = range.first; it != range.second; ++it, ++count) {
-        if (it->second == essence)
-            return false;
-    }
+    bool found = false;
+    m_keyTables->m_featureEntities.ForEach(feature, [&count, &found, essence](NodeKey entry) {
+        found = found || entry == essence;
+        ++count;
+    });
+    if (found)
+        return false;
     if (others)
         *others = count;
-    m_featureEntities.emplace_hint(range.second, feature, essence);
+    m_keyTables->m_featureEntities.Insert(feature, essence);
     return true;
 }
 
 void SceneNodeTables::RemoveFeatureEntity(NodeKey feature, NodeKey essence)
 {
     WriteLocker locker(m_lock);
-    auto range = m_featureEntities.equal_range(feature);
-    for (auto it = range.first; it != range.second;)
-        it = it->second == essence ? m_featureEntities.erase(it) : std::next(it);
+    m_keyTables->m_featureEntities.EraseIf(feature, [essence](NodeKey entry) { return entry == essence; });
 }
 
 std::vector<NodeKey> SceneNodeTables::GetFeatureEntities(NodeKey feature) const
 {
     std::vector<NodeKey> essences;
     ReadLocker locker(m_lock);
-    auto range = m_featureEntities.equal_range(feature);
-    for (auto it = range.first; it != range.second; ++it)
-        essences.push_back(it->second);
+    m_keyTables->m_featureEntities.ForEach(feature, [&essences](NodeKey entry) { essences.push_back(entry); });
     return essences;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace LYR {
@@ -59,9 +60,12 @@ public:
     void UnregisterBackEnd(WatchedInterface* watched, NodeKey key);
 
 private:
+    // The front ends (the first node of each key) and the feature -> essence relation, in
+    // flat tables kept out of this header.
+    struct KeyTables;
+
     Object* m_pEngine;
-    std::map<NodeKey, Node*> m_frontEnds;
-    std::multimap<NodeKey, NodeKey> m_featureEntities;
+    std::unique_ptr<KeyTables> m_keyTables;
     std::multimap<NodeKey, WatchedInterface*> m_backEnds;
     std::map<WatchedInterface*, NodeKey> m_backEndKeys;
     std::atomic<AbstractMaster*> m_pMaster{nullptr};

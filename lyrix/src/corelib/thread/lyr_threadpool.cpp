@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 
@@ -127,13 +128,28 @@ void ThreadPoolPrivate::StartThread(BasicTask* task)
 
 void ThreadPoolPrivate::StartQueuedTasksThatFit()
 {
-    while (!m_queue.empty()) {
-        BasicTask* task = m_queue.front().first;
+    // A woken waiting thread takes its task from the queue front once it runs, so the tasks
+    // handed over stay queued: each waiting thread is woken for a task of its own (the next
+    // one after those already handed over), never several for the same one.
+    std::size_t handedOver = 0;
+    while (handedOver < m_queue.size()) {
+        if (!m_allThreads.empty() && ActiveThreadCount() >= m_maxThreadCount)
+            break;
+        if (!m_waitingThreads.empty()) {
+            ThreadPoolThread* thread = m_waitingThreads.front();
+            m_waitingThreads.pop_front();
+            thread->m_taskReady.NotifyOne();
+            ++handedOver;
+            continue;
+        }
+        // Without a waiting thread the task gets a thread of its own and leaves the queue.
+        const auto it = m_queue.begin() + static_cast<std::ptrdiff_t>(handedOver);
+        BasicTask* task = it->first;
         // Starting adds the started instance's reference before the queued one's goes, so the
         // count never passes 0 on the way.
         if (!TryStartLocked(task))
             break;
-        m_queue.pop_front();
+        m_queue.erase(it);
         std::atomic<int>& ref = task->lyr_d().m_ref;
         if (ref.load() != -1)
             --ref;

@@ -5,17 +5,48 @@
 
 namespace LYR {
 
+namespace detail {
+
+// What the members of one sharing group of representations share; the last member to
+// leave frees it.
+struct AbsGeometryRepGroup {
+    bool m_loaded = false;
+    int m_shareCount = 1;
+    String m_name;
+};
+
+// The geometry list and representation type that assigned representations share; freed
+// with the last member of the group.
+struct GeometryRepList {
+    std::vector<WireframeGeometry*> m_geometries;
+    int m_repType = 1;
+};
+
+} // namespace detail
+
 class LYR_API AbsGeometryRepPrivate : public FeaturePrivate
 {
 public:
-    bool m_loaded = false;
-    String m_name;
+    AbsGeometryRepPrivate();
+    ~AbsGeometryRepPrivate() override;
+
+    // Leaves the current group (freeing it when last) and joins `group`.
+    void JoinGroup(detail::AbsGeometryRepGroup* group);
+    void LeaveGroup();
+
+    detail::AbsGeometryRepGroup* m_pGroup;
 };
 
 class LYR_API GeometryRepPrivate : public AbsGeometryRepPrivate
 {
 public:
-    std::vector<WireframeGeometry*> m_geometries;
+    GeometryRepPrivate();
+    ~GeometryRepPrivate() override;
+
+    [[nodiscard]] std::vector<WireframeGeometry*>& Geometries() { return m_pList->m_geometries; }
+    [[nodiscard]] const std::vector<WireframeGeometry*>& Geometries() const { return m_pList->m_geometries; }
+
+    detail::GeometryRepList* m_pList;
     TypeTriangulation m_primitiveType = Triangles;
     std::shared_ptr<GeometryBuilder> m_builder;
     int m_instanceCount = 1;

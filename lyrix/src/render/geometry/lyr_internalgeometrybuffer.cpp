@@ -113,6 +113,14 @@ void InternalGeometryTraits::OnModification(const std::shared_ptr<SceneModificat
     InternalNodeBasic::OnModification(record);
 }
 
+void InternalGeometryTraits::ReleaseResources()
+{
+    m_bufferKey = NodeKey();
+    m_name = String();
+    m_nameValue = 0;
+    m_dirty = false;
+}
+
 // ---- Buffer twin ----------------------------------------------------------------------
 
 InternalGeometryBuffer::InternalGeometryBuffer() : InternalNode(ReadWrite) {}
@@ -123,6 +131,21 @@ std::vector<float> InternalGeometryBuffer::GetData() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_data;
+}
+
+bool InternalGeometryBuffer::IsSyncData() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_syncData;
+}
+
+void InternalGeometryBuffer::ReleaseResources()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<float>().swap(m_data);
+    m_functor.reset();
+    m_syncData = false;
+    m_dirty = false;
 }
 
 std::shared_ptr<GeometryBufferDataGenerator> InternalGeometryBuffer::GetDataGenerator() const
@@ -182,6 +205,7 @@ void InternalGeometryBuffer::OnModification(const std::shared_ptr<SceneModificat
             if (queue && m_pManager)
                 m_pManager->AddDirtyKey(GetNodeKey());
         } else if (lyr_BufferNameIs(r, "syncData")) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_syncData = value.GetType() == VariantType::Bool && value.GetBool();
         } else if (lyr_BufferNameIs(r, "type")) {
             // The front end's setters send these after attachment too: keep them.

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] bool IsDirty() const { return m_dirty; }
     void SetDirty(bool dirty) { m_dirty = dirty; }
 
+    // The key was released: forget the buffer key and the name.
+    void ReleaseResources();
+
 private:
     NodeKey m_bufferKey;
     String m_name;
@@ -83,12 +86,15 @@ public:
     [[nodiscard]] int GetUsage() const { return m_usage; }
     [[nodiscard]] std::vector<float> GetData() const;
     [[nodiscard]] std::shared_ptr<GeometryBufferDataGenerator> GetDataGenerator() const;
-    [[nodiscard]] bool IsSyncData() const { return m_syncData; }
+    [[nodiscard]] bool IsSyncData() const;
     [[nodiscard]] bool IsDirty() const { return m_dirty; }
     void SetDirty(bool dirty) { m_dirty = dirty; }
 
+    // The key was released: drop data and generator, so a parked twin holds neither.
+    void ReleaseResources();
+
 private:
-    // Guards data and generator between the engine thread and the generation job.
+    // Guards data, generator and sync flag between the engine thread and the job.
     mutable std::mutex m_mutex;
     int m_type = 34962;
     int m_usage = 35044;

@@ -3,7 +3,7 @@
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/global/lyr_uniqueid.h"
 #include "corelib/lyr_global.h"
-#include "graphics/lyr_utility.h"
+#include "graphics/lyr_viewmath.h"
 #include "opengl/lyr_opengl.h"
 #include "render/geometry/lyr_meshdata.h"
 #include "render/geometry/lyr_meshgeometry_p.h"
@@ -683,21 +683,6 @@ MeshGeometry* MeshGeometry::CreateMeshFromByIndexLod(int lodIndex)
     if (!(lodIndex >= 0 && levelsDetail > lodIndex))
         lyr_Assert("levelsDetail > lodIndex", __FILE__, __LINE__);
     return detail::lyr_ExtractLevels(*this, lodIndex, true);
-}
-
-// ---- Drawing ------------------------------------------------------------------------
-
-void MeshGeometry::OpenGLDraw(const RenderState& state)
-{
-    MeshGeometryPrivate& d = lyr_d();
-    if (IsEmpty())
-        return;
-    if (!d.m_pMeshData->IsPositionSizeNormalized())
-        d.m_pMeshData->NormalizePositionSize();
-    if (IsUsedVertexBuffer() && GlobalFlags::HasVertexBufferObject())
-        d.m_pMeshData->SetUseVertexBufferObjects(true);
-    if (!IsWireframeEmpty())
-        OGLDrawWireframe(state, GL_LINE_STRIP);
 }
 
 } // namespace LYR

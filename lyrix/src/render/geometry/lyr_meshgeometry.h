@@ -112,9 +112,11 @@ public:
 protected:
     MeshGeometry(MeshGeometryPrivate& d, Node* parent);
 
-    // The triangle draw comes with mesh drawing; this records the position count, moves
-    // the data into buffers when they are in use, and draws the polylines.
+    // Draws the faces of the current level for the state's pass, then the edges in the
+    // modes that show them. Expects a closed mesh and a current context.
     void OpenGLDraw(const RenderState& state) override;
+    // The polylines in the wireframe colour, lighting off (restored afterwards).
+    void RenderWireframe(const RenderState& state);
 };
 
 } // namespace LYR

@@ -160,6 +160,31 @@ TEST(ThreadPoolTest, IdleThreadTakesTheNextTask)
     EXPECT_EQ(first.load()->GetObjectName(), String("Thread (pooled)"));
 }
 
+// Queued tasks started while threads idle go one to each idle thread: no idle thread is woken
+// for a task another one takes, and no new thread starts while an idle one is left.
+TEST(ThreadPoolTest, QueuedTasksGoOneToEachIdleThread)
+{
+    ThreadPool pool;
+    pool.SetMaxThreadCount(4);
+    Gate gate;
+    for (int i = 0; i < 2; ++i)
+        pool.Start(new FnTask([&] { gate.Pass(); }));
+    ASSERT_TRUE(gate.WaitForWaiters(2));
+    gate.Open();
+    ASSERT_TRUE(Eventually([&] { return WaitingThreads(pool) == 2; }));
+    std::atomic<int> runs{0};
+    {
+        ThreadPoolPrivate& d = pool.lyr_d();
+        MutexLocker locker(&d.m_mutex);
+        d.EnqueueTask(new FnTask([&] { ++runs; }), 0);
+        d.EnqueueTask(new FnTask([&] { ++runs; }), 0);
+        d.StartQueuedTasksThatFit();
+    }
+    ASSERT_TRUE(pool.WaitForDone(10000));
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(AllThreads(pool), 2);
+}
+
 // Expiry 0: an idle thread ends at once and is started again for the next task.
 TEST(ThreadPoolTest, ExpiryZeroRestartsTheExpiredThread)
 {

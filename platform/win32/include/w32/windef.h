@@ -7,7 +7,9 @@
 
 #define WINAPI
 #define CALLBACK
+#ifndef APIENTRY // the OpenGL headers define it too, to the same (nothing)
 #define APIENTRY
+#endif
 
 using BOOL = int;
 using BYTE = std::uint8_t;

@@ -1,6 +1,7 @@
 #include "display/monitors.h"
 
 #include "base/text.h"
+#include "window/x11/x11.h"
 
 #include <w32/error.h>
 #include <w32/monitor.h>
@@ -169,7 +170,14 @@ const std::vector<HeadlessMonitor>& currentMonitors(Tables& t)
     std::vector<HeadlessMonitor> parsed;
     std::string error;
     if (text.empty()) {
-        t.monitors = defaultMonitorTable();
+        // Under X11 RandR answers, asked again each time (monitors come and go).
+        std::vector<HeadlessMonitor> randr;
+        if (x11Monitors(randr)) {
+            t.monitors = std::move(randr);
+            t.parsed = false;
+        } else {
+            t.monitors = defaultMonitorTable();
+        }
     } else if (parseMonitorTable(text, parsed, error)) {
         t.monitors = std::move(parsed);
     } else {
@@ -190,6 +198,16 @@ bool intersects(const RECT& a, const RECT& b)
 }
 
 } // namespace
+
+HeadlessMonitor primaryMonitor()
+{
+    Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    for (const HeadlessMonitor& m : currentMonitors(t))
+        if (m.primary)
+            return m;
+    return defaultMonitorTable().front();
+}
 
 std::vector<HeadlessMonitor> defaultMonitorTable()
 {

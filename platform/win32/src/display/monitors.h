@@ -25,4 +25,8 @@ struct HeadlessMonitor {
 [[nodiscard]] bool parseMonitorTable(const std::string& text, std::vector<HeadlessMonitor>& out,
                                      std::string& error);
 
+// The primary monitor of the current table (W32_MONITORS, else RandR's under X11, else the
+// default table).
+[[nodiscard]] HeadlessMonitor primaryMonitor();
+
 } // namespace w32::detail

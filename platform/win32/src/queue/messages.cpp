@@ -9,6 +9,8 @@
 #include <w32/thread.h>
 #include <w32/winuser.h>
 
+#include <algorithm>
+
 namespace w32::detail {
 
 namespace {
@@ -57,14 +59,15 @@ void processSentMessages(ThreadQueue& queue)
 }
 
 struct RetrievalLimit {
-    std::uint64_t serial;     // messages queued after this one are left
-    Clock::time_point timers; // timers due after this are left
+    std::uint64_t serial;      // messages queued after this one are left
+    Clock::time_point timers;  // timers due after this are left
+    std::vector<HWND> painted; // windows that had their WM_PAINT in this pass
 };
 
 // Hands out the next message in Windows order: sent messages are run first, then posted messages,
 // input, WM_QUIT and, only when none of those matches, a due timer.
 bool retrieve(ThreadQueue& queue, DWORD threadId, MSG* out, HWND filter, UINT min, UINT max, UINT flags,
-              const RetrievalLimit* limit)
+              RetrievalLimit* limit)
 {
     processSentMessages(queue);
     const bool remove = (flags & PM_REMOVE) != 0;
@@ -97,6 +100,21 @@ bool retrieve(ThreadQueue& queue, DWORD threadId, MSG* out, HWND filter, UINT mi
             found = true;
             if (remove)
                 queue.quitPosted = false;
+        }
+        // WM_PAINT when nothing else waits; it stays until the window is validated.
+        if (!found && matchesRange(WM_PAINT, min, max)) {
+            for (HWND hwnd : queue.paintPending) {
+                // A window whose procedure does not validate gets one WM_PAINT per pump pass.
+                const bool again =
+                    limit && std::find(limit->painted.begin(), limit->painted.end(), hwnd) != limit->painted.end();
+                if (matchesWindow(hwnd, filter) && !again) {
+                    if (limit)
+                        limit->painted.push_back(hwnd);
+                    msg = MSG{hwnd, WM_PAINT, 0, 0, tickCount(), POINT{0, 0}};
+                    found = true;
+                    break;
+                }
+            }
         }
         if (!found && matchesRange(WM_TIMER, min, max)) {
             WindowTimer* timer = queue.timers.firstReady([&](const WindowTimer& t) {
@@ -169,6 +187,28 @@ BOOL postToWindow(HWND hwnd, std::deque<QueuedMessage> ThreadQueue::*list, const
 }
 
 } // namespace
+
+BOOL postSystemMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowTableLock windows;
+    const DWORD owner = windowThreadLocked(hwnd);
+    std::shared_ptr<ThreadQueue> queue = owner ? queueOfThread(owner) : nullptr;
+    if (!queue) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, message, wParam, lParam, nullptr});
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (queue->closed) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    queue->sent.push_back(std::move(sent));
+    queue->changedBits |= QS_SENDMESSAGE;
+    queue->updateSignals();
+    queue->wake();
+    return TRUE;
+}
 
 BOOL postInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt)
 {

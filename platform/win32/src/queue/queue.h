@@ -32,4 +32,13 @@ void discardWindowMessages(DWORD threadId, HWND hwnd);
 // under QS_KEY / QS_MOUSE* / QS_RAWINPUT). Any thread. FALSE for another message or a bad window.
 BOOL postInputMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, POINT pt);
 
+// Queues a message the window system sends (size, move, close, focus): the owner runs it inside
+// its next retrieval call, before anything is handed out, without hooks and without a reply.
+// Any thread; never waits. FALSE for a bad window.
+BOOL postSystemMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Marks a window as needing WM_PAINT (or not) in its owner's queue. The caller holds the window
+// table's lock.
+void setPaintPending(DWORD threadId, HWND hwnd, bool pending);
+
 } // namespace w32::detail

@@ -30,9 +30,9 @@ struct SentMessage {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    std::shared_ptr<ThreadQueue> sender;
-    LRESULT result = 0; // guarded by sender->mutex
-    bool done = false;  // guarded by sender->mutex
+    std::shared_ptr<ThreadQueue> sender; // null for a message the window system sends
+    LRESULT result = 0;                  // guarded by sender->mutex
+    bool done = false;                   // guarded by sender->mutex
 };
 
 struct QueuedMessage {
@@ -52,8 +52,8 @@ struct WindowTimer {
 };
 
 // A queue's window timers, found by (window, id) and kept in due order, so that setting, killing
-// and finding the next expiry cost O(log n) however many timers a thread has. Setting a new timer
-// allocates its table node only; the due order lives in a heap inside one vector.
+// and finding the next expiry cost O(log n) however many timers a thread has. The due order lives
+// in a heap inside one vector; the table nodes of killed timers serve the next ones.
 class TimerTable
 {
 public:
@@ -103,11 +103,21 @@ private:
     void eraseDue(std::size_t slot);
     void siftUp(std::size_t slot);
     void siftDown(std::size_t slot);
-    void place(std::size_t slot, WindowTimer* timer);
 
-    std::unordered_map<Key, WindowTimer, KeyHash> m_timers; // nodes stay put: the heap points into them
-    std::vector<WindowTimer*> m_due;                        // min-heap of the waiting timers by (due, order)
-    std::map<std::uint64_t, WindowTimer*> m_ready;          // by order
+    // A waiting timer in the due heap, with its sort keys at hand so that sifting reads no timer.
+    struct DueEntry {
+        Clock::time_point due;
+        std::uint64_t order;
+        WindowTimer* timer;
+    };
+    using TimerMap = std::unordered_map<Key, WindowTimer, KeyHash>;
+    void place(std::size_t slot, const DueEntry& entry);
+
+    TimerMap m_timers;           // nodes stay put: the heap points into them
+    std::vector<DueEntry> m_due; // min-heap of the waiting timers by (due, order)
+    // Nodes of killed timers, reused by the next ones (never more than the most timers set at once).
+    std::vector<TimerMap::node_type> m_spare;
+    std::map<std::uint64_t, WindowTimer*> m_ready; // by order
     std::uint64_t m_nextOrder = 0;
 };
 
@@ -136,6 +146,7 @@ struct ThreadQueue {
     bool quitPosted = false;
     int quitCode = 0;
     TimerTable timers;
+    std::vector<HWND> paintPending; // windows with an invalid region, in the order invalidated
     DWORD changedBits = 0;
     std::uint64_t nextSerial = 1;
     bool closed = false;

@@ -82,6 +82,7 @@ void threadEnded(void* p)
             queue->posted.clear();
             queue->input.clear();
             queue->timers.clear();
+            queue->paintPending.clear();
         }
         for (auto& sent : pending)
             replySent(sent, 0);
@@ -134,6 +135,8 @@ DWORD tickCount()
 
 void replySent(const std::shared_ptr<SentMessage>& sent, LRESULT result)
 {
+    if (!sent->sender)
+        return;
     ThreadQueue& sender = *sent->sender;
     std::lock_guard<std::mutex> lock(sender.mutex);
     sent->result = result;
@@ -181,6 +184,8 @@ DWORD ThreadQueue::currentBits() const
         bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     if (timers.anyReady())
         bits |= QS_TIMER;
+    if (!paintPending.empty())
+        bits |= QS_PAINT;
     return bits;
 }
 
@@ -192,7 +197,8 @@ void ThreadQueue::refreshTimers(Clock::time_point now)
 
 void ThreadQueue::updateSignals()
 {
-    const bool pending = !sent.empty() || !posted.empty() || !input.empty() || quitPosted || timers.anyReady();
+    const bool pending = !sent.empty() || !posted.empty() || !input.empty() || quitPosted || timers.anyReady() ||
+                         !paintPending.empty();
     Clock::time_point next{};
     const bool armed = timers.nextDue(&next);
     if (pending != m_readySignalled) {
@@ -269,7 +275,30 @@ void discardWindowMessages(DWORD threadId, HWND hwnd)
     queue->posted.erase(std::remove_if(queue->posted.begin(), queue->posted.end(), forWindow), queue->posted.end());
     queue->input.erase(std::remove_if(queue->input.begin(), queue->input.end(), forWindow), queue->input.end());
     queue->timers.killWindow(hwnd);
+    queue->paintPending.erase(std::remove(queue->paintPending.begin(), queue->paintPending.end(), hwnd),
+                              queue->paintPending.end());
+    auto systemFor = [hwnd](const std::shared_ptr<SentMessage>& m) { return !m->sender && m->hwnd == hwnd; };
+    queue->sent.erase(std::remove_if(queue->sent.begin(), queue->sent.end(), systemFor), queue->sent.end());
     queue->updateSignals();
+}
+
+void setPaintPending(DWORD threadId, HWND hwnd, bool pending)
+{
+    std::shared_ptr<ThreadQueue> queue = queueOfThread(threadId);
+    if (!queue)
+        return;
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    auto& list = queue->paintPending;
+    const auto it = std::find(list.begin(), list.end(), hwnd);
+    if (pending && it == list.end()) {
+        list.push_back(hwnd);
+        queue->changedBits |= QS_PAINT;
+        queue->updateSignals();
+        queue->wake();
+    } else if (!pending && it != list.end()) {
+        list.erase(it);
+        queue->updateSignals();
+    }
 }
 
 } // namespace w32::detail

@@ -62,7 +62,8 @@ namespace w32::detail {
 
 namespace {
 
-bool dueBefore(const WindowTimer& a, const WindowTimer& b)
+template <typename Entry>
+bool dueBefore(const Entry& a, const Entry& b)
 {
     return a.due < b.due || (a.due == b.due && a.order < b.order);
 }
@@ -71,19 +72,25 @@ bool dueBefore(const WindowTimer& a, const WindowTimer& b)
 
 void TimerTable::set(HWND hwnd, UINT_PTR id, UINT interval, Clock::time_point due, TIMERPROC proc)
 {
-    const auto [it, added] = m_timers.try_emplace(Key{hwnd, id});
-    WindowTimer& timer = it->second;
-    if (added) {
-        timer = WindowTimer{hwnd, id, interval, due, false, proc, m_nextOrder++, 0};
-        try {
-            pushDue(timer);
-        } catch (...) {
-            m_timers.erase(it);
-            throw;
+    const Key key{hwnd, id};
+    // Room first: once the timer is in the table, nothing below can fail.
+    makeRoom();
+    auto it = m_timers.find(key);
+    if (it == m_timers.end()) {
+        const WindowTimer timer{hwnd, id, interval, due, false, proc, m_nextOrder++, 0};
+        if (m_spare.empty()) {
+            it = m_timers.emplace(key, timer).first;
+        } else {
+            TimerMap::node_type node = std::move(m_spare.back());
+            m_spare.pop_back();
+            node.key() = key;
+            node.mapped() = timer;
+            it = m_timers.insert(std::move(node)).position;
         }
+        pushDue(it->second);
         return;
     }
-    makeRoom();
+    WindowTimer& timer = it->second;
     unschedule(timer);
     timer.interval = interval;
     timer.due = due;
@@ -113,7 +120,12 @@ bool TimerTable::kill(HWND hwnd, UINT_PTR id)
     if (it == m_timers.end())
         return false;
     unschedule(it->second);
-    m_timers.erase(it);
+    TimerMap::node_type node = m_timers.extract(it);
+    try {
+        m_spare.push_back(std::move(node));
+    } catch (...) {
+        // Not kept: the node is freed instead.
+    }
     return true;
 }
 
@@ -134,6 +146,7 @@ void TimerTable::clear()
     m_due.clear();
     m_ready.clear();
     m_timers.clear();
+    m_spare.clear();
 }
 
 const WindowTimer* TimerTable::find(HWND hwnd, UINT_PTR id) const
@@ -145,8 +158,8 @@ const WindowTimer* TimerTable::find(HWND hwnd, UINT_PTR id) const
 bool TimerTable::refresh(Clock::time_point now)
 {
     bool any = false;
-    while (!m_due.empty() && m_due.front()->due <= now) {
-        WindowTimer* timer = m_due.front();
+    while (!m_due.empty() && m_due.front().due <= now) {
+        WindowTimer* timer = m_due.front().timer;
         // Into the ready list first: if that fails the timer is still waiting and stays consistent.
         m_ready.emplace(timer->order, timer);
         eraseDue(0);
@@ -160,7 +173,7 @@ bool TimerTable::nextDue(Clock::time_point* due) const
 {
     if (m_due.empty())
         return false;
-    *due = m_due.front()->due;
+    *due = m_due.front().due;
     return true;
 }
 
@@ -172,59 +185,59 @@ void TimerTable::restart(WindowTimer* timer, Clock::time_point due)
     pushDue(*timer);
 }
 
-void TimerTable::place(std::size_t slot, WindowTimer* timer)
+void TimerTable::place(std::size_t slot, const DueEntry& entry)
 {
-    m_due[slot] = timer;
-    timer->slot = slot;
+    m_due[slot] = entry;
+    entry.timer->slot = slot;
 }
 
 void TimerTable::pushDue(WindowTimer& timer)
 {
-    m_due.push_back(&timer);
+    m_due.push_back(DueEntry{timer.due, timer.order, &timer});
     timer.slot = m_due.size() - 1;
     siftUp(timer.slot);
 }
 
 void TimerTable::eraseDue(std::size_t slot)
 {
-    WindowTimer* last = m_due.back();
+    const DueEntry last = m_due.back();
     m_due.pop_back();
     if (slot == m_due.size())
         return;
     place(slot, last);
     siftUp(slot);
-    siftDown(last->slot);
+    siftDown(last.timer->slot);
 }
 
 void TimerTable::siftUp(std::size_t slot)
 {
-    WindowTimer* timer = m_due[slot];
+    const DueEntry entry = m_due[slot];
     while (slot > 0) {
         const std::size_t parent = (slot - 1) / 2;
-        if (!dueBefore(*timer, *m_due[parent]))
+        if (!dueBefore(entry, m_due[parent]))
             break;
         place(slot, m_due[parent]);
         slot = parent;
     }
-    place(slot, timer);
+    place(slot, entry);
 }
 
 void TimerTable::siftDown(std::size_t slot)
 {
-    WindowTimer* timer = m_due[slot];
+    const DueEntry entry = m_due[slot];
     const std::size_t count = m_due.size();
     for (;;) {
         std::size_t child = 2 * slot + 1;
         if (child >= count)
             break;
-        if (child + 1 < count && dueBefore(*m_due[child + 1], *m_due[child]))
+        if (child + 1 < count && dueBefore(m_due[child + 1], m_due[child]))
             ++child;
-        if (!dueBefore(*m_due[child], *timer))
+        if (!dueBefore(m_due[child], entry))
             break;
         place(slot, m_due[child]);
         slot = child;
     }
-    place(slot, timer);
+    place(slot, entry);
 }
 
 } // namespace w32::detail

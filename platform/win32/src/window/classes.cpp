@@ -155,3 +155,47 @@ extern "C" BOOL WINAPI GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, W
                             cls.icon,  cls.cursor, cls.background, cls.menuResource, lpClassName};
     return TRUE;
 }
+
+namespace {
+
+constexpr std::uintptr_t kSystemResource = 32512;
+
+bool isSystemResource(HINSTANCE instance, LPCWSTR name)
+{
+    return !instance && reinterpret_cast<std::uintptr_t>(name) == kSystemResource;
+}
+
+} // namespace
+
+extern "C" HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
+{
+    if (!isSystemResource(hInstance, lpCursorName)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HCURSOR>(static_cast<std::uintptr_t>(0x60001));
+}
+
+extern "C" HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
+{
+    if (!isSystemResource(hInstance, lpIconName)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0x60003));
+}
+
+extern "C" HANDLE WINAPI LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int, int, UINT)
+{
+    if (type == IMAGE_ICON && isSystemResource(hInst, name))
+        return LoadIconW(nullptr, name);
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+extern "C" HBRUSH WINAPI GetSysColorBrush(int nIndex)
+{
+    if (nIndex < 0 || nIndex > 30)
+        return nullptr;
+    return reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0x50000 + nIndex));
+}

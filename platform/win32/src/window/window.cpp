@@ -2,6 +2,7 @@
 // their messages in Windows order, window data and the default procedure.
 #include "queue/queue.h"
 #include "window/window_internal.h"
+#include "window/x11/x11.h"
 
 #include <w32/error.h>
 #include <w32/thread.h>
@@ -12,6 +13,9 @@
 namespace w32::detail {
 
 namespace {
+
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
 
 std::u16string copyText(LPCWSTR text)
 {
@@ -53,6 +57,54 @@ void destroyTree(HWND hwnd, DWORD self)
     WindowTable& table = windowTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     forgetWindowLocked(hwnd);
+}
+
+// Under X11 every window but a message-only one has an X window for its client area, inside its
+// parent's for a child. False when the server refused it.
+bool createNative(HWND hwnd)
+{
+    bool messageOnly = true;
+    {
+        WindowTable& table = windowTable();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        if (const Window* w = findWindowLocked(hwnd))
+            messageOnly = w->messageOnly;
+    }
+    // Message-only windows never make the back end choose (nor open a display).
+    if (messageOnly || !x11Active())
+        return true;
+    unsigned long parentNative = 0;
+    RECT client{};
+    bool topLevel = true;
+    std::u16string title;
+    {
+        WindowTable& table = windowTable();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        Window* w = findWindowLocked(hwnd);
+        if (!w || w->messageOnly)
+            return true;
+        if ((w->style & WS_CHILD) && w->parent) {
+            const Window* parent = findWindowLocked(w->parent);
+            parentNative = parent ? parent->native : 0;
+            topLevel = false;
+        }
+        client = clientRectLocked(*w);
+        title = w->title;
+    }
+    unsigned long serial = 0;
+    const unsigned long native = x11CreateWindow(hwnd, parentNative, client, topLevel, title, &serial);
+    if (!native)
+        return false;
+    WindowTable& table = windowTable();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    Window* w = findWindowLocked(hwnd);
+    if (!w) {
+        x11DestroyWindow(native);
+        return true;
+    }
+    w->native = native;
+    w->configureSerial = serial;
+    return true;
 }
 
 } // namespace
@@ -101,6 +153,8 @@ void forgetWindowLocked(HWND hwnd)
     table.windows.erase(it);
     --window->cls->windows;
     discardWindowMessages(window->threadId, hwnd);
+    forgetWindowDcs(hwnd);
+    x11DestroyWindow(window->native); // children went first, so no X window is destroyed twice
 }
 
 void forgetThreadWindows(DWORD threadId)
@@ -164,6 +218,18 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
         window->title = copyText(lpWindowName);
         window->instance = hInstance;
         window->menu = hMenu;
+        window->messageOnly = hWndParent == HWND_MESSAGE;
+        // CW_USEDEFAULT: popups and children get (0, 0) and 0 x 0, as on Windows; overlapped
+        // windows a fixed default place and size (system-services.md).
+        const bool overlapped = !(dwStyle & (WS_CHILD | WS_POPUP));
+        if (X == CW_USEDEFAULT) {
+            X = 0;
+            Y = 0;
+        }
+        if (nWidth == CW_USEDEFAULT) {
+            nWidth = overlapped ? kDefaultWidth : 0;
+            nHeight = overlapped ? kDefaultHeight : 0;
+        }
         window->x = X;
         window->y = Y;
         window->cx = nWidth;
@@ -171,6 +237,14 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
         ++(*cls)->windows;
         hwnd = window->handle;
         table.windows.emplace(reinterpret_cast<std::uintptr_t>(hwnd), std::move(window));
+    }
+
+    if (!createNative(hwnd)) {
+        WindowTable& table = windowTable();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        forgetWindowLocked(hwnd);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
 
     CREATESTRUCTW cs{
@@ -192,13 +266,19 @@ extern "C" HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPC
         DestroyWindow(hwnd);
         return nullptr;
     }
-    WindowTable& table = windowTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
-    Window* window = findWindowLocked(hwnd);
-    if (!window)
-        return nullptr; // destroyed by its own WM_CREATE handler
-    if (window->state == Window::State::Creating)
-        window->state = Window::State::Alive;
+    bool show = false;
+    {
+        WindowTable& table = windowTable();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        Window* window = findWindowLocked(hwnd);
+        if (!window)
+            return nullptr; // destroyed by its own WM_CREATE handler
+        if (window->state == Window::State::Creating)
+            window->state = Window::State::Alive;
+        show = (window->style & WS_VISIBLE) && !window->visible && !window->messageOnly;
+    }
+    if (show)
+        ShowWindow(hwnd, SW_SHOWNORMAL);
     return hwnd;
 }
 
@@ -240,6 +320,15 @@ extern "C" LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM, LPARAM)
     case WM_CLOSE:
         DestroyWindow(hWnd);
         return 0;
+    case WM_PAINT: {
+        // Painting nothing still validates, or WM_PAINT would come back for ever.
+        PAINTSTRUCT ps;
+        if (BeginPaint(hWnd, &ps))
+            EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
     default:
         return 0;
     }

@@ -45,8 +45,21 @@ struct Window {
     std::u16string title;
     HINSTANCE instance;
     HMENU menu;
-    int x, y, cx, cy;
+    int x, y, cx, cy; // the window rectangle: screen coordinates, or the parent's client ones for a child
     State state = State::Creating;
+    bool messageOnly = false;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool topmost = false;
+    RECT restored{}; // the rectangle to go back to from a minimised or maximised state
+    bool hasInvalid = false;
+    bool erase = false;
+    RECT invalid{}; // bounding rectangle of the invalid region, client coordinates
+    HDC ownDc = nullptr;
+    UINT closeItem = MF_ENABLED;       // the system menu's close item
+    unsigned long native = 0;          // the X window of the client area; 0 headless
+    unsigned long configureSerial = 0; // request serial of the last geometry the layer gave X
 };
 
 // Window classes and windows of the process, under one lock: creating a window counts it in its
@@ -70,6 +83,18 @@ WindowTable& windowTable();
 
 // Looks a window up; the window table's lock must be held.
 [[nodiscard]] Window* findWindowLocked(HWND hwnd);
+
+// Frame margins of a style: the widths AdjustWindowRectEx adds on each side (left, top, right,
+// bottom as positive numbers).
+[[nodiscard]] RECT frameMargins(DWORD style, DWORD exStyle);
+// The client rectangle of a window in the coordinates of its window rectangle.
+[[nodiscard]] RECT clientRectLocked(const Window& window);
+// Sets the invalid region (a union with `rect`, or the whole client area when null) and tells the
+// owner queue; the window table's lock must be held.
+void invalidateLocked(Window& window, const RECT* rect, bool erase);
+void validateLocked(Window& window);
+// Drops the device contexts handed out for a window that is going, and the focus it had.
+void forgetWindowDcs(HWND hwnd);
 
 // Removes a window's record, its queued messages and its timers, without messages; the window
 // table's lock must be held.

@@ -1,0 +1,94 @@
+#pragma once
+
+// The twin tables of the geometry back end: twins of one class by node key, in reused
+// blocks behind handles, under one read-write lock; lookups may come from any thread.
+
+#include "corelib/resources/lyr_resourcemanagerprivate.h"
+#include "render/geometry/lyr_geometryresourcemanager.h"
+#include "render/geometry/lyr_internalgeometrybuffer.h"
+
+#include <cstddef>
+#include <mutex>
+#include <shared_mutex>
+
+namespace LYR {
+
+// T needs ReleaseResources(): called when its key is released, so a parked twin keeps
+// nothing of its old node alive until its slot is reused.
+template <class T>
+class InternalNodeTable
+{
+public:
+    InternalNodeTable() = default;
+    InternalNodeTable(const InternalNodeTable&) = delete;
+    InternalNodeTable& operator=(const InternalNodeTable&) = delete;
+
+    // The key's twin, made when new; null when its handle no longer resolves. A full table
+    // throws through the handle table's assertion and keeps nothing for the key.
+    [[nodiscard]] T* GetOrCreate(NodeKey key)
+    {
+        {
+            std::shared_lock<std::shared_mutex> lock(m_lock);
+            if (T* twin = m_resources.LookupResource(key))
+                return twin;
+        }
+        Handle handle = 0;
+        {
+            std::unique_lock<std::shared_mutex> lock(m_lock);
+            handle = m_resources.GetOrCreateHandle(key);
+        }
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.GetData(handle);
+    }
+
+    [[nodiscard]] T* Lookup(NodeKey key) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.LookupResource(key);
+    }
+
+    // Drops the twin's content and frees its slot; an unknown key does nothing.
+    void Release(NodeKey key)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        if (T* twin = m_resources.LookupResource(key))
+            twin->ReleaseResources();
+        m_resources.RemoveResource(key);
+    }
+
+    // The key's handle, made when new (for callers that keep handles).
+    [[nodiscard]] Handle GetOrCreateHandle(NodeKey key)
+    {
+        std::unique_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.GetOrCreateHandle(key);
+    }
+
+    // Null for a stale, released or null handle.
+    [[nodiscard]] T* GetData(Handle handle) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.GetData(handle);
+    }
+
+    [[nodiscard]] std::size_t GetCount() const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.GetCount();
+    }
+
+private:
+    mutable std::shared_mutex m_lock;
+    ResourceManager<T, 16, 1024, 64> m_resources;
+};
+
+// The store of one kind of geometry twin: its table and its dirty keys.
+template <class T>
+class GeometryResourceStore final : public GeometryResourceManager, public InternalNodeTable<T>
+{
+};
+
+// The attribute twins; attributes are never loaded, so they have no dirty keys.
+class AttributeManager final : public InternalNodeTable<InternalGeometryTraits>
+{};
+
+} // namespace LYR

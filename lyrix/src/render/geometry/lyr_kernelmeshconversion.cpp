@@ -1,0 +1,191 @@
+#include "render/geometry/lyr_kernelmeshconversion_p.h"
+
+#include "corelib/global/lyr_uniqueid.h"
+#include "corelib/kernel/lyr_color.h"
+#include "render/geometry/lyr_meshgeometry.h"
+#include "render/geometry/lyr_vertexsdata_p.h"
+#include "rendering/lyr_material.h"
+
+#include <zyn/attribute_kinds.h>
+#include <zyn/mesh.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace LYR {
+
+namespace {
+
+constexpr int kKindApex = 1;
+constexpr int kKindPolygon = 2;
+constexpr int kKindGrid = 3;
+constexpr double kKernelWireWidth = 1.2;
+constexpr int kKernelWireLight = 120;
+
+int lyr_ScaledComponent(int component, float factor)
+{
+    // Truncated toward zero as the factors are meant; kept a valid byte for odd factors.
+    const double scaled = std::trunc(static_cast<double>(component) * static_cast<double>(factor));
+    if (!(scaled > 0.0))
+        return 0;
+    return static_cast<int>(std::min(scaled, 255.0));
+}
+
+Color lyr_ScaledColor(const Color& base, float factor)
+{
+    return Color(lyr_ScaledComponent(base.GetRed(), factor), lyr_ScaledComponent(base.GetGreen(), factor),
+                 lyr_ScaledComponent(base.GetBlue(), factor), 255);
+}
+
+void lyr_RecordPrimitive(KernelPrimitiveMaps& maps, int kind, unsigned geometryId, unsigned kernelId)
+{
+    maps.geometryToKernel[geometryId] = MeshPrimitiveInfo{kind, kernelId};
+    maps.kernelToGeometry[kernelId] = MeshPrimitiveInfo{kind, geometryId};
+}
+
+} // namespace
+
+MeshPrimitiveInfo KernelPrimitiveMaps::QueryGeometry(unsigned kernelId) const
+{
+    const auto it = kernelToGeometry.find(kernelId);
+    return it == kernelToGeometry.end() ? MeshPrimitiveInfo{} : it->second;
+}
+
+MeshPrimitiveInfo KernelPrimitiveMaps::QueryKernel(unsigned geometryId) const
+{
+    const auto it = geometryToKernel.find(geometryId);
+    return it == geometryToKernel.end() ? MeshPrimitiveInfo{} : it->second;
+}
+
+void KernelPrimitiveMaps::Clear()
+{
+    // Back to a small table rather than keeping the buckets of a large model.
+    std::unordered_map<unsigned, MeshPrimitiveInfo>().swap(geometryToKernel);
+    std::unordered_map<unsigned, MeshPrimitiveInfo>().swap(kernelToGeometry);
+}
+
+Material* lyr_MaterialFromAttributes(const MbAttributeContainer& attributes, bool noneWithoutAttributes)
+{
+    const auto* colour = dynamic_cast<const MbColorAttribute*>(attributes.GetSimpleAttribute(at_Color));
+    const auto* visual = dynamic_cast<const MbVisualAttribute*>(attributes.GetSimpleAttribute(at_Visual));
+    if (colour == nullptr && visual == nullptr)
+        return noneWithoutAttributes ? nullptr : new Material;
+    if (colour == nullptr) {
+        // No base colour for the factors: the default colours with the surface's finish.
+        auto* material = new Material;
+        material->SetShininess(visual->GetShininess());
+        material->SetOpacity(visual->GetOpacity());
+        return material;
+    }
+    const std::uint32_t rgb = colour->GetColor();
+    const Color base(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                     static_cast<int>((rgb >> 16) & 0xFFu), 255);
+    auto* material = new Material(base);
+    if (visual != nullptr) {
+        material->SetAmbient(lyr_ScaledColor(base, visual->GetAmbient()));
+        material->SetDiffuse(lyr_ScaledColor(base, visual->GetDiffuse()));
+        material->SetSpecular(lyr_ScaledColor(base, visual->GetSpecularity()));
+        material->SetEmission(lyr_ScaledColor(base, visual->GetEmission()));
+        material->SetShininess(visual->GetShininess());
+        material->SetOpacity(visual->GetOpacity());
+    }
+    return material;
+}
+
+void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material* defaultMaterial,
+                           VertexsData& points, KernelPrimitiveMaps& maps)
+{
+    geometry.SetUseGlobalIdentifier(1);
+    bool defaultUsed = defaultMaterial == nullptr || geometry.HasMaterialById(defaultMaterial->GetUniqueKey());
+
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<unsigned> indices;
+    std::size_t pointBase = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
+        const MbGrid* grid = mesh.GetGrid(g);
+        if (grid == nullptr)
+            continue;
+        Material* material = defaultMaterial;
+        bool ownMaterial = false;
+        if (grid->GetSimpleAttribute(at_Color) != nullptr) {
+            if (Material* fromGrid = lyr_MaterialFromAttributes(*grid, true)) {
+                material = fromGrid;
+                ownMaterial = true;
+            }
+        }
+
+        const std::size_t n = grid->PointsCount();
+        positions.reserve(positions.size() + 3 * n);
+        normals.reserve(normals.size() + 3 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            MbFloatPoint3D p;
+            MbFloatVector3D v;
+            grid->GetPoint(i, p);
+            // A grid short of normals keeps its points aligned with zero normals.
+            if (!grid->GetNormal(i, v))
+                v = MbFloatVector3D();
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {v.x, v.y, v.z});
+        }
+
+        // Quadrangles split as the kernel splits them, without changing the (shared) mesh.
+        indices.clear();
+        const auto base = static_cast<unsigned>(pointBase);
+        std::uint32_t i0 = 0;
+        std::uint32_t i1 = 0;
+        std::uint32_t i2 = 0;
+        std::uint32_t i3 = 0;
+        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t)
+            if (grid->GetTriangleIndex(t, i0, i1, i2))
+                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base});
+        for (std::size_t q = 0; q < grid->QuadranglesCount(); ++q)
+            if (grid->GetQuadrangleIndex(q, i0, i1, i2, i3) && std::max({i0, i1, i2, i3}) < n)
+                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base, i0 + base, i2 + base, i3 + base});
+        pointBase += n;
+
+        if (indices.empty()) {
+            if (ownMaterial)
+                delete material;
+            continue;
+        }
+        const unsigned id = geometry.AddTriangles(Triangles, material, indices.data(), indices.size(), 0, 0.0);
+        if (!ownMaterial)
+            defaultUsed = true;
+        lyr_RecordPrimitive(maps, kKindGrid, id, grid->GetPrimitiveName());
+    }
+    if (!defaultUsed)
+        delete defaultMaterial;
+    if (!positions.empty()) {
+        geometry.AddVertices(positions);
+        geometry.AddNormals(normals);
+    }
+
+    std::vector<float> line;
+    for (std::size_t i = 0; i < mesh.PolygonsCount(); ++i) {
+        const MbPolygon3D* polygon = mesh.GetPolygon(i);
+        if (polygon == nullptr || !polygon->IsVisible())
+            continue;
+        line.clear();
+        line.reserve(3 * polygon->Count());
+        for (const MbCartPoint3D& p : polygon->Points())
+            line.insert(line.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+        const unsigned id = geometry.AddPoligonGroup(line);
+        lyr_RecordPrimitive(maps, kKindPolygon, id, polygon->GetPrimitiveName());
+    }
+    geometry.SetLineWidth(kKernelWireWidth);
+    geometry.SetWireframeColor(Color(0, 0, 0, 255).GetLight(kKernelWireLight));
+
+    for (std::size_t i = 0; i < mesh.ApexCount(); ++i) {
+        const MbApex3D* apex = mesh.GetApex(i);
+        if (apex == nullptr)
+            continue;
+        const MbCartPoint3D& p = apex->GetPoint();
+        const auto id = static_cast<unsigned>(lyr_NextPolygonGroupId());
+        points.AddPoint(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), id);
+        lyr_RecordPrimitive(maps, kKindApex, id, apex->GetPrimitiveName());
+    }
+}
+
+} // namespace LYR

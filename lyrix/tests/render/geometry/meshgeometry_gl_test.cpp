@@ -1,0 +1,306 @@
+// Triangle-mesh drawing on a compatibility context: which passes draw which faces, the id and
+// outline colours, and the state left behind.
+
+#include "gltest_fixture.h"
+
+#include "corelib/common/lyr_globalflags.h"
+#include "corelib/global/lyr_uniqueid.h"
+#include "opengl/lyr_openglextrafunctionlistinterface.h"
+#include "render/geometry/lyr_meshdata.h"
+#include "render/geometry/lyr_meshgeometry.h"
+#include "render/geometry/lyr_meshgeometry_p.h"
+#include "rendering/lyr_material.h"
+#include "rendering/lyr_renderstate.h"
+
+#include <array>
+#include <list>
+#include <ostream>
+
+namespace {
+
+using namespace LYR;
+
+class MeshDrawGLTest : public lyr_test::GLTest
+{
+protected:
+    MeshDrawGLTest() : lyr_test::GLTest(lyr_test::Backend::Egl) {}
+
+    void SetUp() override
+    {
+        lyr_test::GLTest::SetUp();
+        m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
+        GlobalFlags::Initialize();
+        ASSERT_TRUE(GlobalFlags::HasVertexBufferObject());
+        auto* f = lyr_test::lyr_CurrentFunctions();
+        f->glGenFramebuffers(1, &m_fbo);
+        f->glGenRenderbuffers(1, &m_colour);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        ::glViewport(0, 0, 64, 64);
+        ::glMatrixMode(GL_PROJECTION);
+        ::glLoadIdentity();
+        ::glMatrixMode(GL_MODELVIEW);
+        ::glLoadIdentity();
+        ::glDisable(GL_DEPTH_TEST);
+        ::glDisable(GL_LIGHTING);
+        Extra()->glGenQueries(1, &m_query);
+    }
+    void TearDown() override
+    {
+        GlobalFlags::SetSelectionMode(false);
+        auto* f = lyr_test::lyr_CurrentFunctions();
+        Extra()->glDeleteQueries(1, &m_query);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        f->glDeleteFramebuffers(1, &m_fbo);
+        f->glDeleteRenderbuffers(1, &m_colour);
+    }
+
+    // A full-screen quad as two triangle lists (front faces counter-clockwise) and one edge.
+    static void Fill(MeshGeometry& mesh, Material* material, std::array<unsigned, 2>& ids)
+    {
+        mesh.AddVertices({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+        mesh.AddNormals({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+        ids[0] = mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 0, 0.0);
+        ids[1] = mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 2, 3}, 0, 0.0);
+        (void)mesh.AddPoligonGroup({-1, 0, 0, 1, 0, 0});
+        mesh.CloseMesh();
+    }
+
+    // Primitives the draw generated (triangles and line segments).
+    GLuint CountPrimitives(MeshGeometry& mesh, const RenderState& state)
+    {
+        Extra()->glBeginQuery(GL_PRIMITIVES_GENERATED, m_query);
+        mesh.DoRender(state);
+        Extra()->glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint count = 0;
+        Extra()->glGetQueryObjectuiv(m_query, GL_QUERY_RESULT, &count);
+        return count;
+    }
+
+    static OpenGLExtraFunctionListInterface* Extra()
+    {
+        return OpenGLContextInterface::GetCurrentContext()->GetExtraFunctionList();
+    }
+
+    static std::array<unsigned char, 4> Pixel(int x, int y)
+    {
+        std::array<unsigned char, 4> rgba{};
+        ::glFinish();
+        ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+    std::unique_ptr<lyr_test::ContextOnArea> m_context;
+    GLuint m_fbo = 0;
+    GLuint m_colour = 0;
+    GLuint m_query = 0;
+};
+
+struct PassRow {
+    const char* name;
+    RenderMode mode;
+    RenderingState renderingState;
+    bool selected;
+    bool transparent;
+    bool selectionMode;
+    GLuint primitives;
+};
+
+void PrintTo(const PassRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class MeshPassTest : public MeshDrawGLTest, public ::testing::WithParamInterface<PassRow>
+{};
+
+} // namespace
+
+TEST_P(MeshPassTest, DrawsTheFacesAndEdgesOfThePass)
+{
+    const PassRow& row = GetParam();
+    for (bool buffers : {false, true}) {
+        MeshGeometry mesh;
+        auto* material = new Material;
+        if (row.transparent)
+            material->SetOpacity(0.5);
+        std::array<unsigned, 2> ids{};
+        Fill(mesh, material, ids);
+        mesh.SetUseVertexBufferObjects(buffers);
+        RenderState state;
+        state.SetRenderingMode(row.mode);
+        state.SetSelected(row.selected);
+        state.SetRenderingState(row.renderingState);
+        state.SetSpecialMaterialTransparency(0.5f);
+        GlobalFlags::SetSelectionMode(row.selectionMode);
+        EXPECT_EQ(CountPrimitives(mesh, state), row.primitives) << (buffers ? "buffers" : "client arrays");
+        // A second draw only binds and draws again.
+        EXPECT_EQ(CountPrimitives(mesh, state), row.primitives) << (buffers ? "buffers" : "client arrays");
+        GlobalFlags::SetSelectionMode(false);
+        GLboolean on = GL_TRUE;
+        for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY}) {
+            ::glGetBooleanv(array, &on);
+            EXPECT_EQ(on, GL_FALSE) << "client array " << array << " left on";
+        }
+        GLint bound = -1;
+        ::glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        ::glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+        EXPECT_FALSE(::glIsEnabled(GL_CULL_FACE));
+    }
+}
+
+// Two triangles and one edge segment; the outline pass draws every face twice.
+INSTANTIATE_TEST_SUITE_P(
+    Passes, MeshPassTest,
+    ::testing::Values(
+        PassRow{"ShadedFacesOnly", ModeShaded, StateDefault, false, false, false, 2},
+        PassRow{"ShadedWithEdges", ModeShadedWithEdges, StateDefault, false, false, false, 3},
+        PassRow{"EdgesOnly", ModeWireframe, StateDefault, false, false, false, 1},
+        PassRow{"HiddenLine", ModeHiddenLinesRemoved, StateDefault, false, false, false, 3},
+        PassRow{"OpaqueInTransparentPass", ModeTransparent, StateDefault, false, false, false, 0},
+        PassRow{"TransparentInOpaquePass", ModeShaded, StateDefault, false, true, false, 0},
+        PassRow{"TransparentInTransparentPass", ModeTransparent, StateDefault, false, true, false, 2},
+        PassRow{"SelectedTransparentInOpaquePass", ModeShaded, StateDefault, true, true, false, 2},
+        PassRow{"SelectedTransparentInTransparentPass", ModeTransparent, StateDefault, true, true, false, 0},
+        // Selected without selected primitives: drawn as if unselected.
+        PassRow{"StateSelectedTransparentInOpaquePass", ModeShaded, StateSelected, true, true, false, 0},
+        PassRow{"StateSelectedTransparentInTransparentPass", ModeTransparent, StateSelected, true, true, false, 2},
+        PassRow{"SpecialTransparencyOutsideItsPass", ModeShadedWithEdges, StateSpecialTransparency, false, false,
+                false, 1},
+        PassRow{"SpecialTransparencyInItsPass", ModeTransparent, StateSpecialTransparency, false, false, false, 2},
+        PassRow{"IdentifierPass", ModeShaded, StatePrimitiveSelection, false, false, true, 2},
+        PassRow{"BodySelectionPass", ModeShaded, StateBodySelection, false, false, true, 2},
+        PassRow{"OutlinePass", ModeOutline, StateDefault, false, false, false, 4}),
+    [](const ::testing::TestParamInfo<PassRow>& info) { return std::string(info.param.name); });
+
+TEST_F(MeshDrawGLTest, IdentifierPassDrawsTheLowBytesLeastSignificantFirst)
+{
+    for (bool buffers : {false, true}) {
+        MeshGeometry mesh;
+        std::array<unsigned, 2> ids{};
+        Fill(mesh, nullptr, ids);
+        mesh.SetUseVertexBufferObjects(buffers);
+        ::glClearColor(0, 0, 0, 0);
+        ::glClear(GL_COLOR_BUFFER_BIT);
+        RenderState state;
+        state.SetRenderingState(StatePrimitiveSelection);
+        GlobalFlags::SetSelectionMode(true);
+        mesh.DoRender(state);
+        GlobalFlags::SetSelectionMode(false);
+        // (48, 16) lies in the first triangle, (16, 48) in the second.
+        EXPECT_EQ(lyr_ReadUInt24LE(Pixel(48, 16).data()), ids[0] & 0xFFFFFFu) << buffers;
+        EXPECT_EQ(lyr_ReadUInt24LE(Pixel(16, 48).data()), ids[1] & 0xFFFFFFu) << buffers;
+    }
+}
+
+TEST_F(MeshDrawGLTest, OutlineCodesOfFrontAndBackFaces)
+{
+    for (bool selected : {false, true}) {
+        MeshGeometry mesh;
+        auto* material = new Material;
+        std::array<unsigned, 2> ids{};
+        Fill(mesh, material, ids);
+        RenderState state;
+        state.SetRenderingMode(ModeOutline);
+        state.SetSelected(selected);
+        const std::uint32_t v =
+            std::uint32_t(mesh.GetUniqueKey().GetKey() * 65536ull + material->GetUniqueKey().GetKey());
+        const std::uint32_t sel = selected ? 0x800000u : 0u;
+        for (bool back : {false, true}) {
+            ::glClearColor(0, 0, 0, 1);
+            ::glClear(GL_COLOR_BUFFER_BIT);
+            ::glLoadIdentity();
+            if (back)
+                ::glScalef(-1.0f, 1.0f, 1.0f); // mirrored: the same faces now face away
+            mesh.DoRender(state);
+            const auto rgba = Pixel(32, 32);
+            const std::uint32_t expected = ((back ? ~v : v) & 0x7FFFFFu) | sel;
+            EXPECT_EQ(lyr_ReadUInt24LE(rgba.data()), expected) << "selected " << selected << " back " << back;
+            EXPECT_EQ(rgba[3], 0) << "alpha";
+        }
+        ::glLoadIdentity();
+        GLint front = 0;
+        ::glGetIntegerv(GL_FRONT_FACE, &front);
+        EXPECT_EQ(front, GL_CCW);
+        EXPECT_FALSE(::glIsEnabled(GL_CULL_FACE));
+    }
+}
+
+TEST_F(MeshDrawGLTest, EdgesOnlyDrawsTheWireframeColourWithLightingRestored)
+{
+    MeshGeometry mesh;
+    std::array<unsigned, 2> ids{};
+    Fill(mesh, new Material, ids);
+    mesh.SetWireframeColor(Color(255, 0, 0, 255));
+    ::glClearColor(0, 0, 0, 1);
+    ::glClear(GL_COLOR_BUFFER_BIT);
+    RenderState state;
+    state.SetRenderingMode(ModeWireframe);
+    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    mesh.DoRender(state);
+    // The edge lies on the boundary of rows 31 and 32.
+    const auto upper = Pixel(32, 32);
+    const auto lower = Pixel(32, 31);
+    const auto& rgba = upper[0] != 0 ? upper : lower;
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(Pixel(32, 8)[0], 0) << "no faces in edges-only mode";
+    // The single material switched lighting on before the draw; the edges leave it so.
+    EXPECT_TRUE(ctx->oglAllowLighting(false));
+}
+
+TEST_F(MeshDrawGLTest, SelectedPrimitiveMovesTheLevelToZeroForGood)
+{
+    MeshGeometry mesh;
+    auto* material = new Material;
+    mesh.AddVertices({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
+    mesh.AddNormals({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    const unsigned first = mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 0, 0.0);
+    (void)mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 2, 3}, 0, 0.0);
+    (void)mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 1, 0.5);
+    mesh.CloseMesh();
+    mesh.SetLevelDetail(100);
+    ASSERT_EQ(mesh.lyr_d().m_currentLod, 1u);
+    RenderState plain;
+    EXPECT_EQ(CountPrimitives(mesh, plain), 1u) << "level 1 has one triangle";
+
+    RenderState state;
+    state.SetSelected(true);
+    state.AddSelectedPrimitiveId(first, state.GetCurrentBodyIndex());
+    EXPECT_EQ(CountPrimitives(mesh, state), 2u);
+    EXPECT_EQ(mesh.lyr_d().m_currentLod, 0u);
+    // The transparent pass skips the selected list, and the other one is opaque.
+    state.SetRenderingMode(ModeTransparent);
+    EXPECT_EQ(CountPrimitives(mesh, state), 0u);
+    EXPECT_EQ(CountPrimitives(mesh, plain), 2u) << "still level 0";
+}
+
+TEST_F(MeshDrawGLTest, SpecialMaterialPerPrimitiveChoosesThePassOfEachList)
+{
+    MeshGeometry mesh;
+    std::array<unsigned, 2> ids{};
+    Fill(mesh, new Material, ids);
+    auto* glass = new Material;
+    glass->SetOpacity(0.5);
+    RenderState state;
+    state.SetRenderingState(StatePrimitiveMaterials);
+    state.AddSpecialMaterial(ids[1], glass, state.GetCurrentBodyIndex());
+    EXPECT_EQ(CountPrimitives(mesh, state), 1u) << "the opaque list in the opaque pass";
+    state.SetRenderingMode(ModeTransparent);
+    EXPECT_EQ(CountPrimitives(mesh, state), 1u) << "the special list in the transparent pass";
+    // Above level 0 there are no identifiers: the material pass.
+    MeshGeometry coarse;
+    auto* material = new Material;
+    coarse.AddVertices({-1, -1, 0, 1, -1, 0, 1, 1, 0});
+    coarse.AddNormals({0, 0, 1, 0, 0, 1, 0, 0, 1});
+    (void)coarse.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 0, 0.0);
+    (void)coarse.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 1, 0.5);
+    coarse.CloseMesh();
+    coarse.SetLevelDetail(100);
+    state.SetRenderingMode(ModeShaded);
+    EXPECT_EQ(CountPrimitives(coarse, state), 1u);
+}

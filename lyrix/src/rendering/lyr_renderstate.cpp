@@ -3,23 +3,35 @@
 #include "rendering/lyr_material.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace LYR {
+
+namespace {
+constexpr unsigned kFrontAndBack = 0x0408; // GL_FRONT_AND_BACK
+constexpr unsigned kFill = 0x1B02;         // GL_FILL
+} // namespace
 
 class RenderStatePrivate
 {
 public:
     NodeKey m_key = NodeKey::GenerationKey();
     bool m_selected = false;
+    unsigned m_polyFace = kFrontAndBack;
+    unsigned m_polyMode = kFill;
     RenderingState m_state = StateDefault;
     RenderingState m_savedState = StateDefault;
     Material* m_pSpecialMaterial = nullptr;
     float m_specialTransparency = -1.0f;
-    std::map<int, std::set<unsigned>> m_selectedPrimitives;
-    std::map<int, std::map<unsigned, Material*>> m_specialMaterials;
+    std::unordered_map<int, std::set<unsigned>> m_selectedPrimitives;
+    std::unordered_map<int, std::map<unsigned, Material*>> m_specialMaterials;
     RenderMode m_mode = ModeShaded;
     int m_body = 0;
+    // One count per material over both roles (special material and per-primitive entries).
     std::unordered_map<Material*, unsigned> m_uses;
+    CuttingUtil* m_pCutting = nullptr;
+    MbMatrix3D m_modelView;
+    double m_scale = 1.0;
 
     void Use(Material* m)
     {
@@ -40,19 +52,33 @@ public:
         if (m->IsMaterialUnused())
             delete m;
     }
-    void ClearMaterials()
+    void ClearSpecials()
     {
         for (auto& body : m_specialMaterials)
             for (auto& entry : body.second)
                 Leave(entry.second);
         m_specialMaterials.clear();
-        Leave(m_pSpecialMaterial);
-        m_pSpecialMaterial = nullptr;
+        if (m_savedState == StatePrimitiveMaterials)
+            m_savedState = StateDefault;
     }
+    void ClearSpecialMaterial()
+    {
+        Material* old = m_pSpecialMaterial;
+        m_pSpecialMaterial = nullptr;
+        Leave(old);
+    }
+    void ClearAll()
+    {
+        ClearSpecialMaterial();
+        m_selectedPrimitives.clear();
+        ClearSpecials();
+    }
+    // Everything but the key and the pass context; the materials registered under our key.
     void CopyFrom(const RenderStatePrivate& o)
     {
-        ClearMaterials();
         m_selected = o.m_selected;
+        m_polyFace = o.m_polyFace;
+        m_polyMode = o.m_polyMode;
         m_state = o.m_state;
         m_savedState = o.m_savedState;
         m_specialTransparency = o.m_specialTransparency;
@@ -60,11 +86,10 @@ public:
         m_mode = o.m_mode;
         m_body = o.m_body;
         m_specialMaterials = o.m_specialMaterials;
-        for (auto& body : m_specialMaterials)
-            for (auto& entry : body.second)
-                Use(entry.second);
         m_pSpecialMaterial = o.m_pSpecialMaterial;
-        Use(m_pSpecialMaterial);
+        m_uses = o.m_uses;
+        for (const auto& use : m_uses)
+            use.first->AddObjectId(m_key);
     }
 };
 
@@ -77,14 +102,16 @@ RenderState::RenderState(const RenderState& other) : RenderState()
 
 RenderState& RenderState::operator=(const RenderState& other)
 {
-    if (&other != this)
-        m_d->CopyFrom(*other.m_d);
+    if (&other == this)
+        return *this;
+    m_d->ClearAll();
+    m_d->CopyFrom(*other.m_d);
     return *this;
 }
 
 RenderState::~RenderState()
 {
-    m_d->ClearMaterials();
+    m_d->ClearAll();
 }
 
 NodeKey RenderState::GetKey() const
@@ -94,25 +121,23 @@ NodeKey RenderState::GetKey() const
 
 bool RenderState::IsRenderStateDefault() const
 {
-    return !m_d->m_selected && m_d->m_state == StateDefault && !m_d->m_pSpecialMaterial &&
-           m_d->m_specialTransparency < 0.0f && m_d->m_selectedPrimitives.empty() &&
-           m_d->m_specialMaterials.empty();
+    return !m_d->m_pSpecialMaterial && m_d->m_specialTransparency == -1.0f;
 }
 
 void RenderState::SetSelected(bool selected)
 {
-    if (selected && !m_d->m_selected) {
+    m_d->m_selected = true;
+    if (selected && m_d->m_state != StateSelected) {
         m_d->m_savedState = m_d->m_state;
         m_d->m_state = StateSelected;
-    } else if (!selected && m_d->m_selected) {
-        m_d->m_state = m_d->m_savedState;
     }
-    m_d->m_selected = selected;
 }
 
 void RenderState::Unselect()
 {
-    SetSelected(false);
+    m_d->m_selected = false;
+    if (m_d->m_state == StateSelected)
+        m_d->m_state = m_d->m_savedState;
 }
 
 bool RenderState::IsSelected() const
@@ -132,7 +157,7 @@ void RenderState::SetRenderingState(RenderingState state)
 
 RenderingState RenderState::GetProperRenderingState() const
 {
-    return m_d->m_selected ? m_d->m_savedState : m_d->m_state;
+    return m_d->m_savedState;
 }
 
 RenderMode RenderState::GetRenderingMode() const
@@ -155,9 +180,60 @@ void RenderState::SetCurrentBodyIndex(int index)
     m_d->m_body = index;
 }
 
+void RenderState::SetCuttingTool(CuttingUtil* cutting)
+{
+    m_d->m_pCutting = cutting;
+}
+
+CuttingUtil* RenderState::GetCuttingTool() const
+{
+    return m_d->m_pCutting;
+}
+
+void RenderState::SetModelViewMatrix(const MbMatrix3D& matrix)
+{
+    m_d->m_modelView = matrix;
+}
+
+const MbMatrix3D& RenderState::GetModelViewMatrix() const
+{
+    return m_d->m_modelView;
+}
+
+void RenderState::SetScale(double scale)
+{
+    m_d->m_scale = scale;
+}
+
+double RenderState::GetScale() const
+{
+    return m_d->m_scale;
+}
+
+void RenderState::SetPolygonMode(unsigned face, unsigned mode)
+{
+    m_d->m_polyFace = face;
+    m_d->m_polyMode = mode;
+}
+
+unsigned RenderState::GetPolyFaceMode() const
+{
+    return m_d->m_polyFace;
+}
+
+unsigned RenderState::GetPolygonMode() const
+{
+    return m_d->m_polyMode;
+}
+
 void RenderState::AddSelectedPrimitiveId(unsigned primitiveId, int bodyIndex)
 {
     m_d->m_selectedPrimitives[bodyIndex].insert(primitiveId);
+}
+
+void RenderState::AddSelectedPrimitivesId(const std::set<unsigned>& ids, int bodyIndex)
+{
+    m_d->m_selectedPrimitives[bodyIndex].insert(ids.begin(), ids.end());
 }
 
 void RenderState::RemoveSelectedPrimitiveId(unsigned primitiveId, int bodyIndex)
@@ -191,6 +267,12 @@ bool RenderState::IsNoSelectedPrimitive() const
     return m_d->m_selectedPrimitives.find(m_d->m_body) == m_d->m_selectedPrimitives.end();
 }
 
+const std::set<unsigned>* RenderState::GetSelectedPrimitives() const
+{
+    auto it = m_d->m_selectedPrimitives.find(m_d->m_body);
+    return it == m_d->m_selectedPrimitives.end() ? nullptr : &it->second;
+}
+
 void RenderState::AddSpecialMaterial(unsigned primitiveId, Material* material, int bodyIndex)
 {
     if (!material)
@@ -206,10 +288,7 @@ void RenderState::AddSpecialMaterial(unsigned primitiveId, Material* material, i
 
 void RenderState::ClearSpecialMaterials()
 {
-    for (auto& body : m_d->m_specialMaterials)
-        for (auto& entry : body.second)
-            m_d->Leave(entry.second);
-    m_d->m_specialMaterials.clear();
+    m_d->ClearSpecials();
 }
 
 const std::map<unsigned, Material*>* RenderState::GetSpecialMaterials() const
@@ -246,6 +325,47 @@ void RenderState::SetSpecialMaterialTransparency(float transparency)
 float RenderState::GetSpecialTransparency() const
 {
     return m_d->m_specialTransparency;
+}
+
+void RenderState::ApplyMaterial(Material* material)
+{
+    m_d->Use(material);
+}
+
+void RenderState::ExcludeMaterial(Material* material)
+{
+    // The special material's own use is released only by replacing or clearing it.
+    auto it = m_d->m_uses.find(material);
+    if (material && material == m_d->m_pSpecialMaterial && it != m_d->m_uses.end() && it->second == 1)
+        return;
+    m_d->Leave(material);
+}
+
+bool RenderState::IsTransparencyRequired() const
+{
+    switch (m_d->m_state) {
+    case StateSpecialMaterial:
+        return m_d->m_pSpecialMaterial && m_d->m_pSpecialMaterial->IsTransparent();
+    case StateSpecialTransparency:
+    case StateSpecialMaterialTransparency:
+        return m_d->m_specialTransparency < 1.0f;
+    case StateSelected:
+    case StatePrimitiveMaterials: {
+        std::unordered_set<Material*> seen;
+        for (const auto& body : m_d->m_specialMaterials)
+            for (const auto& entry : body.second)
+                if (seen.insert(entry.second).second && entry.second->IsTransparent())
+                    return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void RenderState::Clear()
+{
+    m_d->ClearAll();
 }
 
 } // namespace LYR

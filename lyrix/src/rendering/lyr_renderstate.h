@@ -3,10 +3,12 @@
 // The per-draw state of one drawable: selection, highlighting, and the pass it is drawn in.
 // A render state is a material user: it registers its key with every material it refers to
 // and deletes a material that it leaves unused. The pass context (cutting tool, model-view
-// matrix, scale) is added with the render objects.
+// matrix, scale, body index) is written by the render object before each geometry draws.
 
 #include "corelib/lyr_export.h"
 #include "corelib/nodes/lyr_nodekey.h"
+
+#include <zyn/matrix.h>
 
 #include <cstdint>
 #include <map>
@@ -15,6 +17,7 @@
 
 namespace LYR {
 
+class CuttingUtil;
 class Material;
 class RenderStatePrivate;
 
@@ -52,26 +55,43 @@ public:
     [[nodiscard]] NodeKey GetKey() const;
     [[nodiscard]] bool IsRenderStateDefault() const;
 
-    // Selecting remembers the rendering state and switches to Selected; Unselect restores it.
+    // Marks the state selected whatever the flag: containers pass false to mark without
+    // colouring. Only true remembers the rendering state and switches to Selected.
     void SetSelected(bool selected);
+    // Returns to the remembered rendering state only from Selected.
     void Unselect();
     [[nodiscard]] bool IsSelected() const;
 
     [[nodiscard]] RenderingState GetRenderingState() const;
     void SetRenderingState(RenderingState state);
+    // The rendering state remembered when the state was selected.
     [[nodiscard]] RenderingState GetProperRenderingState() const;
     [[nodiscard]] RenderMode GetRenderingMode() const;
     void SetRenderingMode(RenderMode mode);
     [[nodiscard]] int GetCurrentBodyIndex() const;
     void SetCurrentBodyIndex(int index);
+    // Not owned; null when the pass has no section planes.
+    void SetCuttingTool(CuttingUtil* cutting);
+    [[nodiscard]] CuttingUtil* GetCuttingTool() const;
+    void SetModelViewMatrix(const MbMatrix3D& matrix);
+    [[nodiscard]] const MbMatrix3D& GetModelViewMatrix() const;
+    void SetScale(double scale);
+    [[nodiscard]] double GetScale() const;
+    // The arguments of glPolygonMode (GL_FRONT_AND_BACK, GL_FILL by default).
+    void SetPolygonMode(unsigned face, unsigned mode);
+    [[nodiscard]] unsigned GetPolyFaceMode() const;
+    [[nodiscard]] unsigned GetPolygonMode() const;
 
     void AddSelectedPrimitiveId(unsigned primitiveId, int bodyIndex);
+    void AddSelectedPrimitivesId(const std::set<unsigned>& ids, int bodyIndex);
     void RemoveSelectedPrimitiveId(unsigned primitiveId, int bodyIndex);
     void ClearSelectedPrimitives();
     // Of the current body.
     [[nodiscard]] bool IsSelectedPrimitive(unsigned primitiveId) const;
     [[nodiscard]] bool IsSelectedPrimitive(int bodyIndex, unsigned primitiveId) const;
     [[nodiscard]] bool IsNoSelectedPrimitive() const;
+    // Of the current body: null when it has none.
+    [[nodiscard]] const std::set<unsigned>* GetSelectedPrimitives() const;
 
     // The state registers with the material; one it leaves unused is deleted.
     void AddSpecialMaterial(unsigned primitiveId, Material* material, int bodyIndex);
@@ -84,6 +104,16 @@ public:
     void SetSpecialMaterialTransparency(float transparency);
     // -1 when none is set.
     [[nodiscard]] float GetSpecialTransparency() const;
+
+    // Counts a use of the material up or down; the first use registers this state's key, the
+    // last detaches it and deletes the material when nobody else uses it. The special
+    // material and the per-primitive ones share the count, so a material in both roles is
+    // released only when neither uses it. Excluding a material without count does nothing.
+    void ApplyMaterial(Material* material);
+    void ExcludeMaterial(Material* material);
+    [[nodiscard]] bool IsTransparencyRequired() const;
+    // Releases the special material, the selected primitives and the special materials.
+    void Clear();
 
 private:
     std::unique_ptr<RenderStatePrivate> m_d;

@@ -2,9 +2,9 @@
 // Turning a kernel mesh into a triangle-mesh geometry: grids become triangle groups,
 // polygons polylines and apexes points, with maps between the ids on both sides.
 #include "corelib/lyr_export.h"
+#include "render/geometry/lyr_meshprimitiveinfo.h"
 
 #include <cstdint>
-#include <ostream>
 #include <unordered_map>
 
 class MbAttributeContainer;
@@ -15,24 +15,6 @@ namespace LYR {
 class Material;
 class MeshGeometry;
 class VertexsData;
-
-// A primitive on one side of the maps. Kinds: 1 apex point, 2 polyline, 3 triangle group;
-// kind 0 with kNoPrimitive is "none".
-struct MeshPrimitiveInfo {
-    static constexpr unsigned kNoPrimitive = 0xFFFFFFFFu;
-    int kind = 0;
-    unsigned id = kNoPrimitive;
-
-    friend bool operator==(const MeshPrimitiveInfo& a, const MeshPrimitiveInfo& b)
-    {
-        return a.kind == b.kind && a.id == b.id;
-    }
-    friend bool operator!=(const MeshPrimitiveInfo& a, const MeshPrimitiveInfo& b) { return !(a == b); }
-    friend void PrintTo(const MeshPrimitiveInfo& info, std::ostream* os)
-    {
-        *os << "{kind " << info.kind << ", id 0x" << std::hex << info.id << std::dec << "}";
-    }
-};
 
 struct KernelPrimitiveMaps {
     std::unordered_map<unsigned, MeshPrimitiveInfo> geometryToKernel;

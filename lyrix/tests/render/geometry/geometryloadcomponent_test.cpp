@@ -11,8 +11,12 @@
 #include "render/geometry/lyr_geometryloadcomponent.h"
 #include "render/geometry/lyr_geometryloadcomponent_p.h"
 #include "render/geometry/lyr_geometryrep.h"
+#include "render/geometry/lyr_mathgeometry.h"
+#include "render/geometry/lyr_mathrepresentation.h"
 #include "render/geometry/lyr_meshgeometry.h"
 #include "viewer/lyr_base_application.h"
+
+#include <zyn/mesh.h>
 
 #include <gtest/gtest.h>
 
@@ -509,4 +513,35 @@ TEST(RepTwinBuilderTest, BuilderChangesQueueTheKeyOnce)
     twin.ExecuteBuilder();
     EXPECT_EQ(runs.Get(), std::vector<int>{2});
     EXPECT_EQ(renderer.m_marks.size(), 3u);
+}
+
+// A kernel item from SetMathItem through the pool to BuildCompleted, and a sag change
+// through the buffer's generator and its "data" reply.
+TEST_F(GeometryLoadTest, KernelItemIsBuiltEndToEnd)
+{
+    SPtr<MbMesh> item(new MbMesh(false));
+    MbGrid& grid = item->AddGrid();
+    grid.SetPrimitiveName(0x77);
+    for (int i = 0; i < 3; ++i) {
+        MbFloatPoint3D p;
+        p.x = static_cast<float>(i);
+        p.y = static_cast<float>(i % 2);
+        grid.AddPoint(p, MbFloatVector3D());
+    }
+    grid.AddTriangle(0, 1, 2);
+
+    auto* rep = new MathRepresentation(m_top.get());
+    int built = 0;
+    Object::Connect(rep, &MathRepresentation::BuildCompleted, rep, [&built] { ++built; });
+    rep->SetMathItem(item.get(), 0.1);
+    Start();
+    Settle();
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(rep->GetMathGeometry()->GetVertexCount(), 3u);
+    EXPECT_EQ(rep->GetMathGeometry()->QueryGeomByMath(0x77).kind, 3);
+
+    rep->SetVisualSag(0.5);
+    Settle();
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(rep->GetMathGeometry()->GetVertexCount(), 3u);
 }

@@ -6,11 +6,14 @@
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/global/lyr_uniqueid.h"
 #include "opengl/lyr_openglextrafunctionlistinterface.h"
+#include "render/geometry/lyr_mathgeometry.h"
 #include "render/geometry/lyr_meshdata.h"
 #include "render/geometry/lyr_meshgeometry.h"
 #include "render/geometry/lyr_meshgeometry_p.h"
 #include "rendering/lyr_material.h"
 #include "rendering/lyr_renderstate.h"
+
+#include <zyn/mesh.h>
 
 #include <array>
 #include <list>
@@ -131,7 +134,9 @@ TEST_P(MeshPassTest, DrawsTheFacesAndEdgesOfThePass)
         mesh.SetUseVertexBufferObjects(buffers);
         RenderState state;
         state.SetRenderingMode(row.mode);
-        state.SetSelected(row.selected);
+        // SetSelected marks the state selected whatever its argument.
+        if (row.selected)
+            state.SetSelected(true);
         state.SetRenderingState(row.renderingState);
         state.SetSpecialMaterialTransparency(0.5f);
         GlobalFlags::SetSelectionMode(row.selectionMode);
@@ -206,7 +211,8 @@ TEST_F(MeshDrawGLTest, OutlineCodesOfFrontAndBackFaces)
         Fill(mesh, material, ids);
         RenderState state;
         state.SetRenderingMode(ModeOutline);
-        state.SetSelected(selected);
+        if (selected)
+            state.SetSelected(true);
         const std::uint32_t v =
             std::uint32_t(mesh.GetUniqueKey().GetKey() * 65536ull + material->GetUniqueKey().GetKey());
         const std::uint32_t sel = selected ? 0x800000u : 0u;
@@ -251,6 +257,30 @@ TEST_F(MeshDrawGLTest, EdgesOnlyDrawsTheWireframeColourWithLightingRestored)
     EXPECT_EQ(Pixel(32, 8)[0], 0) << "no faces in edges-only mode";
     // The single material switched lighting on before the draw; the edges leave it so.
     EXPECT_TRUE(ctx->oglAllowLighting(false));
+}
+
+TEST_F(MeshDrawGLTest, KernelGeometryWithOnlyEdgesDrawsThemUnlit)
+{
+    MathGeometry geometry;
+    SPtr<MbMesh> kernelMesh(new MbMesh(false));
+    MbPolygon3D& edge = kernelMesh->AddPolygon();
+    edge.AddPoint(MbCartPoint3D(-1, 0, 0));
+    edge.AddPoint(MbCartPoint3D(1, 0, 0));
+    geometry.SetPendingMesh(kernelMesh.get());
+    geometry.UpdateGeometry();
+    ASSERT_TRUE(geometry.IsEmpty());
+    ::glClearColor(1, 1, 1, 1);
+    ::glClear(GL_COLOR_BUFFER_BIT);
+    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    (void)ctx->oglAllowLighting(true);
+    RenderState state;
+    EXPECT_EQ(CountPrimitives(geometry, state), 1u);
+    const auto upper = Pixel(32, 32);
+    const auto lower = Pixel(32, 31);
+    const auto& rgba = upper[0] != 255 ? upper : lower;
+    EXPECT_EQ(rgba[0], 0) << "the kernel edges are black";
+    EXPECT_EQ(Pixel(32, 8)[0], 255);
+    EXPECT_TRUE(ctx->oglAllowLighting(false)) << "lighting restored";
 }
 
 TEST_F(MeshDrawGLTest, SelectedPrimitiveMovesTheLevelToZeroForGood)

@@ -129,7 +129,7 @@ bool retrieve(ThreadQueue& queue, DWORD threadId, MSG* out, HWND filter, UINT mi
                     queue.timers.restart(timer, now + std::chrono::milliseconds(timer->interval));
             }
         }
-        queue.updateSignals();
+        queue.updateSignals(now);
     }
     if (!found)
         return false;
@@ -404,8 +404,9 @@ extern "C" DWORD WINAPI GetQueueStatus(UINT flags)
     if (!queue)
         return 0;
     std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->refreshTimers(Clock::now());
-    queue->updateSignals();
+    const Clock::time_point now = Clock::now();
+    queue->refreshTimers(now);
+    queue->updateSignals(now);
     const DWORD current = queue->currentBits() & flags & 0xFFFFu;
     const DWORD changed = queue->changedBits & flags & 0xFFFFu;
     queue->changedBits &= ~flags;
@@ -450,8 +451,9 @@ extern "C" DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* 
                 return WAIT_OBJECT_0 + i;
         {
             std::lock_guard<std::mutex> lock(queue->mutex);
-            queue->refreshTimers(Clock::now());
-            queue->updateSignals();
+            const Clock::time_point now = Clock::now();
+            queue->refreshTimers(now);
+            queue->updateSignals(now);
             if ((queue->changedBits & dwWakeMask) || (available && (queue->currentBits() & dwWakeMask)))
                 return WAIT_OBJECT_0 + nCount;
         }

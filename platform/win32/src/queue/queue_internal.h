@@ -18,6 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
+// For private helpers of the queue's types: bound inside the library, so the calls among them skip
+// the symbol table and can be inlined.
+#define W32_QUEUE_LOCAL __attribute__((visibility("hidden")))
+
 namespace w32::detail {
 
 using Clock = std::chrono::steady_clock;
@@ -96,13 +100,13 @@ private:
         }
     };
     // Room for one more timer in the due heap, so that a timer taken out can go back without fail.
-    void makeRoom();
+    W32_QUEUE_LOCAL void makeRoom();
     // Out of the due heap or the ready list, whichever holds it.
-    void unschedule(WindowTimer& timer);
-    void pushDue(WindowTimer& timer);
-    void eraseDue(std::size_t slot);
-    void siftUp(std::size_t slot);
-    void siftDown(std::size_t slot);
+    W32_QUEUE_LOCAL void unschedule(WindowTimer& timer);
+    W32_QUEUE_LOCAL void pushDue(WindowTimer& timer);
+    W32_QUEUE_LOCAL void eraseDue(std::size_t slot);
+    W32_QUEUE_LOCAL void siftUp(std::size_t slot);
+    W32_QUEUE_LOCAL void siftDown(std::size_t slot);
 
     // A waiting timer in the due heap, with its sort keys at hand so that sifting reads no timer.
     struct DueEntry {
@@ -111,7 +115,7 @@ private:
         WindowTimer* timer;
     };
     using TimerMap = std::unordered_map<Key, WindowTimer, KeyHash>;
-    void place(std::size_t slot, const DueEntry& entry);
+    W32_QUEUE_LOCAL void place(std::size_t slot, const DueEntry& entry);
 
     TimerMap m_timers;           // nodes stay put: the heap points into them
     std::vector<DueEntry> m_due; // min-heap of the waiting timers by (due, order)
@@ -155,10 +159,20 @@ struct ThreadQueue {
     [[nodiscard]] DWORD currentBits() const;
     void refreshTimers(Clock::time_point now);
     // Brings readyFd and timerFd in line with the queue; timerFd may expire early (see there).
-    void updateSignals();
+    void updateSignals() { updateSignals(Clock::now()); }
+    // The same with the caller's recent clock reading; an older one only leaves an expired timerFd
+    // for the next retrieval or wait.
+    void updateSignals(Clock::time_point now) { syncSignals(&now); }
+    // The same after a timer was killed, which never brings a wake forward, so no clock is read: an
+    // expired timerFd stays readable until the next retrieval or wait, which refresh the timers
+    // (and so drain it) before they sleep.
+    void updateSignalsAfterKill() { syncSignals(nullptr); }
     void wake();
 
 private:
+    // `now` null: an expired timerFd is not looked for.
+    W32_QUEUE_LOCAL void syncSignals(const Clock::time_point* now);
+
     bool m_readySignalled = false;
     bool m_armed = false;
     Clock::time_point m_armedAt{};
@@ -188,7 +202,8 @@ QueueTable& queueTable();
 // descriptors can not be created.
 std::shared_ptr<ThreadQueue> currentQueue();
 
-// The queue of a thread that has one; null otherwise. Takes the queue table's lock.
+// The queue of a thread that has one; null otherwise. Takes the queue table's lock, except for the
+// calling thread's own queue.
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId);
 
 // Answers a SendMessageW with its result and wakes the sender.

@@ -195,7 +195,7 @@ void ThreadQueue::refreshTimers(Clock::time_point now)
         changedBits |= QS_TIMER;
 }
 
-void ThreadQueue::updateSignals()
+void ThreadQueue::syncSignals(const Clock::time_point* now)
 {
     const bool pending = !sent.empty() || !posted.empty() || !input.empty() || quitPosted || timers.anyReady() ||
                          !paintPending.empty();
@@ -211,7 +211,7 @@ void ThreadQueue::updateSignals()
     // Re-armed when the wake has to come sooner, when it has come (the descriptor is readable and
     // must be drained) or when no timer is left; a later expiry than the one set (the earliest
     // timer was killed or handed out) only costs an early wake that comes back here.
-    const bool expired = m_armed && m_armedAt <= Clock::now();
+    const bool expired = m_armed && now && m_armedAt <= *now;
     if ((armed && (!m_armed || next < m_armedAt)) || expired || (m_armed && !armed)) {
         if (expired || !armed)
             drainFd(timerFd);
@@ -259,6 +259,10 @@ bool ensureQueue()
 
 std::shared_ptr<ThreadQueue> queueOfThread(DWORD threadId)
 {
+    // The calling thread's own queue is at hand without the table's lock; the table holds the same
+    // one for as long as the thread keeps it.
+    if (t_state && t_state->id == threadId && t_state->queue)
+        return t_state->queue;
     QueueTable& table = queueTable();
     std::lock_guard<std::mutex> lock(table.mutex);
     auto it = table.queues.find(threadId);

@@ -30,12 +30,13 @@ extern "C" UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, 
     if (!queue)
         return 0;
     const UINT interval = std::clamp(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
-    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(interval);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = now + std::chrono::milliseconds(interval);
     std::lock_guard<std::mutex> lock(queue->mutex);
     // Setting an existing timer again restarts it with the new interval. The caller owns the queue,
     // so nobody sleeps on it: a sooner expiry only moves the timer descriptor.
     queue->timers.set(hWnd, nIDEvent, interval, due, lpTimerFunc);
-    queue->updateSignals();
+    queue->updateSignals(now);
     return nIDEvent != 0 ? nIDEvent : 1;
 }
 
@@ -54,7 +55,7 @@ extern "C" BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    queue->updateSignals();
+    queue->updateSignalsAfterKill();
     return TRUE;
 }
 

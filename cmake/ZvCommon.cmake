@@ -75,7 +75,10 @@ function(zv_add_gtest target)
         list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     if(ZV_TEST_PER_PROGRAM AND NOT ARG_PER_CASE)
-        add_test(NAME ${target} COMMAND ${target})
+        # Cases that zv_gtest_own_process() takes out run as tests of their own.
+        add_test(NAME ${target}
+                 COMMAND ${target} "--gtest_filter=-$<JOIN:$<TARGET_PROPERTY:${target},ZV_OWN_PROCESS_CASES>,:>")
+        set_property(TARGET ${target} PROPERTY ZV_TEST_PROPERTIES "${_props}")
         if(_props)
             set_tests_properties(${target} PROPERTIES ${_props})
         endif()
@@ -85,6 +88,23 @@ function(zv_add_gtest target)
         set(_props PROPERTIES ${_props})
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_props})
+endfunction()
+
+# zv_gtest_own_process(<target> <case>...)
+# Cases (Suite.Name) that only mean something alone in a fresh process. Where a program runs as
+# one test they become tests of their own; where every case is a test already, nothing changes.
+function(zv_gtest_own_process target)
+    get_target_property(props ${target} ZV_TEST_PROPERTIES)
+    if(props STREQUAL "props-NOTFOUND")
+        return()
+    endif()
+    set_property(TARGET ${target} APPEND PROPERTY ZV_OWN_PROCESS_CASES ${ARGN})
+    foreach(case IN LISTS ARGN)
+        add_test(NAME ${target}.${case} COMMAND ${target} --gtest_filter=${case})
+        if(props)
+            set_tests_properties(${target}.${case} PROPERTIES ${props})
+        endif()
+    endforeach()
 endfunction()
 
 # Public header sets and the private-header check.

@@ -180,7 +180,7 @@ TEST_F(ShaderTest, DeletingTheOnlyActiveShaderUnbindsIt)
 
 TEST_F(ShaderTest, TheFirstShaderOfAProcessHasId2)
 {
-    // Only meaningful when this case runs alone in its process (the default build's layout).
+    // Only meaningful when this case runs alone in its process (the build gives it one).
     if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
         GTEST_SKIP() << "other cases share the process";
     Shader first;

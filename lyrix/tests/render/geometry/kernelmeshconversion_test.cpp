@@ -1,4 +1,5 @@
 #include "corelib/kernel/lyr_color.h"
+#include "kernel_mesh_test_util.h"
 #include "render/geometry/lyr_kernelmeshconversion_p.h"
 #include "render/geometry/lyr_meshgeometry.h"
 #include "render/geometry/lyr_vertexsdata_p.h"
@@ -27,19 +28,6 @@ constexpr unsigned kShownEdge = 0x51;
 constexpr unsigned kSeamEdge = 0x52;
 constexpr unsigned kApex = 0x61;
 
-void AddGridPoints(MbGrid& grid, int count, float z)
-{
-    for (int i = 0; i < count; ++i) {
-        MbFloatPoint3D p;
-        p.x = static_cast<float>(i);
-        p.y = static_cast<float>(i % 2);
-        p.z = z;
-        MbFloatVector3D n;
-        n.z = 1.0f;
-        grid.AddPoint(p, n);
-    }
-}
-
 // Four grids: plain (with a triangle the kernel rejects), coloured with a quadrangle, a
 // second grid under the first one's name, one without triangles; a shown and a hidden
 // edge; one apex.
@@ -48,25 +36,25 @@ std::unique_ptr<MbMesh> MakeKernelMesh()
     auto mesh = std::make_unique<MbMesh>(false);
     MbGrid& a = mesh->AddGrid();
     a.SetPrimitiveName(kGridA);
-    AddGridPoints(a, 3, 0.0f);
+    test::AddGridPoints(a, 3, 0.0f);
     a.AddTriangle(0, 1, 2);
     a.AddTriangle(0, 1, 7);
 
     MbGrid& b = mesh->AddGrid();
     b.SetPrimitiveName(kGridColoured);
-    AddGridPoints(b, 4, 1.0f);
+    test::AddGridPoints(b, 4, 1.0f);
     b.AddQuadrangle(0, 1, 2, 3);
     b.AddAttribute(new MbColorAttribute(0x332211));
     b.AddAttribute(new MbVisualAttribute(0.5f, 1.0f, 2.0f, 30.0f, 0.25f, 0.0f));
 
     MbGrid& c = mesh->AddGrid();
     c.SetPrimitiveName(kGridA);
-    AddGridPoints(c, 3, 2.0f);
+    test::AddGridPoints(c, 3, 2.0f);
     c.AddTriangle(2, 1, 0);
 
     MbGrid& d = mesh->AddGrid();
     d.SetPrimitiveName(kGridNoTriangles);
-    AddGridPoints(d, 2, 3.0f);
+    test::AddGridPoints(d, 2, 3.0f);
 
     MbPolygon3D& shown = mesh->AddPolygon();
     shown.SetPrimitiveName(kShownEdge);

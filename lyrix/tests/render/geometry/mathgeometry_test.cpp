@@ -1,5 +1,6 @@
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/nodes/lyr_scenemodification.h"
+#include "kernel_mesh_test_util.h"
 #include "render/geometry/lyr_geometrybuffer.h"
 #include "render/geometry/lyr_mathgeometry.h"
 #include "render/geometry/lyr_mathrepresentation.h"
@@ -25,19 +26,6 @@ constexpr unsigned kMathGridB = 0x2B;
 constexpr unsigned kMathEdge = 0x3C;
 constexpr unsigned kMathApex = 0x4D;
 
-void AddMathGridPoints(MbGrid& grid, int count, float z)
-{
-    for (int i = 0; i < count; ++i) {
-        MbFloatPoint3D p;
-        p.x = static_cast<float>(i);
-        p.y = static_cast<float>(i % 2);
-        p.z = z;
-        MbFloatVector3D n;
-        n.z = 1.0f;
-        grid.AddPoint(p, n);
-    }
-}
-
 void AddMathEdge(MbMesh& mesh, unsigned name, double y)
 {
     MbPolygon3D& edge = mesh.AddPolygon();
@@ -52,11 +40,11 @@ SPtr<MbMesh> MakeMathMesh()
     SPtr<MbMesh> mesh(new MbMesh(false));
     MbGrid& a = mesh->AddGrid();
     a.SetPrimitiveName(kMathGridA);
-    AddMathGridPoints(a, 3, 0.0f);
+    test::AddGridPoints(a, 3, 0.0f);
     a.AddTriangle(0, 1, 2);
     MbGrid& b = mesh->AddGrid();
     b.SetPrimitiveName(kMathGridB);
-    AddMathGridPoints(b, 3, 1.0f);
+    test::AddGridPoints(b, 3, 1.0f);
     b.AddTriangle(2, 1, 0);
     AddMathEdge(*mesh, kMathEdge, 0.0);
     mesh->AddApex(MbCartPoint3D(1, 2, 3))->SetPrimitiveName(kMathApex);

@@ -52,33 +52,33 @@ bool lyr_HasScreenPointInLParam(UINT message)
 
 } // namespace
 
-WindowClassSpec lyr_WindowClassFor(int type, unsigned flags, bool openGL)
+WindowClassTraits lyr_WindowClassFor(int type, unsigned flags, bool openGL)
 {
-    WindowClassSpec spec;
-    spec.m_style = CS_DBLCLKS;
+    WindowClassTraits traits;
+    traits.m_style = CS_DBLCLKS;
     if (openGL || (flags & kClassOwnDcHint))
-        spec.m_style |= CS_OWNDC;
-    spec.m_icon = true;
+        traits.m_style |= CS_OWNDC;
+    traits.m_icon = true;
     if (type == kClassTypePopup || type == kClassTypeTool || type == kClassTypeToolTip) {
-        spec.m_style |= CS_SAVEBITS;
-        spec.m_icon = false;
+        traits.m_style |= CS_SAVEBITS;
+        traits.m_icon = false;
     } else if (type == kClassTypeDialog) {
-        spec.m_icon = (flags & kClassSystemMenuHint) != 0;
+        traits.m_icon = (flags & kClassSystemMenuHint) != 0;
     }
-    spec.m_name = "TypeWindow";
+    traits.m_name = "TypeWindow";
     if (type == kClassTypePopup)
-        spec.m_name += "TypePopup";
+        traits.m_name += "TypePopup";
     else if (type == kClassTypeTool)
-        spec.m_name += "TypeTool";
+        traits.m_name += "TypeTool";
     else if (type == kClassTypeToolTip)
-        spec.m_name += "TypeToolTip";
-    if (spec.m_style & CS_SAVEBITS)
-        spec.m_name += "SaveBits";
-    if (spec.m_style & CS_OWNDC)
-        spec.m_name += "OwnDC";
-    if (spec.m_icon)
-        spec.m_name += "Icon";
-    return spec;
+        traits.m_name += "TypeToolTip";
+    if (traits.m_style & CS_SAVEBITS)
+        traits.m_name += "SaveBits";
+    if (traits.m_style & CS_OWNDC)
+        traits.m_name += "OwnDC";
+    if (traits.m_icon)
+        traits.m_name += "Icon";
+    return traits;
 }
 
 WindowsContextPrivate::WindowsContextPrivate()
@@ -139,10 +139,10 @@ String WindowsContextPrivate::RegisterWindowClass(String name, WNDPROC proc, uns
     return name;
 }
 
-String WindowsContextPrivate::RegisterWindowClass(const WindowClassSpec& spec)
+String WindowsContextPrivate::RegisterWindowClass(const WindowClassTraits& traits)
 {
-    return RegisterWindowClass(spec.m_name, &windowsWndProc, spec.m_style, GetSysColorBrush(COLOR_WINDOW),
-                               spec.m_icon);
+    return RegisterWindowClass(traits.m_name, &windowsWndProc, traits.m_style, GetSysColorBrush(COLOR_WINDOW),
+                               traits.m_icon);
 }
 
 HWND WindowsContextPrivate::CreateDummyWindow(const String& className, const char16_t* windowName, WNDPROC proc,

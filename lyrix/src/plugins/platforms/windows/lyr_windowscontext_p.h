@@ -39,7 +39,7 @@ public:
 LRESULT CALLBACK windowsWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // What the class of a window is made of: its name, class style and whether it has an icon.
-struct WindowClassSpec {
+struct WindowClassTraits {
     String m_name;
     unsigned m_style = 0;
     bool m_icon = false;
@@ -47,7 +47,7 @@ struct WindowClassSpec {
 
 // The class for a window of type `type` (low byte of the flags) with window flags `flags`; `openGL`
 // when the window's rendering-area type is OpenGL.
-[[nodiscard]] LYR_API WindowClassSpec lyr_WindowClassFor(int type, unsigned flags, bool openGL);
+[[nodiscard]] LYR_API WindowClassTraits lyr_WindowClassFor(int type, unsigned flags, bool openGL);
 
 class LYR_API WindowsContextPrivate
 {
@@ -67,8 +67,8 @@ public:
     // the decimal address of `proc` appended. Returns the name registered. A refused registration
     // fails lyr_Assert ("atom").
     String RegisterWindowClass(String name, WNDPROC proc, unsigned style, HBRUSH brush, bool icon);
-    // Registers the class of `spec` with windowsWndProc and the window-colour brush.
-    String RegisterWindowClass(const WindowClassSpec& spec);
+    // Registers the class of `traits` with windowsWndProc and the window-colour brush.
+    String RegisterWindowClass(const WindowClassTraits& traits);
     // A message-only window of a class registered with `proc` (DefWindowProcW when null), class
     // style 0, no brush and no icon.
     HWND CreateDummyWindow(const String& className, const char16_t* windowName, WNDPROC proc, unsigned style);

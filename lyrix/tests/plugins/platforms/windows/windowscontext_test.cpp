@@ -66,10 +66,10 @@ TEST(WindowsContextTest, ClassOfAWindowFollowsItsTypeHintsAndOpenGL)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LYR::WindowClassSpec spec = LYR::lyr_WindowClassFor(c.type, c.flags, c.openGL);
-        EXPECT_STREQ(spec.m_name.c_str(), c.className);
-        EXPECT_EQ(spec.m_style, c.style);
-        EXPECT_EQ(spec.m_icon, c.icon);
+        const LYR::WindowClassTraits traits = LYR::lyr_WindowClassFor(c.type, c.flags, c.openGL);
+        EXPECT_STREQ(traits.m_name.c_str(), c.className);
+        EXPECT_EQ(traits.m_style, c.style);
+        EXPECT_EQ(traits.m_icon, c.icon);
     }
 }
 

@@ -31,47 +31,6 @@ using namespace LYR;
 
 namespace {
 
-// Frames go only when the test releases them (or the engine proceeds to stop).
-class TestFrames : public AbstractFrameAdvanceService
-{
-public:
-    TestFrames() : AbstractFrameAdvanceService(ServiceLocator::FrameAdvanceService, String("test frames")) {}
-    std::int64_t WaitForNextFrame() override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_allowed > 0 || m_proceed; });
-        if (m_allowed > 0)
-            --m_allowed;
-        else
-            m_proceed = false;
-        return ++m_frame * 1000;
-    }
-    void Start() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_proceed = false;
-    }
-    void ProceedToNextFrame() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_proceed = true;
-        m_cv.notify_all();
-    }
-    void Advance(int frames)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_allowed += frames;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_allowed = 0;
-    bool m_proceed = false;
-    std::int64_t m_frame = 0;
-};
-
 class Log
 {
 public:
@@ -158,7 +117,7 @@ private:
 class RecordingComponent : public AbsLyrixComponent
 {
 public:
-    RecordingComponent(Log& log, TestFrames& frames,
+    RecordingComponent(Log& log, lyr_test::GatedFrames& frames,
                        InternalNodeBasic::AccessMode mode = InternalNodeBasic::ReadOnly)
         : m_log(log), m_frames(frames), m_maps(std::make_shared<TwinMaps>(log, mode))
     {
@@ -185,7 +144,7 @@ public:
 
 private:
     Log& m_log;
-    TestFrames& m_frames;
+    lyr_test::GatedFrames& m_frames;
     std::shared_ptr<TwinMaps> m_maps;
 };
 
@@ -221,7 +180,7 @@ class LyrixEngineTest : public ::testing::Test
 protected:
     BaseApplication m_application;
     Log m_log;
-    TestFrames m_frames;
+    lyr_test::GatedFrames m_frames;
 };
 
 } // namespace

@@ -111,55 +111,6 @@ public:
     int m_updates = 0;
 };
 
-// Frames run one at a time: Step returns once the engine waits for the next frame, so the
-// frame's distribution and works are over.
-class StepFrames final : public AbstractFrameAdvanceService
-{
-public:
-    StepFrames() : AbstractFrameAdvanceService(ServiceLocator::FrameAdvanceService, String("step frames")) {}
-    std::int64_t WaitForNextFrame() override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        ++m_entered;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_allowed > 0 || m_proceed; });
-        if (m_allowed > 0)
-            --m_allowed;
-        else
-            m_proceed = false;
-        return ++m_frame * 1000;
-    }
-    void Start() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_proceed = false;
-    }
-    void ProceedToNextFrame() override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_proceed = true;
-        m_cv.notify_all();
-    }
-    void Step()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_entered > m_released; });
-        ++m_released;
-        ++m_allowed;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_entered > m_released; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_entered = 0;
-    int m_released = 0;
-    int m_allowed = 0;
-    bool m_proceed = false;
-    std::int64_t m_frame = 0;
-};
-
 class GeometryLoadTest : public ::testing::Test
 {
 protected:
@@ -192,7 +143,7 @@ protected:
 
     BaseApplication m_application;
     FakeRenderer m_renderer;
-    StepFrames m_frames;
+    lyr_test::GatedFrames m_frames;
     LyrixEngine m_engine;
     GeometryLoadComponent* m_component = nullptr;
     std::shared_ptr<Essence> m_top = std::make_shared<Essence>();

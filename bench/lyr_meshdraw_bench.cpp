@@ -1,10 +1,13 @@
-// Triangle-mesh drawing of lyrix against the raw OpenGL draw of the same data, in one run, on
-// an EGL compatibility context drawing into an 800 x 600 framebuffer object (Mesa under Xvfb):
-//  - OpenGLDraw in shaded mode from buffer objects against one glDrawElements of buffers with
-//    the same arrays (target: at most 1.1x);
-//  - shaded with edges, the client-array path and the identifier pass, against the same raw
-//    draw (no target).
-// A mesh of about 1M triangles in 1,000 index lists; each frame ends with glFinish.
+// Kernel-mesh conversion and triangle-mesh drawing of lyrix, each against its plain
+// counterpart, in one run:
+//  - a solid tessellated to about 1M triangles, converted into a MathGeometry (grids, edges,
+//    apexes, closing the mesh) against a plain copy of the same grids into flat arrays
+//    (target: at most 1.5x);
+//  - on an EGL compatibility context drawing into an 800 x 600 framebuffer object (Mesa under
+//    Xvfb): OpenGLDraw in shaded mode from buffer objects against one glDrawElements of buffers
+//    with the same arrays (target: at most 1.1x); shaded with edges, the client-array path and
+//    the identifier pass against the same raw draw (no target). A mesh of about 1M triangles in
+//    1,000 index lists; each frame ends with glFinish.
 //
 //   xvfb-run -a lyr_meshdraw_bench [rounds]
 
@@ -15,10 +18,21 @@
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglcontext.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
+#include "render/geometry/lyr_mathgeometry.h"
 #include "render/geometry/lyr_meshgeometry.h"
+#include "render/geometry/lyr_meshloader.h"
 #include "rendering/lyr_material.h"
 #include "rendering/lyr_renderstate.h"
 
+#include "occ/solid_impl.h"
+
+#include <zyn/mesh.h>
+#include <zyn/solid.h>
+
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <ShapeUpgrade_ShapeDivideArea.hxx>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -80,6 +94,119 @@ std::unique_ptr<LYR::MeshGeometry> lyr_MeshBenchMesh(const Arrays& a, bool buffe
     return mesh;
 }
 
+// The conversion half: a torus (curved both ways, so the triangle count follows the sag), cut
+// into some 400 faces: one face of a million triangles would take the mesher many minutes.
+constexpr std::size_t kConvertTriangles = 1000000;
+constexpr double kConvertTarget = 1.5;
+constexpr double kConvertFaceArea = 3.0;
+
+std::size_t lyr_MeshBenchTriangleCount(const MbMesh& mesh)
+{
+    std::size_t n = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
+        if (const MbGrid* grid = mesh.GetGrid(g))
+            n += grid->TrianglesCount() + 2 * grid->QuadranglesCount();
+    return n;
+}
+
+// The torus meshed as the loader meshes items, at the sag that gives about `triangles`.
+SPtr<MbMesh> lyr_MeshBenchSolidMesh(std::size_t triangles)
+{
+    BRepPrimAPI_MakeTorus torus(10.0, 3.0);
+    ShapeUpgrade_ShapeDivideArea divide(torus.Shape());
+    divide.MaxArea() = kConvertFaceArea;
+    if (!divide.Perform())
+        lyr_MeshBenchFail("the torus could not be divided");
+    SPtr<MbSolid> solid(zyn::detail::MakeSolid(divide.Result()));
+    if (!solid)
+        lyr_MeshBenchFail("no solid");
+    double sag = 0.002;
+    SPtr<MbMesh> mesh(LYR::lyr_TessellateItem(*solid, sag));
+    // The count goes as 1 / sag on a surface curved both ways; two corrections come close.
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t n = lyr_MeshBenchTriangleCount(*mesh);
+        if (n == 0)
+            lyr_MeshBenchFail("the solid gave no triangles");
+        sag *= double(n) / double(triangles);
+        mesh = SPtr<MbMesh>(LYR::lyr_TessellateItem(*solid, sag));
+    }
+    std::printf("solid: torus R 10 r 3 in %zu faces at sag %.6f: %zu grids, %zu triangles, %zu edges, %zu apexes\n",
+                solid->GetFacesCount(), sag, mesh->GridsCount(), lyr_MeshBenchTriangleCount(*mesh),
+                mesh->PolygonsCount(), mesh->ApexCount());
+    return mesh;
+}
+
+std::size_t g_meshBenchSink = 0;
+
+// A kernel mesh into a new MathGeometry, as the representation's reply handler does it.
+double lyr_MeshBenchConvert(const MbMesh& mesh)
+{
+    auto geometry = std::make_unique<LYR::MathGeometry>();
+    const auto start = Clock::now();
+    geometry->SetPendingMesh(&mesh);
+    geometry->UpdateGeometry();
+    const double ms = zv::bench::Ms(start, Clock::now());
+    g_meshBenchSink += geometry->GetVertexCount();
+    return ms;
+}
+
+// The floor: the same grids copied into flat arrays, indices offset by the earlier grids.
+double lyr_MeshBenchFlatCopy(const MbMesh& mesh)
+{
+    Arrays flat;
+    const auto start = Clock::now();
+    std::size_t points = 0;
+    std::size_t triangles = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
+        if (const MbGrid* grid = mesh.GetGrid(g)) {
+            points += grid->PointsCount();
+            triangles += grid->TrianglesCount();
+        }
+    flat.positions.reserve(3 * points);
+    flat.normals.reserve(3 * points);
+    flat.indices.reserve(3 * triangles);
+    unsigned base = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
+        const MbGrid* grid = mesh.GetGrid(g);
+        if (!grid)
+            continue;
+        const std::size_t n = grid->PointsCount();
+        for (std::size_t i = 0; i < n; ++i) {
+            MbFloatPoint3D p;
+            MbFloatVector3D v;
+            grid->GetPoint(i, p);
+            (void)grid->GetNormal(i, v);
+            flat.positions.insert(flat.positions.end(), {p.x, p.y, p.z});
+            flat.normals.insert(flat.normals.end(), {v.x, v.y, v.z});
+        }
+        std::uint32_t i0 = 0;
+        std::uint32_t i1 = 0;
+        std::uint32_t i2 = 0;
+        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t)
+            if (grid->GetTriangleIndex(t, i0, i1, i2))
+                flat.indices.insert(flat.indices.end(), {i0 + base, i1 + base, i2 + base});
+        base += unsigned(n);
+    }
+    const double ms = zv::bench::Ms(start, Clock::now());
+    g_meshBenchSink += flat.indices.size();
+    return ms;
+}
+
+void lyr_MeshBenchConversionHalf(int rounds)
+{
+    const SPtr<MbMesh> mesh = lyr_MeshBenchSolidMesh(kConvertTriangles);
+    std::vector<zv::bench::Pair> pairs{
+        {"convert_solid", [&] { return lyr_MeshBenchConvert(*mesh); }, [&] { return lyr_MeshBenchFlatCopy(*mesh); },
+         false},
+    };
+    zv::bench::PairTable table;
+    table.reference = "flat copy";
+    table.prefix = "lyr_meshdraw_";
+    const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, rounds, table);
+    std::printf("convert_solid target at most %.1fx: %s\n\n", kConvertTarget,
+                spreads.front().median <= kConvertTarget ? "met" : "MISSED");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +214,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     lyr_test::AdoptedThread thread;
     lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
+    lyr_MeshBenchConversionHalf(rounds);
     lyr_test::OffscreenArea area;
     LYR::OpenGLContext context;
     context.SetFormat(lyr_test::lyr_CompatibilityFormat());
@@ -187,5 +315,5 @@ int main(int argc, char** argv)
     f->glDeleteRenderbuffers(1, &colour);
     f->glDeleteRenderbuffers(1, &depth);
     context.DoneCurrent();
-    return 0;
+    return g_meshBenchSink == 0 ? 1 : 0;
 }

@@ -346,7 +346,7 @@ using namespace detail;
 """)
 
 
-def gen_name_table(path, commands, desktop, removed, es, exts):
+def gen_name_table(path, commands, desktop, removed, es, exts, namespace="lyr_test", include="glnames.h"):
     rows = []
     for n in sorted(commands):
         e = " ".join(sorted(set(exts.get(n, []))))
@@ -355,16 +355,16 @@ def gen_name_table(path, commands, desktop, removed, es, exts):
 // Every command of the registry: first desktop version, version that removed it from the core
 // profile, first OpenGL ES 2+ version (major * 10 + minor, 0 for none) and the extensions that add it.
 
-#include "glnames.h"
+#include "{include}"
 
-namespace lyr_test {{
+namespace {namespace} {{
 
 const GLNameEntry kGLNames[] = {{
 {chr(10).join(rows)}
 }};
 const std::size_t kGLNameCount = sizeof(kGLNames) / sizeof(kGLNames[0]);
 
-}} // namespace lyr_test
+}} // namespace {namespace}
 """)
 
 
@@ -373,27 +373,31 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--registry", default="/usr/share/khronos-api/gl.xml")
     ap.add_argument("--lyrix", default=os.path.join(here, "..", "..", "lyrix"))
+    ap.add_argument("--win32", default=os.path.join(here, "..", "..", "platform", "win32"))
     ap.add_argument("--check", action="store_true",
-                    help="generate into a temporary folder and compare with the files under --lyrix")
+                    help="generate into a temporary folder and compare with the files under --lyrix and --win32")
     args = ap.parse_args()
     if args.check:
         committed = os.path.abspath(args.lyrix)
+        committed_w32 = os.path.abspath(args.win32)
         with tempfile.TemporaryDirectory() as tmp:
-            generate(args.registry, here, tmp)
+            tmp_w32 = os.path.join(tmp, "win32")
+            generate(args.registry, here, os.path.join(tmp, "lyrix"), tmp_w32)
             differ = []
             for p in WRITTEN:
-                rel = os.path.relpath(p, tmp)
-                mine = os.path.join(committed, rel)
+                w32 = os.path.commonpath([p, tmp_w32]) == tmp_w32
+                rel = os.path.relpath(p, tmp_w32 if w32 else os.path.join(tmp, "lyrix"))
+                mine = os.path.join(committed_w32 if w32 else committed, rel)
                 if not os.path.isfile(mine) or not filecmp.cmp(p, mine, shallow=False):
                     differ.append(rel)
         if differ:
             sys.exit("generated output differs from the committed files: " + ", ".join(differ))
         print(f"{len(WRITTEN)} generated files match")
         return
-    generate(args.registry, here, args.lyrix)
+    generate(args.registry, here, args.lyrix, args.win32)
 
 
-def generate(registry, here, lyrix):
+def generate(registry, here, lyrix, win32):
 
     commands, desktop, removed, es, exts = read_registry(registry)
     portable = read_slots(os.path.join(here, "portable.txt"))
@@ -417,6 +421,9 @@ def generate(registry, here, lyrix):
     gen_stubs(out, commands, portable, order, extra)
     gen_name_table(os.path.join(lyrix, "tests", "support", "glnames_table.cpp"),
                    commands, desktop, removed, es, exts)
+    # The same table for the Win32 layer's wglGetProcAddress and eglGetProcAddress (w32 links no lyrix).
+    gen_name_table(os.path.join(win32, "src", "gl", "glnames_table.cpp"),
+                   commands, desktop, removed, es, exts, namespace="w32::detail", include="gl/glnames.h")
     versioned.generate(registry, here, out, commands, HEADER, write)
 
 

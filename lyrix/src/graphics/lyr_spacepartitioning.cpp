@@ -24,7 +24,15 @@ SpacePartitioning::SpacePartitioning(const SpacePartitioning& other)
 {
 }
 
+SpacePartitioning& SpacePartitioning::operator=(const SpacePartitioning& other)
+{
+    m_d->m_container = other.m_d->m_container;
+    return *this;
+}
+
 SpacePartitioning::~SpacePartitioning() = default;
+
+void SpacePartitioning::RemoveObject(const RenderObject*) {}
 
 std::shared_ptr<RenderContainer> SpacePartitioning::GetContainer() const
 {

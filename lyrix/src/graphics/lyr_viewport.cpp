@@ -1,17 +1,31 @@
 #include "graphics/lyr_viewport.h"
+#include "graphics/lyr_viewport_p.h"
 
+#include "corelib/common/lyr_globalflags.h"
 #include "corelib/lyr_global.h"
+#include "corelib/lyr_image.h"
+#include "corelib/nodes/lyr_scenegenerator.h"
 #include "graphics/lyr_camera.h"
+#include "graphics/lyr_rendercontainer.h"
+#include "graphics/lyr_renderobject.h"
 #include "graphics/lyr_viewmath.h"
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglcontextinterface.h"
+#include "opengl/lyr_openglextrafunctionlistinterface.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
+#include "opengl/lyr_openglshaderprogram.h"
+#include "render/geometry/lyr_primitiverep.h"
+#include "render/geometry/lyr_wireframegeometry.h"
+#include "rendering/lyr_material.h"
+#include "rendering/lyr_texture2d.h"
 #include "viewer/lyr_devicescale.h"
+#include "viewer/lyr_renderingareaformat.h"
 
 #include <zyn/constants.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace LYR {
 
@@ -37,6 +51,8 @@ public:
     void UpdateCullingRatios();
     // The GL viewport rectangle with the stored size (the stored rectangle without GL).
     void ReadViewportRect(int rect[4]) const;
+    // The background colour as the clear colour, always with alpha 1.
+    void IssueClearColour(OpenGLFunctionListInterface& func) const;
 
     Viewport* m_owner;
     Camera* m_camera = nullptr;
@@ -45,6 +61,7 @@ public:
     double m_near = 0.1;
     double m_angle = 35.0;
     double m_tangent = std::tan(35.0 * Math::DEGRAD);
+    std::unique_ptr<AbsBackgroundView> m_backgroundView;
     int m_width = 0;
     int m_height = 0;
     double m_aspect = 1.0;
@@ -52,6 +69,7 @@ public:
     int m_selectionAreaSize = 4;
     MbMatrix3D m_projection;
     Frustum m_frustum;
+    RenderContainer m_widgets;
     bool m_orthographic = true;
     int m_pixelCullingSize = 15;
     double m_staticCullingRatio = 0.0;
@@ -65,6 +83,12 @@ void ViewportPrivate::UpdateCullingRatios()
     // A side of 0 gives +infinity: nothing is culled before the first size.
     m_staticCullingRatio = static_cast<double>(m_pixelCullingSize) / static_cast<double>(larger) * 100.0;
     m_dynamicCullingRatio = 2.0 * m_staticCullingRatio;
+}
+
+void ViewportPrivate::IssueClearColour(OpenGLFunctionListInterface& func) const
+{
+    func.glClearColor(static_cast<GLfloat>(m_background.GetRedF()), static_cast<GLfloat>(m_background.GetGreenF()),
+                      static_cast<GLfloat>(m_background.GetBlueF()), 1.0f);
 }
 
 void ViewportPrivate::ReadViewportRect(int rect[4]) const
@@ -473,17 +497,104 @@ void Viewport::SetBackgroundColour(const Color& colour)
 {
     if (!colour.IsValid())
         return;
-    m_d->m_background = colour;
+    ViewportPrivate& d = *m_d;
+    d.m_backgroundView.reset();
+    d.m_background = colour;
+    // Without a context (an options dialog, say) the colour waits for the next frame's ClearColor.
     OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
-    OpenGLFunctionListInterface* func = ctx ? ctx->GetFunctionList() : nullptr;
-    LYR_ASSERT(func != nullptr);
-    func->glClearColor(static_cast<GLfloat>(colour.GetRedF()), static_cast<GLfloat>(colour.GetGreenF()),
-                       static_cast<GLfloat>(colour.GetBlueF()), 1.0f);
+    if (OpenGLFunctionListInterface* func = ctx ? ctx->GetFunctionList() : nullptr)
+        d.IssueClearColour(*func);
 }
 
-Color Viewport::GetBackgroundColour() const
+const Color& Viewport::GetBackgroundColour() const
 {
     return m_d->m_background;
+}
+
+void Viewport::SetGradientBackgroundColour(const Color& top, const Color& bottom)
+{
+    ViewportPrivate& d = *m_d;
+    d.m_background = Color();
+    d.m_backgroundView.reset();
+    d.m_backgroundView = std::make_unique<GradientBackgroundView>(top, bottom);
+}
+
+bool Viewport::LoadBackgroundImage(const String& path)
+{
+    Image image;
+    if (!image.Init(std::string(path.c_str())))
+        return false;
+    return LoadBackgroundImage(image);
+}
+
+bool Viewport::LoadBackgroundImage(const Image& image)
+{
+    const Image::Format format = image.GetFormat();
+    if ((format != Image::Bits24 && format != Image::Bits32) || image.GetBits() == nullptr ||
+        image.GetWidth() == 0 || image.GetHeight() == 0)
+        return false;
+    // With a context current the texture's limit is known now; without one the view uploads at
+    // its first draw.
+    if (OpenGLContextInterface::GetCurrentContext()) {
+        const Size largest = Texture2D::GetMaxTextureSize();
+        if (image.GetWidth() > static_cast<unsigned>(std::max(0, largest.GetWidth())) ||
+            image.GetHeight() > static_cast<unsigned>(std::max(0, largest.GetHeight())))
+            return false;
+    }
+    ViewportPrivate& d = *m_d;
+    auto view = std::make_unique<BackgroundView>(image);
+    d.m_background = Color();
+    d.m_backgroundView = std::move(view);
+    return true;
+}
+
+void Viewport::DeleteBackgroundImage()
+{
+    m_d->m_background = Color();
+    m_d->m_backgroundView.reset();
+}
+
+AbsBackgroundView* Viewport::GetBackgroundView() const
+{
+    return m_d->m_backgroundView.get();
+}
+
+void Viewport::ClearColor()
+{
+    const ViewportPrivate& d = *m_d;
+    if (GlobalFlags::IsSelectionMode() || !d.m_background.IsValid() || d.m_backgroundView)
+        return;
+    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    if (!ctx)
+        return;
+    OpenGLFunctionListInterface* func = ctx->GetFunctionList();
+    LYR_ASSERT(func != nullptr);
+    d.IssueClearColour(*func);
+}
+
+void Viewport::OGLDrawBackground()
+{
+    if (GlobalFlags::IsSelectionMode())
+        return;
+    if (AbsBackgroundView* view = m_d->m_backgroundView.get())
+        view->OGLDraw();
+}
+
+RenderContainer* Viewport::GetWidgetsContainer() const
+{
+    return &m_d->m_widgets;
+}
+
+bool Viewport::AddWidget(RenderObject& object)
+{
+    return m_d->m_widgets.AddObject(object, 0);
+}
+
+void Viewport::OGLDrawWidgets()
+{
+    RenderContainer& widgets = m_d->m_widgets;
+    widgets.DoRender(RenderContainer::kOrdinaryList, ModeShadedWithEdges, nullptr);
+    widgets.DoRender(RenderContainer::kOrdinaryList, ModeTransparent, nullptr);
 }
 
 void Viewport::InitOpenGl()
@@ -508,5 +619,174 @@ void Viewport::InitOpenGl()
 }
 
 LYR_OBJECT_IMPL(Viewport)
+
+// ---- Background views ------------------------------------------------------------------------
+
+namespace {
+
+// One triangle that covers the viewport, from the vertex index alone: (-1, -1), (3, -1), (-1, 3).
+constexpr const char* kGradientVertexSource = R"(#version 330 core
+out vec2 v_uv;
+void main()
+{
+    uint idx = uint(gl_VertexID);
+    gl_Position = vec4(idx & 1u, idx >> 1u, 0.0, 0.5) * 4.0 - 1.0;
+    v_uv = gl_Position.xy * 0.5 + 0.5;
+}
+)";
+
+constexpr const char* kGradientFragmentSource = R"(#version 330 core
+uniform vec4 topcolor;
+uniform vec4 botcolor;
+in vec2 v_uv;
+void main()
+{
+    gl_FragColor = botcolor * (1.0 - v_uv.y) + topcolor * v_uv.y;
+}
+)";
+
+// The whole-view projection for the image, taken back however the draw ends.
+class BackgroundProjection
+{
+public:
+    explicit BackgroundProjection(OpenGLContextInterface* ctx) : m_ctx(ctx)
+    {
+        m_ctx->oglMatrixMode(GL_PROJECTION);
+        m_ctx->oglPushMatrix();
+        m_ctx->oglLoadIdentity();
+        m_ctx->oglOrtho(-1.0, 1.0, -1.0, 1.0, -1.0, 1.0);
+        m_ctx->oglMatrixMode(GL_MODELVIEW);
+    }
+    ~BackgroundProjection()
+    {
+        m_ctx->oglMatrixMode(GL_PROJECTION);
+        m_ctx->oglPopMatrix();
+        m_ctx->oglMatrixMode(GL_MODELVIEW);
+    }
+    BackgroundProjection(const BackgroundProjection&) = delete;
+    BackgroundProjection& operator=(const BackgroundProjection&) = delete;
+
+private:
+    OpenGLContextInterface* m_ctx;
+};
+
+} // namespace
+
+AbsBackgroundView::~AbsBackgroundView() = default;
+
+BackgroundView::BackgroundView(const Image& image)
+    : m_rectangle(SceneGenerator::Instance()->CreateRectangle(2.0, 2.0, nullptr))
+{
+    std::unique_ptr<GeometryRep> rectangle(m_rectangle);
+    m_object = std::make_unique<RenderObject>(*m_rectangle);
+    auto texture = std::make_unique<Texture2D>(image);
+    const bool loaded = texture->IsLoaded();
+    // The rectangle's geometry becomes the material's user and deletes it when it goes.
+    auto material = std::make_unique<Material>(texture.release(), String());
+    m_object->GetGeometryByIndex(0)->ReplaceMainMaterial(material.get());
+    m_material = material.release();
+    // Without a current context there is no texture yet: the image waits for the first draw.
+    if (!loaded)
+        m_pending = std::make_unique<Image>(image);
+    (void)rectangle.release();
+}
+
+BackgroundView::~BackgroundView()
+{
+    // The object only refers to the rectangle's geometries.
+    m_object.reset();
+    delete m_rectangle;
+}
+
+bool BackgroundView::IsTextureLoaded() const
+{
+    return m_material->IsTextureLoaded();
+}
+
+void BackgroundView::OGLDraw()
+{
+    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    if (!ctx)
+        return;
+    OpenGLFunctionListInterface* func = ctx->GetFunctionList();
+    LYR_ASSERT(func != nullptr);
+    if (m_pending) {
+        // One attempt with a context: an image the card cannot take is never drawn.
+        m_material->GetTexture()->Init(*m_pending);
+        m_pending.reset();
+    }
+    if (!m_material->IsTextureLoaded())
+        return;
+
+    const BackgroundProjection projection(ctx);
+    func->glDisable(GL_BLEND);
+    func->glDisable(GL_DEPTH_TEST);
+    // The texture replaces the lit colour, so lights cannot tint the image.
+    ::glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+    try {
+        m_object->OGLDrawGivenMode(ModeShaded, false, nullptr, nullptr);
+    } catch (...) {
+        ::glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        func->glEnable(GL_DEPTH_TEST);
+        throw;
+    }
+    ::glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    func->glEnable(GL_DEPTH_TEST);
+}
+
+GradientBackgroundView::GradientBackgroundView(const Color& top, const Color& bottom)
+    : m_topColour(top), m_bottomColour(bottom), m_program(std::make_shared<OpenGLShaderProgram>())
+{
+}
+
+GradientBackgroundView::~GradientBackgroundView() = default;
+
+bool GradientBackgroundView::IsProgramLinked() const
+{
+    return m_program->isLinked();
+}
+
+void GradientBackgroundView::OGLDraw()
+{
+    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    if (!ctx)
+        return;
+    OpenGLFunctionListInterface* func = ctx->GetFunctionList();
+    OpenGLExtraFunctionListInterface* extra = ctx->GetExtraFunctionList();
+    if (!func || !extra || !m_topColour.IsValid() || !m_bottomColour.IsValid())
+        return;
+    if (!m_programBuilt) {
+        // One attempt: a driver that refuses the program once refuses it every frame.
+        m_programBuilt = true;
+        (void)m_program->addShaderFromSourceCode(OpenGLShader::VertexShader, kGradientVertexSource);
+        (void)m_program->addShaderFromSourceCode(OpenGLShader::FragmentShader, kGradientFragmentSource);
+        (void)m_program->link();
+    }
+    if (!m_program->isLinked())
+        return;
+
+    func->glDisable(GL_DEPTH_TEST);
+    if (m_program->bind()) {
+        m_program->setUniformValue("topcolor", m_topColour);
+        m_program->setUniformValue("botcolor", m_bottomColour);
+        // A core profile draws nothing without a vertex array object, even with no attributes.
+        GLint boundArray = 0;
+        GLuint ownArray = 0;
+        if (ctx->GetFormat().GetProfile() == RenderingAreaFormat::ProfileCore) {
+            func->glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &boundArray);
+            if (boundArray == 0) {
+                extra->glGenVertexArrays(1, &ownArray);
+                extra->glBindVertexArray(ownArray);
+            }
+        }
+        func->glDrawArrays(GL_TRIANGLES, 0, 3);
+        if (ownArray != 0) {
+            extra->glBindVertexArray(0);
+            extra->glDeleteVertexArrays(1, &ownArray);
+        }
+        m_program->release();
+    }
+    func->glEnable(GL_DEPTH_TEST);
+}
 
 } // namespace LYR

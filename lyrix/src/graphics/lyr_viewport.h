@@ -2,12 +2,14 @@
 
 // The view area of one graphic view: the camera, the pixel size of the drawing surface, the
 // projection (orthographic or perspective, angle, near and far) loaded into the current context's
-// matrix emulation, and the background colour. Used on the thread that owns the view's context.
+// matrix emulation, the background and the overlay widgets. Used on the thread that owns the view's
+// context.
 
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/kernel/lyr_geometry.h"
 #include "corelib/kernel/lyr_object.h"
 #include "corelib/lyr_export.h"
+#include "corelib/lyr_string.h"
 #include "graphics/lyr_frustum.h"
 
 #include <zyn/box.h>
@@ -19,7 +21,11 @@
 
 namespace LYR {
 
+class AbsBackgroundView;
 class Camera;
+class Image;
+class RenderContainer;
+class RenderObject;
 class ViewportPrivate;
 
 class LYR_API Viewport : public Object
@@ -123,11 +129,40 @@ public:
     // x, y pairs; an odd count fails lyr_Assert ("(size % 2) == 0").
     [[nodiscard]] std::vector<MbCartPoint3D> UnProject(const std::vector<int>& coordinates, unsigned buffer) const;
 
-    // An invalid colour changes nothing. Otherwise stores it and sets the current context's clear
-    // colour; fails lyr_Assert ("func != nullptr") after storing when no context (or no function
-    // list) is current.
+    // The background: none, a clear colour, an image or a gradient; every change replaces the
+    // previous one.
+    //
+    // An invalid colour changes nothing. Otherwise the colour becomes the background and, when a
+    // context with a function list is current, its clear colour (alpha 1); without one the
+    // colour is only stored, for the next frame.
     void SetBackgroundColour(const Color& colour);
-    [[nodiscard]] Color GetBackgroundColour() const;
+    // Invalid while there is no colour background.
+    [[nodiscard]] const Color& GetBackgroundColour() const;
+    void SetGradientBackgroundColour(const Color& top, const Color& bottom);
+    // The image stretched over the whole view. False, with the background as it was, for a file
+    // that cannot be read as an RGB(A) image, or an image larger than the current context's
+    // largest texture.
+    bool LoadBackgroundImage(const String& path);
+    bool LoadBackgroundImage(const Image& image);
+    // No background: the context keeps its last clear colour until the next SetBackgroundColour.
+    void DeleteBackgroundImage();
+    // The image or gradient view, null with a colour or no background.
+    [[nodiscard]] AbsBackgroundView* GetBackgroundView() const;
+    // Before each frame's colour clear: the colour background's clear colour (alpha 1). Nothing in
+    // selection mode, without a colour background or without a current context; fails lyr_Assert
+    // ("func != nullptr") when the current context has no function list.
+    void ClearColor();
+    // After the lights, before the scene, with an identity model-view: the image or gradient.
+    // Nothing in selection mode.
+    void OGLDrawBackground();
+
+    // The overlay objects that 3D widgets add; drawn on request, after the scene.
+    [[nodiscard]] RenderContainer* GetWidgetsContainer() const;
+    // A copy of the object joins the widgets (no shader group); false when its key is there already.
+    bool AddWidget(RenderObject& object);
+    // The widgets' ordinary list in ShadedWithEdges, then in Transparent, with no viewport. An
+    // empty container touches no OpenGL state.
+    void OGLDrawWidgets();
 
     // The fixed drawing state of the current context: clear colour and depth, depth test with
     // less-or-equal, smooth shading, alpha blending. Fails lyr_Assert ("ctx != nullptr") without a

@@ -6,7 +6,9 @@
 #include "plugins/platforms/windows/lyr_windowsintegration.h"
 #include "viewer/lyr_application_p.h"
 #include "viewer/lyr_platformintegration.h"
+#include "viewer/lyr_platformwindow.h"
 #include "viewer/lyr_screen.h"
+#include "viewer/lyr_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +79,20 @@ WinApplication::~WinApplication()
 std::vector<Window*> WinApplication::GetAllWindows()
 {
     return detail::lyr_WindowList();
+}
+
+std::vector<Window*> WinApplication::GetTopLevelWindows()
+{
+    std::vector<Window*> windows;
+    for (Window* window : detail::lyr_WindowList()) {
+        if (window->GetParent() || window->GetType() == TypeDesktop)
+            continue;
+        if (const PlatformWindow* platform = window->GetHandle())
+            if (platform->IsEmbedded(nullptr))
+                continue;
+        windows.push_back(window);
+    }
+    return windows;
 }
 
 std::vector<Screen*> WinApplication::GetScreens()

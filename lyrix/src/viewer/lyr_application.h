@@ -28,6 +28,8 @@ public:
 
     // Windows in creation order (a copy).
     [[nodiscard]] static std::vector<Window*> GetAllWindows();
+    // Of those, the parentless ones that are not the desktop and not embedded, in list order.
+    [[nodiscard]] static std::vector<Window*> GetTopLevelWindows();
     // The screens, primary first (a copy).
     [[nodiscard]] static std::vector<Screen*> GetScreens();
     // Null when there is no screen.

@@ -3,6 +3,7 @@
 #include "viewer/lyr_application_p.h"
 #include "viewer/lyr_platformintegration.h"
 #include "viewer/lyr_screen_p.h"
+#include "viewer/lyr_window_p.h"
 
 namespace LYR {
 
@@ -159,7 +160,33 @@ Screen::Screen(PlatformScreen* platformScreen) : Object(*new ScreenPrivate, null
 }
 
 // Moving top-level windows off a removed screen comes with the windows themselves.
-Screen::~Screen() = default;
+Screen::~Screen()
+{
+    // Windows on this screen move to the primary one; none keeps a pointer to a screen that is gone.
+    Screen* primary = WinApplication::GetFirstScreen();
+    if (primary == this) {
+        primary = nullptr;
+        for (Screen* screen : WinApplication::GetScreens())
+            if (screen != this) {
+                primary = screen;
+                break;
+            }
+    }
+    const bool moveWindows = BaseApplication::GetInstance() && WinApplication::GetFirstScreen() != this;
+    bool sibling = false;
+    if (moveWindows && primary && primary->handle())
+        for (const PlatformScreen* s : primary->handle()->virtualSiblings())
+            sibling = sibling || s == lyr_d().m_platformScreen;
+    for (Window* window : WinApplication::GetTopLevelWindows()) {
+        if (window->GetScreen() != this)
+            continue;
+        const bool visible = window->IsVisible();
+        window->SetScreen(primary);
+        window->lyr_d().m_screen = primary;
+        if (moveWindows && sibling)
+            window->SetVisible(visible);
+    }
+}
 
 ScreenPrivate& Screen::lyr_d()
 {

@@ -2,8 +2,10 @@
 // tests cover it on a context).
 
 #include "corelib/kernel/lyr_exception.h"
+#include "corelib/lyr_image.h"
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
+#include "graphics/lyr_viewport_p.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -64,15 +66,56 @@ TEST(Viewport, SizeRulesAndTheSignal)
     EXPECT_EQ(viewport.GetProjectionMatrix(), before);
 }
 
-TEST(Viewport, TheBackgroundColourIsStoredBeforeTheContextCheck)
+TEST(Viewport, TheBackgroundColourIsStoredWithoutAContext)
 {
     Viewport viewport;
-    viewport.SetBackgroundColour(LYR::Color()); // invalid: nothing, no check
+    viewport.SetBackgroundColour(LYR::Color()); // invalid: nothing
     EXPECT_FALSE(viewport.GetBackgroundColour().IsValid());
-    EXPECT_THAT(lyr_AssertionText([&] { viewport.SetBackgroundColour(LYR::Color(10, 20, 30, 255)); }),
-                ::testing::StartsWith("func != nullptr"));
+    // An options dialog sets it with no context current: stored for the next frame, no failure.
+    EXPECT_NO_THROW(viewport.SetBackgroundColour(LYR::Color(10, 20, 30, 255)));
     EXPECT_EQ(viewport.GetBackgroundColour(), LYR::Color(10, 20, 30, 255));
+    EXPECT_NO_THROW(viewport.ClearColor());
     EXPECT_THAT(lyr_AssertionText([&] { viewport.InitOpenGl(); }), ::testing::StartsWith("ctx != nullptr"));
+}
+
+// The four background states without a context: none, colour, gradient, image (which waits for
+// its first draw to upload). Nothing here needs or touches OpenGL.
+TEST(Viewport, BackgroundStatesWithoutAContext)
+{
+    Viewport viewport;
+    EXPECT_EQ(viewport.GetBackgroundView(), nullptr);
+    EXPECT_FALSE(viewport.GetBackgroundColour().IsValid());
+
+    viewport.SetGradientBackgroundColour(LYR::Color(255, 0, 0, 255), LYR::Color(0, 0, 255, 255));
+    auto* gradient = dynamic_cast<LYR::GradientBackgroundView*>(viewport.GetBackgroundView());
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(gradient->GetTopColour(), LYR::Color(255, 0, 0, 255));
+    EXPECT_EQ(gradient->GetBottomColour(), LYR::Color(0, 0, 255, 255));
+    viewport.SetBackgroundColour(LYR::Color()); // invalid: the gradient stays
+    EXPECT_EQ(viewport.GetBackgroundView(), gradient);
+    EXPECT_NO_THROW(viewport.OGLDrawBackground());
+    EXPECT_FALSE(gradient->IsProgramBuilt());
+
+    viewport.SetBackgroundColour(LYR::Color(1, 2, 3, 4));
+    EXPECT_EQ(viewport.GetBackgroundView(), nullptr);
+    EXPECT_EQ(viewport.GetBackgroundColour(), LYR::Color(1, 2, 3, 4));
+
+    const unsigned char bits[3] = {10, 20, 30};
+    LYR::Image image;
+    ASSERT_TRUE(image.Init(1, 1, LYR::Image::Bits24, bits));
+    EXPECT_TRUE(viewport.LoadBackgroundImage(image));
+    auto* picture = dynamic_cast<LYR::BackgroundView*>(viewport.GetBackgroundView());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->IsTextureLoaded());
+    EXPECT_FALSE(viewport.GetBackgroundColour().IsValid());
+    EXPECT_NO_THROW(viewport.OGLDrawBackground());
+    EXPECT_FALSE(viewport.LoadBackgroundImage("/nonexistent/folder/background.png"));
+    EXPECT_EQ(viewport.GetBackgroundView(), picture);
+
+    viewport.DeleteBackgroundImage();
+    EXPECT_EQ(viewport.GetBackgroundView(), nullptr);
+    EXPECT_FALSE(viewport.GetBackgroundColour().IsValid());
+    EXPECT_NO_THROW(viewport.ClearColor());
 }
 
 } // namespace

@@ -146,6 +146,8 @@ GeometryRep& GeometryRep::operator=(const GeometryRep& other)
         delete d.m_pList;
     AbsGeometryRep::operator=(other);
     d.m_pList = o.m_pList;
+    if (d.m_referenceMode)
+        return *this;
     for (WireframeGeometry* geometry : d.Geometries())
         if (geometry)
             Object::Connect(geometry, &Geometry::GeometryDestroyed, this, &GeometryRep::DetachGeometry);
@@ -195,7 +197,7 @@ void GeometryRep::AddGeometry(WireframeGeometry* geometry)
         return;
     lyr_d().Geometries().push_back(geometry);
     SetLoaded(true);
-    if (!geometry->GetParent()) {
+    if (!lyr_d().m_referenceMode && !geometry->GetParent()) {
         geometry->SetParent(this);
         Object::Connect(geometry, &Geometry::GeometryDestroyed, this, &GeometryRep::DetachGeometry);
     }

@@ -92,7 +92,8 @@ public:
     void SetPrimitiveType(TypeTriangulation type);
 
     // Null is ignored. A parentless geometry becomes a child of the representation and is
-    // detached again when it is destroyed; one with a parent is only listed.
+    // detached again when it is destroyed; one with a parent is only listed. In reference mode
+    // (GeometryRepPrivate::m_referenceMode) every geometry is only listed.
     void AddGeometry(WireframeGeometry* geometry);
     // Removes the first entry equal to the pointer; the geometry is untouched.
     void DetachGeometry(Geometry* pGeometry);

@@ -50,6 +50,9 @@ public:
     TypeTriangulation m_primitiveType = Triangles;
     std::shared_ptr<GeometryBuilder> m_builder;
     int m_instanceCount = 1;
+    // Set by an owner that only refers to geometries owned elsewhere (a render object): adding
+    // or sharing a geometry neither parents it nor watches its destruction.
+    bool m_referenceMode = false;
 };
 
 } // namespace LYR

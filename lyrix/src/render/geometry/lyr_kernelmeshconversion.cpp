@@ -3,6 +3,7 @@
 #include "corelib/global/lyr_uniqueid.h"
 #include "corelib/kernel/lyr_color.h"
 #include "render/geometry/lyr_meshgeometry.h"
+#include "render/geometry/lyr_meshgeometry_p.h"
 #include "render/geometry/lyr_vertexsdata_p.h"
 #include "rendering/lyr_material.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace LYR {
@@ -99,8 +101,21 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
     geometry.SetUseGlobalIdentifier(1);
     bool defaultUsed = defaultMaterial == nullptr || geometry.HasMaterialById(defaultMaterial->GetUniqueKey());
 
+    // Reserved once for all grids: growing per grid would copy the arrays once per grid. The
+    // grids without a colour of their own share one group, whose index list is reserved too.
+    std::size_t totalPoints = 0;
+    std::size_t sharedIndices = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
+        if (const MbGrid* grid = mesh.GetGrid(g)) {
+            totalPoints += grid->PointsCount();
+            if (grid->GetSimpleAttribute(at_Color) == nullptr)
+                sharedIndices += 3 * grid->TrianglesCount() + 6 * grid->QuadranglesCount();
+        }
+    bool sharedReserved = false;
     std::vector<float> positions;
     std::vector<float> normals;
+    positions.reserve(3 * totalPoints);
+    normals.reserve(3 * totalPoints);
     std::vector<unsigned> indices;
     std::size_t pointBase = 0;
     for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
@@ -117,8 +132,6 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
         }
 
         const std::size_t n = grid->PointsCount();
-        positions.reserve(positions.size() + 3 * n);
-        normals.reserve(normals.size() + 3 * n);
         for (std::size_t i = 0; i < n; ++i) {
             MbFloatPoint3D p;
             MbFloatVector3D v;
@@ -151,15 +164,23 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
             continue;
         }
         const unsigned id = geometry.AddTriangles(Triangles, material, indices.data(), indices.size(), 0, 0.0);
-        if (!ownMaterial)
+        if (!ownMaterial) {
             defaultUsed = true;
+            if (!sharedReserved) {
+                sharedReserved = true;
+                MeshGeometryPrivate& d = geometry.lyr_d();
+                const NodeKey key = material ? material->GetUniqueKey() : d.m_defaultMaterialKey;
+                const std::size_t more = sharedIndices > indices.size() ? sharedIndices - indices.size() : 0;
+                d.ReserveIndices(0, key, Triangles, more);
+            }
+        }
         lyr_RecordPrimitive(maps, kKindGrid, id, grid->GetPrimitiveName());
     }
     if (!defaultUsed)
         delete defaultMaterial;
     if (!positions.empty()) {
-        geometry.AddVertices(positions);
-        geometry.AddNormals(normals);
+        geometry.AddVertices(std::move(positions));
+        geometry.AddNormals(std::move(normals));
     }
 
     std::vector<float> line;

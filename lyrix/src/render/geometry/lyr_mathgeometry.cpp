@@ -224,17 +224,23 @@ void MathGeometry::OpenGLDraw(const RenderState& state)
 {
     if (!IsEmpty()) {
         MeshGeometry::OpenGLDraw(state);
-        return;
+    } else if (!IsWireframeEmpty()) {
+        OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+        LYR_ASSERT(ctx != nullptr);
+        const bool lighting = ctx->oglAllowLighting(false);
+        if (GlobalFlags::IsSelectionMode())
+            OGLDrawWireframe(state, GL_LINE_STRIP);
+        else
+            RenderWireframe(state);
+        (void)ctx->oglAllowLighting(lighting);
     }
-    if (IsWireframeEmpty())
+    VertexsData& points = *lyr_d().m_points;
+    if (points.GetPointCount() == 0)
         return;
     OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
     LYR_ASSERT(ctx != nullptr);
     const bool lighting = ctx->oglAllowLighting(false);
-    if (GlobalFlags::IsSelectionMode())
-        OGLDrawWireframe(state, GL_LINE_STRIP);
-    else
-        RenderWireframe(state);
+    points.Draw(state, GL_POINTS);
     (void)ctx->oglAllowLighting(lighting);
 }
 

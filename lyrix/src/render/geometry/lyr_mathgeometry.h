@@ -81,7 +81,8 @@ public:
     [[nodiscard]] const MathGeometryPrivate& lyr_d() const;
 
 protected:
-    // The mesh part when it has triangles, else the polylines with lighting off.
+    // The mesh part when it has triangles, else the polylines with lighting off; then the
+    // apex points, also unlit.
     void OpenGLDraw(const RenderState& state) override;
 
 private:

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace LYR {
 
@@ -23,6 +24,14 @@ void lyr_Append(std::vector<float>& target, const std::vector<float>& source)
     if (target.empty())
         target.reserve(source.size());
     target.insert(target.end(), source.begin(), source.end());
+}
+
+void lyr_Append(std::vector<float>& target, std::vector<float>&& source)
+{
+    if (target.empty())
+        target.swap(source);
+    else
+        target.insert(target.end(), source.begin(), source.end());
 }
 
 unsigned lyr_FacesOf(TypeTriangulation type, std::size_t n)
@@ -77,6 +86,22 @@ void MeshGeometry::AddNormals(const std::vector<float>& xyz)
     MeshGeometryPrivate& d = lyr_d();
     lyr_Append(*d.m_pMeshData->GetNormalsData(), xyz);
     d.m_normalCount += static_cast<unsigned>(xyz.size() / 3);
+}
+
+void MeshGeometry::AddVertices(std::vector<float>&& xyz)
+{
+    MeshGeometryPrivate& d = lyr_d();
+    const auto count = static_cast<unsigned>(xyz.size() / 3);
+    lyr_Append(*d.m_pMeshData->GetPositionsData(), std::move(xyz));
+    d.m_vertexCount += count;
+}
+
+void MeshGeometry::AddNormals(std::vector<float>&& xyz)
+{
+    MeshGeometryPrivate& d = lyr_d();
+    const auto count = static_cast<unsigned>(xyz.size() / 3);
+    lyr_Append(*d.m_pMeshData->GetNormalsData(), std::move(xyz));
+    d.m_normalCount += count;
 }
 
 void MeshGeometry::AddTexels(const std::vector<float>& st)

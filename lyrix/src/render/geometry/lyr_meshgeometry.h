@@ -47,6 +47,9 @@ public:
 
     void AddVertices(const std::vector<float>& xyz);
     void AddNormals(const std::vector<float>& xyz);
+    // The same; an empty mesh takes the array over instead of copying it.
+    void AddVertices(std::vector<float>&& xyz);
+    void AddNormals(std::vector<float>&& xyz);
     void AddTexels(const std::vector<float>& st);
     void AddColors(const std::vector<float>& rgba);
     // One index list for (lod, material); null material: the mesh's default material. Returns

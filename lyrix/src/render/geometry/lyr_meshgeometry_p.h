@@ -56,6 +56,8 @@ public:
     // The group of (lod, material), created (with its level) when new.
     PrimitiveGroup& GroupFor(int lod, Material* material, double accuracy);
     [[nodiscard]] const PrimitiveGroup* FindGroup(int lod, NodeKey material) const;
+    // Room for `more` further indices of one kind in an existing group (none: nothing).
+    void ReserveIndices(int lod, NodeKey material, TypeTriangulation type, std::size_t more);
 
     unsigned m_nextLocalId = 1;
     std::unordered_map<int, PrimitiveGroups> m_triGroupsMap;

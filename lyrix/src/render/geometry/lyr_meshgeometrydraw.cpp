@@ -4,6 +4,7 @@
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/lyr_global.h"
 #include "corelib/visual/lyr_primitivecount.h"
+#include "graphics/lyr_cuttingutil.h"
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglbuffer.h"
 #include "opengl/lyr_openglcontextinterface.h"
@@ -316,7 +317,7 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
     MeshGeometryPrivate& d = lyr_d();
     WireframeGeometryPrivate& dd = d;
     MeshData& data = *d.m_pMeshData;
-    // Section planes (clip mode and caps) join when the cutting tool exists.
+    CuttingUtil* const cutting = state.GetCuttingTool();
     if (!(dd.m_bIsGeomValid || !data.IsPositionSizeNormalized()))
         lyr_Assert("dd.m_bIsGeomValid || !d.m_pMeshData->IsPositionSizeNormalized()", "lyr_meshgeometry", 1099);
     const bool buffers = IsUsedVertexBuffer() && GlobalFlags::HasVertexBufferObject();
@@ -387,6 +388,9 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
                             selectionMode,
                             clientIndices ? clientIndices : &kNoIndices};
 
+    if (cutting)
+        cutting->EnableClipMode(true);
+
     if (mode == ModeOutline) {
         (void)lyr_MeshAllowLighting(false);
         lyr_MeshOutlinePass(pass, GetUniqueKey());
@@ -442,6 +446,12 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
         }
     }
 
+    // The caps of the section planes come from the same faces, drawn again into the stencil.
+    if (cutting && (mode == ModeShaded || mode == ModeShadedWithEdges)) {
+        cutting->PrepareRenderCapPlanes([&pass] { lyr_MeshMaterialPass(pass); });
+        cutting->RenderCapPlanes();
+    }
+
     if (colours) {
         ::glDisableClientState(GL_COLOR_ARRAY);
         ::glDisable(GL_COLOR_MATERIAL);
@@ -461,6 +471,8 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
         else
             RenderWireframe(state);
     }
+    if (cutting)
+        cutting->EnableClipMode(false);
 
     PrimitiveCount::AddNumBodies(1);
     PrimitiveCount::AddNumTriangles(int(data.GetFaceCount(d.m_currentLod)));

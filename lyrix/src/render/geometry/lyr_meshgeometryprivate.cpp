@@ -95,6 +95,18 @@ const PrimitiveGroup* MeshGeometryPrivate::FindGroup(int lod, NodeKey material) 
     return group == level->second.end() ? nullptr : &group->second;
 }
 
+void MeshGeometryPrivate::ReserveIndices(int lod, NodeKey material, TypeTriangulation type, std::size_t more)
+{
+    auto level = m_triGroupsMap.find(lod);
+    if (level == m_triGroupsMap.end())
+        return;
+    auto group = level->second.find(material);
+    if (group == level->second.end() || group->second.m_isCloseGroup)
+        return;
+    std::vector<unsigned>& pending = group->second.m_parts[type].m_pending;
+    pending.reserve(pending.size() + more);
+}
+
 void lyr_AppendStripTriangles(const unsigned* s, std::size_t n, std::list<unsigned>& out)
 {
     if (n < 3)

@@ -64,12 +64,15 @@ public:
     void CopyToClientSide();
     void ReleaseClientSide(bool upload);
 
+protected:
+    // One glDrawElements of polyline i, through the current context's function list.
+    void DrawOne(int i, unsigned mode, bool inBuffers) const;
+
 private:
     void Prepare(bool bufferPath);
     void ApplyVertexBufferObject();
     [[nodiscard]] bool ColoursCoverVertices() const;
     [[nodiscard]] const void* IndexStart(int i, bool inBuffers) const;
-    void DrawOne(int i, unsigned mode, bool inBuffers) const;
 
     OpenGLBuffer m_vertexBuffer;
     std::vector<float> m_positions;

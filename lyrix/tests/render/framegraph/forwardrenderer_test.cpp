@@ -80,8 +80,8 @@ TEST(ForwardRendererTest, ClearColourGoesToTheViewport)
     Viewport& viewport = *renderer.lyr_d().m_viewport;
     renderer.SetClearColor(Color()); // invalid: nothing, no check
     EXPECT_FALSE(viewport.GetBackgroundColour().IsValid());
-    // Without a current context the viewport stores the colour, then fails its check.
-    EXPECT_EQ(test::AssertedCondition([&] { renderer.SetClearColor(Color(10, 20, 30, 255)); }), "func != nullptr");
+    // Without a current context the viewport only stores the colour.
+    EXPECT_NO_THROW(renderer.SetClearColor(Color(10, 20, 30, 255)));
     EXPECT_EQ(viewport.GetBackgroundColour(), Color(10, 20, 30, 255));
 }
 

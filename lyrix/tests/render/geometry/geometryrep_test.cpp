@@ -3,6 +3,7 @@
 #include "corelib/kernel/lyr_variant.h"
 #include "corelib/nodes/lyr_scenemodification.h"
 #include "render/geometry/lyr_geometryrep.h"
+#include "render/geometry/lyr_geometryrep_p.h"
 #include "render/geometry/lyr_meshgeometry.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +210,37 @@ TEST(GeometryRepTest, GeometryReplyNeedsAListedPointer)
     EXPECT_EQ(listed->m_updates, 0);
     reply(Variant(static_cast<void*>(static_cast<Geometry*>(listed))));
     EXPECT_EQ(listed->m_updates, 1);
+}
+
+TEST(GeometryRepTest, ReferenceModeOnlyListsGeometries)
+{
+    auto owner = std::make_unique<GeometryRep>();
+    auto* owned = MeshWithVertices();
+    owner->AddGeometry(owned);
+
+    auto loose = std::make_unique<MeshGeometry>();
+    {
+        GeometryRep referrer;
+        referrer.lyr_d().m_referenceMode = true;
+        referrer.AddGeometry(loose.get());
+        EXPECT_EQ(loose->GetParent(), nullptr);
+        EXPECT_TRUE(referrer.IsGeometryInRep(loose.get()));
+        EXPECT_TRUE(referrer.GetChildren().empty());
+        // Sharing another's list takes over none of its geometries.
+        referrer = *owner;
+        EXPECT_EQ(referrer.GetGeometryCount(), 1u);
+        EXPECT_EQ(owned->GetParent(), owner.get());
+    }
+    // The referrer has gone and destroyed nothing.
+    EXPECT_EQ(loose->GetParent(), nullptr);
+    EXPECT_EQ(owner->GetGeometryCount(), 1u);
+    EXPECT_EQ(owner->GetVertexCount(), 3u);
+
+    // The owner's destruction watch keeps the shared list right for both.
+    GeometryRep referrer;
+    referrer.lyr_d().m_referenceMode = true;
+    referrer = *owner;
+    delete owned;
+    EXPECT_TRUE(owner->IsEmpty());
+    EXPECT_TRUE(referrer.IsEmpty());
 }

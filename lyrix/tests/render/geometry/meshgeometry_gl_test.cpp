@@ -1,10 +1,11 @@
 // Triangle-mesh drawing on a compatibility context: which passes draw which faces, the id and
 // outline colours, and the state left behind.
 
-#include "gltest_fixture.h"
+#include "mesh_draw_gl_fixture.h"
 
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/global/lyr_uniqueid.h"
+#include "graphics/lyr_cuttingutil.h"
 #include "opengl/lyr_openglextrafunctionlistinterface.h"
 #include "render/geometry/lyr_mathgeometry.h"
 #include "render/geometry/lyr_meshdata.h"
@@ -17,89 +18,13 @@
 
 #include <array>
 #include <list>
+#include <memory>
 #include <ostream>
 
 namespace {
 
 using namespace LYR;
-
-class MeshDrawGLTest : public lyr_test::GLTest
-{
-protected:
-    MeshDrawGLTest() : lyr_test::GLTest(lyr_test::Backend::Egl) {}
-
-    void SetUp() override
-    {
-        lyr_test::GLTest::SetUp();
-        m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        GlobalFlags::Initialize();
-        ASSERT_TRUE(GlobalFlags::HasVertexBufferObject());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(1, &m_colour);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-        ::glViewport(0, 0, 64, 64);
-        ::glMatrixMode(GL_PROJECTION);
-        ::glLoadIdentity();
-        ::glMatrixMode(GL_MODELVIEW);
-        ::glLoadIdentity();
-        ::glDisable(GL_DEPTH_TEST);
-        ::glDisable(GL_LIGHTING);
-        Extra()->glGenQueries(1, &m_query);
-    }
-    void TearDown() override
-    {
-        GlobalFlags::SetSelectionMode(false);
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        Extra()->glDeleteQueries(1, &m_query);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(1, &m_colour);
-    }
-
-    // A full-screen quad as two triangle lists (front faces counter-clockwise) and one edge.
-    static void Fill(MeshGeometry& mesh, Material* material, std::array<unsigned, 2>& ids)
-    {
-        mesh.AddVertices({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0});
-        mesh.AddNormals({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
-        ids[0] = mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 1, 2}, 0, 0.0);
-        ids[1] = mesh.AddTriangles(Triangles, material, std::list<unsigned>{0, 2, 3}, 0, 0.0);
-        (void)mesh.AddPoligonGroup({-1, 0, 0, 1, 0, 0});
-        mesh.CloseMesh();
-    }
-
-    // Primitives the draw generated (triangles and line segments).
-    GLuint CountPrimitives(MeshGeometry& mesh, const RenderState& state)
-    {
-        Extra()->glBeginQuery(GL_PRIMITIVES_GENERATED, m_query);
-        mesh.DoRender(state);
-        Extra()->glEndQuery(GL_PRIMITIVES_GENERATED);
-        GLuint count = 0;
-        Extra()->glGetQueryObjectuiv(m_query, GL_QUERY_RESULT, &count);
-        return count;
-    }
-
-    static OpenGLExtraFunctionListInterface* Extra()
-    {
-        return OpenGLContextInterface::GetCurrentContext()->GetExtraFunctionList();
-    }
-
-    static std::array<unsigned char, 4> Pixel(int x, int y)
-    {
-        std::array<unsigned char, 4> rgba{};
-        ::glFinish();
-        ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    }
-
-    std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
-    GLuint m_query = 0;
-};
+using LYR::test::MeshDrawGLTest;
 
 struct PassRow {
     const char* name;
@@ -333,4 +258,121 @@ TEST_F(MeshDrawGLTest, SpecialMaterialPerPrimitiveChoosesThePassOfEachList)
     coarse.SetLevelDetail(100);
     state.SetRenderingMode(ModeShaded);
     EXPECT_EQ(CountPrimitives(coarse, state), 1u);
+}
+
+namespace {
+
+// The fixture's target with 8 stencil bits (section caps count faces in the stencil), seen
+// through an orthographic box: world x and y in [-2, 2]; larger z is nearer the eye.
+class MeshCutGLTest : public MeshDrawGLTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshDrawGLTest::SetUp();
+        auto* f = lyr_test::lyr_CurrentFunctions();
+        f->glGenRenderbuffers(1, &m_depthStencil);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_depthStencil);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 64, 64);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        ::glMatrixMode(GL_PROJECTION);
+        ::glLoadIdentity();
+        ::glOrtho(-2, 2, -2, 2, -10, 10);
+        ::glMatrixMode(GL_MODELVIEW);
+        ::glLoadIdentity();
+    }
+    void TearDown() override
+    {
+        auto* f = lyr_test::lyr_CurrentFunctions();
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        f->glDeleteRenderbuffers(1, &m_depthStencil);
+        MeshDrawGLTest::TearDown();
+    }
+
+    // The closed cube [-1, 1]³ with outward counter-clockwise faces, in one material.
+    static void FillCube(MeshGeometry& mesh, Material* material)
+    {
+        mesh.AddVertices({-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1, -1, -1, 1, 1, -1, 1, 1, 1, 1, -1, 1, 1});
+        mesh.AddNormals(std::vector<float>(24, 0.0f));
+        const std::list<unsigned> faces{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                        1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+        (void)mesh.AddTriangles(Triangles, material, faces, 0, 0.0);
+        mesh.CloseMesh();
+    }
+
+    // One frame as the render container drives the planes around a geometry.
+    static void DrawCut(MeshGeometry& mesh, CuttingUtil& cutting, RenderMode mode)
+    {
+        ::glClearColor(0, 0, 0, 1);
+        ::glClearStencil(0);
+        ::glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        cutting.PrepareClipMode(MbMatrix3D());
+        ASSERT_TRUE(cutting.PreparePlanesStates(MbCube(MbCartPoint3D(-1, -1, -1), MbCartPoint3D(1, 1, 1))));
+        RenderState state;
+        state.SetRenderingMode(mode);
+        state.SetCuttingTool(&cutting);
+        mesh.DoRender(state);
+    }
+
+    static std::array<unsigned char, 3> Rgb(int x, int y)
+    {
+        const auto rgba = Pixel(x, y);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    GLuint m_depthStencil = 0;
+};
+
+} // namespace
+
+TEST_F(MeshCutGLTest, ClipPlaneHoldsWhileTheFacesAreDrawn)
+{
+    for (bool buffers : {false, true}) {
+        MeshGeometry mesh;
+        FillCube(mesh, new Material(Color(255, 0, 0, 255)));
+        mesh.SetUseVertexBufferObjects(buffers);
+        CuttingUtil cutting;
+        // Keeps x >= 0.
+        (void)cutting.AddSectionPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(1, 0, 0)));
+        DrawCut(mesh, cutting, ModeHiddenLinesRemoved);
+        // Columns 16..47 show the cube; 40 is at x = 0.5, 24 at x = -0.5.
+        EXPECT_EQ(Rgb(40, 32), (std::array<unsigned char, 3>{255, 0, 0})) << buffers;
+        EXPECT_EQ(Rgb(24, 32), (std::array<unsigned char, 3>{0, 0, 0})) << buffers;
+        EXPECT_FALSE(::glIsEnabled(GL_CLIP_PLANE0)) << "clip mode off after the draw, " << buffers;
+        // Without the tool the whole cube is drawn.
+        RenderState plain;
+        plain.SetRenderingMode(ModeHiddenLinesRemoved);
+        mesh.DoRender(plain);
+        EXPECT_EQ(Rgb(24, 32), (std::array<unsigned char, 3>{255, 0, 0})) << buffers;
+    }
+}
+
+TEST_F(MeshCutGLTest, ShadedModesCapTheCutAndHiddenLineDoesNot)
+{
+    const std::array<unsigned char, 3> green = {0, 255, 0};
+    for (bool buffers : {false, true}) {
+        MeshGeometry mesh;
+        FillCube(mesh, new Material(Color(255, 0, 0, 255)));
+        mesh.SetUseVertexBufferObjects(buffers);
+        CuttingUtil cutting;
+        // Keeps z <= 0: the near half goes, and the eye looks into the cube.
+        const SectionPlaneId plane =
+            cutting.AddSectionPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, -1)));
+        // Lit or not, the cap shows its emission only.
+        auto cap = std::make_shared<Material>(Color(0, 0, 0, 255));
+        cap->SetAmbient(Color(0, 0, 0, 255));
+        cap->SetSpecular(Color(0, 0, 0, 255));
+        cap->SetEmission(Color(0, 255, 0, 255));
+        cutting.SetSurfaceMaterial(plane, cap);
+        for (RenderMode mode : {ModeShaded, ModeShadedWithEdges}) {
+            DrawCut(mesh, cutting, mode);
+            EXPECT_EQ(Rgb(32, 32), green) << "mode " << mode << ", " << buffers;
+            EXPECT_EQ(Rgb(8, 32), (std::array<unsigned char, 3>{0, 0, 0})) << "outside the cube, " << buffers;
+            EXPECT_FALSE(::glIsEnabled(GL_CLIP_PLANE0));
+        }
+        DrawCut(mesh, cutting, ModeHiddenLinesRemoved);
+        EXPECT_NE(Rgb(32, 32), green) << "no caps in the hidden-line view, " << buffers;
+        EXPECT_FALSE(::glIsEnabled(GL_STENCIL_TEST));
+    }
 }

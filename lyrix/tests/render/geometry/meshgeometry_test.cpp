@@ -76,6 +76,14 @@ TEST(MeshGeometryTest, VertexCountsAddUp)
     m.AddVertices(std::vector<float>(6, 0.0f));
     m.AddVertices(std::vector<float>(3, 0.0f));
     EXPECT_EQ(m.GetVertexCount(), 3u);
+    // Taken over by an empty mesh, appended after that; copies and moves alike.
+    MeshGeometry n;
+    const std::vector<float> kept{7, 8, 9};
+    n.AddNormals(std::vector<float>{1, 2, 3});
+    n.AddNormals(kept);
+    n.AddNormals(std::vector<float>{4, 5, 6});
+    EXPECT_EQ(*n.lyr_d().m_pMeshData->GetNormalsData(), (std::vector<float>{1, 2, 3, 7, 8, 9, 4, 5, 6}));
+    EXPECT_EQ(kept.size(), 3u);
 }
 
 TEST(MeshGeometryTest, KindsLieBackToBackAfterClosing)

@@ -1,6 +1,7 @@
 // Stands in for the module loader. Built-in modules "kernel32", "ntdll" and "winmm" answer from
-// this library; Windows library names with a Linux counterpart ("opengl32.dll", "hostlink.dll",
-// ...) load that shared object by soname. A name is otherwise loaded only as an absolute path or a
+// this library; "opengl32.dll", "opengl32sw.dll" and "libEGL.dll" are partly this library's own
+// (WGL, EGL) over Mesa's libraries; other Windows library names with a Linux counterpart
+// ("hostlink.dll", ...) load that shared object by soname. A name is otherwise loaded only as an absolute path or a
 // soname ("lib*.so*"); no folder is searched for a bare name. The system directory is a fixed
 // virtual folder whose files are exactly the built-in and mapped names.
 #pragma once

@@ -362,6 +362,8 @@ BOOL WINAPI ClientToScreen(HWND hWnd, POINT* lpPoint);
 BOOL WINAPI ScreenToClient(HWND hWnd, POINT* lpPoint);
 LONG WINAPI GetWindowLongW(HWND hWnd, int nIndex);
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+// Copies at most nMaxCount - 1 characters and a terminating zero; the count copied.
+int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int WINAPI GetSystemMetrics(int nIndex);
 
 // The system menu: one per window that has WS_SYSMENU, holding only the close item, whose state is

@@ -5,6 +5,7 @@
 #include <w32/version.h>
 
 #include "base/text.h"
+#include "gl/glmodule.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -49,16 +50,42 @@ const BuiltIn kBuiltIns[] = {
      {{"timeSetEvent", procOf(&timeSetEvent)}, {"timeKillEvent", procOf(&timeKillEvent)}}},
 };
 
+// The OpenGL and EGL modules, partly the layer's own (gl/glmodule.h).
+ULONG_PTR glModuleHandle(w32::detail::GLModule module)
+{
+    using w32::detail::GLModule;
+    switch (module) {
+    case GLModule::OpenGL:
+        return 5 * kModuleStep;
+    case GLModule::OpenGLSoftware:
+        return 6 * kModuleStep;
+    case GLModule::Egl:
+        return 7 * kModuleStep;
+    case GLModule::None:
+        break;
+    }
+    return 0;
+}
+
+w32::detail::GLModule glModuleOfHandle(ULONG_PTR handle)
+{
+    using w32::detail::GLModule;
+    for (GLModule m : {GLModule::OpenGL, GLModule::OpenGLSoftware, GLModule::Egl})
+        if (glModuleHandle(m) == handle)
+            return m;
+    return GLModule::None;
+}
+
 // Windows libraries with a Linux counterpart, by lower-case name without ".dll".
 struct Mapping {
     const char* name;
     const char* soname;
 };
 const Mapping kMappings[] = {
-    {"opengl32", "libGL.so.1"},      {"opengl32sw", "libGL.so.1"}, // Mesa's llvmpipe stands in for the software
-                                                                   // renderer
-    {"glu32", "libGLU.so.1"},        {"libegl", "libEGL.so.1"},        {"libegld", "libEGL.so.1"},
-    {"libglesv2", "libGLESv2.so.2"}, {"libglesv2d", "libGLESv2.so.2"}, {"hostlink", "libhostlink.so"},
+    {"glu32", "libGLU.so.1"},
+    {"libglesv2", "libGLESv2.so.2"},
+    {"libglesv2d", "libGLESv2.so.2"},
+    {"hostlink", "libhostlink.so"},
 };
 
 // The folders the dynamic linker searches by default, in its order: the only places a library of
@@ -86,6 +113,7 @@ const char* const kTrustedFolders[] = {
 
 struct Target {
     const BuiltIn* builtIn = nullptr;
+    w32::detail::GLModule gl = w32::detail::GLModule::None;
     std::string file; // dlopen argument: an absolute path or a soname
     // A load from the system directory: the soname is looked up in the trusted folders only.
     bool system = false;
@@ -153,6 +181,9 @@ bool systemLibrary(const std::string& name, Target& out)
             return true;
         }
     }
+    out.gl = w32::detail::glModuleNamed(key);
+    if (out.gl != w32::detail::GLModule::None)
+        return true;
     for (const auto& m : kMappings) {
         if (key == m.name) {
             out.file = m.soname;
@@ -271,6 +302,9 @@ HMODULE loadLibrary(const std::string& name, HANDLE file, DWORD flags)
     }
     if (target.builtIn)
         return reinterpret_cast<HMODULE>(target.builtIn->handle);
+    if (target.gl != w32::detail::GLModule::None)
+        return w32::detail::glModuleLoad(target.gl) ? reinterpret_cast<HMODULE>(glModuleHandle(target.gl))
+                                                    : nullptr;
     if (target.system) {
         void* dl = openSystemLibrary(target);
         return dl ? adopt(dl) : nullptr;
@@ -302,6 +336,12 @@ HMODULE moduleHandle(const char* name)
     }
     if (target.builtIn)
         return reinterpret_cast<HMODULE>(target.builtIn->handle);
+    if (target.gl != w32::detail::GLModule::None) {
+        if (w32::detail::glModuleLoaded(target.gl))
+            return reinterpret_cast<HMODULE>(glModuleHandle(target.gl));
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     void* dl = ::dlopen(target.file.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!dl) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -322,6 +362,13 @@ HMODULE moduleHandle(const char* name)
 }
 
 } // namespace
+
+void* w32::detail::openTrustedLibrary(const std::string& soname)
+{
+    Target target;
+    target.file = soname;
+    return openSystemLibrary(target);
+}
 
 extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
 {
@@ -352,6 +399,8 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE hLibModule)
         if (handle == b.handle)
             return TRUE;
     }
+    if (glModuleOfHandle(handle) != w32::detail::GLModule::None)
+        return TRUE; // never unloaded
     void* dl = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -399,6 +448,13 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         }
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
+    }
+    if (const auto gl = glModuleOfHandle(handle); gl != w32::detail::GLModule::None) {
+        if (!w32::detail::glModuleLoaded(gl)) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        return w32::detail::glModuleProc(gl, lpProcName);
     }
     void* dl = nullptr;
     {

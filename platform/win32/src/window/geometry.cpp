@@ -10,6 +10,9 @@
 #include <w32/windowsystem.h>
 #include <w32/winuser.h>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace w32::detail {
 
 namespace {
@@ -500,6 +503,24 @@ extern "C" BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString)
     if (!isChildWindow(*w))
         x11SetTitle(w->native, w->title);
     return TRUE;
+}
+
+extern "C" int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount)
+{
+    if (lpString && nMaxCount > 0)
+        lpString[0] = 0;
+    WindowTableLock windows;
+    Window* w = findWindowLocked(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (!lpString || nMaxCount <= 0)
+        return 0;
+    const std::size_t count = std::min(w->title.size(), static_cast<std::size_t>(nMaxCount - 1));
+    std::copy_n(w->title.data(), count, lpString);
+    lpString[count] = 0;
+    return static_cast<int>(count);
 }
 
 extern "C" HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert)

@@ -4,6 +4,8 @@
 #include "plugins/platforms/windows/lyr_windowswindow_p.h"
 
 #include "corelib/lyr_global.h"
+#include "viewer/lyr_window.h"
+#include "viewer/lyr_windowsysteminterface.h"
 
 #include <w32/libloader.h>
 #include <w32/wingdi.h>
@@ -50,7 +52,43 @@ bool lyr_HasScreenPointInLParam(UINT message)
            (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK);
 }
 
+// Records go to the window-system queue, naming the native window's library window.
+class SystemRecordQueue : public WindowSystemRecordQueue
+{
+public:
+    void HandleMouseEvent(WindowsBaseWindow* window, const IntPoint& local, const IntPoint& global, int buttons,
+                          int modifiers, int source) override
+    {
+        WindowSystemInterface::HandleMouseEvent(window ? window->GetLibraryWindow() : nullptr, local, global,
+                                                buttons, modifiers, source);
+    }
+    void HandleCloseEvent(WindowsBaseWindow* window) override
+    {
+        WindowSystemInterface::HandleCloseEvent(window ? window->GetLibraryWindow() : nullptr);
+    }
+    void HandleActivatedWindow(WindowsBaseWindow* window, int reason) override
+    {
+        WindowSystemInterface::HandleActivatedWindow(window ? window->GetLibraryWindow() : nullptr, reason);
+    }
+    bool FlushWindowSystemEvents(int flags) override
+    {
+        return WindowSystemInterface::FlushWindowSystemEvents(flags);
+    }
+};
+
+WindowSystemRecordQueue* lyr_SystemRecordQueue()
+{
+    static SystemRecordQueue* queue = new SystemRecordQueue; // stateless; used until the process ends
+    return queue;
+}
+
 } // namespace
+
+bool WindowsBaseWindow::IsTopLevel_sys() const
+{
+    const HWND parent = GetParent(GetHWND());
+    return !parent || parent == GetDesktopWindow();
+}
 
 WindowClassTraits lyr_WindowClassFor(int type, unsigned flags, bool openGL)
 {
@@ -81,7 +119,7 @@ WindowClassTraits lyr_WindowClassFor(int type, unsigned flags, bool openGL)
     return traits;
 }
 
-WindowsContextPrivate::WindowsContextPrivate()
+WindowsContextPrivate::WindowsContextPrivate() : m_records(lyr_SystemRecordQueue())
 {
     m_displayContext = GetDC(nullptr);
     if (m_displayContext)
@@ -145,6 +183,20 @@ String WindowsContextPrivate::RegisterWindowClass(const WindowClassTraits& trait
                                traits.m_icon);
 }
 
+String WindowsContextPrivate::RegisterWindowClass(const Window* window)
+{
+    if (!window)
+        lyr_Assert("window", __FILE__, __LINE__);
+    const int flags = window->GetFlags();
+    return RegisterWindowClass(lyr_WindowClassFor(flags & 0xFF, static_cast<unsigned>(flags),
+                                                  window->GetRenderingAreaType() == RenderingArea::OpenGLArea));
+}
+
+void WindowsContextPrivate::SetRecordQueue(WindowSystemRecordQueue* queue)
+{
+    m_records = queue ? queue : lyr_SystemRecordQueue();
+}
+
 HWND WindowsContextPrivate::CreateDummyWindow(const String& className, const char16_t* windowName, WNDPROC proc,
                                               unsigned style)
 {
@@ -153,7 +205,7 @@ HWND WindowsContextPrivate::CreateDummyWindow(const String& className, const cha
                            CW_USEDEFAULT, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-void WindowsContextPrivate::AddWindow(HWND hwnd, WindowsWindow* window)
+void WindowsContextPrivate::AddWindow(HWND hwnd, WindowsBaseWindow* window)
 {
     m_windows[hwnd] = window;
 }
@@ -168,16 +220,16 @@ void WindowsContextPrivate::RemoveWindow(HWND hwnd)
     m_windows.erase(it);
 }
 
-WindowsWindow* WindowsContextPrivate::FindWindow(HWND hwnd) const
+WindowsBaseWindow* WindowsContextPrivate::FindWindow(HWND hwnd) const
 {
     const auto it = m_windows.find(hwnd);
     return it == m_windows.end() ? nullptr : it->second;
 }
 
-WindowsWindow* WindowsContextPrivate::FindClosestPlatformWindow(HWND hwnd) const
+WindowsBaseWindow* WindowsContextPrivate::FindClosestPlatformWindow(HWND hwnd) const
 {
     for (HWND h = hwnd; h; h = GetParent(h))
-        if (WindowsWindow* window = FindWindow(h))
+        if (WindowsBaseWindow* window = FindWindow(h))
             return window;
     return nullptr;
 }
@@ -197,7 +249,7 @@ int lyr_QueryKeyboardModifiers()
     return modifiers;
 }
 
-bool WindowsContextPrivate::ProcessMessage(WindowsWindow* window, HWND hwnd, UINT message, WPARAM wParam,
+bool WindowsContextPrivate::ProcessMessage(WindowsBaseWindow* window, HWND hwnd, UINT message, WPARAM wParam,
                                            LPARAM lParam, LRESULT* result)
 {
     *result = 0;
@@ -212,7 +264,7 @@ bool WindowsContextPrivate::ProcessMessage(WindowsWindow* window, HWND hwnd, UIN
     }
     if (window->OnNativeEvent(native, result))
         return true;
-    if (window->GetStateFlags() & WindowsWindow::kDefaultProcedureOnly)
+    if (window->GetStateFlags() & WindowsBaseWindow::kDefaultProcedureOnly)
         return false;
 
     switch (message) {
@@ -222,8 +274,7 @@ bool WindowsContextPrivate::ProcessMessage(WindowsWindow* window, HWND hwnd, UIN
     case WM_MOUSEWHEEL:
         return true; // library windows take no wheel
     case WM_CLOSE:
-        if (m_records)
-            m_records->HandleCloseEvent(window);
+        m_records->HandleCloseEvent(window);
         return true; // the native window stays; the library window decides
     case WM_SIZE:
         window->OnHandleResized(static_cast<int>(wParam));
@@ -242,8 +293,8 @@ bool WindowsContextPrivate::ProcessMessage(WindowsWindow* window, HWND hwnd, UIN
     return false;
 }
 
-LRESULT WindowsContextPrivate::TranslateMouseEvent(WindowsWindow* window, HWND hwnd, UINT message, WPARAM wParam,
-                                                   LPARAM lParam)
+LRESULT WindowsContextPrivate::TranslateMouseEvent(WindowsBaseWindow* window, HWND hwnd, UINT message,
+                                                   WPARAM wParam, LPARAM lParam)
 {
     const IntPoint local(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     POINT global{local.GetX(), local.GetY()};
@@ -259,8 +310,6 @@ LRESULT WindowsContextPrivate::TranslateMouseEvent(WindowsWindow* window, HWND h
         buttons |= 8;
     if (wParam & MK_XBUTTON2)
         buttons |= 16;
-    if (!m_records)
-        return 0;
     m_records->HandleMouseEvent(window, local, IntPoint(global.x, global.y), buttons, lyr_QueryKeyboardModifiers(),
                                 0);
     if (message == WM_XBUTTONDOWN || message == WM_XBUTTONUP || message == WM_XBUTTONDBLCLK)
@@ -268,19 +317,18 @@ LRESULT WindowsContextPrivate::TranslateMouseEvent(WindowsWindow* window, HWND h
     return 0;
 }
 
-void WindowsContextPrivate::HandleFocus(WindowsWindow* window, UINT message)
+void WindowsContextPrivate::HandleFocus(WindowsBaseWindow* window, UINT message)
 {
-    WindowsWindow* active = window;
+    WindowsBaseWindow* active = window;
     if (message == WM_KILLFOCUS) {
         // During WM_KILLFOCUS the focus already names the gaining window (null for another program).
-        WindowsWindow* gaining = FindClosestPlatformWindow(GetFocus());
+        WindowsBaseWindow* gaining = FindClosestPlatformWindow(GetFocus());
         active = gaining != window ? gaining : nullptr;
     }
     if (active == m_activeWindow)
         return;
     m_activeWindow = active;
-    if (m_records)
-        m_records->HandleActivatedWindow(active, kActivatedByFocus);
+    m_records->HandleActivatedWindow(active, kActivatedByFocus);
 }
 
 LRESULT CALLBACK windowsWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -288,7 +336,7 @@ LRESULT CALLBACK windowsWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     WindowsContext* context = WindowsContext::GetInstance();
     if (context) {
         WindowsContextPrivate& d = context->lyr_d();
-        if (WindowsWindow* window = d.FindWindow(hwnd)) {
+        if (WindowsBaseWindow* window = d.FindWindow(hwnd)) {
             LRESULT result = 0;
             if (d.ProcessMessage(window, hwnd, message, wParam, lParam, &result))
                 return result;

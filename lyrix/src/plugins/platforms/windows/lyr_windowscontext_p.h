@@ -15,19 +15,28 @@
 
 namespace LYR {
 
-class WindowsWindow;
+class Window;
+class WindowsBaseWindow;
 
-// Where the window procedure queues window-system records. The Windows integration's record queue
-// implements it; with none set, records are dropped and flushes report false.
+// A native rectangle (right and bottom exclusive) as the library's rectangle.
+inline IntRect lyr_FromRect(const RECT& r)
+{
+    IntRect rect;
+    rect.InitCoords(r.left, r.top, r.right, r.bottom);
+    return rect;
+}
+
+// Where the window procedure queues window-system records: by default the window-system queue
+// (records name the native window's library window); tests put their own in.
 class LYR_API WindowSystemRecordQueue
 {
 public:
     virtual ~WindowSystemRecordQueue() = default;
-    virtual void HandleMouseEvent(WindowsWindow* window, const IntPoint& local, const IntPoint& global, int buttons,
-                                  int modifiers, int source) = 0;
-    virtual void HandleCloseEvent(WindowsWindow* window) = 0;
+    virtual void HandleMouseEvent(WindowsBaseWindow* window, const IntPoint& local, const IntPoint& global,
+                                  int buttons, int modifiers, int source) = 0;
+    virtual void HandleCloseEvent(WindowsBaseWindow* window) = 0;
     // `window` null: no library window is active.
-    virtual void HandleActivatedWindow(WindowsWindow* window, int reason) = 0;
+    virtual void HandleActivatedWindow(WindowsBaseWindow* window, int reason) = 0;
     virtual bool FlushWindowSystemEvents(int flags) = 0;
 };
 
@@ -73,34 +82,37 @@ public:
     // style 0, no brush and no icon.
     HWND CreateDummyWindow(const String& className, const char16_t* windowName, WNDPROC proc, unsigned style);
 
-    void AddWindow(HWND hwnd, WindowsWindow* window);
+    void AddWindow(HWND hwnd, WindowsBaseWindow* window);
     void RemoveWindow(HWND hwnd);
-    [[nodiscard]] WindowsWindow* FindWindow(HWND hwnd) const;
+    [[nodiscard]] WindowsBaseWindow* FindWindow(HWND hwnd) const;
     // The window of the handle, else of its nearest ancestor that has one, else null.
-    [[nodiscard]] WindowsWindow* FindClosestPlatformWindow(HWND hwnd) const;
+    [[nodiscard]] WindowsBaseWindow* FindClosestPlatformWindow(HWND hwnd) const;
 
     [[nodiscard]] const std::set<String>& GetRegisteredClasses() const { return m_classes; }
 
-    // The queue records go to; null drops them. Not owned.
-    void SetRecordQueue(WindowSystemRecordQueue* queue) { m_records = queue; }
+    // The queue records go to; null for the window-system queue. Not owned.
+    void SetRecordQueue(WindowSystemRecordQueue* queue);
+    // The library window's class (a null window fails lyr_Assert): CS_OWNDC for an OpenGL window
+    // or the own-DC hint, icons and save-bits by type.
+    String RegisterWindowClass(const Window* window);
 
     // The window procedure's work for a known window: the native-event hook, then (unless the
     // window leaves everything to DefWindowProcW) paint, mouse, close, size and focus. Returns
     // whether the message was handled; `*result` is its answer then.
-    bool ProcessMessage(WindowsWindow* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+    bool ProcessMessage(WindowsBaseWindow* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                         LRESULT* result);
     // The window that last became active through focus messages, or null.
-    [[nodiscard]] WindowsWindow* GetActiveWindow() const { return m_activeWindow; }
+    [[nodiscard]] WindowsBaseWindow* GetActiveWindow() const { return m_activeWindow; }
 
 private:
     // Queues a mouse record; for the X-button messages flushes the queue and returns its answer.
-    LRESULT TranslateMouseEvent(WindowsWindow* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void HandleFocus(WindowsWindow* window, UINT message);
+    LRESULT TranslateMouseEvent(WindowsBaseWindow* window, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void HandleFocus(WindowsBaseWindow* window, UINT message);
 
     std::set<String> m_classes;
-    std::map<HWND, WindowsWindow*> m_windows;
-    WindowSystemRecordQueue* m_records = nullptr;
-    WindowsWindow* m_activeWindow = nullptr;
+    std::map<HWND, WindowsBaseWindow*> m_windows;
+    WindowSystemRecordQueue* m_records;
+    WindowsBaseWindow* m_activeWindow = nullptr;
     HDC m_displayContext = nullptr;
     int m_dpiY = 96;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// The platform integration of Windows: the factory of the application thread's GUI dispatcher
-// and the announcer of the monitors as screens. Native windows and the static OpenGL context (WGL
-// or EGL) come later: until then windows and contexts answer null.
+// The platform integration of Windows: the factory of native windows and of the application
+// thread's GUI dispatcher, and the announcer of the monitors as screens. The static OpenGL context
+// (WGL or EGL) comes later: until then contexts answer null.
 
 #include "corelib/lyr_export.h"
 #include "viewer/lyr_platformintegration.h"
@@ -13,6 +13,8 @@ namespace LYR {
 
 class WindowsIntegrationPrivate;
 class WindowsStaticOpenGLContext;
+class WindowsWindow;
+struct WindowData;
 
 class LYR_API WindowsIntegration : public PlatformIntegration
 {
@@ -25,7 +27,11 @@ public:
     // The live integration, or null.
     [[nodiscard]] static WindowsIntegration* GetInstance();
 
+    // The native window of `window` (its flags, geometry and title); null when none can be made.
+    // Top-level windows get their default hints stored back into the window.
     [[nodiscard]] PlatformWindow* CreatePlatformWindow(Window* window) const override;
+    // Wraps already created window data in a new native window.
+    [[nodiscard]] WindowsWindow* CreatePlatformWindowHelper(Window* window, const WindowData& data) const;
     [[nodiscard]] PlatformOpenGLContext* CreatePlatformOpenGLContext(OpenGLContext* context) const override;
     // A new parentless WindowsGuiEventDispatcher.
     [[nodiscard]] AbsEventDispatcher* CreateEventDispatcher() const override;

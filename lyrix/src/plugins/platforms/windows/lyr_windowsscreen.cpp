@@ -1,6 +1,7 @@
 #include "plugins/platforms/windows/lyr_windowsscreen.h"
 
 #include "plugins/platforms/windows/lyr_windowscontext.h"
+#include "plugins/platforms/windows/lyr_windowscontext_p.h"
 #include "plugins/platforms/windows/lyr_windowsintegration.h"
 
 #include <w32/monitor.h>
@@ -9,13 +10,6 @@
 namespace LYR {
 
 namespace {
-
-IntRect lyr_FromRect(const RECT& r)
-{
-    IntRect rect;
-    rect.InitCoords(r.left, r.top, r.right, r.bottom);
-    return rect;
-}
 
 BOOL CALLBACK lyr_MonitorEnumCallback(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 {

@@ -7,6 +7,7 @@
 #include "plugins/platforms/windows/lyr_windowscontext.h"
 #include "plugins/platforms/windows/lyr_windowscontext_p.h"
 #include "plugins/platforms/windows/lyr_windowswindow_p.h"
+#include "viewer/lyr_windowsysteminterface_p.h"
 
 #include <w32/libloader.h>
 #include <w32/windowsystem.h>
@@ -21,9 +22,9 @@ namespace {
 
 using LYR::IntPoint;
 using LYR::String;
+using LYR::WindowsBaseWindow;
 using LYR::WindowsContext;
 using LYR::WindowsContextPrivate;
-using LYR::WindowsWindow;
 
 LRESULT CALLBACK OtherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -144,7 +145,7 @@ TEST(WindowsContextTest, ClosestPlatformWindowWalksUpTheParents)
     HWND child = CreateWindowExW(0, wide.c_str(), nullptr, WS_CHILD, 0, 0, 5, 5, parent, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(parent && child);
-    auto* platform = reinterpret_cast<WindowsWindow*>(&context); // an address stands for the window
+    auto* platform = reinterpret_cast<WindowsBaseWindow*>(&context); // an address stands for the window
     d.AddWindow(parent, platform);
     EXPECT_EQ(d.FindWindow(child), nullptr);
     EXPECT_EQ(d.FindClosestPlatformWindow(child), platform);
@@ -164,7 +165,7 @@ LPARAM PackWords(int low, int high)
 }
 
 // A native window whose hook and handlers are scripted and counted.
-class FakeWindow : public WindowsWindow
+class FakeWindow : public WindowsBaseWindow
 {
 public:
     bool OnNativeEvent(const MSG& message, LRESULT* result) override
@@ -194,7 +195,7 @@ public:
 
 struct Record {
     enum Kind { Mouse, Close, Activated, Flush } kind;
-    WindowsWindow* window = nullptr;
+    WindowsBaseWindow* window = nullptr;
     IntPoint local;
     IntPoint global;
     int buttons = 0;
@@ -204,17 +205,17 @@ struct Record {
 class FakeQueue : public LYR::WindowSystemRecordQueue
 {
 public:
-    void HandleMouseEvent(WindowsWindow* window, const IntPoint& local, const IntPoint& global, int buttons,
+    void HandleMouseEvent(WindowsBaseWindow* window, const IntPoint& local, const IntPoint& global, int buttons,
                           int modifiers, int source) override
     {
         EXPECT_EQ(source, 0);
         m_records.push_back({Record::Mouse, window, local, global, buttons, modifiers});
     }
-    void HandleCloseEvent(WindowsWindow* window) override
+    void HandleCloseEvent(WindowsBaseWindow* window) override
     {
         m_records.push_back({Record::Close, window, {}, {}, 0, 0});
     }
-    void HandleActivatedWindow(WindowsWindow* window, int reason) override
+    void HandleActivatedWindow(WindowsBaseWindow* window, int reason) override
     {
         m_records.push_back({Record::Activated, window, {}, {}, 0, reason});
     }
@@ -334,7 +335,7 @@ TEST_F(WindowProcedureTest, MessagesFollowTheTable)
         SCOPED_TRACE(c.name);
         FakeWindow window;
         if (c.defaultOnly)
-            window.SetFlag(WindowsWindow::kDefaultProcedureOnly);
+            window.SetFlag(WindowsBaseWindow::kDefaultProcedureOnly);
         HWND hwnd = Make(window, 30, 40);
         m_queue.m_records.clear();
         LRESULT result = -1;
@@ -427,7 +428,7 @@ TEST_F(WindowProcedureTest, FocusMovesGiveOneActivationRecordEach)
     HWND ha = Make(a);
     HWND hb = Make(b);
     const auto activations = [this] {
-        std::vector<WindowsWindow*> windows;
+        std::vector<WindowsBaseWindow*> windows;
         for (const Record& r : m_queue.m_records) {
             EXPECT_EQ(r.kind, Record::Activated);
             EXPECT_EQ(r.value, 7);
@@ -438,14 +439,14 @@ TEST_F(WindowProcedureTest, FocusMovesGiveOneActivationRecordEach)
     };
     SetFocus(ha);
     RunSystemMessages();
-    EXPECT_EQ(activations(), std::vector<WindowsWindow*>{&a});
+    EXPECT_EQ(activations(), std::vector<WindowsBaseWindow*>{&a});
     SetFocus(hb); // A loses focus to B, then B gains it: one record
     RunSystemMessages();
-    EXPECT_EQ(activations(), std::vector<WindowsWindow*>{&b});
+    EXPECT_EQ(activations(), std::vector<WindowsBaseWindow*>{&b});
     EXPECT_EQ(m_context.lyr_d().GetActiveWindow(), &b);
     SetFocus(nullptr); // focus leaves the library's windows
     RunSystemMessages();
-    EXPECT_EQ(activations(), std::vector<WindowsWindow*>{nullptr});
+    EXPECT_EQ(activations(), std::vector<WindowsBaseWindow*>{nullptr});
     // A removed window is forgotten as the active one.
     SetFocus(ha);
     RunSystemMessages();
@@ -456,7 +457,7 @@ TEST_F(WindowProcedureTest, FocusMovesGiveOneActivationRecordEach)
     RunSystemMessages();
 }
 
-TEST_F(WindowProcedureTest, UnknownWindowsAndNoQueueFallBackQuietly)
+TEST_F(WindowProcedureTest, UnknownWindowsAndTheWindowSystemQueue)
 {
     // A window of the class that no library window owns gets DefWindowProcW: WM_CLOSE destroys it.
     HWND stray = CreateWindowExW(0, LYR::WString(m_className).c_str(), u"s", WS_POPUP, 0, 0, 10, 10, nullptr,
@@ -464,13 +465,20 @@ TEST_F(WindowProcedureTest, UnknownWindowsAndNoQueueFallBackQuietly)
     ASSERT_TRUE(stray);
     SendMessageW(stray, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(stray));
-    // Without a queue, records are dropped and the window survives its close.
+    // Back on the window-system queue: a native window without a library window queues input
+    // naming no window, no close record, and survives its close. Nothing delivers yet: flushes
+    // answer 0.
+    (void)LYR::WindowSystemInterfacePrivate::TakeRecords();
     m_context.lyr_d().SetRecordQueue(nullptr);
     FakeWindow window;
     HWND hwnd = Make(window);
     EXPECT_EQ(SendMessageW(hwnd, WM_XBUTTONDOWN, MK_XBUTTON1, 0), 0);
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(hwnd));
+    const auto records = LYR::WindowSystemInterfacePrivate::TakeRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->m_type, LYR::WindowSystemInterfacePrivate::Mouse);
+    EXPECT_EQ(LYR::WindowSystemInterfacePrivate::GetTarget(*records[0]), nullptr);
 }
 
 } // namespace

@@ -39,17 +39,8 @@ protected:
     {
         lyr_test::GLTest::SetUp();
         m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(2, m_buffers);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kCutSide, kCutSide);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kCutSide, kCutSide);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
-        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(kCutSide, kCutSide, GL_DEPTH24_STENCIL8);
+        ASSERT_TRUE(m_target->IsComplete());
         GLint stencilBits = 0;
         ::glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
         ASSERT_EQ(stencilBits, 8);
@@ -74,8 +65,7 @@ protected:
         EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(2, m_buffers);
+        m_target.reset();
     }
 
     // The pixel of window column x, row y (from the bottom).
@@ -97,8 +87,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_buffers[2] = {0, 0};
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
 };
 
 const MbCube kCutUnitCube(MbCartPoint3D(-1, -1, -1), MbCartPoint3D(1, 1, 1));
@@ -170,7 +159,7 @@ MbPlacement3D lyr_CutThrough(const MbCartPoint3D& origin, const MbVector3D& z)
 
 // ---- Plane equations and box states -----------------------------------------------------
 
-struct CutPlaneSpec {
+struct CutPlaneCase {
     MbPlacement3D placement;
     int inversions; // Invert(true) calls; -1: Invert(true) then Invert(false)
     std::array<double, 4> equation;
@@ -179,7 +168,7 @@ struct CutPlaneSpec {
 
 struct CutStateRow {
     const char* name;
-    std::vector<CutPlaneSpec> planes;
+    std::vector<CutPlaneCase> planes;
     MbCube box;
     bool result;
 };
@@ -202,13 +191,13 @@ TEST_P(CuttingStates, EquationStatesAndResult)
     const CutStateRow& row = GetParam();
     CuttingUtil cut;
     std::vector<SectionPlaneId> ids;
-    for (const CutPlaneSpec& spec : row.planes) {
-        const SectionPlaneId id = cut.AddSectionPlane(spec.placement);
-        if (spec.inversions < 0) {
+    for (const CutPlaneCase& want : row.planes) {
+        const SectionPlaneId id = cut.AddSectionPlane(want.placement);
+        if (want.inversions < 0) {
             cut.Invert(id, true);
             cut.Invert(id, false);
         }
-        for (int i = 0; i < spec.inversions; ++i)
+        for (int i = 0; i < want.inversions; ++i)
             cut.Invert(id, true);
         ids.push_back(id);
     }
@@ -218,19 +207,19 @@ TEST_P(CuttingStates, EquationStatesAndResult)
     const LYR::CuttingUtilPrivate& d = cut.lyr_d();
     ASSERT_EQ(d.m_activeClipPlanes.size(), row.planes.size());
     for (std::size_t i = 0; i < row.planes.size(); ++i) {
-        const CutPlaneSpec& spec = row.planes[i];
+        const CutPlaneCase& want = row.planes[i];
         const LYR::SectionPlane* plane = d.Find(ids[i]);
         ASSERT_NE(plane, nullptr);
         double loaded[4] = {};
         ::glGetClipPlane(d.m_activeClipPlanes[i].m_clipPlane, loaded);
         for (int k = 0; k < 4; ++k) {
-            EXPECT_NEAR(plane->GetParams()[k], spec.equation[k], 1e-12) << "plane " << i << " coefficient " << k;
+            EXPECT_NEAR(plane->GetParams()[k], want.equation[k], 1e-12) << "plane " << i << " coefficient " << k;
             // Mesa keeps clip planes in single precision.
-            EXPECT_NEAR(loaded[k], spec.equation[k], 1e-6) << "plane " << i << " coefficient " << k;
+            EXPECT_NEAR(loaded[k], want.equation[k], 1e-6) << "plane " << i << " coefficient " << k;
         }
-        EXPECT_EQ(d.m_activeClipPlanes[i].m_state, spec.state) << "plane " << i;
+        EXPECT_EQ(d.m_activeClipPlanes[i].m_state, want.state) << "plane " << i;
         // Only a cut box leaves a rectangle for the cap: the box projected into the plane.
-        if (spec.state == PlaneBoxState::Cut) {
+        if (want.state == PlaneBoxState::Cut) {
             MbRect expected;
             row.box.ProjectionRect(plane->GetPlacement(), expected);
             EXPECT_DOUBLE_EQ(plane->GetRect().left, expected.left);

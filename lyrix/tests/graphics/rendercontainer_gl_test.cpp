@@ -147,17 +147,8 @@ protected:
     {
         lyr_test::GLTest::SetUp();
         m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(2, m_buffers);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 16, 16);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
-        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(16, 16, GL_DEPTH_COMPONENT24);
+        ASSERT_TRUE(m_target->IsComplete());
         ::glViewport(0, 0, 16, 16);
         OpenGLContextInterface* context = OpenGLContextInterface::GetCurrentContext();
         context->oglMatrixMode(GL_PROJECTION);
@@ -173,8 +164,7 @@ protected:
         GlobalFlags::SetSelectionMode(false);
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(2, m_buffers);
+        m_target.reset();
     }
 
     // One geometry per object, named for the log.
@@ -196,8 +186,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_buffers[2] = {};
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
     DrawLog m_log;
     std::vector<std::unique_ptr<RecordingGeometry>> m_geometries;
     std::map<const RecordingGeometry*, std::string> m_names;

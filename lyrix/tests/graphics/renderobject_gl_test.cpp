@@ -15,6 +15,7 @@
 #include <zyn/placement.h>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -36,14 +37,8 @@ protected:
         lyr_test::GLTest::SetUp();
         GlobalFlags::SetPixelCulling(false);
         m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(1, &m_colour);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPickSide, kPickSide);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
-        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(kPickSide, kPickSide);
+        ASSERT_TRUE(m_target->IsComplete());
         ::glViewport(0, 0, kPickSide, kPickSide);
         ::glDisable(GL_DEPTH_TEST);
         ::glDisable(GL_LIGHTING);
@@ -62,8 +57,7 @@ protected:
         GlobalFlags::SetPixelCulling(m_pixelCulling);
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(1, &m_colour);
+        m_target.reset();
     }
 
     static OpenGLContextInterface* Context() { return OpenGLContextInterface::GetCurrentContext(); }
@@ -99,8 +93,7 @@ protected:
 
     const bool m_pixelCulling = GlobalFlags::IsPixelCulling();
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
     DrawLog m_log;
     RecordingGeometry m_left{&m_log};
     RecordingGeometry m_right{&m_log};

@@ -108,16 +108,8 @@ protected:
     {
         GlobalFlags::Initialize();
         auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(2, m_buffers);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kBgSide, kBgSide);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kBgSide, kBgSide);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
-        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(kBgSide, kBgSide, GL_DEPTH_COMPONENT24);
+        ASSERT_TRUE(m_target->IsComplete());
         f->glViewport(0, 0, kBgSide, kBgSide);
         while (::glGetError() != GL_NO_ERROR) {
         }
@@ -126,8 +118,7 @@ protected:
     {
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(2, m_buffers);
+        m_target.reset();
     }
 
     // As the renderer runs a frame up to the scene: the clear colour, the clear, an identity
@@ -158,8 +149,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_buffers[2] = {0, 0};
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
 };
 
 ::testing::AssertionResult lyr_Near(const Rgb& actual, const Rgb& expected, int tolerance)
@@ -334,7 +324,7 @@ TEST_F(BackgroundGLTest, AColourSetWithoutAContextIsClearedWithInTheNextFrame)
     viewport.SetBackgroundColour(lyr_ToColour(kPlain));
     viewport.ClearColor();
     ASSERT_TRUE(m_context->MakeCurrent());
-    lyr_test::lyr_CurrentFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    m_target->Bind();
     lyr_SetClearColour(kSentinel);
     Frame(viewport);
     EXPECT_TRUE(lyr_Near(Pixel(5, 5), kPlain, 0));
@@ -350,7 +340,7 @@ TEST_F(BackgroundGLTest, AnImageLoadedWithoutAContextIsUploadedAtItsFirstDraw)
     EXPECT_FALSE(view->IsTextureLoaded());
     viewport.OGLDrawBackground(); // no context: nothing
     ASSERT_TRUE(m_context->MakeCurrent());
-    lyr_test::lyr_CurrentFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    m_target->Bind();
     Frame(viewport);
     EXPECT_TRUE(view->IsTextureLoaded());
     EXPECT_TRUE(lyr_Near(Pixel(60, 60), kTopRight, 0));

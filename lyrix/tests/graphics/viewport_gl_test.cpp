@@ -12,6 +12,7 @@
 #include <zyn/constants.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -30,17 +31,8 @@ protected:
     {
         lyr_test::GLTest::SetUp();
         m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(2, m_buffers);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kSide, kSide);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
-        ASSERT_EQ(f->glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(kSide, kSide, GL_DEPTH_COMPONENT24);
+        ASSERT_TRUE(m_target->IsComplete());
         while (::glGetError() != GL_NO_ERROR) {
         }
     }
@@ -48,8 +40,7 @@ protected:
     {
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(2, m_buffers);
+        m_target.reset();
     }
 
     // Depth `depth` into the rows [row, row + rows) counted from the bottom.
@@ -81,8 +72,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_buffers[2] = {0, 0};
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
 };
 
 TEST_F(ViewportGLTest, TheStoredProjectionIsGLsOwn)

@@ -40,13 +40,7 @@ protected:
     {
         GLTest::SetUp();
         m_context = MakeCurrentContext(lyr_CompatibilityFormat());
-        auto* f = lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(1, &m_colour);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kSide, kSide);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(kSide, kSide);
         ::glViewport(0, 0, kSide, kSide);
         ::glMatrixMode(GL_PROJECTION);
         ::glLoadIdentity();
@@ -62,8 +56,7 @@ protected:
             return;
         auto* f = lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(1, &m_colour);
+        m_target.reset();
     }
 
     static std::array<int, 4> Pixel(int x, int y)
@@ -87,8 +80,7 @@ protected:
     }
 
     std::unique_ptr<ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
 };
 
 } // namespace lyr_test

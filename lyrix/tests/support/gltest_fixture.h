@@ -34,6 +34,51 @@ inline LYR::OpenGLFunctionListInterface* lyr_CurrentFunctions()
     return LYR::OpenGLContextInterface::GetCurrentContext()->GetFunctionList();
 }
 
+// A framebuffer object with an RGBA8 colour buffer and, unless `depthFormat` is 0, a depth buffer
+// of that format (GL_DEPTH24_STENCIL8 is attached as depth and stencil). Bound from construction
+// on; made and deleted in the context current at construction, which must outlive it.
+class TestFramebuffer
+{
+public:
+    TestFramebuffer(int width, int height, GLenum depthFormat = 0)
+    {
+        LYR::OpenGLFunctionListInterface* f = lyr_CurrentFunctions();
+        const GLsizei count = depthFormat ? 2 : 1;
+        f->glGenFramebuffers(1, &m_fbo);
+        f->glGenRenderbuffers(count, m_buffers);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
+        if (depthFormat) {
+            f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
+            f->glRenderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
+            const GLenum attachment =
+                depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+            f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, m_buffers[1]);
+        }
+    }
+    ~TestFramebuffer()
+    {
+        LYR::OpenGLFunctionListInterface* f = lyr_CurrentFunctions();
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        f->glDeleteFramebuffers(1, &m_fbo);
+        f->glDeleteRenderbuffers(m_buffers[1] ? 2 : 1, m_buffers);
+    }
+    TestFramebuffer(const TestFramebuffer&) = delete;
+    TestFramebuffer& operator=(const TestFramebuffer&) = delete;
+
+    [[nodiscard]] bool IsComplete() const
+    {
+        return lyr_CurrentFunctions()->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    void Bind() const { lyr_CurrentFunctions()->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo); }
+
+private:
+    GLuint m_fbo = 0;
+    GLuint m_buffers[2] = {};
+};
+
 // A created library context with its own off-screen area.
 struct ContextOnArea {
     explicit ContextOnArea(const LYR::RenderingAreaFormat& format, LYR::OpenGLContext* share = nullptr)

@@ -14,6 +14,7 @@
 #include "rendering/lyr_renderstate.h"
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -33,13 +34,7 @@ protected:
         GlobalFlags::Initialize();
         ASSERT_TRUE(GlobalFlags::HasVertexBufferObject());
         // Surfaceless: draw into a framebuffer object of our own.
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(1, &m_colour);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(64, 64);
         ::glViewport(0, 0, 64, 64);
         ::glMatrixMode(GL_PROJECTION);
         ::glLoadIdentity();
@@ -53,8 +48,7 @@ protected:
         GlobalFlags::SetSelectionMode(false);
         auto* f = lyr_test::lyr_CurrentFunctions();
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(1, &m_colour);
+        m_target.reset();
     }
 
     static std::array<unsigned char, 4> Pixel(int x, int y)
@@ -66,8 +60,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
 };
 
 TEST_F(GeometryGLTest, PolylineBufferRoundTrip)

@@ -28,13 +28,7 @@ protected:
         m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
         GlobalFlags::Initialize();
         ASSERT_TRUE(GlobalFlags::HasVertexBufferObject());
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        f->glGenFramebuffers(1, &m_fbo);
-        f->glGenRenderbuffers(1, &m_colour);
-        f->glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 64, 64);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        m_target = std::make_unique<lyr_test::TestFramebuffer>(64, 64);
         ::glViewport(0, 0, 64, 64);
         ::glMatrixMode(GL_PROJECTION);
         ::glLoadIdentity();
@@ -50,8 +44,7 @@ protected:
         auto* f = lyr_test::lyr_CurrentFunctions();
         Extra()->glDeleteQueries(1, &m_query);
         f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        f->glDeleteFramebuffers(1, &m_fbo);
-        f->glDeleteRenderbuffers(1, &m_colour);
+        m_target.reset();
     }
 
     // A full-screen quad as two triangle lists (front faces counter-clockwise) and one edge.
@@ -90,8 +83,7 @@ protected:
     }
 
     std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    GLuint m_fbo = 0;
-    GLuint m_colour = 0;
+    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
     GLuint m_query = 0;
 };
 

@@ -35,6 +35,21 @@ RenderObject* lyr_ViewObjectOf(const SceneSegmentPrivate& d, NodeKey key)
     return d.m_pSceneDescriptor ? d.m_pSceneDescriptor->GetContainer()->GetObjectById(key) : nullptr;
 }
 
+// What every constructor does once the private part exists: the segment's own data, the
+// reference's representation (if any) as a feature, the place under a parent segment.
+void lyr_StartSegment(SceneSegment& segment, SceneSegmentData* data, Node* parent)
+{
+    SceneSegmentPrivate& d = segment.lyr_d();
+    d.m_pSegmentData = data;
+    d.m_pSegmentRefCount = new int(1);
+    data->SegmentCreated(&segment);
+    if (AbsGeometryRep* held = data->GetDataReference()->GetRepresentation())
+        segment.AddFeature(held);
+    if (auto* parentSegment = dynamic_cast<SceneSegment*>(parent))
+        parentSegment->AddSegment(&segment);
+    d.JoinOnConstruction();
+}
+
 } // namespace
 
 LYR_OBJECT_IMPL(SceneSegment)
@@ -45,13 +60,7 @@ SceneSegment::SceneSegment(SceneSegmentPrivate& d, Node* parent) : Essence(d, pa
 
 SceneSegment::SceneSegment(Node* parent) : SceneSegment(*new SceneSegmentPrivate, parent)
 {
-    SceneSegmentPrivate& d = lyr_d();
-    d.m_pSegmentData = new SceneSegmentData(static_cast<SceneSegmentRef*>(nullptr));
-    d.m_pSegmentRefCount = new int(1);
-    d.m_pSegmentData->SegmentCreated(this);
-    if (auto* parentSegment = dynamic_cast<SceneSegment*>(parent))
-        parentSegment->AddSegment(this);
-    d.JoinOnConstruction();
+    lyr_StartSegment(*this, new SceneSegmentData(static_cast<SceneSegmentRef*>(nullptr)), parent);
 }
 
 SceneSegment::SceneSegment(std::nullptr_t) : SceneSegment(static_cast<Node*>(nullptr)) {}
@@ -60,40 +69,18 @@ SceneSegment::SceneSegment(GeometryRep* rep) : SceneSegment(rep, static_cast<Nod
 
 SceneSegment::SceneSegment(NodeKey key, Node* parent) : SceneSegment(*new SceneSegmentPrivate(key), parent)
 {
-    SceneSegmentPrivate& d = lyr_d();
-    d.m_pSegmentData = new SceneSegmentData(static_cast<SceneSegmentRef*>(nullptr));
-    d.m_pSegmentRefCount = new int(1);
-    d.m_pSegmentData->SegmentCreated(this);
-    if (auto* parentSegment = dynamic_cast<SceneSegment*>(parent))
-        parentSegment->AddSegment(this);
-    d.JoinOnConstruction();
+    lyr_StartSegment(*this, new SceneSegmentData(static_cast<SceneSegmentRef*>(nullptr)), parent);
 }
 
 SceneSegment::SceneSegment(GeometryRep* rep, Node* parent) : SceneSegment(*new SceneSegmentPrivate, parent)
 {
-    SceneSegmentPrivate& d = lyr_d();
-    d.m_pSegmentData = new SceneSegmentData(static_cast<AbsGeometryRep*>(rep));
-    d.m_pSegmentRefCount = new int(1);
-    d.m_pSegmentData->SegmentCreated(this);
-    if (AbsGeometryRep* held = d.m_pSegmentData->GetDataReference()->GetRepresentation())
-        AddFeature(held);
-    if (auto* parentSegment = dynamic_cast<SceneSegment*>(parent))
-        parentSegment->AddSegment(this);
-    d.JoinOnConstruction();
+    lyr_StartSegment(*this, new SceneSegmentData(static_cast<AbsGeometryRep*>(rep)), parent);
 }
 
 SceneSegment::SceneSegment(GeometryRep* rep, NodeKey key, Node* parent)
     : SceneSegment(*new SceneSegmentPrivate(key), parent)
 {
-    SceneSegmentPrivate& d = lyr_d();
-    d.m_pSegmentData = new SceneSegmentData(static_cast<AbsGeometryRep*>(rep));
-    d.m_pSegmentRefCount = new int(1);
-    d.m_pSegmentData->SegmentCreated(this);
-    if (AbsGeometryRep* held = d.m_pSegmentData->GetDataReference()->GetRepresentation())
-        AddFeature(held);
-    if (auto* parentSegment = dynamic_cast<SceneSegment*>(parent))
-        parentSegment->AddSegment(this);
-    d.JoinOnConstruction();
+    lyr_StartSegment(*this, new SceneSegmentData(static_cast<AbsGeometryRep*>(rep)), parent);
 }
 
 namespace {

@@ -14,8 +14,16 @@ set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+    # Without this sloppiness ccache refuses every compile that uses a precompiled header.
+    set(_zv_ccache ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_zv_ccache})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_zv_ccache})
+endif()
+
+# lld links about four times faster than the default linker (with gold, the thread-local
+# current context of liblyrix went wrong at -O2).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_link_options(-fuse-ld=lld)
 endif()
 
 # Sources compiled in batches: each header is parsed once per batch instead of once per file.
@@ -56,6 +64,21 @@ find_package(GTest REQUIRED)
 # more under a sanitizer), so a sanitizer build runs each program once with all its cases.
 option(ZV_TEST_PER_PROGRAM "One CTest test per test program instead of one per case" OFF)
 
+# GoogleTest's headers cost a test file about two seconds to parse: every test program reuses one
+# precompiled copy, built with the test programs' flags. Test code is compiled -fPIC, as Qt
+# demands of the programs that use it, so one copy suits them all.
+option(ZV_TEST_PCH "Precompile the GoogleTest headers for the test programs" ON)
+if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_library(zv_gtest_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/zv_gtest_pch.cpp)
+    set_target_properties(zv_gtest_pch PROPERTIES UNITY_BUILD OFF)
+    target_compile_options(zv_gtest_pch PRIVATE -O0 -fPIC -Wno-subobject-linkage)
+    target_link_libraries(zv_gtest_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(zv_gtest_pch PRIVATE
+        <gtest/gtest.h> <gmock/gmock.h>
+        <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <functional>
+        <map> <memory> <mutex> <set> <string> <thread> <unordered_map> <utility> <vector>)
+endif()
+
 # zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE])
 # One test program per area; its cases appear in CTest one by one, or as one test with
 # ZV_TEST_PER_PROGRAM. PER_CASE: the cases need a fresh process each, in every build.
@@ -66,7 +89,10 @@ function(zv_add_gtest target)
     # Test code itself needs no optimising; the libraries under test keep their build type's flags.
     # Fixtures live in anonymous namespaces; GCC exempts that only in a main file, and a unity
     # build includes the test files.
-    target_compile_options(${target} PRIVATE -O0 -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE -O0 -fPIC -Wno-subobject-linkage)
+    if(TARGET zv_gtest_pch)
+        target_precompile_headers(${target} REUSE_FROM zv_gtest_pch)
+    endif()
     set(_props "")
     if(ARG_LABELS)
         list(APPEND _props LABELS "${ARG_LABELS}")

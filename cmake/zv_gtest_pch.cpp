@@ -1,0 +1,1 @@
+// Holder of the precompiled GoogleTest headers shared by the test programs.

@@ -100,6 +100,10 @@ function(zv_add_gtest target)
     if(ARG_ENVIRONMENT)
         list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
+    if(ARG_ENVIRONMENT MATCHES "W32_WINDOW_SYSTEM=x11")
+        # Real X windows move the X server's one input focus: such programs take turns.
+        list(APPEND _props RESOURCE_LOCK x11_input_focus)
+    endif()
     if(ZV_TEST_PER_PROGRAM AND NOT ARG_PER_CASE)
         # Cases that zv_gtest_own_process() takes out run as tests of their own.
         add_test(NAME ${target}

@@ -1,5 +1,6 @@
 #include "logic/lyr_logichandler.h"
 
+#include "corelib/nodes/lyr_scenemodification.h"
 #include "logic/lyr_logicmanager.h"
 
 namespace LYR {

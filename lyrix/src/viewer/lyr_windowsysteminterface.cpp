@@ -2,13 +2,17 @@
 #include "viewer/lyr_windowsysteminterface_p.h"
 
 #include "corelib/kernel/lyr_abseventdispatcher.h"
+#include "corelib/kernel/lyr_eventloop.h"
 #include "corelib/thread/lyr_mutex.h"
+#include "corelib/thread/lyr_thread.h"
 #include "corelib/tools/lyr_elapsedtimer.h"
+#include "viewer/lyr_application_p.h"
 #include "viewer/lyr_base_application_p.h"
 #include "viewer/lyr_platformwindow.h"
 #include "viewer/lyr_window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 namespace LYR {
@@ -18,7 +22,20 @@ namespace {
 struct RecordQueue {
     Mutex m_mutex;
     std::deque<std::unique_ptr<WindowSystemInterfacePrivate::WindowSystemEvent>> m_records;
+    Mutex m_flushMutex; // one flush request queued at a time
+    std::atomic<int> m_lastAccepted{0};
+    std::atomic<bool> m_heldBackInput{false};
+    std::atomic<bool> m_deliveryHeld{false};
 };
+
+// The innermost guard of the records this thread is processing.
+thread_local WindowSystemInterfacePrivate::WindowGuard* t_lyrWindowGuards = nullptr;
+
+bool lyr_IsApplicationThread()
+{
+    const BaseApplication* application = BaseApplication::GetInstance();
+    return application && Thread::GetCurrentThreadObject() == application->GetThread();
+}
 
 RecordQueue& lyr_RecordQueue()
 {
@@ -39,6 +56,17 @@ int lyr_ElapsedMilliseconds()
 } // namespace
 
 WindowSystemInterfacePrivate::WindowSystemEvent::~WindowSystemEvent() = default;
+
+WindowSystemInterfacePrivate::WindowGuard::WindowGuard(Window* window)
+    : m_window(window), m_outer(t_lyrWindowGuards)
+{
+    t_lyrWindowGuards = this;
+}
+
+WindowSystemInterfacePrivate::WindowGuard::~WindowGuard()
+{
+    t_lyrWindowGuards = m_outer;
+}
 
 bool WindowSystemInterfacePrivate::HandleWindowSystemEvent(std::unique_ptr<WindowSystemEvent> record)
 {
@@ -63,6 +91,41 @@ WindowSystemInterfacePrivate::Records WindowSystemInterfacePrivate::TakeRecords(
         taken.push_back(std::move(record));
     queue.m_records.clear();
     return taken;
+}
+
+std::unique_ptr<WindowSystemInterfacePrivate::WindowSystemEvent>
+WindowSystemInterfacePrivate::TakeFirstRecord(bool skipUserInput)
+{
+    RecordQueue& queue = lyr_RecordQueue();
+    MutexLocker locker(&queue.m_mutex);
+    auto& records = queue.m_records;
+    auto it = records.begin();
+    if (skipUserInput) {
+        it = std::find_if(records.begin(), records.end(), [](const auto& r) { return !r->IsUserInput(); });
+        if (it != records.begin())
+            queue.m_heldBackInput.store(true);
+    }
+    if (it == records.end())
+        return nullptr;
+    std::unique_ptr<WindowSystemEvent> record = std::move(*it);
+    records.erase(it);
+    return record;
+}
+
+bool WindowSystemInterfacePrivate::TakeHeldBackInput()
+{
+    RecordQueue& queue = lyr_RecordQueue();
+    return queue.m_heldBackInput.load(std::memory_order_relaxed) && queue.m_heldBackInput.exchange(false);
+}
+
+int WindowSystemInterfacePrivate::GetLastAccepted()
+{
+    return lyr_RecordQueue().m_lastAccepted.load();
+}
+
+void WindowSystemInterfacePrivate::HoldDelivery(bool hold)
+{
+    lyr_RecordQueue().m_deliveryHeld.store(hold);
 }
 
 std::size_t WindowSystemInterfacePrivate::GetQueuedCount()
@@ -99,6 +162,9 @@ void WindowSystemInterfacePrivate::RemoveRecordsOf(const Window* window)
 {
     if (!window)
         return;
+    for (WindowGuard* guard = t_lyrWindowGuards; guard; guard = guard->m_outer)
+        if (guard->m_window == window)
+            guard->m_window = nullptr;
     RecordQueue& queue = lyr_RecordQueue();
     std::vector<std::unique_ptr<WindowSystemEvent>> gone;
     {
@@ -164,14 +230,44 @@ void WindowSystemInterface::HandleMouseEvent(Window* window, const IntPoint& loc
                                                                    local, global, buttons, source));
 }
 
-bool WindowSystemInterface::FlushWindowSystemEvents(int)
+bool WindowSystemInterface::FlushWindowSystemEvents(int flags)
 {
-    return false;
+    using P = WindowSystemInterfacePrivate;
+    if (P::GetQueuedCount() == 0)
+        return false;
+    if (!BaseApplication::GetInstance()) {
+        (void)P::TakeRecords(); // nobody to deliver to
+        return false;
+    }
+    RecordQueue& queue = lyr_RecordQueue();
+    if (lyr_IsApplicationThread()) {
+        SendWindowSystemEvents(flags);
+    } else {
+        // Another thread does not wait: the application thread sends when it takes the request.
+        MutexLocker locker(&queue.m_flushMutex);
+        P::HandleWindowSystemEvent(std::make_unique<P::FlushEventsEvent>(flags));
+    }
+    return queue.m_lastAccepted.load() > 0;
 }
 
-bool WindowSystemInterface::SendWindowSystemEvents(int)
+bool WindowSystemInterface::SendWindowSystemEvents(int flags)
 {
-    return false;
+    using P = WindowSystemInterfacePrivate;
+    if (!lyr_IsApplicationThread())
+        return false; // windows get their events on the application thread only
+    RecordQueue& queue = lyr_RecordQueue();
+    if (queue.m_deliveryHeld.load(std::memory_order_relaxed))
+        return false;
+    const bool skipUserInput = (flags & EventLoop::ExcludeUserInputEvents) != 0;
+    bool processed = false;
+    // One record at a time, the lock released while it is processed: handlers may queue more.
+    while (std::unique_ptr<P::WindowSystemEvent> record = P::TakeFirstRecord(skipUserInput)) {
+        WinApplicationPrivate::ProcessWindowSystemEvent(*record);
+        processed = true;
+        if (record->m_type != P::FlushEvents)
+            queue.m_lastAccepted.store(record->m_accepted ? 1 : 0);
+    }
+    return processed;
 }
 
 } // namespace LYR

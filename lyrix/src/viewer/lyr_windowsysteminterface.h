@@ -31,9 +31,13 @@ public:
     // Stamped with the process's elapsed milliseconds.
     static void HandleMouseEvent(Window* window, const IntPoint& local, const IntPoint& global, int buttons,
                                  int modifiers, int source);
-    // Delivery of the queued records is not built yet: both leave the queue as it is and answer
-    // false.
+    // On the application thread: sends the queued records. From another thread: queues a
+    // request to send them with `flags` there and returns at once. Without an application the
+    // records are dropped. False when nothing was queued, else whether the last record processed
+    // (so far) was accepted.
     static bool FlushWindowSystemEvents(int flags);
+    // Application thread only (elsewhere nothing happens): processes the queued records in
+    // order, with flags bit 0 leaving user input (mouse, close) queued; whether any was processed.
     static bool SendWindowSystemEvents(int flags);
 };
 

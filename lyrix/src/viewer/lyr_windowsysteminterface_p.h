@@ -138,13 +138,41 @@ public:
 
     using Records = std::vector<std::unique_ptr<WindowSystemEvent>>;
 
+    // The window of a record being processed on this thread; it reads null once that window is
+    // deleted (by a handler of one of the record's deliveries). Guards nest.
+    class LYR_API WindowGuard
+    {
+    public:
+        explicit WindowGuard(Window* window);
+        ~WindowGuard();
+        WindowGuard(const WindowGuard&) = delete;
+        WindowGuard& operator=(const WindowGuard&) = delete;
+        [[nodiscard]] Window* Get() const { return m_window; }
+
+    private:
+        friend class WindowSystemInterfacePrivate;
+        Window* m_window;
+        WindowGuard* m_outer;
+    };
+
     // Appends under the queue's lock and wakes the application thread's dispatcher when an
     // application exists; true.
     static bool HandleWindowSystemEvent(std::unique_ptr<WindowSystemEvent> record);
     // Takes every queued record, in arrival order.
     [[nodiscard]] static Records TakeRecords();
+    // Takes the first queued record or, with `skipUserInput`, the first that is not user input;
+    // null when there is none.
+    [[nodiscard]] static std::unique_ptr<WindowSystemEvent> TakeFirstRecord(bool skipUserInput);
+    // True once after a send that left user input queued (flags bit 0); clears the mark.
+    [[nodiscard]] static bool TakeHeldBackInput();
+    // The accepted flag (0 or 1) of the last processed record that was not a flush request.
+    [[nodiscard]] static int GetLastAccepted();
+    // While held, sending processes nothing and the records stay queued: for tests that read
+    // what the native window layer queues.
+    static void HoldDelivery(bool hold);
     [[nodiscard]] static std::size_t GetQueuedCount();
-    // Drops the records of a window that is going away (a dangling target is never delivered).
+    // Drops the records of a window that is going away (a dangling target is never delivered)
+    // and clears the guards of this thread that hold it.
     static void RemoveRecordsOf(const Window* window);
     // The window a record targets; null for a flush request.
     [[nodiscard]] static Window* GetTarget(const WindowSystemEvent& record);

@@ -1,6 +1,7 @@
 // Library contexts over GLX and EGL: what Mesa gives for each request, current contexts per
 // thread, sharing groups and the deferred freeing of shared resources.
 
+#include "context_format_checks.h"
 #include "gltest_fixture.h"
 
 #include "corelib/lyr_string.h"
@@ -52,48 +53,11 @@ TEST(ParseOpenGLVersion, ReadsDesktopAndESTexts)
     }
 }
 
-struct RequestCase {
-    const char* m_name;
-    RenderingAreaFormat m_request;
-    int m_major;
-    int m_minor;
-    RenderingAreaFormat::OpenGLContextProfile m_profile;
-};
-
-RenderingAreaFormat lyr_Request(int major, int minor, RenderingAreaFormat::OpenGLContextProfile profile,
-                                bool keepDeprecated)
-{
-    RenderingAreaFormat f;
-    f.SetVersion(major, minor);
-    f.SetProfile(profile);
-    f.SetOption(RenderingAreaFormat::OptionDeprecatedFunctions, keepDeprecated);
-    return f;
-}
-
-// What Mesa answers: the reported format is what was obtained, not what was asked.
+// What Mesa answers: the reported format is what was obtained, not what was asked. The same
+// table runs on the Windows integration's contexts.
 TEST_F(ContextTest, TheFormatReportsWhatMesaGave)
 {
-    const RequestCase cases[] = {
-        {"2.1 gives 4.5 compatibility", lyr_Request(2, 1, RenderingAreaFormat::ProfileNone, false), 4, 5,
-         RenderingAreaFormat::ProfileCompatibility},
-        {"compatibility keeping the deprecated functions",
-         lyr_Request(4, 5, RenderingAreaFormat::ProfileCompatibility, true), 4, 5,
-         RenderingAreaFormat::ProfileCompatibility},
-        {"compatibility without option 4 is forward-compatible, so core",
-         lyr_Request(4, 5, RenderingAreaFormat::ProfileCompatibility, false), 4, 5,
-         RenderingAreaFormat::ProfileCore},
-        {"core", lyr_Request(3, 3, RenderingAreaFormat::ProfileCore, false), 4, 5,
-         RenderingAreaFormat::ProfileCore},
-        {"es", lyr_test::lyr_ESFormat(), 3, 2, RenderingAreaFormat::ProfileNone},
-    };
-    for (const RequestCase& c : cases) {
-        ContextOnArea context(c.m_request);
-        ASSERT_TRUE(context.m_created) << c.m_name;
-        const RenderingAreaFormat obtained = context.m_context->GetFormat();
-        EXPECT_EQ(obtained.GetMajorVersion(), c.m_major) << c.m_name;
-        EXPECT_EQ(obtained.GetMinorVersion(), c.m_minor) << c.m_name;
-        EXPECT_EQ(obtained.GetProfile(), c.m_profile) << c.m_name;
-    }
+    lyr_test::lyr_ExpectFormatsMesaGives(true);
 }
 
 TEST_F(ContextTest, MakeCurrentAndDoneCurrentSetTheThreadsCurrentContext)

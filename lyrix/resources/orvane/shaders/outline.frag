@@ -1,18 +1,17 @@
-// Outline of an id image: a pixel is on the outline when the ids of its left and right
-// neighbours, or of the ones below and above it, differ.
+// Outline of an id image: a pixel is on the outline when its left and right neighbours, or the
+// ones below and above it, carry different ids.
 uniform sampler2D s_Data;
 uniform vec2 v_invScreenSize;
 uniform float f_outlineThickness;
 
 varying vec2 v_texCoord2D;
 
-// Colour to id is r + 256 g + 256^2 b + 256^3 a, each channel scaled to 0..255. The id itself
-// does not fit a float's mantissa, so the difference is taken per channel and weighted after.
-const vec4 kIdWeights = vec4(255.0, 65280.0, 16711680.0, 4278190080.0);
-
-float IdDifference(vec4 a, vec4 b)
+// Ids are compared channel by channel: as one number (r + 256 g + 256^2 b + 256^3 a) they do
+// not fit a float, and ids one apart would compare equal. Channels hold whole multiples of
+// 1/255, so any difference above half a step is a different id.
+bool IdsDiffer(vec4 a, vec4 b)
 {
-	return abs(dot(a - b, kIdWeights));
+	return any(greaterThan(abs(a - b), vec4(0.5 / 255.0)));
 }
 
 void main()
@@ -25,8 +24,7 @@ void main()
 	vec4 below = texture2D(s_Data, v_texCoord2D - dy);
 	vec4 above = texture2D(s_Data, v_texCoord2D + dy);
 
-	// Ids are whole numbers: "more than 1" is "at least 2"; 1.5 keeps filtering noise out.
-	if (IdDifference(left, right) > 1.5 || IdDifference(below, above) > 1.5)
+	if (IdsDiffer(left, right) || IdsDiffer(below, above))
 		gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
 	else
 		gl_FragColor = vec4(0.0, 0.0, 0.0, 0.0);

@@ -1,5 +1,9 @@
 #include "corelib/kernel/lyr_windowsguieventdispatcher.h"
 
+#include "corelib/kernel/lyr_eventloop.h"
+#include "viewer/lyr_windowsysteminterface.h"
+#include "viewer/lyr_windowsysteminterface_p.h"
+
 namespace LYR {
 
 WindowsGuiEventDispatcher::WindowsGuiEventDispatcher(Object* parent) : EventDispatcherWin32(parent)
@@ -10,6 +14,9 @@ WindowsGuiEventDispatcher::WindowsGuiEventDispatcher(Object* parent) : EventDisp
 
 bool WindowsGuiEventDispatcher::processEvents(int flags)
 {
+    // User input an earlier pass left queued goes out with this pass's posted events.
+    if ((flags & EventLoop::ExcludeUserInputEvents) == 0 && WindowSystemInterfacePrivate::TakeHeldBackInput())
+        wakeUp();
     const int outer = m_flags;
     m_flags = flags;
     struct Restore {
@@ -26,6 +33,9 @@ void WindowsGuiEventDispatcher::sendPostedEvents()
     ProcessWindowSystemEvents(m_flags);
 }
 
-void WindowsGuiEventDispatcher::ProcessWindowSystemEvents(int) {}
+void WindowsGuiEventDispatcher::ProcessWindowSystemEvents(int flags)
+{
+    WindowSystemInterface::SendWindowSystemEvents(flags);
+}
 
 } // namespace LYR

@@ -18,8 +18,8 @@ public:
     void sendPostedEvents() override;
 
 protected:
-    // The window system's own events, with the flags of the running pass; the platform
-    // integration supplies them.
+    // The window system's queued records, with the flags of the running pass (bit 0 leaves
+    // user input queued for a later pass).
     virtual void ProcessWindowSystemEvents(int flags);
 
 private:

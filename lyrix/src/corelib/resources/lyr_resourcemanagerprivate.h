@@ -159,6 +159,13 @@ public:
         return m_handles.GetData(it->second);
     }
 
+    // The key's handle; 0 when the key is absent.
+    [[nodiscard]] Handle LookupHandle(const NodeKey& key) const
+    {
+        const auto it = m_keys.find(key);
+        return it == m_keys.end() ? Handle(0) : it->second;
+    }
+
     [[nodiscard]] T* GetData(Handle handle) const { return m_handles.GetData(handle); }
 
     // Expects a live handle (the handle table asserts otherwise).

@@ -10,11 +10,25 @@
 #include <cstddef>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
+#include <utility>
 
 namespace LYR {
 
-// T needs ReleaseResources(): called when its key is released, so a parked twin keeps
-// nothing of its old node alive until its slot is reused.
+namespace detail {
+
+template <class T, class = void>
+struct HasReleaseResources : std::false_type {
+};
+template <class T>
+struct HasReleaseResources<T, std::void_t<decltype(std::declval<T&>().ReleaseResources())>> : std::true_type {
+};
+
+} // namespace detail
+
+// A T with ReleaseResources() has it called when its key is released (under the table's
+// lock, so it must not reach the table), so a parked twin keeps nothing of its old node
+// alive until its slot is reused.
 template <class T>
 class InternalNodeTable
 {
@@ -51,9 +65,21 @@ public:
     void Release(NodeKey key)
     {
         std::unique_lock<std::shared_mutex> lock(m_lock);
-        if (T* twin = m_resources.LookupResource(key))
-            twin->ReleaseResources();
+        if constexpr (detail::HasReleaseResources<T>::value) {
+            if (T* twin = m_resources.LookupResource(key))
+                twin->ReleaseResources();
+        }
         m_resources.RemoveResource(key);
+    }
+
+    // The same as Lookup, under the name the back end's users know.
+    [[nodiscard]] T* LookupResource(NodeKey key) const { return Lookup(key); }
+
+    // The key's handle; 0 when the key is not stored.
+    [[nodiscard]] Handle LookupHandle(NodeKey key) const
+    {
+        std::shared_lock<std::shared_mutex> lock(m_lock);
+        return m_resources.LookupHandle(key);
     }
 
     // The key's handle, made when new (for callers that keep handles).

@@ -96,7 +96,8 @@ Material* lyr_MaterialFromAttributes(const MbAttributeContainer& attributes, boo
 }
 
 void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material* defaultMaterial,
-                           VertexsData& points, KernelPrimitiveMaps& maps)
+                           VertexsData& points, KernelPrimitiveMaps& maps,
+                           const std::function<Material*(const MbAttributeContainer&)>& gridMaterial)
 {
     geometry.SetUseGlobalIdentifier(1);
     bool defaultUsed = defaultMaterial == nullptr || geometry.HasMaterialById(defaultMaterial->GetUniqueKey());
@@ -125,7 +126,10 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
         Material* material = defaultMaterial;
         bool ownMaterial = false;
         if (grid->GetSimpleAttribute(at_Color) != nullptr) {
-            if (Material* fromGrid = lyr_MaterialFromAttributes(*grid, true)) {
+            Material* fromGrid = gridMaterial ? gridMaterial(*grid) : nullptr;
+            if (fromGrid == nullptr)
+                fromGrid = lyr_MaterialFromAttributes(*grid, true);
+            if (fromGrid != nullptr) {
                 material = fromGrid;
                 ownMaterial = true;
             }
@@ -159,7 +163,7 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
         pointBase += n;
 
         if (indices.empty()) {
-            if (ownMaterial)
+            if (ownMaterial && material->IsMaterialUnused())
                 delete material;
             continue;
         }
@@ -176,7 +180,7 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
         }
         lyr_RecordPrimitive(maps, kKindGrid, id, grid->GetPrimitiveName());
     }
-    if (!defaultUsed)
+    if (!defaultUsed && defaultMaterial->IsMaterialUnused())
         delete defaultMaterial;
     if (!positions.empty()) {
         geometry.AddVertices(std::move(positions));

@@ -5,6 +5,7 @@
 #include "render/geometry/lyr_meshprimitiveinfo.h"
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 class MbAttributeContainer;
@@ -35,8 +36,11 @@ struct KernelPrimitiveMaps {
 // and records the ids in `maps`. Grids without a colour use `defaultMaterial` (null: the
 // mesh's own default), which is taken over: kept by the geometry when used or already held,
 // deleted otherwise. Rejected triangles are left out and missing normals become zero, so
-// the arrays stay aligned. Does not call CloseMesh. The mesh is only read.
+// the arrays stay aligned. Does not call CloseMesh. The mesh is only read. A material someone
+// else has registered with (an object id) is never deleted here. `gridMaterial`, when given, is
+// asked first for the material of each coloured grid (null: a new one from its attributes).
 LYR_API void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material* defaultMaterial,
-                                   VertexsData& points, KernelPrimitiveMaps& maps);
+                                   VertexsData& points, KernelPrimitiveMaps& maps,
+                                   const std::function<Material*(const MbAttributeContainer&)>& gridMaterial = {});
 
 } // namespace LYR

@@ -2,17 +2,22 @@
 
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/lyr_global.h"
+#include "corelib/nodes/lyr_scenegenerator_p.h"
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "render/geometry/lyr_geometrybuffer.h"
 #include "render/geometry/lyr_mathgeometry_p.h"
 #include "rendering/lyr_material.h"
 
+#include <zyn/attributes.h>
+#include <zyn/codes.h>
 #include <zyn/constants.h>
 #include <zyn/item.h>
 #include <zyn/mesh.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace LYR {
 
@@ -20,6 +25,13 @@ namespace {
 
 constexpr unsigned kMathPositionSize = 3;
 constexpr unsigned kMathPositionStride = 3;
+
+// Without a generator (none made yet, or gone at unload) there is no build to join.
+void lyr_RegisterWithBuild(MathGeometry* geometry)
+{
+    if (SceneGeneratorPrivate* generator = SceneGeneratorPrivate::GetAlive())
+        generator->RegisterGeometry(geometry);
+}
 
 } // namespace
 
@@ -41,7 +53,22 @@ Material* MathGeometryPrivate::ChooseDefaultMaterial(const MbMesh& mesh)
         // The placeholder of construction gives way to the mesh's own colours.
         RemoveMaterialById(head->GetUniqueKey());
     }
+    if (Material* shared = SharedMaterial(mesh))
+        return shared;
     return lyr_MaterialFromAttributes(mesh, false);
+}
+
+Material* MathGeometryPrivate::SharedMaterial(const MbAttributeContainer& attributes)
+{
+    // Shared by plain colour only: a finish (106) would need the pair as the key.
+    const MbAttribute* colour = attributes.GetSimpleAttribute(at_Color);
+    if (!m_hash || colour == nullptr || attributes.GetSimpleAttribute(at_Visual) != nullptr)
+        return nullptr;
+    if (Material* found = m_hash->FindMaterial(colour))
+        return found;
+    Material* made = lyr_MaterialFromAttributes(attributes, true);
+    m_hash->AddMaterial(colour, made);
+    return made;
 }
 
 void MathGeometryPrivate::Rebuild(const MbMesh& mesh)
@@ -57,7 +84,10 @@ void MathGeometryPrivate::Rebuild(const MbMesh& mesh)
         m_wireframe.Reset();
         m_points->Reset();
     }
-    lyr_ConvertKernelMesh(mesh, p, ChooseDefaultMaterial(mesh), *m_points, m_maps);
+    std::function<Material*(const MbAttributeContainer&)> shared;
+    if (m_hash)
+        shared = [this](const MbAttributeContainer& grid) { return SharedMaterial(grid); };
+    lyr_ConvertKernelMesh(mesh, p, ChooseDefaultMaterial(mesh), *m_points, m_maps, shared);
     if (!p.IsEmpty())
         p.CloseMesh();
     m_pBoundingBox.reset();
@@ -87,6 +117,14 @@ MathGeometry::~MathGeometry()
 {
     // A generator still running on a pool thread now writes nothing.
     lyr_d().m_pendingMesh->Close();
+    // Still pending, the build would wait for it for ever (and a new geometry at this address
+    // would pass for it).
+    try {
+        if (SceneGeneratorPrivate* generator = SceneGeneratorPrivate::GetAlive())
+            generator->ForgetGeometry(this);
+    } catch (...) {
+        // Nothing leaves a destructor.
+    }
 }
 
 MathGeometryPrivate& MathGeometry::lyr_d()
@@ -106,6 +144,8 @@ void MathGeometry::SetMathItem(const MbItem* item, double sag)
         return;
     d.m_item = item;
     d.m_visualSag = sag;
+    if (item != nullptr)
+        lyr_RegisterWithBuild(this);
 }
 
 const MbItem* MathGeometry::GetMathItem() const
@@ -124,6 +164,7 @@ void MathGeometry::SetVisualSag(double sag)
     if (!d.m_item || std::fabs(sag - d.m_visualSag) <= kVisualSagTolerance)
         return;
     d.m_visualSag = sag;
+    lyr_RegisterWithBuild(this);
     d.m_pDataBuffer->SetDataGenerator(std::make_shared<MeshBuilder>(d.m_pendingMesh, d.m_item.get(), sag));
     VisualSagModified(d.m_visualSag);
 }
@@ -155,8 +196,23 @@ void MathGeometry::UpdateGeometry()
         // Not a mesh (cannot come from the loader or the generator): shown as an empty one.
         d.Rebuild(MbMesh(false));
     }
+    // The walk's table lives until its last geometry has filled.
+    d.m_hash.reset();
     d.m_points->SetUseBufferObjects(IsUsedVertexBuffer());
+    // Without a generator (none made yet, or gone at unload) there is no build to tell.
+    if (SceneGeneratorPrivate* generator = SceneGeneratorPrivate::GetAlive())
+        generator->CompleteGeometry(this);
     BuildCompleted();
+}
+
+void MathGeometry::SetGeometryHash(std::shared_ptr<GeometryHash> hash)
+{
+    lyr_d().m_hash = std::move(hash);
+}
+
+std::shared_ptr<GeometryHash> MathGeometry::GetGeometryHash() const
+{
+    return lyr_d().m_hash;
 }
 
 void MathGeometry::Clear()

@@ -16,6 +16,7 @@ class MbItem;
 namespace LYR {
 
 class GeometryBuffer;
+class GeometryHash;
 class GeometryTraits;
 class MathGeometryPrivate;
 class PendingMeshSlot;
@@ -30,7 +31,6 @@ public:
     LYR_SLOT("void SetVisualSag(double sag)", SetVisualSag)
     LYR_SIGNAL("void VisualSagModified(double sag)", VisualSagModified)
     LYR_SIGNAL("void BuildCompleted()", BuildCompleted)
-    LYR_PRIVATE_SLOT("void slotDataModified(const std::vector<float>& data)", slotDataModified)
 
 public:
     // Kinds: 1 apex point, 2 polyline, 3 triangle group; a failed query gives kind 0 and
@@ -40,15 +40,18 @@ public:
     // Empty: no item, the kernel's default sag, a placeholder material, a vertex buffer and
     // its "vertexPosition" attribute as children.
     explicit MathGeometry(Node* parent = nullptr);
+    // Leaves the current build as done when it is still pending there.
     ~MathGeometry() override;
 
     // Takes a kernel reference on a new item (null allowed) and stores item and sag; builds
-    // nothing. The current item again changes nothing.
+    // nothing. The current item again changes nothing; a new non-null item is registered with
+    // the scene generator's current build.
     void SetMathItem(const MbItem* item, double sag);
     [[nodiscard]] const MbItem* GetMathItem() const;
     [[nodiscard]] double GetVisualSag() const;
     // Without an item, or within 1e-5 of the current sag, nothing. Otherwise stores the sag,
-    // hands the buffer a new generator and emits VisualSagModified.
+    // registers with the current build, hands the buffer a new generator and emits
+    // VisualSagModified.
     void SetVisualSag(double sag);
 
     // Replaces the pending mesh (one reference taken); the next UpdateGeometry converts it.
@@ -58,9 +61,14 @@ public:
     // The slot that pool threads write the pending mesh into.
     [[nodiscard]] std::shared_ptr<PendingMeshSlot> GetPendingMeshSlot() const;
 
-    // Without a pending mesh, nothing. Otherwise clears, converts the mesh, closes it and
-    // emits BuildCompleted (also for an empty mesh).
+    // Without a pending mesh, nothing. Otherwise clears, converts the mesh (equal colours taking
+    // the walk's shared materials while a hash is held), closes it, releases the hash, reports
+    // to the current build and emits BuildCompleted (also for an empty mesh).
     void UpdateGeometry() override;
+
+    // The sharing table of the walk that made the geometry, held until the first fill.
+    void SetGeometryHash(std::shared_ptr<GeometryHash> hash);
+    [[nodiscard]] std::shared_ptr<GeometryHash> GetGeometryHash() const;
     // Maps, mesh part, materials, polylines and points.
     void Clear() override;
     // The polylines' box when there are no triangles.
@@ -86,7 +94,8 @@ protected:
     void OpenGLDraw(const RenderState& state) override;
 
 private:
-    // The buffer's "data" reply: the generator has left its mesh in the slot.
+    // The buffer's "data" reply: the generator has left its mesh in the slot. Connected by
+    // member, not reflected: the class publishes one slot.
     void slotDataModified(const std::vector<float>& data);
 };
 

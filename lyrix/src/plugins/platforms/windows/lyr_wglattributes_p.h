@@ -5,6 +5,7 @@
 
 #include "corelib/global/lyr_windowsversion.h"
 #include "corelib/lyr_export.h"
+#include "plugins/platforms/windows/lyr_wglformat.h"
 #include "viewer/lyr_renderingareaformat.h"
 
 #include <w32/wgl.h>
@@ -16,35 +17,7 @@
 
 namespace LYR {
 
-// What a pixel format offers beyond RenderingAreaFormat. Contexts ask with DirectRendering and
-// depth 0; the other flags only describe a format obtained.
-struct LYR_API WglAdditionalFormat {
-    enum Flag : std::uint32_t {
-        DirectRendering = 0x1,
-        Overlay = 0x2,
-        RenderToBitmap = 0x4,
-        AccumulationBuffer = 0x8,
-    };
-
-    std::uint32_t formatFlags = 0;
-    int pixmapDepth = 0; // colour bits of a bitmap target
-
-    [[nodiscard]] bool Has(Flag flag) const noexcept { return (formatFlags & flag) != 0; }
-    friend bool operator==(const WglAdditionalFormat& a, const WglAdditionalFormat& b) noexcept
-    {
-        return a.formatFlags == b.formatFlags && a.pixmapDepth == b.pixmapDepth;
-    }
-};
-
-LYR_API void PrintTo(const WglAdditionalFormat& additional, std::ostream* os);
-
-// The format of a current context: version as major * 256 + minor, options as
-// RenderingAreaFormat::FormatOption bits.
-struct LYR_API WglContextFormat {
-    RenderingAreaFormat::OpenGLContextProfile profile = RenderingAreaFormat::ProfileNone;
-    int version = 0x200;
-    unsigned options = 0;
-};
+class OpenGLStaticContext;
 
 // The device-context calls a pixel-format choice makes, bound to one device context.
 struct WglPixelFormatCalls {
@@ -114,5 +87,8 @@ FormatFromPixelFormatArb(const std::function<bool(UINT count, const int* attribu
 // default context's, forward compatible from 3.0 unless the deprecated functions are asked for.
 [[nodiscard]] LYR_API std::vector<int> lyr_WglContextAttributes(const RenderingAreaFormat& format,
                                                                 const WglContextFormat& defaultFormat);
+
+// The device-context calls of the choosers on `hdc`, with the static context's ARB chooser.
+[[nodiscard]] LYR_API WglPixelFormatCalls lyr_WglCallsFor(const OpenGLStaticContext& staticContext, HDC hdc);
 
 } // namespace LYR

@@ -4,6 +4,8 @@
 #include "corelib/lyr_global.h"
 #include "corelib/thread/lyr_mutex.h"
 #include "plugins/platforms/windows/lyr_windowscontext.h"
+#include "plugins/platforms/windows/lyr_windowseglcontext.h"
+#include "plugins/platforms/windows/lyr_windowsglcontext_p.h"
 #include "plugins/platforms/windows/lyr_windowsopenglanalyzer.h"
 #include "plugins/platforms/windows/lyr_windowswindow_p.h"
 #include "viewer/lyr_screen.h"
@@ -11,6 +13,7 @@
 #include "viewer/lyr_windowsysteminterface.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace LYR {
 
@@ -26,7 +29,56 @@ public:
     WindowsContext m_context;
     // Guards the static context.
     Mutex m_staticContextMutex;
+    // Destroyed first, before the window classes go.
+    std::unique_ptr<WindowsStaticOpenGLContext> m_staticContext;
 };
+
+namespace {
+
+// WGL over desktop OpenGL, else over the software library.
+WindowsStaticOpenGLContext* lyr_CreateWglStaticContext(bool software)
+{
+    return OpenGLStaticContext::Create(software);
+}
+
+WindowsStaticOpenGLContext* lyr_CreateAngleStaticContext()
+{
+    return WindowsEGLStaticContext::Create();
+}
+
+WindowsStaticOpenGLContext* lyr_ChooseStaticContext()
+{
+    const std::uint32_t requested = WindowsOpenGLAnalyzer::RequestedRenderer();
+    switch (requested) {
+    case RendererDesktopGL: {
+        if (WindowsStaticOpenGLContext* desktop = lyr_CreateWglStaticContext(false))
+            return desktop;
+        return lyr_CreateWglStaticContext(true);
+    }
+    case RendererAngleD3D11:
+    case RendererAngleD3D9:
+    case RendererAngleWarp:
+    case RendererAngle:
+        // Every ANGLE back end runs on the one EGL library here.
+        return lyr_CreateAngleStaticContext();
+    case RendererSoftware: {
+        if (WindowsStaticOpenGLContext* software = lyr_CreateWglStaticContext(true))
+            return software;
+        if (WindowsOpenGLAnalyzer::SupportedRenderers() & RendererDesktopGL)
+            return lyr_CreateWglStaticContext(false);
+        return nullptr;
+    }
+    default: {
+        // Automatic: desktop OpenGL whatever the supported set says (a GPU the probe cannot
+        // identify is blacklisted, yet its desktop OpenGL works), then software.
+        if (WindowsStaticOpenGLContext* desktop = lyr_CreateWglStaticContext(false))
+            return desktop;
+        return lyr_CreateWglStaticContext(true);
+    }
+    }
+}
+
+} // namespace
 
 WindowsIntegration::WindowsIntegration() : m_d(new WindowsIntegrationPrivate)
 {
@@ -78,10 +130,12 @@ WindowsWindow* WindowsIntegration::CreatePlatformWindowHelper(Window* window, co
     return new WindowsWindow(window, data);
 }
 
-PlatformOpenGLContext* WindowsIntegration::CreatePlatformOpenGLContext(OpenGLContext*) const
+PlatformOpenGLContext* WindowsIntegration::CreatePlatformOpenGLContext(OpenGLContext* context) const
 {
-    // Contexts come from the static context, which does not exist yet.
-    return nullptr;
+    if (!context)
+        return nullptr;
+    WindowsStaticOpenGLContext* staticContext = GetStaticOpenGLContext();
+    return staticContext ? staticContext->CreateContext(context) : nullptr;
 }
 
 AbsEventDispatcher* WindowsIntegration::CreateEventDispatcher() const
@@ -91,7 +145,14 @@ AbsEventDispatcher* WindowsIntegration::CreateEventDispatcher() const
 
 WindowsStaticOpenGLContext* WindowsIntegration::GetStaticOpenGLContext()
 {
-    return nullptr;
+    WindowsIntegration* integration = GetInstance();
+    if (!integration || !integration->m_d)
+        return nullptr;
+    WindowsIntegrationPrivate& d = *integration->m_d;
+    MutexLocker lock(&d.m_staticContextMutex);
+    if (!d.m_staticContext)
+        d.m_staticContext.reset(lyr_ChooseStaticContext());
+    return d.m_staticContext.get();
 }
 
 void WindowsIntegration::emitScreenAdded(PlatformScreen* screen, bool primary)

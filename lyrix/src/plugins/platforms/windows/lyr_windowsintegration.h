@@ -1,20 +1,52 @@
 #pragma once
 
 // The platform integration of Windows: the factory of native windows and of the application
-// thread's GUI dispatcher, and the announcer of the monitors as screens. The static OpenGL context
-// (WGL or EGL) comes later: until then contexts answer null.
+// thread's GUI dispatcher, and the announcer of the monitors as screens; the owner of the static
+// OpenGL context (WGL or EGL), through which platform OpenGL contexts are made.
 
 #include "corelib/lyr_export.h"
 #include "viewer/lyr_platformintegration.h"
+
+// The module handle, as the platform layer declares it (HMODULE).
+struct HINSTANCE__;
 
 #include <memory>
 
 namespace LYR {
 
+class OpenGLContext;
+class PlatformOpenGLContext;
 class WindowsIntegrationPrivate;
-class WindowsStaticOpenGLContext;
 class WindowsWindow;
 struct WindowData;
+
+// The process-wide object that makes the platform OpenGL contexts of one implementation (WGL over
+// desktop or software OpenGL, or EGL).
+class LYR_API WindowsStaticOpenGLContext
+{
+public:
+    WindowsStaticOpenGLContext() = default;
+    virtual ~WindowsStaticOpenGLContext() = default;
+    WindowsStaticOpenGLContext(const WindowsStaticOpenGLContext&) = delete;
+    WindowsStaticOpenGLContext& operator=(const WindowsStaticOpenGLContext&) = delete;
+
+    // A new platform context for `context`; the library context owns it.
+    [[nodiscard]] virtual PlatformOpenGLContext* CreateContext(OpenGLContext* context) = 0;
+    // The module (HMODULE) of the OpenGL library in use.
+    [[nodiscard]] virtual HINSTANCE__* GetModuleHandle() const = 0;
+    // 0 desktop OpenGL, 1 OpenGL ES.
+    [[nodiscard]] virtual int GetModuleType() const = 0;
+    [[nodiscard]] virtual bool SupportsThreadedOpenGL() const { return false; }
+    // The drawing surface of a native window (EGL); null here.
+    [[nodiscard]] virtual void* CreateWindowSurface(void* nativeWindow, void* nativeConfig, int* error)
+    {
+        (void)nativeWindow;
+        (void)nativeConfig;
+        (void)error;
+        return nullptr;
+    }
+    virtual void DestroyWindowSurface(void* surface) { (void)surface; }
+};
 
 class LYR_API WindowsIntegration : public PlatformIntegration
 {
@@ -32,11 +64,15 @@ public:
     [[nodiscard]] PlatformWindow* CreatePlatformWindow(Window* window) const override;
     // Wraps already created window data in a new native window.
     [[nodiscard]] WindowsWindow* CreatePlatformWindowHelper(Window* window, const WindowData& data) const;
+    // The static context's new platform context for `context`; null for a null context or without
+    // a static context.
     [[nodiscard]] PlatformOpenGLContext* CreatePlatformOpenGLContext(OpenGLContext* context) const override;
     // A new parentless WindowsGuiEventDispatcher.
     [[nodiscard]] AbsEventDispatcher* CreateEventDispatcher() const override;
 
-    // The process's static OpenGL context; none is made before the WGL and EGL contexts exist.
+    // The process's static OpenGL context, chosen from the request and the supported set and
+    // made on the first call; null without an integration or when no implementation gives one
+    // (the choice is made again at the next call then).
     [[nodiscard]] static WindowsStaticOpenGLContext* GetStaticOpenGLContext();
 
     void emitScreenAdded(PlatformScreen* screen, bool primary);

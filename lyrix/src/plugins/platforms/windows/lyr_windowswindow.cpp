@@ -5,6 +5,8 @@
 #include "opengl/lyr_openglcontextinterface.h"
 #include "plugins/platforms/windows/lyr_windowscontext.h"
 #include "plugins/platforms/windows/lyr_windowscontext_p.h"
+#include "plugins/platforms/windows/lyr_windowsglcontext_p.h"
+#include "plugins/platforms/windows/lyr_windowsintegration.h"
 #include "viewer/lyr_application.h"
 #include "viewer/lyr_screen.h"
 #include "viewer/lyr_window.h"
@@ -226,7 +228,7 @@ void WindowsWindow::DestroyWindow()
     const HWND hwnd = m_data.m_hwnd;
     if (!hwnd)
         return;
-    m_surface = nullptr;
+    InvalidateRenderingArea();
     // Forgotten first: messages sent while the native window goes must not reach a half-gone window.
     if (WindowsContext* context = WindowsContext::GetInstance())
         context->lyr_d().RemoveWindow(hwnd);
@@ -245,9 +247,10 @@ void WindowsWindow::ReleaseHandle()
 
 void WindowsWindow::Initialize(OpenGLContext* context)
 {
-    m_context = nullptr;
+    m_glContext = nullptr;
     if (!context)
         return;
+    m_glContext = dynamic_cast<WindowsGLContext*>(context->GetPlatformOpenGLContext());
     OpenGLContext* share = lyr_gl_global_share_context();
     if (share != context)
         context->SetShareContext(share);
@@ -255,7 +258,15 @@ void WindowsWindow::Initialize(OpenGLContext* context)
 
 OpenGLContext* WindowsWindow::GetContext() const
 {
-    return m_context;
+    return m_glContext ? m_glContext->GetOwningContext() : nullptr;
+}
+
+void* WindowsWindow::GetSurface(void* nativeConfig, int* error)
+{
+    if (!m_surface && m_data.m_hwnd)
+        if (WindowsStaticOpenGLContext* staticContext = WindowsIntegration::GetStaticOpenGLContext())
+            m_surface = staticContext->CreateWindowSurface(m_data.m_hwnd, nativeConfig, error);
+    return m_surface;
 }
 
 void* WindowsWindow::GetWindowId() const
@@ -270,7 +281,12 @@ RenderingAreaFormat WindowsWindow::GetFormat() const
 
 void WindowsWindow::InvalidateRenderingArea()
 {
+    if (!m_surface)
+        return;
+    void* surface = m_surface;
     m_surface = nullptr;
+    if (WindowsStaticOpenGLContext* staticContext = WindowsIntegration::GetStaticOpenGLContext())
+        staticContext->DestroyWindowSurface(surface);
 }
 
 void WindowsWindow::SetVisible(bool visible)

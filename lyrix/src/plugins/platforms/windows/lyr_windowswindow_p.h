@@ -17,6 +17,7 @@
 namespace LYR {
 
 class OpenGLContext;
+class WindowsGLContext;
 
 // The style computation for one creation.
 struct WindowMakerData {
@@ -109,10 +110,13 @@ public:
 
     // Forgets the handle without destroying the native window (a window that is not ours).
     void ReleaseHandle();
-    // Gives the context the global share context. Platform contexts of this layer are made by the
-    // WGL and EGL code, which records them; until then none is recorded.
+    // Records the context's platform context when it is a WGL one and gives the context the
+    // global share context.
     void Initialize(OpenGLContext* context);
     [[nodiscard]] OpenGLContext* GetContext() const;
+    // The drawing surface of this window for an EGL config, made by the static context on first
+    // use; null (and `*error` set by the static context) when none can be made.
+    [[nodiscard]] void* GetSurface(void* nativeConfig, int* error);
 
     // PlatformRenderingArea / PlatformWindow
     [[nodiscard]] void* GetWindowId() const override;
@@ -159,7 +163,7 @@ private:
 
     WindowData m_data;
     WindowState m_windowState = WindowNormal;
-    OpenGLContext* m_context = nullptr;
+    WindowsGLContext* m_glContext = nullptr;
     void* m_surface = nullptr;
 };
 

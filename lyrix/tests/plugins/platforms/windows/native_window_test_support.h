@@ -1,7 +1,8 @@
 #pragma once
 
 // Library windows with native windows under an Application (the Windows integration makes them):
-// the window-system records they queue, the queue of the test thread run by hand.
+// the window-system records they queue (held back from delivery), the queue of the test thread run
+// by hand.
 
 #include "plugins/platforms/windows/lyr_windowscontext.h"
 #include "plugins/platforms/windows/lyr_windowscontext_p.h"
@@ -51,11 +52,16 @@ public:
 class NativeWindowFixture
 {
 protected:
-    NativeWindowFixture() : m_application(std::make_unique<LYR::Application>()) { (void)Sys::TakeRecords(); }
+    NativeWindowFixture() : m_application(std::make_unique<LYR::Application>())
+    {
+        Sys::HoldDelivery(true);
+        (void)Sys::TakeRecords();
+    }
     ~NativeWindowFixture()
     {
         (void)Sys::TakeRecords();
         m_application.reset();
+        Sys::HoldDelivery(false);
     }
 
     static LYR::WindowsWindow* Native(const LYR::Window& window)

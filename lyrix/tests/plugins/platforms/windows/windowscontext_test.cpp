@@ -466,19 +466,22 @@ TEST_F(WindowProcedureTest, UnknownWindowsAndTheWindowSystemQueue)
     SendMessageW(stray, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(stray));
     // Back on the window-system queue: a native window without a library window queues input
-    // naming no window, no close record, and survives its close. Nothing delivers yet: flushes
-    // answer 0.
+    // naming no window, no close record, and survives its close. Without an application an X
+    // button's flush drops what is queued and answers 0.
     (void)LYR::WindowSystemInterfacePrivate::TakeRecords();
     m_context.lyr_d().SetRecordQueue(nullptr);
     FakeWindow window;
     HWND hwnd = Make(window);
-    EXPECT_EQ(SendMessageW(hwnd, WM_XBUTTONDOWN, MK_XBUTTON1, 0), 0);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, PackWords(3, 4));
     SendMessageW(hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(hwnd));
     const auto records = LYR::WindowSystemInterfacePrivate::TakeRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->m_type, LYR::WindowSystemInterfacePrivate::Mouse);
     EXPECT_EQ(LYR::WindowSystemInterfacePrivate::GetTarget(*records[0]), nullptr);
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, PackWords(5, 4));
+    EXPECT_EQ(SendMessageW(hwnd, WM_XBUTTONDOWN, MK_XBUTTON1, 0), 0);
+    EXPECT_EQ(LYR::WindowSystemInterfacePrivate::GetQueuedCount(), 0u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "corelib/kernel/lyr_abseventdispatcher.h"
 #include "corelib/kernel/lyr_event.h"
 #include "corelib/kernel/lyr_object_p.h"
+#include "opengl/lyr_openglcontext.h"
 #include "viewer/lyr_application.h"
 #include "viewer/lyr_base_application_p.h"
 #include "viewer/lyr_platformintegration.h"
@@ -71,10 +72,17 @@ TEST(WindowsIntegrationTest, TheApplicationInstallsAndRemovesIt)
         EXPECT_EQ(dispatcher->GetObjectName(), LYR::String("WindowsGuiEventDispatcher"));
         EXPECT_EQ(dispatcher->GetParent(), nullptr);
         EXPECT_EQ(dispatcher->GetThread(), application.GetThread());
-        // No windows or contexts before the native windows and WGL/EGL exist.
+        // Nothing for a null window or context.
         EXPECT_EQ(integration->CreatePlatformWindow(nullptr), nullptr);
         EXPECT_EQ(integration->CreatePlatformOpenGLContext(nullptr), nullptr);
-        EXPECT_EQ(LYR::WindowsIntegration::GetStaticOpenGLContext(), nullptr);
+        // Without a display the desktop library still loads; its contexts are invalid, not a crash.
+        LYR::WindowsStaticOpenGLContext* staticContext = LYR::WindowsIntegration::GetStaticOpenGLContext();
+        ASSERT_NE(staticContext, nullptr);
+        EXPECT_EQ(staticContext->GetModuleType(), 0);
+        EXPECT_EQ(LYR::WindowsIntegration::GetStaticOpenGLContext(), staticContext);
+        LYR::OpenGLContext context;
+        EXPECT_FALSE(context.Create());
+        EXPECT_FALSE(context.IsValid());
         EXPECT_EQ(std::string(application.GetMetaObject()->GetClassName()), "Application");
         // The integration registers the blacklist bundle again.
         EXPECT_TRUE(LYR::Resource(blacklist).IsValid());

@@ -1,0 +1,39 @@
+#pragma once
+
+// The input component of an engine: it filters the events of the scene's event translator
+// (named by the top essence's InputInstallation) through the engine's event-filter service.
+
+#include "corelib/engine/lyr_abslyrixcomponent.h"
+#include "corelib/lyr_export.h"
+
+namespace LYR {
+
+class InputDevicesLyrixPrivate;
+
+class LYR_API InputDevicesLyrix : public AbsLyrixComponent
+{
+    LYR_OBJECT(InputDevicesLyrix, AbsLyrixComponent)
+
+public:
+    static constexpr int kEventFilterPriority = 513;
+
+    explicit InputDevicesLyrix(Object* parent = nullptr);
+    ~InputDevicesLyrix() override;
+
+    // Registers the component's event filter with the engine's event-filter service.
+    void OnInstalled() override;
+    // Stops listening and unregisters the filter.
+    void OnUninstalled() override;
+    // Engine thread: listens to the event translator of the top essence's InputInstallation.
+    void OnEngineStarting() override;
+    // Engine thread: stops listening.
+    void OnEngineClosing() override;
+
+    // The object listened to; null when none.
+    [[nodiscard]] Object* GetEventSource() const;
+
+    [[nodiscard]] InputDevicesLyrixPrivate& lyr_d();
+    [[nodiscard]] const InputDevicesLyrixPrivate& lyr_d() const;
+};
+
+} // namespace LYR

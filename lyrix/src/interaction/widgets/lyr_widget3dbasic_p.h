@@ -1,0 +1,21 @@
+#pragma once
+
+#include "corelib/nodes/lyr_essence_p.h"
+#include "interaction/widgets/lyr_widget3dbasic.h"
+
+namespace LYR {
+
+class LYR_API Widget3DBasicPrivate : public EssencePrivate
+{
+public:
+    Widget3DBasicPrivate();
+    ~Widget3DBasicPrivate() override;
+
+    // Stores the pointer; derived private parts add their own reaction.
+    virtual void SetViewport(Viewport* viewport);
+
+    bool m_visible = true;
+    Viewport* m_pViewport = nullptr;
+};
+
+} // namespace LYR

@@ -1,0 +1,122 @@
+#pragma once
+
+// The back-end twin of an Essence: its place in the back-end tree (parent and child
+// handles in the entity manager), its world transform and the keys of the features the
+// renderer cares about (transform, representation, picker). Changed on the engine thread
+// while records are distributed; render works read it on pool threads in between.
+
+#include "corelib/engine/lyr_abslyrixcomponent.h"
+#include "corelib/lyr_export.h"
+#include "corelib/nodes/lyr_nodekey.h"
+#include "corelib/resources/lyr_handleprivate.h"
+#include "render/internal/lyr_internalnode.h"
+
+#include <zyn/matrix.h>
+
+#include <memory>
+#include <vector>
+
+namespace LYR {
+
+class AbsRenderer;
+class InternalGeometryRep;
+class InternalTransform;
+class MetaObject;
+class NodeManagers;
+
+class LYR_API InternalEssence final : public InternalNode
+{
+public:
+    // Any change of an essence marks everything.
+    static constexpr unsigned kDirtyAll = 0xFFFFFF;
+
+    InternalEssence();
+    // Reaches no manager (they may be going): Cleanup is the functor's job.
+    ~InternalEssence() override;
+
+    // Node added or removed under "children" (essences only), feature added or removed;
+    // each record then marks the renderer with kDirtyAll. Expects a renderer.
+    void OnModification(const std::shared_ptr<SceneModification>& record) override;
+    // The EssenceData of the created record: feature keys and, with a parent essence
+    // already in the entity manager, the place below it.
+    void InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record) override;
+
+    // Set by the functor that creates the twin; not owned.
+    void SetNodeManagers(NodeManagers* managers) { m_pNodeManagers = managers; }
+    [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
+    void SetHandle(Handle handle) { m_handle = handle; }
+    [[nodiscard]] Handle GetHandle() const { return m_handle; }
+    [[nodiscard]] Handle GetParentHandle() const { return m_parentHandle; }
+    [[nodiscard]] const std::vector<Handle>& GetChildHandles() const { return m_childHandles; }
+
+    // Null without parent or managers.
+    [[nodiscard]] InternalEssence* GetParent() const;
+    // Child handles that no longer resolve are skipped.
+    [[nodiscard]] std::vector<InternalEssence*> GetChildren() const;
+    // Identity until a world-transform work sets it.
+    [[nodiscard]] MbMatrix3D* GetWorldTransform() { return &m_worldTransform; }
+    [[nodiscard]] const MbMatrix3D* GetWorldTransform() const { return &m_worldTransform; }
+
+    [[nodiscard]] NodeKey GetTransformKey() const { return m_transformKey; }
+    [[nodiscard]] NodeKey GetGeometryRepKey() const { return m_geometryRepKey; }
+    [[nodiscard]] NodeKey GetObjectPickerKey() const { return m_objectPickerKey; }
+    // The features' twins in the managers, or null.
+    [[nodiscard]] InternalTransform* GetTransform() const;
+    [[nodiscard]] InternalGeometryRep* GetGeometryRep() const;
+
+    // Set when a representation feature comes or goes; the bounding computation clears it.
+    [[nodiscard]] bool IsGeometryChanged() const { return m_geometryChanged; }
+    void ClearGeometryChanged() { m_geometryChanged = false; }
+
+    // Expects managers (lyr_Assert "m_pNodeManagers"). Leaves the old parent's list and
+    // joins the new parent's once; 0 detaches.
+    void SetParentHandle(Handle handle);
+    // A listed handle changes nothing; a live child gets this essence as its parent.
+    void AddChildHandle(Handle handle);
+    // The first occurrence goes; an unlisted handle changes nothing.
+    void RemoveChildHandle(Handle handle);
+    // A Transform, GeometryRep or ObjectPickerFeature (or a subclass) fills its slot; any
+    // other feature is ignored.
+    void AddComponent(NodeKey key, const MetaObject* meta);
+    // The slot holding the key empties; the representation's sets geometry changed.
+    void RemoveComponent(NodeKey key);
+
+    // Leaves the parent, orphans the children (they keep their slots) and resets every
+    // field. Needs the entity manager unlocked: the functor calls it before the release.
+    void Cleanup();
+    // The slot is parked: forget everything without reaching the managers.
+    void ReleaseResources();
+
+private:
+    void ResetFields();
+
+    NodeManagers* m_pNodeManagers = nullptr;
+    Handle m_handle = 0;
+    Handle m_parentHandle = 0;
+    std::vector<Handle> m_childHandles;
+    MbMatrix3D m_worldTransform;
+    NodeKey m_transformKey;
+    NodeKey m_geometryRepKey;
+    NodeKey m_objectPickerKey;
+    bool m_geometryChanged = false;
+};
+
+// The node maps of Essence: twins in the entity manager. Both pointers must outlive the
+// functor's use.
+class LYR_API RenderEntityFunctor final : public InternalNodeMaps
+{
+public:
+    RenderEntityFunctor(AbsRenderer* renderer, NodeManagers* managers);
+    ~RenderEntityFunctor() override;
+
+    InternalNodeBasic* Create(const std::shared_ptr<SceneModification>& record) override;
+    [[nodiscard]] InternalNodeBasic* Lookup(NodeKey key) override;
+    // Cleans the essence up, then frees its slot; an unknown key does nothing.
+    void Destroy(NodeKey key) override;
+
+private:
+    AbsRenderer* m_pRenderer;
+    NodeManagers* m_pNodeManagers;
+};
+
+} // namespace LYR

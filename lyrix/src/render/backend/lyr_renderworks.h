@@ -1,0 +1,106 @@
+#pragma once
+
+// The jobs the graphics renderer hands the engine each tick, and its two picking jobs. Their
+// inputs come through setters: the renderer sets them when its node managers or its scene
+// root change, on the engine thread, never while the jobs run.
+
+#include "corelib/engine/lyr_lyrixwork.h"
+#include "corelib/lyr_export.h"
+
+namespace LYR {
+
+class GraphicsRenderer;
+class InternalEssence;
+class NodeManagers;
+
+// Propagates world transforms down from the root entity.
+class LYR_API UpdateWorldTransformWork : public LyrixWork
+{
+public:
+    UpdateWorldTransformWork();
+    ~UpdateWorldTransformWork() override;
+    void Run() override;
+
+    void SetRoot(InternalEssence* root) { m_pRoot = root; }
+    [[nodiscard]] InternalEssence* GetRoot() const { return m_pRoot; }
+
+private:
+    InternalEssence* m_pRoot = nullptr;
+};
+
+// Turns the entities' local bounding volumes into world ones. It walks the essence manager
+// of the node managers it is given.
+class LYR_API UpdateBoundingSizeWork : public LyrixWork
+{
+public:
+    UpdateBoundingSizeWork();
+    ~UpdateBoundingSizeWork() override;
+    void Run() override;
+
+    void SetNodeManagers(NodeManagers* managers) { m_pNodeManagers = managers; }
+    [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
+
+private:
+    NodeManagers* m_pNodeManagers = nullptr;
+};
+
+// Computes the local bounding volumes of the entities' geometry.
+class LYR_API ComputeBoundingSizeWork : public LyrixWork
+{
+public:
+    ComputeBoundingSizeWork();
+    ~ComputeBoundingSizeWork() override;
+    void Run() override;
+
+    void SetRoot(InternalEssence* root) { m_pRoot = root; }
+    [[nodiscard]] InternalEssence* GetRoot() const { return m_pRoot; }
+    void SetNodeManagers(NodeManagers* managers) { m_pNodeManagers = managers; }
+    [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
+
+private:
+    InternalEssence* m_pRoot = nullptr;
+    NodeManagers* m_pNodeManagers = nullptr;
+};
+
+// Ray picking over the renderer's queued mouse events. `renderer` must outlive the work.
+class LYR_API PickLimitingVolumeWork : public LyrixWork
+{
+public:
+    explicit PickLimitingVolumeWork(GraphicsRenderer* renderer);
+    ~PickLimitingVolumeWork() override;
+    void Run() override;
+
+    [[nodiscard]] GraphicsRenderer* GetRenderer() const { return m_pRenderer; }
+    void SetRoot(InternalEssence* root) { m_pRoot = root; }
+    [[nodiscard]] InternalEssence* GetRoot() const { return m_pRoot; }
+    void SetNodeManagers(NodeManagers* managers) { m_pNodeManagers = managers; }
+    [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
+
+private:
+    GraphicsRenderer* m_pRenderer;
+    InternalEssence* m_pRoot = nullptr;
+    NodeManagers* m_pNodeManagers = nullptr;
+};
+
+// Colour-id picking happens in the frame itself; this job only drains the queued events.
+// `renderer` must outlive the work.
+class LYR_API PickColorIdWork : public LyrixWork
+{
+public:
+    explicit PickColorIdWork(GraphicsRenderer* renderer);
+    ~PickColorIdWork() override;
+    void Run() override;
+
+    [[nodiscard]] GraphicsRenderer* GetRenderer() const { return m_pRenderer; }
+    void SetRoot(InternalEssence* root) { m_pRoot = root; }
+    [[nodiscard]] InternalEssence* GetRoot() const { return m_pRoot; }
+    void SetNodeManagers(NodeManagers* managers) { m_pNodeManagers = managers; }
+    [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
+
+private:
+    GraphicsRenderer* m_pRenderer;
+    InternalEssence* m_pRoot = nullptr;
+    NodeManagers* m_pNodeManagers = nullptr;
+};
+
+} // namespace LYR

@@ -1,0 +1,76 @@
+#pragma once
+
+// The representations that carry one dimension geometry each (its geometry 0, made by the
+// concrete constructor): the text settings are the geometry's, its signals relayed.
+
+#include "corelib/lyr_export.h"
+#include "render/geometry/lyr_dimensiongeometry.h"
+#include "render/geometry/lyr_geometryrep.h"
+
+namespace LYR {
+
+class LYR_API DimensionRep : public GeometryRep
+{
+    LYR_OBJECT(DimensionRep, GeometryRep)
+    LYR_PROPERTY("orientation", GetTextOrientation, SetTextOrientation, TextOrientationModified)
+    LYR_PROPERTY("vertPosition", GetTextVPosition, SetTextVPosition, TextVPositionModified)
+    LYR_PROPERTY("horzPosition", GetTextHPosition, SetTextHPosition, TextHPositionModified)
+
+public:
+    LYR_SLOT("void SetTextOrientation(DimensionGeometry::TextOrientation orientation)", SetTextOrientation)
+    LYR_SLOT("void SetTextVPosition(DimensionGeometry::TextVPosition vertPosition)", SetTextVPosition)
+    LYR_SLOT("void SetTextHPosition(DimensionGeometry::TextHPosition horzPosition)", SetTextHPosition)
+    LYR_SIGNAL("void TextOrientationModified(DimensionGeometry::TextOrientation orientation)",
+               TextOrientationModified)
+    LYR_SIGNAL("void TextVPositionModified(DimensionGeometry::TextVPosition vertPosition)", TextVPositionModified)
+    LYR_SIGNAL("void TextHPositionModified(DimensionGeometry::TextHPosition horzPosition)", TextHPositionModified)
+
+public:
+    ~DimensionRep() override;
+
+    // Geometry 0 (expects it not to have been removed).
+    [[nodiscard]] DimensionGeometry* GetDimensionGeometry() const;
+    [[nodiscard]] DimensionGeometry::TextOrientation GetTextOrientation() const;
+    [[nodiscard]] DimensionGeometry::TextVPosition GetTextVPosition() const;
+    [[nodiscard]] DimensionGeometry::TextHPosition GetTextHPosition() const;
+    void SetTextOrientation(DimensionGeometry::TextOrientation orientation);
+    void SetTextVPosition(DimensionGeometry::TextVPosition vertPosition);
+    void SetTextHPosition(DimensionGeometry::TextHPosition horzPosition);
+
+    void TextOrientationModified(DimensionGeometry::TextOrientation orientation);
+    void TextVPositionModified(DimensionGeometry::TextVPosition vertPosition);
+    void TextHPositionModified(DimensionGeometry::TextHPosition horzPosition);
+
+protected:
+    // Takes the parentless geometry (lyr_Assert "geometry != nullptr") as its geometry 0.
+    DimensionRep(DimensionGeometry* geometry, Node* parent);
+};
+
+class LYR_API LinearDimensionRep : public DimensionRep
+{
+    LYR_OBJECT(LinearDimensionRep, DimensionRep)
+
+public:
+    explicit LinearDimensionRep(Node* parent = nullptr);
+    ~LinearDimensionRep() override;
+};
+
+class LYR_API AngleDimensionRep : public DimensionRep
+{
+    LYR_OBJECT(AngleDimensionRep, DimensionRep)
+
+public:
+    explicit AngleDimensionRep(Node* parent = nullptr);
+    ~AngleDimensionRep() override;
+};
+
+class LYR_API DiameterDimensionRep : public DimensionRep
+{
+    LYR_OBJECT(DiameterDimensionRep, DimensionRep)
+
+public:
+    explicit DiameterDimensionRep(Node* parent = nullptr);
+    ~DiameterDimensionRep() override;
+};
+
+} // namespace LYR

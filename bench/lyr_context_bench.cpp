@@ -167,6 +167,22 @@ struct LyrSide {
         const double ms = MsSince(start);
         return found ? ms : 0.0;
     }
+    // The first resolution on a context: no answer from an earlier round can help.
+    double ResolveOnFreshContext(const std::vector<std::string>& names)
+    {
+        Reset();
+        LYR::OpenGLContext context;
+        context.SetFormat(LyrFormat());
+        if (!context.Create() || !context.MakeCurrent(m_windows[0].get()))
+            return 0.0;
+        std::size_t found = 0;
+        const auto start = zv::bench::Clock::now();
+        for (const std::string& name : names)
+            found += context.GetProcAddress(name) != nullptr;
+        const double ms = MsSince(start);
+        context.DoneCurrent();
+        return found ? ms : 0.0;
+    }
 };
 
 struct QtSide {
@@ -236,6 +252,21 @@ struct QtSide {
         const double ms = MsSince(start);
         return found ? ms : 0.0;
     }
+    double ResolveOnFreshContext(const std::vector<std::string>& names)
+    {
+        Reset();
+        QOpenGLContext context;
+        context.setFormat(QtFormat());
+        if (!context.create() || !context.makeCurrent(m_windows[0].get()))
+            return 0.0;
+        std::size_t found = 0;
+        const auto start = zv::bench::Clock::now();
+        for (const std::string& name : names)
+            found += context.getProcAddress(name.c_str()) != nullptr;
+        const double ms = MsSince(start);
+        context.doneCurrent();
+        return found ? ms : 0.0;
+    }
 };
 
 } // namespace
@@ -266,6 +297,8 @@ int main(int argc, char** argv)
         {"swap_640x480_100", [&] { return ours.Swap(); }, [&] { return reference.Swap(); }},
         {"resolve_4_5_compatibility_names", [&] { return ours.Resolve(names); },
          [&] { return reference.Resolve(names); }},
+        {"resolve_names_on_a_fresh_context", [&] { return ours.ResolveOnFreshContext(names); },
+         [&] { return reference.ResolveOnFreshContext(names); }},
     };
     zv::bench::RunPairs(shapes, rounds, {"lyrix", "Qt", "ms", "context_", 3});
     ours.Reset();

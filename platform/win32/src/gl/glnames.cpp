@@ -42,8 +42,12 @@ const GLNameEntry* findGLName(const char* name)
 bool isGLCommandOffered(const char* name, const GLContextInfo& info)
 {
     const GLNameEntry* e = findGLName(name);
-    if (!e)
-        return false;
+    return e && isGLCommandOffered(*e, info);
+}
+
+bool isGLCommandOffered(const GLNameEntry& entry, const GLContextInfo& info)
+{
+    const GLNameEntry* e = &entry;
     if (info.m_es) {
         if (e->m_es != 0 && e->m_es <= info.m_version)
             return true;
@@ -64,7 +68,12 @@ bool isGLCommandOffered(const char* name, const GLContextInfo& info)
 bool isGLLegacyExport(const char* name)
 {
     const GLNameEntry* e = findGLName(name);
-    return e && (e->m_desktop == 10 || e->m_desktop == 11);
+    return e && isGLLegacyExport(*e);
+}
+
+bool isGLLegacyExport(const GLNameEntry& entry)
+{
+    return entry.m_desktop == 10 || entry.m_desktop == 11;
 }
 
 GLContextInfo readCurrentGLContext(GLGetStringFn getString, GLGetIntegervFn getIntegerv, GLGetStringiFn getStringi)

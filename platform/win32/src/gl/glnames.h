@@ -31,8 +31,10 @@ struct GLContextInfo {
 [[nodiscard]] const GLNameEntry* findGLName(const char* name);
 // Whether a context of that kind offers the command.
 [[nodiscard]] bool isGLCommandOffered(const char* name, const GLContextInfo& info);
+[[nodiscard]] bool isGLCommandOffered(const GLNameEntry& entry, const GLContextInfo& info);
 // A desktop 1.0 or 1.1 command: what "opengl32.dll" exports itself (and wglGetProcAddress refuses).
 [[nodiscard]] bool isGLLegacyExport(const char* name);
+[[nodiscard]] bool isGLLegacyExport(const GLNameEntry& entry);
 
 // Reads the current context's version, profile and extensions through its own glGetString and
 // glGetIntegerv (and glGetStringi from 3.0 on); `getStringi` may be null.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace w32::detail {
@@ -31,6 +32,9 @@ struct WglContext {
     bool everCurrent = false;
     bool infoRead = false;
     GLContextInfo info;
+    // wglGetProcAddress's answers, null ones included. Like `info`, read and filled only by the
+    // thread the context is current in.
+    std::unordered_map<const GLNameEntry*, PROC> procs;
 };
 
 struct ContextTable {
@@ -49,6 +53,7 @@ struct CurrentContext {
     HGLRC context = nullptr;
     HDC dc = nullptr;
     HWND window = nullptr;
+    std::shared_ptr<WglContext> record; // the context's entry, reached without the table's lock
 };
 thread_local CurrentContext t_current;
 
@@ -316,7 +321,7 @@ extern "C" BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
         std::lock_guard<std::mutex> lock(contextTable().mutex);
         context->everCurrent = true;
     }
-    t_current = CurrentContext{hglrc, hdc, hwnd};
+    t_current = CurrentContext{hglrc, hdc, hwnd, std::move(context)};
     return TRUE;
 }
 
@@ -334,26 +339,35 @@ extern "C" PROC WINAPI wglGetProcAddress(LPCSTR name)
 {
     if (!name || !t_current.context)
         return nullptr;
-    for (const auto& e : kWglExtensions)
-        if (std::strcmp(e.name, name) == 0)
-            return e.proc;
+    if (std::strncmp(name, "wgl", 3) == 0) {
+        for (const auto& e : kWglExtensions)
+            if (std::strcmp(e.name, name) == 0)
+                return e.proc;
+        return nullptr;
+    }
     // As on Windows: the 1.0 and 1.1 commands come from the module, never from here.
-    if (std::strncmp(name, "gl", 2) != 0 || isGLLegacyExport(name))
+    const GLNameEntry* entry = findGLName(name);
+    if (!entry || isGLLegacyExport(*entry))
         return nullptr;
     const GlxApi* api = glxApi();
-    auto context = findContext(t_current.context);
+    WglContext* context = t_current.record.get();
     if (!api || !context)
         return nullptr;
+    // Only this thread uses the context while it is current here.
     if (!context->infoRead) {
-        // Only this thread uses the context while it is current here.
         auto getStringi = reinterpret_cast<GLGetStringiFn>(
             api->getProcAddress(reinterpret_cast<const unsigned char*>("glGetStringi")));
         context->info = readCurrentGLContext(api->getString, api->getIntegerv, getStringi);
         context->infoRead = true;
     }
-    if (!isGLCommandOffered(name, context->info))
-        return nullptr;
-    return reinterpret_cast<PROC>(api->getProcAddress(reinterpret_cast<const unsigned char*>(name)));
+    const auto known = context->procs.find(entry);
+    if (known != context->procs.end())
+        return known->second;
+    PROC proc = nullptr;
+    if (isGLCommandOffered(*entry, context->info))
+        proc = reinterpret_cast<PROC>(api->getProcAddress(reinterpret_cast<const unsigned char*>(name)));
+    context->procs.emplace(entry, proc);
+    return proc;
 }
 
 extern "C" BOOL WINAPI wglSwapIntervalEXT(int interval)

@@ -13,6 +13,7 @@
 #include "graphics/lyr_renderobject.h"
 #include "render/geometry/lyr_boxgeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,8 +74,10 @@ void BruteForce(const std::vector<RenderObject*>& objects, const Frustum& frustu
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // Rounds of each pair (default 5).
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
     // One unit box shared by every object (objects do not own their geometries), built once so
     // that its box is cached as in a loaded scene.
     BoxGeometry geometry(1.0, 1.0, 1.0);
@@ -207,7 +210,7 @@ int main()
     table.reference = "loop";
     table.unit = "ms/orbit";
     table.prefix = "bvhtree_";
-    const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, 5, table);
+    const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, rounds, table);
     std::printf("\nwalk_depth_0: target at most 1.2x the loop: %s\n", spreads[0].median <= 1.2 ? "met" : "MISSED");
     std::printf("walk_depth_3: target at most 1.0x the loop: %s\n", spreads[1].median <= 1.0 ? "met" : "MISSED");
     return 0;

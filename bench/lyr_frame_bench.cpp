@@ -9,7 +9,8 @@
 //  - modes 0 and 3 and a selection-mode frame against the same raw loop (no target).
 // Each frame ends with glFinish.
 //
-//   xvfb-run -a lyr_frame_bench [rounds]
+//   xvfb-run -a lyr_frame_bench [rounds] [shape ...]
+// Named shapes run alone.
 
 #include "bench_support.h"
 #include "gltest_platform.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -90,6 +92,10 @@ BoxArrays lyr_FrameBenchBox()
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const auto wanted = [argc, argv](const char* shape) {
+        return argc <= 2 ||
+               std::any_of(argv + 2, argv + argc, [shape](const char* a) { return !std::strcmp(a, shape); });
+    };
     lyr_test::AdoptedThread thread;
     lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
     lyr_test::OffscreenArea area;
@@ -265,12 +271,15 @@ int main(int argc, char** argv)
         {"mode3", rendererFrame(LYR::ModeHiddenLinesRemoved, false), rawFrame, false},
         {"selection", rendererFrame(LYR::ModeShadedWithEdges, true), rawFrame, false},
     };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [&](const zv::bench::Pair& p) { return !wanted(p.name.c_str()); }),
+                pairs.end());
     zv::bench::PairTable table;
     table.ours = "DoRender";
     table.reference = "raw loop";
     table.prefix = "lyr_frame_";
     const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, rounds, table);
-    if (!spreads.empty())
+    if (!spreads.empty() && pairs[0].name == "mode1")
         std::printf("mode 1 against the raw loop: median %.2fx, target at most %.2fx: %s\n", spreads[0].median,
                     kTarget, spreads[0].median <= kTarget ? "met" : "MISSED");
 

@@ -186,6 +186,27 @@ private:
 
 const Triangle kTriangle{MbCartPoint3D(-1, -1, 5), MbCartPoint3D(1, -1, 5), MbCartPoint3D(0, 1, 5)};
 
+// Both sides get their triangle from here, so neither can fold the constant's edges into the
+// loop (the direct side once could, while the volume's copy had to be read).
+[[gnu::noinline]] Triangle OpaqueTriangle()
+{
+    Triangle t = kTriangle;
+    asm volatile("" : : "r"(&t) : "memory");
+    return t;
+}
+
+// The tool and the volume as a caller holding only the interfaces sees them.
+[[gnu::noinline]] const LYR::AbsDetectionTool* OpaqueTool(const LYR::AbsDetectionTool* tool)
+{
+    asm volatile("" : "+r"(tool));
+    return tool;
+}
+[[gnu::noinline]] const LYR::AbsBoundingSize* OpaqueVolume(const LYR::AbsBoundingSize* volume)
+{
+    asm volatile("" : "+r"(volume));
+    return volume;
+}
+
 std::vector<LYR::Ray3D> Rays()
 {
     std::vector<LYR::Ray3D> rays;
@@ -199,7 +220,7 @@ volatile double g_sink = 0.0;
 double LyrDetectHit()
 {
     LYR::RayDetectionTool tool;
-    const TriangleVolume volume(kTriangle);
+    const TriangleVolume volume(OpaqueTriangle());
     const std::vector<LYR::Ray3D> rays = Rays();
     double sum = 0.0;
     const auto start = zv::bench::Clock::now();
@@ -212,8 +233,28 @@ double LyrDetectHit()
     return ms;
 }
 
+// The same calls through AbsDetectionTool and AbsBoundingSize pointers of unknown type.
+double LyrDetectHitThroughInterfaces()
+{
+    LYR::RayDetectionTool ownTool;
+    const TriangleVolume ownVolume(OpaqueTriangle());
+    const LYR::AbsDetectionTool* tool = OpaqueTool(&ownTool);
+    const LYR::AbsBoundingSize* volume = OpaqueVolume(&ownVolume);
+    const std::vector<LYR::Ray3D> rays = Rays();
+    double sum = 0.0;
+    const auto start = zv::bench::Clock::now();
+    for (int i = 0; i < kRayTests; ++i) {
+        const LYR::DetectionResult::Hit hit = tool->DetectHit(rays[std::size_t(i) & 15u], volume);
+        sum += hit.distance;
+    }
+    const double ms = MsSince(start);
+    g_sink = g_sink + sum;
+    return ms;
+}
+
 double DirectRoutine()
 {
+    const Triangle triangle = OpaqueTriangle();
     const std::vector<LYR::Ray3D> rays = Rays();
     double sum = 0.0;
     const auto start = zv::bench::Clock::now();
@@ -221,7 +262,7 @@ double DirectRoutine()
         const LYR::Ray3D& ray = rays[std::size_t(i) & 15u];
         MbCartPoint3D q(0.0, 0.0, 0.0);
         float distance = -1.0f;
-        if (lyr_RayTriangle(ray, kTriangle, &q))
+        if (lyr_RayTriangle(ray, triangle, &q))
             distance = static_cast<float>(ray.ProjectionParameter(MbVector3D(q.x, q.y, q.z)));
         sum += distance;
     }
@@ -247,7 +288,14 @@ int main(int argc, char** argv)
         return 0;
     zv::bench::Pair rays{"ray_triangle_10m", LyrDetectHit, DirectRoutine};
     rays.target = false; // its own target: at most 1.1x the direct routine
-    zv::bench::RunPairs({rays}, rounds, {"DetectHit", "direct", "ms", "logic_", 1});
+    // For information only: what a caller holding just the interfaces pays.
+    zv::bench::Pair virtualRays{"ray_triangle_10m_through_interfaces", LyrDetectHitThroughInterfaces,
+                                DirectRoutine};
+    virtualRays.target = false;
+    const std::vector<zv::bench::Spread> spreads =
+        zv::bench::RunPairs({rays, virtualRays}, rounds, {"DetectHit", "direct", "ms", "logic_", 1});
+    std::printf("ray_triangle_10m: target at most 1.1x the direct routine: %s\n",
+                spreads[0].median <= 1.1 ? "met" : "MISSED");
     return 0;
 }
 

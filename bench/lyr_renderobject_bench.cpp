@@ -10,7 +10,8 @@
 //    tell the render object's share from the mesh drawing's (no target).
 // Each frame ends with glFinish.
 //
-//   xvfb-run -a lyr_renderobject_bench [rounds]
+//   xvfb-run -a lyr_renderobject_bench [rounds] [shape ...]
+// Named shapes run alone (the capped plane takes seconds a frame).
 
 #include "bench_support.h"
 #include "gltest_platform.h"
@@ -29,8 +30,10 @@
 
 #include <zyn/placement.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
@@ -104,6 +107,10 @@ std::unique_ptr<LYR::MeshGeometry> lyr_RenderObjectBenchMesh(const CubeArrays& c
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const auto wanted = [argc, argv](const char* shape) {
+        return argc <= 2 ||
+               std::any_of(argv + 2, argv + argc, [shape](const char* a) { return !std::strcmp(a, shape); });
+    };
     lyr_test::AdoptedThread thread;
     lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
     lyr_test::OffscreenArea area;
@@ -246,7 +253,7 @@ int main(int argc, char** argv)
     std::printf("primitives per frame: raw loop %u, mode 0 %u, mode 1 %u, mode 0 with the plane %u\n",
                 primitives(rawFrame), primitives(objectFrame(LYR::ModeShaded, false)),
                 primitives(objectFrame(LYR::ModeShadedWithEdges, false)),
-                primitives(objectFrame(LYR::ModeShaded, true)));
+                wanted("mode0_one_capped_plane") ? primitives(objectFrame(LYR::ModeShaded, true)) : 0u);
     extra->glDeleteQueries(1, &query);
 
     // The mesh drawing alone, per object, with the matrices a render object would apply.
@@ -269,11 +276,14 @@ int main(int argc, char** argv)
         {"mode0_one_capped_plane", objectFrame(LYR::ModeShaded, true), rawFrame, false},
         {"mesh_draw_only", meshOnly, rawFrame, false},
     };
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [&](const zv::bench::Pair& p) { return !wanted(p.name.c_str()); }),
+                pairs.end());
     zv::bench::PairTable table;
     table.reference = "raw loop";
     table.prefix = "lyr_renderobject_";
     const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, rounds, table);
-    if (!spreads.empty())
+    if (!spreads.empty() && pairs[0].name == "mode0")
         std::printf("mode 0 against the raw loop: median %.2fx, target at most %.1fx: %s\n", spreads[0].median,
                     kTarget, spreads[0].median <= kTarget ? "met" : "MISSED");
 

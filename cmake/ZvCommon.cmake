@@ -68,10 +68,18 @@ option(ZV_TEST_PER_PROGRAM "One CTest test per test program instead of one per c
 # precompiled copy, built with the test programs' flags. Test code is compiled -fPIC, as Qt
 # demands of the programs that use it, so one copy suits them all.
 option(ZV_TEST_PCH "Precompile the GoogleTest headers for the test programs" ON)
+# Test code needs no optimising and, for a failure's backtrace, only line tables (full debug
+# information makes its objects half again as large and their compiles slower). The libraries
+# under test keep their build type's flags. Fixtures live in anonymous namespaces; GCC exempts
+# that only in a main file, and a unity build includes the test files.
+set(ZV_TEST_CODE_FLAGS -O0 -fPIC -Wno-subobject-linkage)
+if(CMAKE_BUILD_TYPE MATCHES "Deb")
+    list(APPEND ZV_TEST_CODE_FLAGS -g1)
+endif()
 if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_library(zv_gtest_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/zv_gtest_pch.cpp)
     set_target_properties(zv_gtest_pch PROPERTIES UNITY_BUILD OFF)
-    target_compile_options(zv_gtest_pch PRIVATE -O0 -fPIC -Wno-subobject-linkage)
+    target_compile_options(zv_gtest_pch PRIVATE ${ZV_TEST_CODE_FLAGS})
     target_link_libraries(zv_gtest_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
     target_precompile_headers(zv_gtest_pch PRIVATE
         <gtest/gtest.h> <gmock/gmock.h>
@@ -79,17 +87,22 @@ if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         <map> <memory> <mutex> <set> <string> <thread> <unordered_map> <utility> <vector>)
 endif()
 
-# zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE])
+# zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE]
+#              [NO_THREADS])
 # One test program per area; its cases appear in CTest one by one, or as one test with
 # ZV_TEST_PER_PROGRAM. PER_CASE: the cases need a fresh process each, in every build.
+# NO_THREADS: the program starts no thread of ours, so ThreadSanitizer has nothing to watch and
+# the thread-sanitizer build leaves it out. Take the word away when a case starts one.
 function(zv_add_gtest target)
-    cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE;NO_THREADS" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-    # Test code itself needs no optimising; the libraries under test keep their build type's flags.
-    # Fixtures live in anonymous namespaces; GCC exempts that only in a main file, and a unity
-    # build includes the test files.
-    target_compile_options(${target} PRIVATE -O0 -fPIC -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE ${ZV_TEST_CODE_FLAGS})
+    if(ARG_NO_THREADS AND "thread" IN_LIST ZV_SANITIZE)
+        # Declared, so later additions to it still work, but neither built nor run.
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        return()
+    endif()
     if(TARGET zv_gtest_pch)
         target_precompile_headers(${target} REUSE_FROM zv_gtest_pch)
     endif()

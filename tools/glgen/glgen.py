@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes lyrix's portable OpenGL function tables and the test contexts' name table.
+"""Writes lyrix's portable OpenGL function tables and w32's OpenGL name table.
 
 Reads the Khronos registry (gl.xml, Debian package khronos-api) and the two slot lists beside
 this script; see README.md for the command and the files it writes.
@@ -346,7 +346,7 @@ using namespace detail;
 """)
 
 
-def gen_name_table(path, commands, desktop, removed, es, exts, namespace="lyr_test", include="glnames.h"):
+def gen_name_table(path, commands, desktop, removed, es, exts, namespace="w32::detail", include="gl/glnames.h"):
     rows = []
     for n in sorted(commands):
         e = " ".join(sorted(set(exts.get(n, []))))
@@ -419,11 +419,9 @@ def generate(registry, here, lyrix, win32):
     gen_types(out, commands, order, extra, ext_names)
     gen_members(out, commands, portable, extra)
     gen_stubs(out, commands, portable, order, extra)
-    gen_name_table(os.path.join(lyrix, "tests", "support", "glnames_table.cpp"),
-                   commands, desktop, removed, es, exts)
-    # The same table for the Win32 layer's wglGetProcAddress and eglGetProcAddress (w32 links no lyrix).
-    gen_name_table(os.path.join(win32, "src", "gl", "glnames_table.cpp"),
-                   commands, desktop, removed, es, exts, namespace="w32::detail", include="gl/glnames.h")
+    # The table of w32's wglGetProcAddress and eglGetProcAddress; lyrix's test contexts ask it
+    # through w32GetGLCommandInfo.
+    gen_name_table(os.path.join(win32, "src", "gl", "glnames_table.cpp"), commands, desktop, removed, es, exts)
     versioned.generate(registry, here, out, commands, HEADER, write)
 
 

@@ -121,17 +121,26 @@ BVHTreeNode* lyr_BvhCopy(const BVHTreeNode& source, BVHTreeNode* parent, const s
     return node;
 }
 
-// One frustum walk. The stamps hold, per object, what this walk has done to it. Whole cells only
-// record their verdict (302 or 300) in the stamps, and the verdicts are applied afterwards in key
-// order, the order the objects lie in memory; an object reaching a later step of the walk has its
-// pending 302 applied first, so every object ends as the walk's order of calls leaves it. Repeats
-// that cannot change anything (another 302 after a 302, anything after a settling) are skipped.
+// One frustum walk in two passes. The walk itself touches no object: it records in the stamps, per
+// object, what the order of the Part's walk has done to it so far (a pending 302 from a cell outside,
+// a settling 300 from a cell inside, a crossing cell that asks for the object's own test, and a
+// settling cell after such a test). The second pass then reads each object once, in key order (the
+// order the objects lie in memory), tests the boxes the walk asked for and applies the outcome, so
+// every object ends as the walk's order of calls would leave it. Repeats that cannot change anything
+// (another 302 after a 302, anything after a settling) are skipped.
+//
+// The object's own test gives 302 (outside), 300 (inside) or 301 (crossing) whenever it runs, so the
+// walk only needs to know what came before it (a pending 302 or nothing) and whether a cell inside
+// came after it: a cell inside settles an object its own test left at 302, and nothing else.
 class BvhWalk
 {
 public:
+    static constexpr std::uint32_t kStampsPerWalk = 6;
+
     BvhWalk(const Frustum& frustum, std::vector<std::uint32_t>& stamps, std::uint32_t first)
-        : m_frustum(frustum), m_stamps(stamps.data()), m_done(first), m_boxCulled(first + 1),
-          m_cellCulled(first + 2), m_cellInside(first + 3)
+        : m_frustum(frustum), m_stamps(stamps.data()), m_cellCulled(first), m_cellInside(first + 1),
+          m_test(first + 2), m_testAfterCulled(first + 3), m_testThenInside(first + 4),
+          m_testAfterCulledThenInside(first + 5)
     {
     }
 
@@ -148,38 +157,44 @@ public:
             break;
         }
         for (const BVHTreeEntry& e : node->m_objects) {
-            const std::uint32_t s = m_stamps[e.m_index];
-            if (s != m_done && s != m_boxCulled && s != m_cellInside)
-                ClassifyObject(e);
+            std::uint32_t& s = m_stamps[e.m_index];
+            if (s == m_cellCulled)
+                s = m_testAfterCulled;
+            else if (!IsOurs(s))
+                s = m_test;
         }
         for (const BVHTreeNode* child : node->m_children)
             Visit(child);
     }
 
-    // Applies the verdicts of whole cells; objects[i] has stamp slot i.
-    void ApplyPending(const std::vector<RenderObject*>& objects) const
+    // Applies the walk to the objects; objects[i] has stamp slot i.
+    void Apply(const std::vector<RenderObject*>& objects) const
     {
-        if (!m_pending)
-            return;
         const std::size_t n = objects.size();
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t s = m_stamps[i];
+            if (!IsOurs(s))
+                continue;
+            RenderObject& object = *objects[i];
             if (s == m_cellCulled)
-                objects[i]->SetStateVisible(RenderObject::Invisible);
+                object.SetStateVisible(RenderObject::Invisible);
             else if (s == m_cellInside)
-                objects[i]->SetStateVisible(RenderObject::FullVisible);
+                object.SetStateVisible(RenderObject::FullVisible);
+            else
+                TestObject(object, s == m_testAfterCulled || s == m_testAfterCulledThenInside,
+                           s == m_testThenInside || s == m_testAfterCulledThenInside);
         }
     }
 
 private:
+    [[nodiscard]] bool IsOurs(std::uint32_t s) const { return s - m_cellCulled < kStampsPerWalk; }
+
     void CullSubtree(const BVHTreeNode* node)
     {
         for (const BVHTreeEntry& e : node->m_objects) {
             std::uint32_t& s = m_stamps[e.m_index];
-            if (s != m_done && s != m_boxCulled && s != m_cellCulled && s != m_cellInside) {
+            if (!IsOurs(s))
                 s = m_cellCulled;
-                m_pending = true;
-            }
         }
         for (const BVHTreeNode* child : node->m_children)
             CullSubtree(child);
@@ -189,35 +204,35 @@ private:
     {
         for (const BVHTreeEntry& e : node->m_objects) {
             std::uint32_t& s = m_stamps[e.m_index];
-            if (s != m_done && s != m_cellInside) {
+            if (s == m_test)
+                s = m_testThenInside;
+            else if (s == m_testAfterCulled)
+                s = m_testAfterCulledThenInside;
+            else if (!IsOurs(s) || s == m_cellCulled)
                 s = m_cellInside;
-                m_pending = true;
-            }
         }
         for (const BVHTreeNode* child : node->m_children)
             SettleSubtree(child);
     }
 
-    void ClassifyObject(const BVHTreeEntry& e)
+    // The object's own test, as the walk reached it: after a pending 302 or not, and followed by a
+    // cell inside or not.
+    void TestObject(RenderObject& object, bool culledBefore, bool insideAfter) const
     {
-        RenderObject& object = *e.m_object;
-        std::uint32_t& stamp = m_stamps[e.m_index];
         switch (m_frustum.ClassificationBox(object.GetBoundingBox())) {
         case Outside:
-            stamp = m_boxCulled;
             object.SetStateVisible(RenderObject::Invisible);
+            if (insideAfter)
+                object.SetStateVisible(RenderObject::FullVisible);
             return;
         case Inside:
-            // After a pending 302 as well: 300 leaves the same state and flags either way.
-            stamp = m_done;
             object.SetStateVisible(RenderObject::FullVisible);
             return;
         case Intersect:
             break;
         }
-        if (stamp == m_cellCulled)
+        if (culledBefore)
             object.SetStateVisible(RenderObject::Invisible); // its flags start cleared
-        stamp = m_done;
         object.SetStateVisible(RenderObject::PartVisible);
         // Each geometry by the sphere of its own box placed with the object; flags are only set here.
         const MbMatrix3D& matrix = object.GetMatrix();
@@ -237,11 +252,12 @@ private:
 
     const Frustum& m_frustum;
     std::uint32_t* m_stamps;
-    const std::uint32_t m_done;
-    const std::uint32_t m_boxCulled;
     const std::uint32_t m_cellCulled;
     const std::uint32_t m_cellInside;
-    bool m_pending = false;
+    const std::uint32_t m_test;
+    const std::uint32_t m_testAfterCulled;
+    const std::uint32_t m_testThenInside;
+    const std::uint32_t m_testAfterCulledThenInside;
 };
 
 void lyr_BvhQuery(const BVHTreeNode* node, const MbCube& box, const BvhSphere& sphere, std::uint32_t* stamps,
@@ -436,9 +452,9 @@ void BVHTree::UpdateVisibilityObjects(const Frustum& frustum)
     if (!d.m_root)
         BuildSpatialSplit();
     d.Purge();
-    BvhWalk walk(frustum, d.m_stamps, d.NextStamps(4));
+    BvhWalk walk(frustum, d.m_stamps, d.NextStamps(BvhWalk::kStampsPerWalk));
     walk.Visit(d.m_root.get());
-    walk.ApplyPending(d.m_objects);
+    walk.Apply(d.m_objects);
 }
 
 std::list<RenderObject*> BVHTree::GetIntersectedObjects(const MbCube& box)

@@ -35,15 +35,18 @@ bool Executor::OnEvent(ProcessEvent* event)
     if (!frame)
         return false; // someone else's user event
     event->SetApply();
+    const std::vector<NodeKey>& keys = frame->GetKeys();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         // Posted before the last stop: its frame was let go by the stop already.
         if (frame->GetRun() != m_run.load())
             return true;
-        m_keys.swap(frame->GetKeys());
+        // Assigned rather than swapped: the list keeps its storage from frame to frame.
+        m_keys = keys;
     }
     const std::uint64_t run = frame->GetRun();
-    EmitFrame(frame->GetDt());
+    // The event's own list, which no slot can reach, is emitted without another copy.
+    EmitKeys(keys, frame->GetDt());
     std::lock_guard<std::mutex> lock(m_mutex);
     if (run == m_run.load())
         m_pSemaphore->release(1);
@@ -59,16 +62,21 @@ void Executor::OnFrameUpdate(float dt)
 
 void Executor::EmitFrame(float dt)
 {
-    SceneNodeTables* scene = m_pScene.load();
-    if (!scene)
-        lyr_Assert("m_pScene != nullptr", "src/logic/lyr_executor", 59);
-    if (!m_pSemaphore)
-        lyr_Assert("m_pSemaphore != nullptr", "src/logic/lyr_executor", 60);
     std::vector<NodeKey> keys;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         keys = m_keys; // the queued keys stay until the next frame replaces them
     }
+    EmitKeys(keys, dt);
+}
+
+void Executor::EmitKeys(const std::vector<NodeKey>& keys, float dt)
+{
+    SceneNodeTables* scene = m_pScene.load();
+    if (!scene)
+        lyr_Assert("m_pScene != nullptr", "src/logic/lyr_executor", 59);
+    if (!m_pSemaphore)
+        lyr_Assert("m_pSemaphore != nullptr", "src/logic/lyr_executor", 60);
     // Each node is looked up right before its emission: a slot may delete a later action.
     // Destroyed nodes and nodes of other classes are skipped.
     for (const NodeKey key : keys)

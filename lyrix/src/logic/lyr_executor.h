@@ -56,6 +56,7 @@ public:
 
 private:
     void EmitFrame(float dt);
+    void EmitKeys(const std::vector<NodeKey>& keys, float dt);
 
     mutable std::mutex m_mutex; // keys, run changes and the permit decisions
     std::vector<NodeKey> m_keys;

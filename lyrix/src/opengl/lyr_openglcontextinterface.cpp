@@ -6,15 +6,21 @@
 #include "opengl/lyr_openglcontextcontainer.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
 #include "opengl/lyr_openglshaderprogram.h"
+#include "opengl/lyr_openglshaderprogram_p.h"
 #include "rendering/lyr_shader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
 namespace LYR {
 
-thread_local OpenGLContextInterface* OpenGLContextInterface::m_pContextInterface = nullptr;
+// Read through the thread pointer here: lyrix is loaded with the program (or into the spare static
+// TLS when opened later), so the dynamic lookup is not needed.
+thread_local OpenGLContextInterface* OpenGLContextInterface::m_pContextInterface
+    __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace {
 
@@ -93,6 +99,8 @@ void DerivedMatrices::Update(const MbMatrix3D& modelView, const MbMatrix3D& proj
     for (std::size_t r = 0; r < 3; ++r)
         for (std::size_t c = 0; c < 3; ++c)
             m_normal[3 * r + c] = static_cast<float>(inverse.El(r, c));
+    static std::atomic<std::uint64_t> s_fills{0};
+    m_fill = s_fills.fetch_add(1, std::memory_order_relaxed) + 1;
     m_valid = true;
 }
 
@@ -344,9 +352,35 @@ bool OpenGLContextInterface::oglAllowLighting(bool allow)
 
 void OpenGLContextInterface::UpdateVariables()
 {
+    if (!Shader::IsExistActiveShader())
+        lyr_Assert("Shader::IsExistActiveShader()", __FILE__, __LINE__);
+    Shader* shader = Shader::GetActiveShader();
+    if (!shader)
+        return; // the active shader was deleted while active: nothing to feed
     // The tops are read in place: the upload issues no matrix operation that could change them.
-    detail::lyr_UploadMatrices(d->m_derived, d->m_modelViewStack->back(), d->m_projectionStack->back());
-    lyr_SetLightingUniform(d->m_lighting.back());
+    DerivedMatrices& m = d->m_derived;
+    m.Update(d->m_modelViewStack->back(), d->m_projectionStack->back());
+    OpenGLShaderProgram* program = shader->GetProgramShader();
+    OpenGLShaderProgramPrivate& p = program->lyr_d();
+    const int lighting = d->m_lighting.back() ? 1 : 0;
+    const int locations[4] = {shader->GetModelViewMatrixId(), shader->GetModelViewProjMatrixId(),
+                              shader->GetModelViewInverseMatrixId(), shader->GetEnableLightingId()};
+    OpenGLShaderProgramPrivate::UploadRecord& record = p.m_upload;
+    // Right after its bind the program is known to be the bound one: when its record shows these
+    // very values at these locations, the upload would change nothing.
+    if (p.m_justBound && record.m_valid && record.m_matrices == m.m_fill && record.m_lighting == lighting &&
+        std::equal(locations, locations + 4, record.m_locations))
+        return;
+    program->setUniformValue(locations[0], m.m_mv);
+    program->setUniformValue(locations[1], m.m_mvp);
+    program->setUniformValue(locations[2], m.m_normal);
+    program->setUniformValue(locations[3], lighting);
+    if (p.m_justBound) {
+        record.m_valid = true;
+        record.m_matrices = m.m_fill;
+        record.m_lighting = lighting;
+        std::copy(locations, locations + 4, record.m_locations);
+    }
 }
 
 OpenGLContextInterface* OpenGLContextInterface::CreateOpenGLContext(const RenderingAreaFormat& format)
@@ -362,6 +396,11 @@ OpenGLContextInterface* OpenGLContextInterface::CreateOpenGLContext(const Render
 OpenGLContextInterface* OpenGLContextInterface::GetCurrentContext()
 {
     return m_pContextInterface;
+}
+
+OpenGLContextInterface* detail::lyr_CurrentContext()
+{
+    return OpenGLContextInterface::m_pContextInterface;
 }
 
 bool OpenGLContextInterface::IsSame(const OpenGLContextInterface* a, const OpenGLContextInterface* b)

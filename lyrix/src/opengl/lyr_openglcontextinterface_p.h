@@ -5,6 +5,7 @@
 #include "corelib/lyr_string.h"
 #include "opengl/lyr_openglcontextinterface.h"
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,6 +22,8 @@ struct DerivedMatrices {
     double m_modelView[16];
     double m_projection[16];
     bool m_valid = false;
+    // Unique in the process for each refill: equal fills mean equal floats.
+    std::uint64_t m_fill = 0;
     float m_mv[16];
     float m_mvp[16];
     float m_normal[9];
@@ -46,6 +49,10 @@ public:
 };
 
 namespace detail {
+
+// GetCurrentContext for lyrix's own per-draw paths: a direct call and a thread-pointer read, where
+// the exported one goes through the symbol table and the dynamic TLS lookup.
+[[nodiscard]] __attribute__((visibility("hidden"))) OpenGLContextInterface* lyr_CurrentContext();
 
 // The extension names of a context that is current on the calling thread: the old
 // glGetString(GL_EXTENSIONS) list on OpenGL ES and desktop before 3.0 (or when it answers), else

@@ -321,6 +321,7 @@ bool OpenGLShaderProgramPrivate::Create()
     }
     if (m_programGuard)
         m_programGuard->Free();
+    m_upload = UploadRecord();
     m_programGuard = new GLSharedResourceGuard(context->GetContextContainer(), id, &lyr_DeleteProgram);
     return true;
 }
@@ -396,6 +397,8 @@ bool OpenGLShaderProgram::link()
         return false;
     OpenGLFunctionList& f = *d.m_glfuncs;
     GLint status = 0;
+    // Linking resets the uniforms.
+    d.m_upload = OpenGLShaderProgramPrivate::UploadRecord();
     if (d.m_shaders.empty()) {
         // Shaders supplied some other way: it may be linked already.
         f.glGetProgramiv(id, GL_LINK_STATUS, &status);
@@ -478,25 +481,32 @@ int OpenGLShaderProgram::uniformLocation(const String& name) const
 
 void OpenGLShaderProgram::setUniformValue(int location, int value)
 {
+    OpenGLShaderProgramPrivate& d = lyr_d();
+    d.ForgetUploadAt(location);
     if (location != -1)
-        lyr_d().m_glfuncs->glUniform1i(location, value);
+        d.m_glfuncs->glUniform1i(location, value);
 }
 
 void OpenGLShaderProgram::setUniformValue(int location, const float (&value)[9])
 {
+    OpenGLShaderProgramPrivate& d = lyr_d();
+    d.ForgetUploadAt(location);
     if (location != -1)
-        lyr_d().m_glfuncs->glUniformMatrix3fv(location, 1, GL_FALSE, value);
+        d.m_glfuncs->glUniformMatrix3fv(location, 1, GL_FALSE, value);
 }
 
 void OpenGLShaderProgram::setUniformValue(int location, const float (&value)[16])
 {
+    OpenGLShaderProgramPrivate& d = lyr_d();
+    d.ForgetUploadAt(location);
     if (location != -1)
-        lyr_d().m_glfuncs->glUniformMatrix4fv(location, 1, GL_FALSE, value);
+        d.m_glfuncs->glUniformMatrix4fv(location, 1, GL_FALSE, value);
 }
 
 void OpenGLShaderProgram::setUniformValue(const char* name, const Color& color)
 {
     const int location = uniformLocation(name);
+    lyr_d().ForgetUploadAt(location);
     if (location == -1)
         return;
     const GLfloat values[4] = {static_cast<GLfloat>(color.GetRedF()), static_cast<GLfloat>(color.GetGreenF()),
@@ -507,6 +517,7 @@ void OpenGLShaderProgram::setUniformValue(const char* name, const Color& color)
 void OpenGLShaderProgram::setUniformValue(const char* name, int value)
 {
     const int location = uniformLocation(name);
+    lyr_d().ForgetUploadAt(location);
     if (location != -1)
         lyr_d().m_glfuncs->glUniform1i(location, value);
 }
@@ -514,6 +525,7 @@ void OpenGLShaderProgram::setUniformValue(const char* name, int value)
 void OpenGLShaderProgram::setUniformValue(const char* name, float value)
 {
     const int location = uniformLocation(name);
+    lyr_d().ForgetUploadAt(location);
     if (location != -1)
         lyr_d().m_glfuncs->glUniform1fv(location, 1, &value);
 }
@@ -521,6 +533,7 @@ void OpenGLShaderProgram::setUniformValue(const char* name, float value)
 void OpenGLShaderProgram::setUniformValue(const char* name, float x, float y)
 {
     const int location = uniformLocation(name);
+    lyr_d().ForgetUploadAt(location);
     if (location == -1)
         return;
     const GLfloat values[2] = {x, y};

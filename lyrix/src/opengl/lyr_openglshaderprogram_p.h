@@ -9,6 +9,7 @@
 #include "opengl/lyr_openglshaderprogram.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 
@@ -43,7 +44,37 @@ public:
     [[nodiscard]] bool HasName() const { return GetId() != 0; }
     bool Create();
 
+    // What the emulated state's upload made right after a successful bind left in the program's
+    // uniforms, so that an activation under the same state can skip it. Written only by that
+    // upload; forgotten on link, on a new name and on any other write to one of its locations
+    // through this object. Writes that bypass the object (raw glUniform*) are not seen. Drawing
+    // thread only.
+    struct UploadRecord {
+        bool m_valid = false;
+        std::uint64_t m_matrices = 0; // the fill of the derived matrices (DerivedMatrices::m_fill)
+        int m_lighting = 0;
+        int m_locations[4] = {-1, -1, -1, -1}; // model-view, MV*P, normal matrix, lighting
+
+        [[nodiscard]] bool Covers(int location) const
+        {
+            return m_valid && location != -1 &&
+                   (location == m_locations[0] || location == m_locations[1] || location == m_locations[2] ||
+                    location == m_locations[3]);
+        }
+    };
+
+    // Forgets the record when `location` is one of its locations.
+    void ForgetUploadAt(int location)
+    {
+        if (m_upload.Covers(location))
+            m_upload.m_valid = false;
+    }
+
     GLSharedResourceGuard* m_programGuard = nullptr;
+    UploadRecord m_upload;
+    // Set by the shader activation between its successful bind and its upload: only then is this
+    // program known to be the bound one.
+    bool m_justBound = false;
     bool m_linked = false;
     bool m_inited = false;
     std::unique_ptr<OpenGLFunctionList> m_glfuncs;

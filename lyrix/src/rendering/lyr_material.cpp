@@ -5,6 +5,7 @@
 #include "corelib/nodes/lyr_feature_p.h"
 #include "corelib/thread/lyr_mutex.h"
 #include "opengl/lyr_openglcontextinterface.h"
+#include "opengl/lyr_openglcontextinterface_p.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
 #include "opengl/lyr_openglshaderprogram.h"
 #include "render/geometry/lyr_geometry.h"
@@ -88,7 +89,7 @@ Color lyr_WithAlpha(const Color& c, double alpha)
 
 OpenGLFunctionListInterface* lyr_Functions()
 {
-    OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext();
+    OpenGLContextInterface* ctx = detail::lyr_CurrentContext();
     OpenGLFunctionListInterface* func = ctx ? ctx->GetFunctionList() : nullptr;
     LYR_ASSERT(func != nullptr);
     return func;
@@ -123,10 +124,7 @@ void lyr_ApplyColours(const float ambient[4], const float diffuse[4], const floa
 // The shading-language program the texture uniforms go to, or null.
 OpenGLShaderProgram* lyr_ActiveProgram()
 {
-    if (!GlobalFlags::IsGlsLanguage() || !Shader::IsExistActiveShader())
-        return nullptr;
-    Shader* shader = Shader::GetActiveShader();
-    return shader ? shader->GetProgramShader() : nullptr;
+    return detail::lyr_ActiveProgramForUniforms();
 }
 
 void lyr_AppendFixed(std::string& text, double value)

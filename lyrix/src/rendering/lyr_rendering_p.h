@@ -4,7 +4,15 @@
 
 #include "corelib/lyr_export.h"
 
+namespace LYR {
+class OpenGLShaderProgram;
+}
+
 namespace LYR::detail {
+
+// The active shader's program when shading-language drawing is on, else null: what materials
+// send their texture uniforms to. A direct call for the per-draw path.
+[[nodiscard]] __attribute__((visibility("hidden"))) OpenGLShaderProgram* lyr_ActiveProgramForUniforms();
 
 // The shader registry with the active-id stack.
 LYR_API void lyr_LoadShaderRegistry();

@@ -5,6 +5,7 @@
 #include "corelib/kernel/lyr_exception.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "opengl/lyr_openglshaderprogram.h"
+#include "opengl/lyr_openglshaderprogram_p.h"
 #include "rendering/lyr_light.h"
 #include "rendering/lyr_rendering_p.h"
 
@@ -109,9 +110,20 @@ void lyr_BindAndUpload(Shader* shader)
 {
     if (!shader)
         return;
-    shader->GetProgramShader()->bind();
-    if (OpenGLContextInterface* context = OpenGLContextInterface::GetCurrentContext())
-        context->UpdateVariables();
+    // After a failed bind another program is bound: the upload would land in it.
+    OpenGLShaderProgram* program = shader->GetProgramShader();
+    if (!program->bind())
+        return;
+    OpenGLContextInterface* context = OpenGLContextInterface::GetCurrentContext();
+    if (!context)
+        return;
+    // Marks the program as the bound one for this upload only (an assertion may throw through it).
+    struct JustBound {
+        OpenGLShaderProgramPrivate& m_program;
+        explicit JustBound(OpenGLShaderProgramPrivate& p) : m_program(p) { m_program.m_justBound = true; }
+        ~JustBound() { m_program.m_justBound = false; }
+    } justBound(program->lyr_d());
+    context->UpdateVariables();
 }
 
 } // namespace
@@ -148,6 +160,14 @@ void ShaderPrivate::ResetLightLocations()
 }
 
 namespace detail {
+
+OpenGLShaderProgram* lyr_ActiveProgramForUniforms()
+{
+    const ShaderRegistry* r = g_shaderRegistry;
+    if (!r || r->m_activeId == 0 || !r->m_activeShader || !GlobalFlags::IsGlsLanguage())
+        return nullptr;
+    return r->m_activeShader->GetProgramShader();
+}
 
 void lyr_LoadShaderRegistry()
 {
@@ -393,8 +413,10 @@ void Shader::DeactivateProgram()
     const unsigned popped = r.m_stack.back();
     r.m_stack.pop_back();
     if (r.m_stack.empty()) {
-        r.SetActive(0);
-        if (Shader* shader = GetShaderById(popped))
+        // The popped id is the active one, whose shader is at hand.
+        Shader* shader = popped == r.m_activeId ? r.m_activeShader : GetShaderById(popped);
+        r.SetActive(0, nullptr);
+        if (shader)
             shader->GetProgramShader()->release();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "corelib/kernel/lyr_object_p.h"
 #include "corelib/lyr_export.h"
+#include "corelib/thread/lyr_thread.h"
 #include "viewer/lyr_base_application.h"
 
 #include <atomic>
@@ -48,5 +49,16 @@ public:
     // the thread data when it is the thread's.
     void DeleteEventDispatcher();
 };
+
+namespace detail {
+
+// Whether the calling thread is the application's; false while there is no application.
+[[nodiscard]] inline bool lyr_IsApplicationThread()
+{
+    const BaseApplication* application = BaseApplication::GetInstance();
+    return application && Thread::GetCurrentThreadObject() == application->GetThread();
+}
+
+} // namespace detail
 
 } // namespace LYR

@@ -264,72 +264,59 @@ void EventHandler::CleanUp()
 
 // ---- Input --------------------------------------------------------------------------------
 
+ActionInterface* EventHandler::RoutingTarget(Event& event, bool* fromStack)
+{
+    ActionInterface* target = SettleTop();
+    if (fromStack)
+        *fromStack = target != nullptr;
+    if (!target)
+        target = m_defaultAction;
+    if (!target)
+        event.Ignore();
+    return target;
+}
+
 void EventHandler::KeyPressEvent(OKeyEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
-        return;
-    }
-    target->KeyPressEvent(event);
+    if (ActionInterface* target = RoutingTarget(event))
+        target->KeyPressEvent(event);
 }
 
 void EventHandler::KeyReleaseEvent(OKeyEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
-        return;
-    }
-    target->KeyReleaseEvent(event);
+    if (ActionInterface* target = RoutingTarget(event))
+        target->KeyReleaseEvent(event);
 }
 
 void EventHandler::MouseMoveEvent(OMouseEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
-        return;
+    if (ActionInterface* target = RoutingTarget(event)) {
+        target->MouseMoveEvent(event);
+        event.Accept();
     }
-    target->MouseMoveEvent(event);
-    event.Accept();
 }
 
 void EventHandler::MousePressEvent(OMouseEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
-        return;
+    if (ActionInterface* target = RoutingTarget(event)) {
+        target->MousePressEvent(event);
+        event.Accept();
     }
-    target->MousePressEvent(event);
-    event.Accept();
 }
 
 void EventHandler::MouseReleaseEvent(OMouseEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    const bool stacked = target != nullptr;
+    bool stacked = false;
+    ActionInterface* target = RoutingTarget(event, &stacked);
     if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
         return;
-    }
     target->MouseReleaseEvent(event);
+    // The default tool's release leaves the flag alone and triggers no clean-up.
     if (stacked) {
         CleanUpStack();
         event.Accept();
@@ -339,15 +326,10 @@ void EventHandler::MouseReleaseEvent(OMouseEvent& event)
 void EventHandler::ContextMenuEvent(ContextEvent& event)
 {
     const Entry entry(*this);
-    ActionInterface* target = SettleTop();
-    if (!target)
-        target = m_defaultAction;
-    if (!target) {
-        event.Ignore();
-        return;
+    if (ActionInterface* target = RoutingTarget(event)) {
+        target->ContextMenuEvent(event);
+        event.Accept();
     }
-    target->ContextMenuEvent(event);
-    event.Accept();
 }
 
 // ---- Widgets ------------------------------------------------------------------------------

@@ -27,6 +27,7 @@ namespace LYR {
 
 class ActionInterface;
 class ContextEvent;
+class Event;
 class GraphicView;
 class OKeyEvent;
 class OMouseEvent;
@@ -110,6 +111,10 @@ private:
     friend class Entry;
 
     ActionInterface* SettleTop();
+    // The tool an input event goes to: the top tool after settling, else the default tool. With
+    // neither, the event is ignored and null comes back. `fromStack` (optional) is set to whether
+    // the target is a stacked tool.
+    ActionInterface* RoutingTarget(Event& event, bool* fromStack = nullptr);
     void CleanUpStack();
     [[nodiscard]] bool Holds(const ActionInterface* action) const;
     // Takes `action` off the stack; false when it is not there.

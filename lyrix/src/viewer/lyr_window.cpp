@@ -86,6 +86,11 @@ void Window::Create()
     d.m_pPlatformWindow = integration ? integration->CreatePlatformWindow(this) : nullptr;
     if (!d.m_pPlatformWindow)
         lyr_Assert("m_pPlatformWindow", __FILE__, __LINE__);
+    // A window made for OpenGL starts with no context of its own recorded: the context that draws
+    // into it is made later and finds the window by its handle.
+    if (d.m_renderingAreaType == OpenGLArea)
+        if (auto* native = dynamic_cast<WindowsWindow*>(d.m_pPlatformWindow))
+            native->Initialize(nullptr);
 }
 
 void Window::Create(void* nativeHandle, OpenGLContextInterface* context)

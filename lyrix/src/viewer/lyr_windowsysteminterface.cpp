@@ -31,12 +31,6 @@ struct RecordQueue {
 // The innermost guard of the records this thread is processing.
 thread_local WindowSystemInterfacePrivate::WindowGuard* t_lyrWindowGuards = nullptr;
 
-bool lyr_IsApplicationThread()
-{
-    const BaseApplication* application = BaseApplication::GetInstance();
-    return application && Thread::GetCurrentThreadObject() == application->GetThread();
-}
-
 RecordQueue& lyr_RecordQueue()
 {
     static RecordQueue* queue = new RecordQueue; // handlers may run while the process ends
@@ -240,7 +234,7 @@ bool WindowSystemInterface::FlushWindowSystemEvents(int flags)
         return false;
     }
     RecordQueue& queue = lyr_RecordQueue();
-    if (lyr_IsApplicationThread()) {
+    if (detail::lyr_IsApplicationThread()) {
         SendWindowSystemEvents(flags);
     } else {
         // Another thread does not wait: the application thread sends when it takes the request.
@@ -253,7 +247,7 @@ bool WindowSystemInterface::FlushWindowSystemEvents(int flags)
 bool WindowSystemInterface::SendWindowSystemEvents(int flags)
 {
     using P = WindowSystemInterfacePrivate;
-    if (!lyr_IsApplicationThread())
+    if (!detail::lyr_IsApplicationThread())
         return false; // windows get their events on the application thread only
     RecordQueue& queue = lyr_RecordQueue();
     if (queue.m_deliveryHeld.load(std::memory_order_relaxed))

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -248,3 +249,80 @@ TEST_F(UploadTest, TheLightingUniformFollowsTheSwitch)
 }
 
 } // namespace
+
+// An activation under unchanged matrices and lighting may skip the upload only while the program
+// still holds what the last one left: each way its uniforms can change in between is followed by
+// an activation that must find the context's values there.
+TEST_F(UploadTest, AnActivationAfterTheProgramsUniformsChangedFindsTheContextsValues)
+{
+    LoadMatrices();
+    const MbMatrix3D mv = ModelView();
+    const MbMatrix3D mvp = mv * m_ctx->GetProjectionMatrix();
+    LYR::OpenGLShaderProgram* program = m_shader->GetProgramShader();
+    const float zeros16[16] = {};
+    const float zeros9[9] = {};
+    struct Row {
+        const char* m_name;
+        std::function<void()> m_whileActive; // runs between the first activation and its deactivation
+        std::function<void()> m_whileInactive;
+    };
+    const Row rows[] = {
+        {"model-view written through the program",
+         [&] { program->setUniformValue(m_shader->GetModelViewMatrixId(), zeros16); }, [] {}},
+        {"product written through the program",
+         [&] { program->setUniformValue(m_shader->GetModelViewProjMatrixId(), zeros16); }, [] {}},
+        {"normal matrix written through the program",
+         [&] { program->setUniformValue(m_shader->GetModelViewInverseMatrixId(), zeros9); }, [] {}},
+        {"lighting written by name", [&] { program->setUniformValue("enable_lighting", 7); }, [] {}},
+        {"program linked again", [&] { ASSERT_TRUE(program->link()); }, [] {}},
+        {"lighting switched while inactive", [] {}, [&] { m_ctx->oglAllowLighting(!m_ctx->IsAllowLighting()); }},
+        {"model-view reloaded with the same matrix while inactive", [] {},
+         [&] { m_ctx->oglLoadMatrix(ModelView()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_name);
+        m_shader->ActivateProgram();
+        row.m_whileActive();
+        Shader::DeactivateProgram();
+        row.m_whileInactive();
+        m_shader->ActivateProgram();
+        const std::vector<float> a = Uniform(m_shader->GetModelViewMatrixId(), 16);
+        const std::vector<float> b = Uniform(m_shader->GetModelViewProjMatrixId(), 16);
+        const std::vector<float> n = Uniform(m_shader->GetModelViewInverseMatrixId(), 9);
+        GLint lighting = -1;
+        lyr_test::lyr_CurrentFunctions()->glGetUniformiv(program->GetProgramId(), m_shader->GetEnableLightingId(),
+                                                         &lighting);
+        Shader::DeactivateProgram();
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(a[i], mv.GetData()[i], 1e-5) << i;
+            EXPECT_NEAR(b[i], mvp.GetData()[i], 1e-5) << i;
+        }
+        EXPECT_NE(n, std::vector<float>(9, 0.0f));
+        EXPECT_EQ(lighting, m_ctx->IsAllowLighting() ? 1 : 0);
+    }
+}
+
+// Two contexts of one group feed one program with their own matrices in turn.
+TEST_F(UploadTest, ContextsOfOneGroupEachFindTheirOwnMatricesInTheSharedProgram)
+{
+    lyr_test::ContextOnArea second(lyr_test::lyr_CompatibilityFormat(), m_context->m_context.get());
+    ASSERT_TRUE(second.m_created);
+    LoadMatrices(); // the first context's model-view; the second keeps the identity
+    const auto activeModelView = [&] {
+        m_shader->ActivateProgram();
+        const std::vector<float> a = Uniform(m_shader->GetModelViewMatrixId(), 16);
+        Shader::DeactivateProgram();
+        return a;
+    };
+    const std::vector<float> first = activeModelView();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(second.MakeCurrent());
+        const std::vector<float> identity = activeModelView();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(identity[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+        ASSERT_TRUE(m_context->MakeCurrent());
+        m_target->Bind();
+        EXPECT_EQ(activeModelView(), first);
+    }
+}

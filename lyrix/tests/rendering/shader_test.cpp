@@ -134,6 +134,36 @@ TEST_F(ShaderTest, ActivatingTheActiveShaderAgainNeedsTwoDeactivations)
     EXPECT_FALSE(Shader::IsExistActiveShader());
 }
 
+// A program of a context that shares nothing cannot be bound here; the upload that follows the
+// bind must not land in the program that stays bound.
+TEST_F(ShaderTest, AFailedBindUploadsNothingIntoTheBoundProgram)
+{
+    auto other = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat()); // shares nothing
+    auto foreign = Linked();
+    ASSERT_TRUE(foreign->IsShaderUsed());
+    ASSERT_TRUE(m_context->MakeCurrent());
+    auto a = Linked();
+    // The same sources give the same locations, so a stray upload would reach a's uniforms.
+    ASSERT_EQ(foreign->GetModelViewProjMatrixId(), a->GetModelViewProjMatrixId());
+    ASSERT_NE(a->GetModelViewProjMatrixId(), -1);
+    a->ActivateProgram();
+    const float sentinel[16] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53};
+    a->GetProgramShader()->setUniformValue(a->GetModelViewProjMatrixId(), sentinel);
+
+    EXPECT_TRUE(Shader::ActivateProgram(foreign->GetId())); // pushed, but not bound
+    EXPECT_EQ(lyr_CurrentProgram(), a->GetProgramShader()->GetProgramId());
+    float mvp[16] = {};
+    lyr_test::lyr_CurrentFunctions()->glGetUniformfv(a->GetProgramShader()->GetProgramId(),
+                                                     a->GetModelViewProjMatrixId(), mvp);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(mvp[i], sentinel[i]) << i;
+    Shader::DeactivateProgram();
+    Shader::DeactivateProgram();
+    ASSERT_TRUE(other->MakeCurrent());
+    foreign.reset();
+    ASSERT_TRUE(m_context->MakeCurrent());
+}
+
 TEST_F(ShaderTest, PickingLeavesTheStackAlone)
 {
     auto a = Linked();

@@ -2,7 +2,8 @@
 
 // A flat multimap from node keys to small values for the scene tables: one array of
 // slots with linear probing, so that registering a node allocates nothing beyond the
-// occasional growth of the array. Entries of one key keep the order they were added in.
+// occasional growth of the array, which never shrinks. Entries of one key keep the order they
+// were added in.
 // Not thread-safe: the scene tables guard it with their lock.
 
 #include "corelib/nodes/lyr_nodekey.h"
@@ -31,6 +32,21 @@ public:
             i = Next(i);
         m_slots[i] = Slot{key, std::move(value), true};
         ++m_size;
+    }
+
+    // Adds (key, value) unless the key has an entry already; false then.
+    bool InsertIfAbsent(NodeKey key, V value)
+    {
+        if ((m_size + 1) * 2 > m_slots.size())
+            Rehash(m_slots.empty() ? kMinSlots : m_slots.size() * 2);
+        std::size_t i = Home(key);
+        for (; m_slots[i].m_used; i = Next(i)) {
+            if (m_slots[i].m_key == key)
+                return false;
+        }
+        m_slots[i] = Slot{key, std::move(value), true};
+        ++m_size;
+        return true;
     }
 
     // The value of the key's first entry; null when the key has none.
@@ -74,8 +90,8 @@ public:
             }
             i = Next(i);
         }
-        if (erased != 0 && m_slots.size() > kMinSlots && m_size * 8 < m_slots.size())
-            Rehash(m_slots.size() / 2);
+        // The slots are kept, like a standard hash map's buckets: a scene emptied is mostly
+        // filled again, and growing back means rehashing and touching fresh pages each time.
         return erased;
     }
 

@@ -60,8 +60,7 @@ void SceneNodeTables::RegisterFrontEnd(Node* node)
         return;
     WriteLocker locker(m_lock);
     const NodeKey key = node->GetUniqueKey();
-    if (!m_keyTables->m_frontEnds.FindFirst(key))
-        m_keyTables->m_frontEnds.Insert(key, node);
+    m_keyTables->m_frontEnds.InsertIfAbsent(key, node);
     if (AbstractMaster* master = GetMaster())
         node->lyr_d().SetWatcher(master);
 }

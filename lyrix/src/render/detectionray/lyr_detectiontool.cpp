@@ -57,19 +57,6 @@ RayDetectionToolPrivate& RayDetectionTool::lyr_d()
     return *m_d;
 }
 
-DetectionResult::Hit RayDetectionTool::DetectHit(const Ray3D& ray, const AbsBoundingSize* volume) const
-{
-    DetectionResult::Hit hit;
-    MbCartPoint3D q(0.0, 0.0, 0.0);
-    if (!volume->IntersectRay(ray, &q))
-        return hit;
-    const float t = static_cast<float>(ray.ProjectionParameter(MbVector3D(q.x, q.y, q.z)));
-    hit.key = volume->GetNodeKey();
-    hit.point = q;
-    hit.distance = t;
-    return hit;
-}
-
 int RayDetectionTool::SubmitQuery(const Ray3D&, const std::vector<const AbsBoundingSize*>&, int)
 {
     lyr_Assert("0", "src/render/detectionray/lyr_detectiontool", 124);

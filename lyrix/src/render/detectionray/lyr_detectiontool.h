@@ -94,7 +94,19 @@ public:
 
     // Reads and writes no state of the tool: no lock, no allocation. A hit with a zero
     // direction fails lyr_Assert ("MbVector3D::zero != m_direction") before the key is read.
-    [[nodiscard]] DetectionResult::Hit DetectHit(const Ray3D& ray, const AbsBoundingSize* volume) const override;
+    // Defined here so that a caller who holds the tool and the volume by their own types gets
+    // the volume's test inlined rather than two calls through tables.
+    [[nodiscard]] DetectionResult::Hit DetectHit(const Ray3D& ray, const AbsBoundingSize* volume) const override
+    {
+        DetectionResult::Hit hit;
+        MbCartPoint3D q(0.0, 0.0, 0.0);
+        if (volume->IntersectRay(ray, &q)) {
+            hit.distance = static_cast<float>(ray.ProjectionParameter(MbVector3D(q.x, q.y, q.z)));
+            hit.key = volume->GetNodeKey();
+            hit.point = q;
+        }
+        return hit;
+    }
     // Submission is not available: always fails lyr_Assert ("0") and records nothing.
     int SubmitQuery(const Ray3D& ray, const std::vector<const AbsBoundingSize*>& volumes, int flags) override;
     // An id without a pending query gives an empty result.

@@ -6,15 +6,9 @@
 
 namespace LYR {
 
-double Ray3D::ProjectionParameter(const MbVector3D& point) const
+void Ray3D::FailZeroDirection()
 {
-    if (MbVector3D::zero == m_direction)
-        lyr_Assert("MbVector3D::zero != m_direction", "src/render/detectionray/lyr_ray3d", 217);
-    const MbVector3D v = point - m_origin;
-    const MbVector3D& d = m_direction;
-    // The numerator's order of summation is kept so results match to the last bit.
-    const double numerator = d.y * v.y + d.x * v.x + d.z * v.z;
-    return numerator / (d.x * d.x + d.y * d.y + d.z * d.z);
+    lyr_Assert("MbVector3D::zero != m_direction", "src/render/detectionray/lyr_ray3d", 217);
 }
 
 void PrintTo(const Ray3D& ray, std::ostream* os)

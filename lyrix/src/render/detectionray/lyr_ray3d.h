@@ -34,9 +34,21 @@ public:
     // The parameter of the foot of the perpendicular from `point` onto the ray's line;
     // negative behind the origin. A zero direction fails lyr_Assert
     // ("MbVector3D::zero != m_direction").
-    [[nodiscard]] double ProjectionParameter(const MbVector3D& point) const;
+    [[nodiscard]] double ProjectionParameter(const MbVector3D& point) const
+    {
+        if (MbVector3D::zero == m_direction)
+            FailZeroDirection();
+        const MbVector3D v = point - m_origin;
+        const MbVector3D& d = m_direction;
+        // The numerator's order of summation is kept so results match to the last bit.
+        const double numerator = d.y * v.y + d.x * v.x + d.z * v.z;
+        return numerator / (d.x * d.x + d.y * d.y + d.z * d.z);
+    }
 
 private:
+    // Out of line: the test above stays small enough to inline.
+    [[noreturn]] static void FailZeroDirection();
+
     MbCartPoint3D m_origin{0.0, 0.0, 0.0};
     MbVector3D m_direction{0.0, 0.0, 1.0};
     double m_distance = 1.0;

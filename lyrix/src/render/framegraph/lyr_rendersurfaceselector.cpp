@@ -3,6 +3,7 @@
 #include "corelib/lyr_global.h"
 #include "render/framegraph/lyr_framegraphnode_p.h"
 #include "viewer/lyr_renderingarea.h"
+#include "viewer/lyr_window.h"
 
 namespace LYR {
 
@@ -41,6 +42,11 @@ void RenderSurfaceSelector::SetSurface(Object* surfaceObject)
         if (!area)
             lyr_Assert_X("surface", "src/render/framegraph/lyr_rendersurfaceselector", 193, "surfaceObject",
                          "is not a valid RenderingArea object");
+        if (const auto* window = dynamic_cast<const Window*>(surfaceObject)) {
+            const float ratio = static_cast<float>(window->GetDevicePixelRatio());
+            lyr_d().m_surfacePixelRatio = ratio;
+            SurfacePixelRatioChanged(ratio);
+        }
     }
     RenderSurfaceSelectorPrivate& d = lyr_d();
     if (area == d.m_area)

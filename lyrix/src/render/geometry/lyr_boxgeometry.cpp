@@ -146,7 +146,8 @@ void BoxGeometry::UpdateGeometry()
 const MbCube& BoxGeometry::GetBoundingBox()
 {
     static const MbCube kEmpty;
-    if (IsEmpty())
+    // Empty to the drawing thread until a build has published the mesh.
+    if (!lyr_d().IsReadyToDraw() || IsEmpty())
         return kEmpty;
     return MeshGeometry::GetBoundingBox();
 }

@@ -192,7 +192,8 @@ void ConeGeometry::UpdateGeometry()
 const MbCube& ConeGeometry::GetBoundingBox()
 {
     static const MbCube kEmpty;
-    if (IsEmpty())
+    // Empty to the drawing thread until a build has published the mesh.
+    if (!lyr_d().IsReadyToDraw() || IsEmpty())
         return kEmpty;
     return MeshGeometry::GetBoundingBox();
 }

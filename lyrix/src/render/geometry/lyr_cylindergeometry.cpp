@@ -200,7 +200,8 @@ void CylinderGeometry::UpdateGeometry()
 const MbCube& CylinderGeometry::GetBoundingBox()
 {
     static const MbCube kEmpty;
-    if (IsEmpty())
+    // Empty to the drawing thread until a build has published the mesh.
+    if (!lyr_d().IsReadyToDraw() || IsEmpty())
         return kEmpty;
     return MeshGeometry::GetBoundingBox();
 }

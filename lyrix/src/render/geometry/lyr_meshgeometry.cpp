@@ -456,6 +456,10 @@ double MeshGeometry::GetVolume()
 void MeshGeometry::SetLevelDetail(int percent)
 {
     MeshGeometryPrivate& d = lyr_d();
+    // The drawing thread calls this before every draw; the levels of a mesh still being built
+    // on a worker are not its to read.
+    if (!d.IsReadyToDraw())
+        return;
     if (percent <= 0) {
         d.m_currentLod = 0;
         return;

@@ -30,6 +30,8 @@ const char* const kKindIdsBuffers[3] = {"pCurrentGroup->HasTrianglesGroupId()",
 // One draw of one state: what every pass needs.
 struct MeshDrawPass {
     MeshGeometryPrivate& d;
+    // The current context's function list, looked up once per draw (null without a context).
+    OpenGLFunctionListInterface* func;
     const RenderState& state;
     bool buffers;
     bool transparentPass;
@@ -79,7 +81,7 @@ bool lyr_MeshAllowLighting(bool allow)
 // All triangle lists in one call, each strip and fan in its own.
 void lyr_MeshPlainDraw(const MeshDrawPass& p, const PrimitiveGroup& group)
 {
-    OpenGLFunctionListInterface* func = lyr_MeshDrawFunctions();
+    OpenGLFunctionListInterface* func = p.func ? p.func : lyr_MeshDrawFunctions();
     const PrimitiveGroupPart& tri = group.m_parts[Triangles];
     if (group.m_totals[Triangles] > 0) {
         const void* start = nullptr;
@@ -329,9 +331,13 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
 
     const bool colours = d.m_activeColorVertex && !dd.m_bSelected && !selectionMode;
     const MeshDataPrivate& md = data.lyr_d();
+    OpenGLContextInterface* const ctx = OpenGLContextInterface::GetCurrentContext();
+    OpenGLFunctionListInterface* const func = ctx && ctx->IsValid() ? ctx->GetFunctionList() : nullptr;
     if (buffers) {
         data.CreateBuffers();
         if (!dd.m_bIsGeomValid && !data.IsPositionSizeNormalized()) {
+            // The box comes from the client copies, which the upload drops.
+            (void)GetBoundingBox();
             data.UploadAttribute(MeshData::Positions);
             data.UploadAttribute(MeshData::Normals);
             data.UploadAttribute(MeshData::Texels);
@@ -341,7 +347,11 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
         (void)data.IsLinkVertexBufferObject(true, MeshData::Positions);
         ::glEnableClientState(GL_VERTEX_ARRAY);
         ::glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        (void)data.IsLinkVertexBufferObject(true, MeshData::Normals);
+        // Created together with the position buffer, in its sharing group: bound by id.
+        if (func && md.m_normalBuf.IsCreated())
+            func->glBindBuffer(GL_ARRAY_BUFFER, md.m_normalBuf.GetBufferId());
+        else
+            (void)data.IsLinkVertexBufferObject(true, MeshData::Normals);
         ::glEnableClientState(GL_NORMAL_ARRAY);
         ::glNormalPointer(GL_FLOAT, 0, nullptr);
         if (md.m_texelBuffer.IsCreated()) {
@@ -356,8 +366,13 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
             ::glEnableClientState(GL_COLOR_ARRAY);
             ::glColorPointer(4, GL_FLOAT, 0, nullptr);
         }
-        if (data.HasLevelIndexBuffer(d.m_currentLod))
-            data.LinkLevelIndexBuffer(true, d.m_currentLod);
+        if (d.m_currentLod < md.m_levelsDetail.size() && md.m_levelsDetail[d.m_currentLod]) {
+            const OpenGLBuffer& indexBuffer = md.m_levelsDetail[d.m_currentLod]->m_indexBuffer;
+            if (func && indexBuffer.IsCreated())
+                func->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer.GetBufferId());
+            else if (indexBuffer.IsCreated())
+                data.LinkLevelIndexBuffer(true, d.m_currentLod);
+        }
     } else {
         if (!dd.m_bIsGeomValid)
             data.NormalizePositionSize();
@@ -381,6 +396,7 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
         data.IsExistLevel(int(d.m_currentLod)) ? data.GetIndicesData(d.m_currentLod) : nullptr;
     static const std::vector<unsigned> kNoIndices;
     const MeshDrawPass pass{d,
+                            func,
                             state,
                             buffers,
                             mode == ModeTransparent,
@@ -459,7 +475,10 @@ void MeshGeometry::OpenGLDraw(const RenderState& state)
     ::glDisableClientState(GL_VERTEX_ARRAY);
     ::glDisableClientState(GL_NORMAL_ARRAY);
     ::glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (buffers) {
+    if (buffers && func) {
+        func->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        func->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else if (buffers) {
         OpenGLBuffer::Release(OpenGLBuffer::IndexBuffer);
         OpenGLBuffer::Release(OpenGLBuffer::VertexBuffer);
     }

@@ -9,6 +9,8 @@ namespace LYR {
 PrimitiveGeometryPrivate::PrimitiveGeometryPrivate() : m_guard(std::make_shared<PrimitiveGuard>())
 {
     m_guard->m_pPrivate = this;
+    m_builtElsewhere = true;
+    m_readyToDraw.store(false, std::memory_order_relaxed);
 }
 
 PrimitiveGeometryPrivate::~PrimitiveGeometryPrivate() = default;
@@ -36,8 +38,11 @@ void PrimitiveGeometryPrivate::InitBuffers()
 
 void PrimitiveGeometryPrivate::BuildIfEmpty()
 {
+    if (IsReadyToDraw())
+        return;
     if (lyr_p().IsEmpty())
         BuildMesh();
+    PublishBuild();
 }
 
 void PrimitiveGeometryPrivate::UpdateGeometryLocked()

@@ -39,8 +39,12 @@ public:
 
     // The buffer and attribute nodes, children of the geometry.
     void InitBuffers();
-    // With the build mutex held.
+    // With the build mutex held: builds when not built yet and publishes the mesh to the
+    // drawing thread. Once published the mesh is not read again here (the drawing thread
+    // writes its drawing state without a lock).
     void BuildIfEmpty();
+    // With the build mutex held, after a build.
+    void PublishBuild() { m_readyToDraw.store(true, std::memory_order_release); }
     // Locks the build mutex, builds when empty.
     void UpdateGeometryLocked();
     // The destructor's first step: no builder reaches the geometry afterwards.
@@ -77,6 +81,7 @@ bool lyr_RebuildWith(PrimitiveGeometryPrivate& d, bool changed, bool dropBox, St
     if (dropBox)
         d.m_pBoundingBox.reset();
     d.BuildMesh();
+    d.PublishBuild();
     return true;
 }
 

@@ -116,7 +116,8 @@ void RectangleGeometry::UpdateGeometry()
 const MbCube& RectangleGeometry::GetBoundingBox()
 {
     static const MbCube kEmpty;
-    if (IsEmpty())
+    // Empty to the drawing thread until a build has published the mesh.
+    if (!lyr_d().IsReadyToDraw() || IsEmpty())
         return kEmpty;
     return MeshGeometry::GetBoundingBox();
 }

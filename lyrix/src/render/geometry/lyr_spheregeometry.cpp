@@ -193,7 +193,8 @@ void SphereGeometry::UpdateGeometry()
 const MbCube& SphereGeometry::GetBoundingBox()
 {
     static const MbCube kEmpty;
-    if (IsEmpty())
+    // Empty to the drawing thread until a build has published the mesh.
+    if (!lyr_d().IsReadyToDraw() || IsEmpty())
         return kEmpty;
     return MeshGeometry::GetBoundingBox();
 }

@@ -80,6 +80,8 @@ void WireframeGeometryPrivate::ResetDrawingState()
     m_pBoundingBox.reset();
     m_wireframe.Reset();
     m_bIsGeomValid = false;
+    if (m_builtElsewhere)
+        m_readyToDraw.store(false, std::memory_order_relaxed);
 }
 
 // ---- Polylines ----------------------------------------------------------------------
@@ -408,6 +410,9 @@ void WireframeGeometry::Clear()
 void WireframeGeometry::DoRender(const RenderState& state)
 {
     WireframeGeometryPrivate& d = lyr_d();
+    // A mesh still being built on a worker draws as an empty one, and is not touched.
+    if (!d.IsReadyToDraw())
+        return;
     if (!(!d.m_bIsWireframe || (d.m_bIsWireframe && d.m_materialHash.empty())))
         lyr_Assert("!d.m_bIsWireframe || (d.m_bIsWireframe && d.m_materialHash.empty())", __FILE__, __LINE__);
     if (d.m_bIsWireframe) {

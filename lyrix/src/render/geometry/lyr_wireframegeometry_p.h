@@ -4,6 +4,7 @@
 #include "render/geometry/lyr_wireframegeometry.h"
 #include "render/geometry/lyr_wireframeprivate_p.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -21,8 +22,12 @@ public:
     void RemoveMaterialById(NodeKey key);
     // Detaches and, when unused, destroys every material; empties the map.
     void DetachAllMaterials();
-    // Box dropped, polylines reset, not valid; materials stay.
+    // Box dropped, polylines reset, not valid; materials stay. A geometry built elsewhere is
+    // no longer ready to draw.
     void ResetDrawingState();
+
+    // Read by the drawing thread once per draw, without a lock.
+    [[nodiscard]] bool IsReadyToDraw() const { return m_readyToDraw.load(std::memory_order_acquire); }
 
     bool m_bIsGeomValid = false;
     std::map<NodeKey, Material*> m_materialHash;
@@ -37,6 +42,11 @@ public:
     int m_transparentCount = 0;
     bool m_bUseVertexBufferObjects = false;
     bool m_bIgnorePixelCulling = false;
+    // Geometries whose mesh a worker thread builds (the parametric primitives) start not ready;
+    // their build publishes the mesh by setting the flag (release) and only then may the
+    // drawing thread touch it. Everything else is always ready.
+    bool m_builtElsewhere = false;
+    std::atomic<bool> m_readyToDraw{true};
 };
 
 } // namespace LYR

@@ -35,7 +35,7 @@ TEST(NodeKeyTableTest, EmptyTableFindsNothing)
     EXPECT_TRUE(ValuesOf(table, NodeKey(1)).empty());
 }
 
-// Entries of one key keep their order through erasures from the middle, growth and shrinking.
+// Entries of one key keep their order through erasures from the middle, growth and emptying.
 TEST(NodeKeyTableTest, EntriesOfAKeyKeepTheirOrder)
 {
     Table table;
@@ -46,10 +46,27 @@ TEST(NodeKeyTableTest, EntriesOfAKeyKeepTheirOrder)
         table.Insert(NodeKey(k), 0); // grows several times
     EXPECT_EQ(ValuesOf(table, NodeKey(7)), (std::vector<int>{0, 1, 3, 4, 5}));
     for (unsigned long long k = 100; k < 1100; ++k)
-        table.EraseIf(NodeKey(k), [](int) { return true; }); // shrinks
+        table.EraseIf(NodeKey(k), [](int) { return true; });
     EXPECT_EQ(ValuesOf(table, NodeKey(7)), (std::vector<int>{0, 1, 3, 4, 5}));
     EXPECT_EQ(*table.FindFirst(NodeKey(7)), 0);
     EXPECT_EQ(table.Size(), 5u);
+}
+
+// InsertIfAbsent adds a key's first entry only, also once that entry has gone and come back.
+TEST(NodeKeyTableTest, InsertIfAbsentKeepsTheFirstEntry)
+{
+    Table table;
+    for (unsigned long long k = 1; k < 40; ++k)
+        table.Insert(NodeKey(k), 0); // neighbours, so that probe chains cross
+    EXPECT_TRUE(table.InsertIfAbsent(NodeKey(100), 1));
+    EXPECT_FALSE(table.InsertIfAbsent(NodeKey(100), 2));
+    EXPECT_EQ(ValuesOf(table, NodeKey(100)), (std::vector<int>{1}));
+    EXPECT_FALSE(table.InsertIfAbsent(NodeKey(5), 3));
+    EXPECT_EQ(ValuesOf(table, NodeKey(5)), (std::vector<int>{0}));
+    table.EraseIf(NodeKey(100), [](int) { return true; });
+    EXPECT_TRUE(table.InsertIfAbsent(NodeKey(100), 4));
+    EXPECT_EQ(ValuesOf(table, NodeKey(100)), (std::vector<int>{4}));
+    EXPECT_EQ(table.Size(), 40u);
 }
 
 TEST(NodeKeyTableTest, NullKeyIsAnOrdinaryKey)

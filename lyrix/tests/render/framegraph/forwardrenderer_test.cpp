@@ -11,6 +11,7 @@
 #include "graphics/lyr_viewport.h"
 #include "render/framegraph/lyr_forwardrenderer_p.h"
 #include "render/framegraph/lyr_rendersurfaceselector.h"
+#include "viewer/lyr_window.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,23 @@ TEST(ForwardRendererTest, SurfaceChangesAreRelayedOnce)
     renderer.SetSurface(nullptr);
     EXPECT_EQ(relayed, (std::vector<Object*>{&surface, nullptr}));
     EXPECT_EQ(renderer.GetSurface(), nullptr);
+}
+
+// A window surface also gives the selector its pixel ratio (one without a platform window or
+// application: 1).
+TEST(ForwardRendererTest, AWindowSurfaceSetsTheSelectorsPixelRatio)
+{
+    ForwardRenderer renderer;
+    RenderSurfaceSelector* selector = Selectors(renderer).at(0);
+    selector->SetSurfacePixelRatio(2.0f);
+    std::vector<float> ratios;
+    Object::Connect(selector, &RenderSurfaceSelector::SurfacePixelRatioChanged, selector,
+                    [&](float ratio) { ratios.push_back(ratio); });
+    Window window;
+    renderer.SetSurface(&window);
+    EXPECT_EQ(selector->GetRenderingArea(), static_cast<RenderingArea*>(&window));
+    EXPECT_EQ(selector->GetSurfacePixelRatio(), 1.0f);
+    EXPECT_EQ(ratios, std::vector<float>{1.0f});
 }
 
 TEST(ForwardRendererTest, ClearColourGoesToTheViewport)

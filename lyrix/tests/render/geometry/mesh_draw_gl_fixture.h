@@ -1,11 +1,9 @@
 #pragma once
 
-// A compatibility context drawing into a 64 x 64 framebuffer object, with the primitives a draw
-// generated counted by a query and pixels read back.
+// The geometry fixture with the primitives a draw generated counted by a query.
 
-#include "gltest_fixture.h"
+#include "geometry_gl_fixture.h"
 
-#include "corelib/common/lyr_globalflags.h"
 #include "opengl/lyr_openglextrafunctionlistinterface.h"
 #include "render/geometry/lyr_meshgeometry.h"
 #include "rendering/lyr_material.h"
@@ -13,38 +11,24 @@
 
 #include <array>
 #include <list>
-#include <memory>
 
 namespace LYR::test {
 
-class MeshDrawGLTest : public lyr_test::GLTest
+class MeshDrawGLTest : public GeometryGLTest
 {
 protected:
-    MeshDrawGLTest() : lyr_test::GLTest(lyr_test::Backend::Egl) {}
-
     void SetUp() override
     {
-        lyr_test::GLTest::SetUp();
-        m_context = MakeCurrentContext(lyr_test::lyr_CompatibilityFormat());
-        GlobalFlags::Initialize();
-        ASSERT_TRUE(GlobalFlags::HasVertexBufferObject());
-        m_target = std::make_unique<lyr_test::TestFramebuffer>(64, 64);
-        ::glViewport(0, 0, 64, 64);
-        ::glMatrixMode(GL_PROJECTION);
-        ::glLoadIdentity();
-        ::glMatrixMode(GL_MODELVIEW);
-        ::glLoadIdentity();
-        ::glDisable(GL_DEPTH_TEST);
-        ::glDisable(GL_LIGHTING);
+        GeometryGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Extra()->glGenQueries(1, &m_query);
     }
     void TearDown() override
     {
-        GlobalFlags::SetSelectionMode(false);
-        auto* f = lyr_test::lyr_CurrentFunctions();
-        Extra()->glDeleteQueries(1, &m_query);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_target.reset();
+        if (m_query)
+            Extra()->glDeleteQueries(1, &m_query);
+        GeometryGLTest::TearDown();
     }
 
     // A full-screen quad as two triangle lists (front faces counter-clockwise) and one edge.
@@ -74,16 +58,6 @@ protected:
         return OpenGLContextInterface::GetCurrentContext()->GetExtraFunctionList();
     }
 
-    static std::array<unsigned char, 4> Pixel(int x, int y)
-    {
-        std::array<unsigned char, 4> rgba{};
-        ::glFinish();
-        ::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    }
-
-    std::unique_ptr<lyr_test::ContextOnArea> m_context;
-    std::unique_ptr<lyr_test::TestFramebuffer> m_target;
     GLuint m_query = 0;
 };
 

@@ -56,11 +56,16 @@ bool isGLCommandOffered(const GLNameEntry& entry, const GLContextInfo& info)
         if (!removed)
             return true;
     }
-    std::istringstream extensions(e->m_extensions);
-    std::string extension;
-    while (extensions >> extension) {
-        if (info.m_extensions.count(extension))
+    // The registry's list is single-spaced; walked in place (first resolutions ask it per name).
+    const std::string_view list(e->m_extensions);
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(' ', start);
+        if (end == std::string_view::npos)
+            end = list.size();
+        if (end > start && info.m_extensions.find(list.substr(start, end - start)) != info.m_extensions.end())
             return true;
+        start = end + 1;
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -24,7 +25,7 @@ struct GLContextInfo {
     bool m_es = false;
     int m_version = 0; // major * 10 + minor
     bool m_core = false;
-    std::set<std::string> m_extensions;
+    std::set<std::string, std::less<>> m_extensions; // asked by std::string_view too
 };
 
 // The registry's entry of a command; null for a name the registry does not know.

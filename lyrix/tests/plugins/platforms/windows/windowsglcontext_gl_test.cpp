@@ -5,6 +5,7 @@
 
 #include "context_format_checks.h"
 #include "integration_fixture.h"
+#include "scoped_env.h"
 
 #include "corelib/thread/lyr_thread.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
@@ -23,7 +24,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,42 +35,13 @@ using LYR::RenderingAreaFormat;
 using LYR::WindowsGLContext;
 using LYR::WindowsIntegration;
 using LYR::WindowsWindow;
+using lyr_test::EnvValue;
 using lyr_test::IntegrationGLTest;
 using lyr_test::lyr_MakeGLWindow;
 using lyr_test::lyr_MakeIntegrationContext;
 using lyr_test::lyr_ViewFormat;
 
 constexpr unsigned long kRed = 0xFF0000;
-
-class EnvValue
-{
-public:
-    EnvValue(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    EnvValue(const EnvValue&) = delete;
-    EnvValue& operator=(const EnvValue&) = delete;
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 WindowsWindow* Native(const LYR::Window& window)
 {

@@ -5,6 +5,8 @@
 #include "plugins/platforms/windows/lyr_windowsopenglanalyzer.h"
 #include "plugins/platforms/windows/lyr_windowsopenglanalyzer_p.h"
 
+#include "scoped_env.h"
+
 #include "viewer/lyr_base_application.h"
 
 #include <w32/libloader.h>
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -22,38 +23,8 @@ using LYR::BaseApplication;
 using LYR::GpuDescription;
 using LYR::VersionNumber;
 using LYR::WindowsOpenGLAnalyzer;
+using lyr_test::EnvValue;
 namespace detail = LYR::detail;
-
-// Sets (or, for null, unsets) an environment variable and restores it afterwards.
-class EnvValue
-{
-public:
-    EnvValue(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_had = true;
-            m_old = old;
-        }
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            setenv(m_name.c_str(), m_old.c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-    EnvValue(const EnvValue&) = delete;
-    EnvValue& operator=(const EnvValue&) = delete;
-
-private:
-    std::string m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 // Sets one application attribute for a scope.
 class Attribute

@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace w32::detail {
@@ -32,9 +31,10 @@ struct WglContext {
     bool everCurrent = false;
     bool infoRead = false;
     GLContextInfo info;
-    // wglGetProcAddress's answers, null ones included. Like `info`, read and filled only by the
-    // thread the context is current in.
-    std::unordered_map<const GLNameEntry*, PROC> procs;
+    // wglGetProcAddress's answers by registry row, null ones included (`procKnown` says which rows
+    // were asked). Like `info`, read and filled only by the thread the context is current in.
+    std::vector<PROC> procs;
+    std::vector<bool> procKnown;
 };
 
 struct ContextTable {
@@ -358,15 +358,18 @@ extern "C" PROC WINAPI wglGetProcAddress(LPCSTR name)
         auto getStringi = reinterpret_cast<GLGetStringiFn>(
             api->getProcAddress(reinterpret_cast<const unsigned char*>("glGetStringi")));
         context->info = readCurrentGLContext(api->getString, api->getIntegerv, getStringi);
+        context->procs.assign(kGLNameCount, nullptr);
+        context->procKnown.assign(kGLNameCount, false);
         context->infoRead = true;
     }
-    const auto known = context->procs.find(entry);
-    if (known != context->procs.end())
-        return known->second;
+    const auto row = static_cast<std::size_t>(entry - kGLNames);
+    if (context->procKnown[row])
+        return context->procs[row];
     PROC proc = nullptr;
     if (isGLCommandOffered(*entry, context->info))
         proc = reinterpret_cast<PROC>(api->getProcAddress(reinterpret_cast<const unsigned char*>(name)));
-    context->procs.emplace(entry, proc);
+    context->procs[row] = proc;
+    context->procKnown[row] = true;
     return proc;
 }
 

@@ -1,0 +1,465 @@
+#include "zvshot_pipeline.h"
+
+#include "gltest_platform.h"
+
+#include "corelib/kernel/lyr_color.h"
+#include "corelib/kernel/lyr_eventloop.h"
+#include "corelib/kernel/lyr_exception.h"
+#include "corelib/kernel/lyr_timer.h"
+#include "corelib/nodes/lyr_progressbuild.h"
+#include "corelib/nodes/lyr_scenegenerator.h"
+#include "corelib/nodes/lyr_scenesegment.h"
+#include "corelib/nodes/lyr_scsegmentdata.h"
+#include "corelib/visual/lyr_graphicssceneengine.h"
+#include "graphics/lyr_camera.h"
+#include "graphics/lyr_viewport.h"
+#include "opengl/lyr_opengl.h"
+#include "opengl/lyr_openglcontext.h"
+#include "opengl/lyr_openglfunctionlistinterface.h"
+#include "render/frontend/lyr_graphicsscene.h"
+#include "render/frontend/lyr_graphicsscene_p.h"
+#include "render/geometry/lyr_mathgeometry.h"
+#include "render/geometry/lyr_mathrepresentation.h"
+#include "rendering/lyr_absrenderer.h"
+#include "rendering/lyr_renderstate.h"
+#include "rendering/lyr_scenecontent.h"
+#include "viewer/lyr_application.h"
+#include "viewer/lyr_base_application.h"
+#include "viewer/lyr_offrenderingarea.h"
+#include "viewer/lyr_renderingareaformat.h"
+
+#include <zyn/box.h>
+#include <zyn/constants.h>
+#include <zyn/exchange.h>
+#include <zyn/item.h>
+#include <zyn/matrix.h>
+#include <zyn/model.h>
+#include <zyn/refcount.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
+#include <exception>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace zvshot {
+
+namespace {
+
+using ShotClock = std::chrono::steady_clock;
+
+double ShotMs(ShotClock::time_point from, ShotClock::time_point to = ShotClock::now())
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// The viewer's rule: the tessellation sag is this share of the model's largest extent.
+constexpr double kSagShare = 0.0001;
+// Engine ticks after the camera move, so the filled meshes reach the renderer's buffers.
+constexpr int kSettleTicks = 3;
+// Nothing real takes this long; a build that never ends is reported, not waited for.
+constexpr int kBuildTimeoutMs = 10 * 60 * 1000;
+constexpr int kSettleTimeoutMs = 5000;
+
+const Rgb kBackground{40, 60, 90};
+
+// Paths here are UTF-8 bytes; the kernel takes wide names.
+std::wstring ShotWide(const std::string& text)
+{
+    std::wstring wide;
+    std::mbstate_t state{};
+    const char* in = text.c_str();
+    const std::size_t n = std::mbsrtowcs(nullptr, &in, 0, &state);
+    if (n == static_cast<std::size_t>(-1))
+        return std::wstring(text.begin(), text.end());
+    wide.resize(n);
+    in = text.c_str();
+    state = std::mbstate_t{};
+    (void)std::mbsrtowcs(wide.data(), &in, n, &state);
+    return wide;
+}
+
+// An RGBA8 colour buffer with depth and stencil, made in the current context.
+class ShotFramebuffer
+{
+public:
+    ShotFramebuffer(int width, int height)
+    {
+        LYR::OpenGLFunctionListInterface* f = Functions();
+        if (!f)
+            return;
+        f->glGenFramebuffers(1, &m_fbo);
+        f->glGenRenderbuffers(2, m_buffers);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[0]);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        f->glBindRenderbuffer(GL_RENDERBUFFER, m_buffers[1]);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_buffers[0]);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_buffers[1]);
+        m_complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~ShotFramebuffer()
+    {
+        LYR::OpenGLFunctionListInterface* f = Functions();
+        if (!f || !m_fbo)
+            return;
+        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        f->glDeleteFramebuffers(1, &m_fbo);
+        f->glDeleteRenderbuffers(2, m_buffers);
+    }
+    ShotFramebuffer(const ShotFramebuffer&) = delete;
+    ShotFramebuffer& operator=(const ShotFramebuffer&) = delete;
+
+    [[nodiscard]] bool IsComplete() const { return m_complete; }
+    void Bind() const
+    {
+        if (LYR::OpenGLFunctionListInterface* f = Functions())
+            f->glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    }
+
+private:
+    static LYR::OpenGLFunctionListInterface* Functions()
+    {
+        LYR::OpenGLContextInterface* current = LYR::OpenGLContextInterface::GetCurrentContext();
+        return current ? current->GetFunctionList() : nullptr;
+    }
+
+    GLuint m_fbo = 0;
+    GLuint m_buffers[2] = {0, 0};
+    bool m_complete = false;
+};
+
+// Where the frame is drawn: the application object, a current compatibility context and the
+// framebuffer object bound.
+class ShotTarget
+{
+public:
+    virtual ~ShotTarget() = default;
+    virtual bool Create(int width, int height, std::string& error) = 0;
+    void Bind() const { m_framebuffer->Bind(); }
+
+protected:
+    std::unique_ptr<ShotFramebuffer> m_framebuffer;
+};
+
+// The test platform's integration: contexts on EGL's surfaceless platform, no display needed.
+class TestShotTarget : public ShotTarget
+{
+public:
+    bool Create(int width, int height, std::string& error) override
+    {
+        m_context = std::make_unique<LYR::OpenGLContext>();
+        m_context->SetFormat(lyr_test::lyr_CompatibilityFormat());
+        if (!m_context->Create() || !m_context->MakeCurrent(&m_area)) {
+            error = "no OpenGL compatibility context (EGL surfaceless)";
+            return false;
+        }
+        m_framebuffer = std::make_unique<ShotFramebuffer>(width, height);
+        if (!m_framebuffer->IsComplete()) {
+            error = "the off-screen framebuffer is incomplete";
+            return false;
+        }
+        return true;
+    }
+    ~TestShotTarget() override
+    {
+        if (m_context && m_context->MakeCurrent(&m_area))
+            m_framebuffer.reset();
+        m_context.reset();
+    }
+
+private:
+    LYR::BaseApplication m_application;
+    lyr_test::ScopedIntegration m_integration{lyr_test::Backend::Egl};
+    lyr_test::OffscreenArea m_area{64, 64};
+    std::unique_ptr<LYR::OpenGLContext> m_context;
+};
+
+// The library's own surface: the application with the platform integration, an off-screen area
+// and a compatibility context the integration makes.
+class NativeShotTarget : public ShotTarget
+{
+public:
+    bool Create(int width, int height, std::string& error) override
+    {
+        LYR::RenderingAreaFormat format;
+        format.SetVersion(4, 5);
+        format.SetProfile(LYR::RenderingAreaFormat::ProfileCompatibility);
+        format.SetOption(LYR::RenderingAreaFormat::OptionDeprecatedFunctions);
+        format.SetDepthBufferSize(24);
+        format.SetStencilBufferSize(8);
+        m_application = std::make_unique<LYR::Application>();
+        m_area = std::make_unique<LYR::OffRenderingArea>();
+        m_area->SetFormat(format);
+        m_area->Create();
+        if (!m_area->IsValid()) {
+            error = "the off-screen rendering area could not be made";
+            return false;
+        }
+        m_context = std::make_unique<LYR::OpenGLContext>();
+        m_context->SetFormat(format);
+        if (!m_context->Create() || !m_context->MakeCurrent(m_area.get())) {
+            error = "no OpenGL compatibility context from the platform integration";
+            return false;
+        }
+        m_framebuffer = std::make_unique<ShotFramebuffer>(width, height);
+        if (!m_framebuffer->IsComplete()) {
+            error = "the off-screen framebuffer is incomplete";
+            return false;
+        }
+        return true;
+    }
+    ~NativeShotTarget() override
+    {
+        if (m_context && m_area && m_context->MakeCurrent(m_area.get()))
+            m_framebuffer.reset();
+        if (m_context)
+            m_context->DoneCurrent();
+        m_context.reset();
+        m_area.reset();
+        m_application.reset();
+    }
+
+private:
+    std::unique_ptr<LYR::Application> m_application;
+    std::unique_ptr<LYR::OffRenderingArea> m_area;
+    std::unique_ptr<LYR::OpenGLContext> m_context;
+};
+
+void ShotCountSegments(LYR::SceneSegment* root, ShotReport& report)
+{
+    std::set<LYR::AbsGeometryRep*> representations;
+    for (LYR::SceneSegment* segment : root->GetSubSegmets()) {
+        ++report.segments;
+        if (!segment->HasRep())
+            continue;
+        ++report.leaves;
+        LYR::SceneSegmentRef* ref = segment->GetSegmentRef();
+        LYR::AbsGeometryRep* rep = ref ? ref->GetRepresentation() : nullptr;
+        if (!rep || !representations.insert(rep).second)
+            continue;
+        if (auto* math = dynamic_cast<LYR::MathRepresentation*>(rep))
+            if (LYR::MathGeometry* geometry = math->GetMathGeometry())
+                report.triangles += long(geometry->GetFaceCount(0));
+    }
+    report.representations = long(representations.size());
+}
+
+bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& error)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = "\"" + path + "\" does not exist";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "\"" + path + "\" is not a regular file";
+        return false;
+    }
+    if (zyn::FormatFromFileName(ShotWide(path)) == mxf_None) {
+        error = "\"" + path + "\" is in no format the kernel reads (by its extension)";
+        return false;
+    }
+    model = SPtr<MbModel>(new MbModel);
+    const MbeConvResType result = zyn::ImportFromFile(*model, ShotWide(path));
+    if (result != cnv_Success && result != 3 && result != 4) {
+        const std::string message = zyn::LastExchangeMessage();
+        error =
+            message.empty() ? "cannot read \"" + path + "\" (result " + std::to_string(int(result)) + ")" : message;
+        return false;
+    }
+    if (model->CBegin() == model->CEnd()) {
+        error = "\"" + path + "\" holds no model item";
+        return false;
+    }
+    return true;
+}
+
+// Runs `loop` until `done` or the time is up; false on time-out.
+bool ShotRunUntil(LYR::EventLoop& loop, const bool& done, int timeoutMs)
+{
+    if (done)
+        return true;
+    bool timedOut = false;
+    LYR::Timer deadline;
+    LYR::Object::Connect(&deadline, &LYR::Timer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.Exit(1);
+    });
+    deadline.startTime(timeoutMs);
+    while (!done && !timedOut)
+        if (loop.exec() < 0)
+            return false;
+    deadline.stop();
+    return done;
+}
+
+ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::time_point start)
+{
+    ShotReport report;
+    report.background = kBackground;
+
+    // The model, and the sag the viewer derives from it.
+    auto phase = ShotClock::now();
+    report.applicationMs = ShotMs(start, phase);
+    SPtr<MbModel> model;
+    if (!ShotLoadModel(options.model, model, report.error))
+        return report;
+    report.loadMs = ShotMs(phase);
+    for (auto it = model->CBegin(); it != model->CEnd(); ++it) {
+        ++report.items;
+        if (report.items <= 8)
+            report.itemKinds += (report.itemKinds.empty() ? "" : " ") + std::to_string(int((*it)->IsA()));
+    }
+    MbCube box;
+    model->AddYourGabaritTo(box);
+    const double extent = std::max({box.GetLengthX(), box.GetLengthY(), box.GetLengthZ()});
+    if (extent > 0.0)
+        Math::visualSag = kSagShare * extent;
+    report.sag = Math::visualSag;
+
+    // One view, as the viewer sets it up at its first paint.
+    phase = ShotClock::now();
+    if (!target.Create(options.width, options.height, report.error))
+        return report;
+    auto engine = std::make_unique<LYR::GraphicsSceneEngine>();
+    LYR::GraphicsScene* scene = engine->GetGraphicsScene();
+    LYR::SceneContent* content = scene->GetSceneContent();
+    LYR::SceneSegment* root = content->GetRootSegment();
+    engine->Initialize();
+    target.Bind();
+    scene->InitializeGL();
+    scene->ResizeGL(LYR::Size(options.width, options.height));
+    LYR::Viewport* viewport = scene->GetViewport();
+    if (!viewport) {
+        report.error = "the view has no viewport";
+        return report;
+    }
+    viewport->SetOrthographicProjection(true);
+    viewport->SetBackgroundColour(LYR::Color(kBackground.r, kBackground.g, kBackground.b, 255));
+    scene->SetSmoothTransition(false);
+    if (options.renderMode >= 0)
+        scene->SetRenderMode(static_cast<LYR::RenderMode>(options.renderMode));
+    engine->PreparingToDisplay();
+    report.viewMs = ShotMs(phase);
+
+    // The walk, in a fresh build.
+    phase = ShotClock::now();
+    LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
+    LYR::ProgressBuild* build = generator->CreateProgressBuild();
+    bool built = false;
+    LYR::EventLoop loop;
+    LYR::Object::Connect(build, &LYR::ProgressBuild::BuildAllCompleted, &loop, [&] {
+        built = true;
+        loop.Exit(0);
+    });
+    generator->CreateSceneSegment(model.get(), root);
+    report.buildMaximum = build->GetMaximum();
+    report.sceneBuildMs = ShotMs(phase);
+
+    phase = ShotClock::now();
+    if (!ShotRunUntil(loop, built, kBuildTimeoutMs)) {
+        report.error = "the tessellation did not finish";
+        return report;
+    }
+    report.tessellationMs = ShotMs(phase);
+
+    // The first frame: isometric, fitted, no animation; a few engine ticks carry the meshes to
+    // the renderer first.
+    phase = ShotClock::now();
+    content->RebuildFrustumTree();
+    scene->SetOrientationCamera(LYR::IsoXYZView, nullptr, true);
+    LYR::AbsRenderer* renderer = scene->lyr_d().m_pRenderer;
+    if (renderer) {
+        const auto settleEnd = ShotClock::now() + std::chrono::milliseconds(kSettleTimeoutMs);
+        std::int64_t last = renderer->GetTime();
+        int ticks = 0;
+        while (ticks < kSettleTicks && ShotClock::now() < settleEnd) {
+            loop.ProcessEvents(LYR::EventLoop::AllEvents);
+            if (renderer->GetTime() != last) {
+                last = renderer->GetTime();
+                ++ticks;
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+    target.Bind();
+    scene->DrawGL();
+    ::glFinish();
+    const auto finished = ShotClock::now();
+    report.firstFrameMs = ShotMs(phase, finished);
+    report.totalMs = ShotMs(start, finished);
+
+    const MbMatrix3D matrix = viewport->GetMultipleMatrix();
+    for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t j = 0; j < 4; ++j)
+            report.matrix[i * 4 + j] = matrix.El(i, j);
+    if (options.keepImage) {
+        target.Bind();
+        report.image = ReadFramebuffer(options.width, options.height);
+    }
+    ShotCountSegments(root, report);
+
+    target.Bind();
+    engine.reset();
+    report.ok = true;
+    return report;
+}
+
+} // namespace
+
+bool IsSurfaceAvailable(Surface surface, std::string& why)
+{
+    if (surface == Surface::Test)
+        return true;
+    // The platform draws through the X server; whether it really opens is the run's to tell.
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display)
+        return true;
+    why = "no display (DISPLAY is not set)";
+    return false;
+}
+
+ShotReport RunShot(const ShotOptions& options)
+{
+    const auto start = ShotClock::now();
+    ShotReport report;
+    std::string why;
+    if (!IsSurfaceAvailable(options.surface, why)) {
+        report.error = why;
+        return report;
+    }
+    try {
+        std::unique_ptr<ShotTarget> target;
+        if (options.surface == Surface::Native)
+            target = std::make_unique<NativeShotTarget>();
+        else
+            target = std::make_unique<TestShotTarget>();
+        report = RunShotOn(*target, options, start);
+    } catch (const LYR::AssertionViolationException& e) {
+        report = ShotReport();
+        report.error = std::string("the library refused: ") + e.message().c_str();
+    } catch (const std::exception& e) {
+        report = ShotReport();
+        report.error = e.what();
+    }
+    return report;
+}
+
+long PeakMemoryKb()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return usage.ru_maxrss;
+}
+
+} // namespace zvshot

@@ -1,0 +1,238 @@
+// Time to first frame and peak memory of zvshot's pipeline against a floor of OpenCASCADE
+// alone, each run in a child process of its own, interleaved (the side going first alternates),
+// over several rounds:
+//  - zvshot: import through the kernel, the view, the walk, the event loop until the build has
+//    every mesh, the frustum tree, the fitted isometric camera, the settling engine ticks and one
+//    finished frame on the test platform's EGL surfaceless context (800 x 600 framebuffer);
+//  - floor: the same file read and transferred by OpenCASCADE, one BRepMesh_IncrementalMesh per
+//    distinct shape at the same sag, one buffer pair per shape and one glDrawElements per
+//    instance with zvshot's camera, glFinish, on its own EGL surfaceless context.
+// Targets: time to first frame at most 1.15x the floor's plus 50 ms; peak memory at most 1.5x
+// the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process: its peak is
+// shown apart and the memory figure takes the larger of the two processes.
+//
+//   lyr_first_frame_bench [rounds] [model...]
+// Without models: screw.step, linkrods.step, bearing.iges, hammer.iges and head.stl from
+// OpenCASCADE's samples (those present; ZV_OCCT_DATA names another folder) and a generated
+// assembly of 300 instances.
+
+#include "bench_support.h"
+#include "zvshot_floor.h"
+#include "zvshot_pipeline.h"
+#include "zyn_testkit.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zv::bench::ChildRun;
+using zv::bench::Spread;
+using zv::bench::SpreadOf;
+
+constexpr double kTimeFactor = 1.15;
+constexpr double kTimeAllowanceMs = 50.0;
+constexpr double kMemoryFactor = 1.5;
+
+// zvshot's figures, in this order, then its sag and camera.
+enum ShotValue {
+    kShotTotal,
+    kShotApplication,
+    kShotLoad,
+    kShotView,
+    kShotBuild,
+    kShotTessellation,
+    kShotFrame,
+    kShotWorkerKb,
+    kShotLeaves,
+    kShotSag,
+    kShotMatrix
+};
+// The floor's figures.
+enum FloorValue { kFloorTotal, kFloorContext, kFloorRead, kFloorTransfer, kFloorMesh, kFloorFrame };
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<double> ShotWork(const std::string& model)
+{
+    zvshot::ShotOptions options;
+    options.model = model;
+    options.keepImage = false;
+    const zvshot::ShotReport r = zvshot::RunShot(options);
+    if (!r.ok) {
+        std::fprintf(stderr, "zvshot: %s\n", r.error.c_str());
+        return {};
+    }
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    std::vector<double> values = {r.totalMs,        r.applicationMs,
+                                  r.loadMs,         r.viewMs,
+                                  r.sceneBuildMs,   r.tessellationMs,
+                                  r.firstFrameMs,   double(children.ru_maxrss),
+                                  double(r.leaves), r.sag};
+    values.insert(values.end(), r.matrix.begin(), r.matrix.end());
+    return values;
+}
+
+std::vector<double> FloorWork(const std::string& model, const std::vector<double>& shot)
+{
+    zvshot::FloorOptions options;
+    options.path = model;
+    options.sag = shot[kShotSag];
+    std::copy(shot.begin() + kShotMatrix, shot.begin() + kShotMatrix + 16, options.matrix.begin());
+    options.keepImage = false;
+    const zvshot::FloorReport r = zvshot::RunFloor(options);
+    if (!r.ok) {
+        std::fprintf(stderr, "floor: %s\n", r.error.c_str());
+        return {};
+    }
+    return {r.totalMs, r.contextMs, r.readMs, r.transferMs, r.meshMs, r.frameMs};
+}
+
+double MedianOf(const std::vector<std::vector<double>>& runs, std::size_t index)
+{
+    std::vector<double> v;
+    for (const auto& r : runs)
+        v.push_back(r[index]);
+    return SpreadOf(v).median;
+}
+
+struct ModelVerdict {
+    std::string name;
+    bool timeMet = false;
+    bool memoryMet = false;
+};
+
+// One model: a warm-up of each side, then `rounds` interleaved rounds.
+bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
+{
+    const std::string name = model.substr(model.find_last_of('/') + 1);
+    verdict.name = name;
+    std::printf("\n== %s\n", name.c_str());
+    const ChildRun warmShot = zv::bench::RunInChild([&] { return ShotWork(model); });
+    if (!warmShot.ok || warmShot.values.size() < kShotMatrix + 16) {
+        std::printf("zvshot failed: %s\n", warmShot.error.c_str());
+        return false;
+    }
+    const std::vector<double> camera = warmShot.values;
+    if (camera[kShotLeaves] == 0)
+        std::printf("zvshot shows nothing of this model (no solid or mesh among its items): the figures below are "
+                    "not like for like\n");
+    const ChildRun warmFloor = zv::bench::RunInChild([&] { return FloorWork(model, camera); });
+    if (!warmFloor.ok || warmFloor.values.empty()) {
+        std::printf("floor failed: %s\n", warmFloor.error.c_str());
+        return false;
+    }
+
+    std::vector<std::vector<double>> shots;
+    std::vector<std::vector<double>> floors;
+    std::vector<double> shotPeak, floorPeak, timeMargin, timeRatio, memoryRatio;
+    for (int round = 0; round < rounds; ++round) {
+        ChildRun s, f;
+        for (int side = 0; side < 2; ++side) {
+            const bool shotNow = (side == 0) == zv::bench::AFirst(round);
+            if (shotNow)
+                s = zv::bench::RunInChild([&] { return ShotWork(model); });
+            else
+                f = zv::bench::RunInChild([&] { return FloorWork(model, camera); });
+        }
+        if (!s.ok || s.values.size() < kShotMatrix || !f.ok || f.values.size() < 6) {
+            std::printf("round %d failed: %s%s\n", round, s.error.c_str(), f.error.c_str());
+            continue;
+        }
+        shots.push_back(s.values);
+        floors.push_back(f.values);
+        const double ours = double(std::max(s.peakKb, long(s.values[kShotWorkerKb])));
+        shotPeak.push_back(ours);
+        floorPeak.push_back(double(f.peakKb));
+        timeRatio.push_back(s.values[kShotTotal] / f.values[kFloorTotal]);
+        timeMargin.push_back(s.values[kShotTotal] / (kTimeFactor * f.values[kFloorTotal] + kTimeAllowanceMs));
+        memoryRatio.push_back(ours / double(f.peakKb));
+    }
+    if (shots.empty())
+        return false;
+
+    std::printf("zvshot (median ms): application %.1f, load %.1f, view %.1f, scene build %.1f, tessellation %.1f, "
+                "first frame %.1f;"
+                " time to first frame %.1f\n",
+                MedianOf(shots, kShotApplication), MedianOf(shots, kShotLoad), MedianOf(shots, kShotView),
+                MedianOf(shots, kShotBuild), MedianOf(shots, kShotTessellation), MedianOf(shots, kShotFrame),
+                MedianOf(shots, kShotTotal));
+    std::printf("floor  (median ms): context %.1f, read %.1f, transfer %.1f, mesh %.1f, buffers and frame %.1f;"
+                " time to first frame %.1f\n",
+                MedianOf(floors, kFloorContext), MedianOf(floors, kFloorRead), MedianOf(floors, kFloorTransfer),
+                MedianOf(floors, kFloorMesh), MedianOf(floors, kFloorFrame), MedianOf(floors, kFloorTotal));
+    std::printf("peak memory (median MiB): zvshot %.1f (its import worker %.1f), floor %.1f\n",
+                SpreadOf(shotPeak).median / 1024.0, MedianOf(shots, kShotWorkerKb) / 1024.0,
+                SpreadOf(floorPeak).median / 1024.0);
+
+    const Spread ratio = SpreadOf(timeRatio);
+    const Spread margin = SpreadOf(timeMargin);
+    const Spread memory = SpreadOf(memoryRatio);
+    verdict.timeMet = margin.median <= 1.0;
+    verdict.memoryMet = memory.median <= kMemoryFactor;
+    std::printf("time to first frame: %.2fx the floor [%.2f-%.2f]; against 1.15x + 50 ms: %.2f [%.2f-%.2f] -> %s\n",
+                ratio.median, ratio.min, ratio.max, margin.median, margin.min, margin.max,
+                verdict.timeMet ? "met" : "MISSED");
+    std::printf("peak memory: %.2fx the floor [%.2f-%.2f] (target <= %.1fx) -> %s\n", memory.median, memory.min,
+                memory.max, kMemoryFactor, verdict.memoryMet ? "met" : "MISSED");
+    zv::bench::PrintRatio("first_frame_" + name, ratio);
+    zv::bench::PrintRatio("first_frame_margin_" + name, margin);
+    zv::bench::PrintRatio("peak_memory_" + name, memory);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 5;
+    std::vector<std::string> models;
+    for (int i = 1; i < argc; ++i) {
+        if (i == 1 && std::atoi(argv[i]) > 0)
+            rounds = std::atoi(argv[i]);
+        else
+            models.emplace_back(argv[i]);
+    }
+    zyn::testkit::TempDir dir;
+    if (models.empty()) {
+        const char* env = std::getenv("ZV_OCCT_DATA");
+        const std::string data = env && *env ? env : "/usr/share/opencascade/data";
+        for (const char* sample :
+             {"step/screw.step", "step/linkrods.step", "iges/bearing.iges", "iges/hammer.iges", "stl/head.stl"}) {
+            const std::string path = data + "/" + sample;
+            if (FileExists(path))
+                models.push_back(path);
+            else
+                std::printf("not present: %s\n", path.c_str());
+        }
+        const std::string assembly = dir.File("assembly300.step");
+        if (zyn::testkit::WriteAssemblyStep(assembly, 297))
+            models.push_back(assembly);
+        else
+            std::printf("the 300-instance assembly could not be written\n");
+    }
+    std::printf("lyr_first_frame_bench: %d rounds, zvshot's pipeline against OpenCASCADE alone, 800 x 600\n",
+                rounds);
+    std::vector<ModelVerdict> verdicts;
+    for (const std::string& model : models) {
+        ModelVerdict verdict;
+        if (BenchModel(model, rounds, verdict))
+            verdicts.push_back(verdict);
+    }
+    std::printf("\nsummary:\n");
+    for (const ModelVerdict& v : verdicts)
+        std::printf("  %-20s time %s, memory %s\n", v.name.c_str(), v.timeMet ? "met" : "MISSED",
+                    v.memoryMet ? "met" : "MISSED");
+    return 0;
+}

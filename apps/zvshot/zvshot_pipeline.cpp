@@ -146,6 +146,16 @@ public:
     void Bind() const { m_framebuffer->Bind(); }
 
 protected:
+    // With the context current: the framebuffer the frame goes to.
+    bool CreateFramebuffer(int width, int height, std::string& error)
+    {
+        m_framebuffer = std::make_unique<ShotFramebuffer>(width, height);
+        if (m_framebuffer->IsComplete())
+            return true;
+        error = "the off-screen framebuffer is incomplete";
+        return false;
+    }
+
     std::unique_ptr<ShotFramebuffer> m_framebuffer;
 };
 
@@ -161,12 +171,7 @@ public:
             error = "no OpenGL compatibility context (EGL surfaceless)";
             return false;
         }
-        m_framebuffer = std::make_unique<ShotFramebuffer>(width, height);
-        if (!m_framebuffer->IsComplete()) {
-            error = "the off-screen framebuffer is incomplete";
-            return false;
-        }
-        return true;
+        return CreateFramebuffer(width, height, error);
     }
     ~TestShotTarget() override
     {
@@ -209,12 +214,7 @@ public:
             error = "no OpenGL compatibility context from the platform integration";
             return false;
         }
-        m_framebuffer = std::make_unique<ShotFramebuffer>(width, height);
-        if (!m_framebuffer->IsComplete()) {
-            error = "the off-screen framebuffer is incomplete";
-            return false;
-        }
-        return true;
+        return CreateFramebuffer(width, height, error);
     }
     ~NativeShotTarget() override
     {

@@ -127,11 +127,11 @@ TEST_F(RenderWindowTest, TwoShowsStartTheEngineOnceWithTheTreeSetBeforeTheFirst)
     window->SetTopAnything(tree);
 
     window->SetVisible(true);
-    // No events are delivered while the engine starts: the input component attaches its listener
-    // to the window from the engine thread, which races with a delivery on this thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (counter->m_starts.load() < 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The window's messages keep flowing while the engine starts; the input component's listener
+    // joins the window on this thread.
+    ASSERT_TRUE(PumpUntil([&] { return counter->m_starts.load() >= 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return d.m_pInputDevices->GetEventSource() == window.get(); }))
+        << "the input component never listened to the window";
     ASSERT_EQ(counter->m_starts.load(), 1);
     Essence* root = d.m_pRootEntity;
     EXPECT_EQ(d.m_pEngine->GetTopEssence().get(), root);

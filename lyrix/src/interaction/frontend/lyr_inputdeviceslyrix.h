@@ -25,11 +25,14 @@ public:
     // Stops listening and unregisters the filter.
     void OnUninstalled() override;
     // Engine thread: listens to the event translator of the top essence's InputInstallation.
+    // The listener joins the translator on the translator's own thread: an event posted there
+    // when that is another thread, so events delivered before that thread runs its events
+    // pass unfiltered.
     void OnEngineStarting() override;
-    // Engine thread: stops listening.
+    // Engine thread: stops listening (also when the attach has not run yet).
     void OnEngineClosing() override;
 
-    // The object listened to; null when none.
+    // The object listened to once the listener is on it; null before and when none. Any thread.
     [[nodiscard]] Object* GetEventSource() const;
 
     [[nodiscard]] InputDevicesLyrixPrivate& lyr_d();

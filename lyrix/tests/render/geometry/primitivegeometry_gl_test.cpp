@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -105,7 +106,10 @@ TEST_P(PrimitiveWorkerBuildGLTest, DrawingWhileTheBuilderRunsOnAWorker)
     });
     go.store(true);
     int drawnAfterBuild = 0;
-    for (int i = 0; i < 200000 && drawnAfterBuild < 200; ++i) {
+    // Draws until 200 frames came after the first build; the worker may start late on a busy
+    // machine, so the bound is a deadline, not a count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (drawnAfterBuild < 200 && std::chrono::steady_clock::now() < deadline) {
         const bool wasBuilt = built.load() > 0;
         (void)box->GetBoundingBox();
         box->SetLevelDetail(20);

@@ -31,11 +31,13 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <memory>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -171,6 +173,89 @@ protected:
 std::unique_ptr<LyrTriangleWindow> g_lyrWindow;
 std::unique_ptr<QtTriangleWindow> g_qtWindow;
 
+// What each side really draws with, asked of GLX for the current context: the figure means
+// nothing unless both sides get the same samples, buffering, visual and swap interval.
+void DescribeCurrentSurface(const char* side)
+{
+    using GetCurrentFn = void* (*)();
+    using GetDrawableFn = unsigned long (*)();
+    using QueryContextFn = int (*)(void*, void*, int, int*);
+    using QueryDrawableFn = void (*)(void*, unsigned long, int, unsigned int*);
+    using ChooseFn = void** (*)(void*, int, const int*, int*);
+    using ConfigAttribFn = int (*)(void*, void*, int, int*);
+    using GetProcFn = void* (*)(const unsigned char*);
+    using ExtensionsFn = const char* (*)(void*, int);
+    using XFreeFn = int (*)(void*);
+    void* gl = ::dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    auto resolve = [gl](const char* name) { return gl ? ::dlsym(gl, name) : nullptr; };
+    const auto currentDisplay = reinterpret_cast<GetCurrentFn>(resolve("glXGetCurrentDisplay"));
+    const auto currentContext = reinterpret_cast<GetCurrentFn>(resolve("glXGetCurrentContext"));
+    const auto currentDrawable = reinterpret_cast<GetDrawableFn>(resolve("glXGetCurrentDrawable"));
+    const auto queryContext = reinterpret_cast<QueryContextFn>(resolve("glXQueryContext"));
+    const auto queryDrawable = reinterpret_cast<QueryDrawableFn>(resolve("glXQueryDrawable"));
+    const auto choose = reinterpret_cast<ChooseFn>(resolve("glXChooseFBConfig"));
+    const auto attrib = reinterpret_cast<ConfigAttribFn>(resolve("glXGetFBConfigAttrib"));
+    const auto getProc = reinterpret_cast<GetProcFn>(resolve("glXGetProcAddressARB"));
+    const auto extensions = reinterpret_cast<ExtensionsFn>(resolve("glXQueryExtensionsString"));
+    const auto xFree = reinterpret_cast<XFreeFn>(::dlsym(RTLD_DEFAULT, "XFree"));
+    GLint samples = -1;
+    GLboolean doubleBuffered = GL_FALSE;
+    glGetIntegerv(0x80A9 /* GL_SAMPLES */, &samples);
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    std::fprintf(stderr, "%s: GL_SAMPLES %d, GL_DOUBLEBUFFER %d, renderer %s", side, samples,
+                 doubleBuffered ? 1 : 0, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    void* display = currentDisplay ? currentDisplay() : nullptr;
+    void* context = currentContext ? currentContext() : nullptr;
+    if (!display || !context || !queryContext || !choose || !attrib) {
+        std::fprintf(stderr, ", no GLX context current\n");
+        return;
+    }
+    int configId = 0;
+    int screen = 0;
+    queryContext(display, context, 0x8013 /* GLX_FBCONFIG_ID */, &configId);
+    queryContext(display, context, 0x800C /* GLX_SCREEN */, &screen);
+    const unsigned long drawable = currentDrawable ? currentDrawable() : 0;
+    std::fprintf(stderr, ", display %p, context %p, drawable 0x%lx, fbconfig 0x%x", display, context, drawable,
+                 configId);
+    const int wanted[] = {0x8013, configId, 0};
+    int count = 0;
+    void** configs = choose(display, screen, wanted, &count);
+    if (configs && count > 0) {
+        int visual = 0, configSamples = 0, buffers = 0, depth = 0, stencil = 0;
+        attrib(display, configs[0], 0x800B /* GLX_VISUAL_ID */, &visual);
+        attrib(display, configs[0], 100001 /* GLX_SAMPLES */, &configSamples);
+        attrib(display, configs[0], 5 /* GLX_DOUBLEBUFFER */, &buffers);
+        attrib(display, configs[0], 12 /* GLX_DEPTH_SIZE */, &depth);
+        attrib(display, configs[0], 13 /* GLX_STENCIL_SIZE */, &stencil);
+        int alpha = 0, accum = 0, caveat = 0, bufferSize = 0, srgb = 0;
+        attrib(display, configs[0], 11 /* GLX_ALPHA_SIZE */, &alpha);
+        attrib(display, configs[0], 14 /* GLX_ACCUM_RED_SIZE */, &accum);
+        attrib(display, configs[0], 0x20 /* GLX_CONFIG_CAVEAT */, &caveat);
+        attrib(display, configs[0], 2 /* GLX_BUFFER_SIZE */, &bufferSize);
+        attrib(display, configs[0], 0x20B2 /* GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB */, &srgb);
+        std::fprintf(stderr,
+                     " (visual 0x%x, samples %d, double %d, depth %d, stencil %d, alpha %d, accum red %d, "
+                     "caveat 0x%x, buffer %d, srgb %d)",
+                     visual, configSamples, buffers, depth, stencil, alpha, accum, caveat, bufferSize, srgb);
+    }
+    if (configs && xFree)
+        xFree(configs);
+    const char* names = extensions ? extensions(display, screen) : nullptr;
+    if (names && std::strstr(names, "GLX_EXT_swap_control") && queryDrawable && drawable) {
+        unsigned int interval = 0;
+        queryDrawable(display, drawable, 0x20F1 /* GLX_SWAP_INTERVAL_EXT */, &interval);
+        std::fprintf(stderr, ", swap interval %u (EXT)", interval);
+    } else if (names && std::strstr(names, "GLX_MESA_swap_control") && getProc) {
+        using GetIntervalFn = int (*)();
+        const auto get = reinterpret_cast<GetIntervalFn>(
+            getProc(reinterpret_cast<const unsigned char*>("glXGetSwapIntervalMESA")));
+        std::fprintf(stderr, ", swap interval %d (MESA)", get ? get() : -1);
+    } else {
+        std::fprintf(stderr, ", swap interval not queryable");
+    }
+    std::fprintf(stderr, "\n");
+}
+
 bool MakeGLWindows()
 {
     g_lyrWindow = std::make_unique<LyrTriangleWindow>();
@@ -192,13 +277,28 @@ bool MakeGLWindows()
         std::fprintf(stderr, "OpenGL windows not ready: skipping the expose figure\n");
         return false;
     }
+    g_lyrWindow->MakeCurrent();
+    DescribeCurrentSurface("lyrix");
+    g_qtWindow->makeCurrent();
+    DescribeCurrentSurface("Qt");
+    std::fprintf(stderr, "Qt window 0x%llx\n", static_cast<unsigned long long>(g_qtWindow->winId()));
     return true;
+}
+
+// The layer's count of glXMakeContextCurrent calls, when the program has the layer.
+unsigned long long GlxMakeCurrentCalls()
+{
+    using CountFn = unsigned long long (*)();
+    static const auto count = reinterpret_cast<CountFn>(::dlsym(RTLD_DEFAULT, "w32GlxMakeCurrentCalls"));
+    return count ? count() : 0;
 }
 
 double LyrExposes()
 {
+    static bool s_told = false;
     const LYR::Region whole(0, 0, 640, 480);
     const int before = g_lyrWindow->m_frames;
+    const unsigned long long calls = GlxMakeCurrentCalls();
     const auto start = zv::bench::Clock::now();
     for (int i = 0; i < kExposes; ++i) {
         LYR::ExposeEvent expose(whole);
@@ -207,6 +307,11 @@ double LyrExposes()
     g_lyrWindow->MakeCurrent();
     glFinish();
     const double ms = MsSince(start);
+    if (!s_told) {
+        s_told = true;
+        std::fprintf(stderr, "lyrix: %llu glXMakeContextCurrent calls for %d exposes\n",
+                     GlxMakeCurrentCalls() - calls, kExposes);
+    }
     if (g_lyrWindow->m_frames - before != kExposes)
         std::fprintf(stderr, "lyrix drew %d frames\n", g_lyrWindow->m_frames - before);
     return ms;

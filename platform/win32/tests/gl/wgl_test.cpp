@@ -368,6 +368,47 @@ TEST_F(WglTest, MakingCurrentWhatIsCurrentMakesNoGlxCall)
     EXPECT_EQ(w32GlxMakeCurrentCalls(), before + 3);
 }
 
+// Other code of the process (a toolkit with its own GLX contexts) may change what is current
+// behind the layer: the context is then not current, making it current again reaches GLX, and
+// releasing it leaves the other code's context alone.
+TEST_F(WglTest, AContextMadeCurrentBehindTheLayerIsNoLongerCurrent)
+{
+    HDC hdc = GetDC(window());
+    ASSERT_TRUE(SetPixelFormat(hdc, chooseDoubleBuffered(hdc), nullptr));
+    HGLRC context = keep(wglCreateContext(hdc));
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(hdc, context));
+    const GLXContext ours = glXGetCurrentContext();
+    ASSERT_NE(ours, nullptr);
+
+    const int wanted[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(m_x, DefaultScreen(m_x), wanted, &count);
+    ASSERT_TRUE(configs && count > 0);
+    const int size[] = {GLX_PBUFFER_WIDTH, 8, GLX_PBUFFER_HEIGHT, 8, None};
+    const GLXPbuffer pbuffer = glXCreatePbuffer(m_x, configs[0], size);
+    const GLXContext theirs = glXCreateNewContext(m_x, configs[0], GLX_RGBA_TYPE, nullptr, True);
+    XFree(configs);
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_TRUE(glXMakeContextCurrent(m_x, pbuffer, pbuffer, theirs));
+
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(wglGetCurrentDC(), nullptr);
+    const ULONGLONG before = w32GlxMakeCurrentCalls();
+    ASSERT_TRUE(wglMakeCurrent(hdc, context));
+    EXPECT_EQ(w32GlxMakeCurrentCalls(), before + 1);
+    EXPECT_EQ(glXGetCurrentContext(), ours);
+    EXPECT_EQ(wglGetCurrentContext(), context);
+
+    ASSERT_TRUE(glXMakeContextCurrent(m_x, pbuffer, pbuffer, theirs));
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(glXGetCurrentContext(), theirs);
+
+    glXMakeContextCurrent(m_x, None, None, nullptr);
+    glXDestroyContext(m_x, theirs);
+    glXDestroyPbuffer(m_x, pbuffer);
+}
+
 TEST_F(WglTest, AMessageOnlyWindowDrawsIntoAPbuffer)
 {
     HWND dummy = makeMessageOnlyWindow();

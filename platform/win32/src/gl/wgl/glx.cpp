@@ -49,6 +49,7 @@ const GlxApi* loadGlxApi()
     ok = glxResolve(api->finish, dl, "glFinish", api->getProcAddress) && ok;
     // Optional: without it only wglCreateContext makes contexts.
     (void)glxResolve(api->createContextAttribs, dl, "glXCreateContextAttribsARB", api->getProcAddress);
+    (void)glxResolve(api->getCurrentContext, dl, "glXGetCurrentContext", api->getProcAddress);
     if (!ok) {
         delete api;
         return nullptr;

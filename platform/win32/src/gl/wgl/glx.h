@@ -27,6 +27,8 @@ struct GlxApi {
     const unsigned char* (*getString)(unsigned) = nullptr;
     void (*getIntegerv)(unsigned, int*) = nullptr;
     void (*finish)() = nullptr;
+    // Optional: what GLX itself holds current in this thread.
+    GlxContext (*getCurrentContext)() = nullptr;
 };
 
 // A framebuffer configuration's attributes, read once.

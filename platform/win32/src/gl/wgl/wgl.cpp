@@ -113,12 +113,27 @@ GlxContext createGlx(const GlxApi& api, const WglContext& c, GlxContext share)
     return api.createNewContext(glxDisplay(), config->config, kGlxRgbaType, share, 1);
 }
 
+// Whether GLX still holds this thread's context current. Other code of the process (a toolkit
+// drawing its own windows) may make its own GLX context current without telling this layer.
+bool currentStillHeld()
+{
+    if (!t_current.context)
+        return false;
+    const GlxApi* api = glxApi();
+    if (!api || !api->getCurrentContext || !t_current.record)
+        return true;
+    return api->getCurrentContext() == t_current.record->glx;
+}
+
 void releaseCurrent(const GlxApi& api)
 {
     if (!t_current.context)
         return;
-    api.makeContextCurrent(glxDisplay(), 0, 0, nullptr);
-    countGlxMakeCurrent();
+    // A context made current by others is theirs to release.
+    if (currentStillHeld()) {
+        api.makeContextCurrent(glxDisplay(), 0, 0, nullptr);
+        countGlxMakeCurrent();
+    }
     if (auto previous = findContext(t_current.context)) {
         std::lock_guard<std::mutex> lock(contextTable().mutex);
         previous->thread = 0;
@@ -274,7 +289,7 @@ extern "C" BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
             releaseCurrent(*api);
         return TRUE;
     }
-    if (t_current.context == hglrc && t_current.dc == hdc)
+    if (t_current.context == hglrc && t_current.dc == hdc && currentStillHeld())
         return TRUE; // already so: no GLX call
     const GlxApi* api = usableGlx();
     if (!api)
@@ -327,12 +342,12 @@ extern "C" BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
 
 extern "C" HGLRC WINAPI wglGetCurrentContext()
 {
-    return t_current.context;
+    return currentStillHeld() ? t_current.context : nullptr;
 }
 
 extern "C" HDC WINAPI wglGetCurrentDC()
 {
-    return t_current.dc;
+    return currentStillHeld() ? t_current.dc : nullptr;
 }
 
 extern "C" PROC WINAPI wglGetProcAddress(LPCSTR name)

@@ -34,6 +34,12 @@ set(ZV_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch in unity builds (0: o
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH_SIZE})
 
 add_compile_options(-Wall -Wextra)
+# Line tables serve backtraces, sanitizer reports and profilers; full debug information made an
+# optimised compile a third slower. ZV_DEBUG_LEVEL=2 brings it back for a debugger session.
+set(ZV_DEBUG_LEVEL 1 CACHE STRING "Debug information in builds that have it: 1 line tables, 2 full")
+if(CMAKE_BUILD_TYPE MATCHES "Deb")
+    add_compile_options(-g${ZV_DEBUG_LEVEL})
+endif()
 # __FILE__ relative to the repository root: assertion texts name the same path in every build.
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
@@ -68,10 +74,10 @@ option(ZV_TEST_PER_PROGRAM "One CTest test per test program instead of one per c
 # precompiled copy, built with the test programs' flags. Test code is compiled -fPIC, as Qt
 # demands of the programs that use it, so one copy suits them all.
 option(ZV_TEST_PCH "Precompile the GoogleTest headers for the test programs" ON)
-# Test code needs no optimising and, for a failure's backtrace, only line tables (full debug
-# information makes its objects half again as large and their compiles slower). The libraries
-# under test keep their build type's flags. Fixtures live in anonymous namespaces; GCC exempts
-# that only in a main file, and a unity build includes the test files.
+# Test code needs no optimising and, for a failure's backtrace, only line tables, whatever
+# ZV_DEBUG_LEVEL says. The libraries under test keep their build type's optimisation. Fixtures
+# live in anonymous namespaces; GCC exempts that only in a main file, and a unity build includes
+# the test files.
 set(ZV_TEST_CODE_FLAGS -O0 -fPIC -Wno-subobject-linkage)
 if(CMAKE_BUILD_TYPE MATCHES "Deb")
     list(APPEND ZV_TEST_CODE_FLAGS -g1)

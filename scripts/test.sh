@@ -5,6 +5,9 @@
 source "$(dirname "$0")/common.sh"
 
 zv_install_packages
+# Mesa's software rasteriser threads cost the tests' small frames more than they give, most of all
+# under a sanitizer that watches every thread.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 # Everything below runs inside one Xvfb server.
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "$ZV_XVFB_ARGS" "$0" "$@"

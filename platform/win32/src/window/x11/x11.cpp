@@ -243,10 +243,15 @@ void readerLoop()
 {
     X11Connection& x = *g_x11.load();
     std::vector<XEvent> batch;
+    bool replyPending = false;
     for (;;) {
         pollfd fds[2] = {{ConnectionNumber(x.display), POLLIN, 0}, {x.wakeFd, POLLIN, 0}};
+        // While another thread waits for a reply, Xlib leaves the socket to it: polling again at
+        // once would spin until that thread has run (a hundred turns per GLX round trip).
+        if (replyPending)
+            ::poll(&fds[1], 1, 1);
         // The timeout catches events that another thread's reply wait read into Xlib's queue.
-        ::poll(fds, 2, 100);
+        ::poll(fds, 2, replyPending ? 0 : 100);
         std::uint64_t value;
         while (::read(x.wakeFd, &value, sizeof value) > 0) {
         }
@@ -260,6 +265,7 @@ void readerLoop()
                 collect(x, batch);
         }
         route(batch);
+        replyPending = batch.empty() && (fds[0].revents & POLLIN);
     }
 }
 

@@ -9,6 +9,9 @@
 #include <w32/wgl.h>
 #include <w32/winuser.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -54,6 +57,7 @@ struct CurrentContext {
     HDC dc = nullptr;
     HWND window = nullptr;
     std::shared_ptr<WglContext> record; // the context's entry, reached without the table's lock
+    void* driverContext = nullptr;      // the driver's own note of it, when the driver has one
 };
 thread_local CurrentContext t_current;
 
@@ -113,12 +117,32 @@ GlxContext createGlx(const GlxApi& api, const WglContext& c, GlxContext share)
     return api.createNewContext(glxDisplay(), config->config, kGlxRgbaType, share, 1);
 }
 
+// Mesa keeps the calling thread's current context in a thread-local of its libglapi. Reading it
+// costs nothing, where each entry point of glvnd's libGLX first asks the kernel for the process id
+// (its fork check). Null while no Mesa driver is loaded.
+void* currentDriverContext()
+{
+    using Reader = void* (*)();
+    static std::atomic<Reader> s_reader{nullptr};
+    Reader reader = s_reader.load(std::memory_order_acquire);
+    if (!reader) {
+        void* glapi = ::dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        reader = glapi ? reinterpret_cast<Reader>(::dlsym(glapi, "_glapi_get_context")) : nullptr;
+        if (!reader)
+            return nullptr;
+        s_reader.store(reader, std::memory_order_release);
+    }
+    return reader();
+}
+
 // Whether GLX still holds this thread's context current. Other code of the process (a toolkit
 // drawing its own windows) may make its own GLX context current without telling this layer.
 bool currentStillHeld()
 {
     if (!t_current.context)
         return false;
+    if (t_current.driverContext)
+        return currentDriverContext() == t_current.driverContext;
     const GlxApi* api = glxApi();
     if (!api || !api->getCurrentContext || !t_current.record)
         return true;
@@ -336,7 +360,7 @@ extern "C" BOOL WINAPI wglMakeCurrent(HDC hdc, HGLRC hglrc)
         std::lock_guard<std::mutex> lock(contextTable().mutex);
         context->everCurrent = true;
     }
-    t_current = CurrentContext{hglrc, hdc, hwnd, std::move(context)};
+    t_current = CurrentContext{hglrc, hdc, hwnd, std::move(context), currentDriverContext()};
     return TRUE;
 }
 

@@ -26,6 +26,15 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_link_options(-fuse-ld=lld)
 endif()
 
+# A library's calls to its own functions go straight to them instead of through the PLT, and the
+# compiler may inline them: the drawing paths cross many small exported functions. A function's
+# address still compares equal across libraries because every program is a position-independent
+# executable (Qt's own libraries are linked the same way and ask the same of their users).
+include(CheckPIESupported)
+check_pie_supported()
+add_compile_options(-fno-semantic-interposition)
+string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+
 # Sources compiled in batches: each header is parsed once per batch instead of once per file.
 option(ZV_UNITY_BUILD "Compile the sources of each target in batches" ON)
 set(CMAKE_UNITY_BUILD ${ZV_UNITY_BUILD})

@@ -35,7 +35,10 @@ const GlxApi* loadGlxApi()
     if (!dl)
         return nullptr;
     auto* api = new GlxApi; // lives for the process, as the library does
-    bool ok = glxResolve(api->getProcAddress, dl, "glXGetProcAddressARB", nullptr);
+    // GLX 1.4's spelling first: glvnd's ARB one runs its fork check (a system call) once more
+    // before it forwards there, and every name a context resolves goes through here.
+    bool ok = glxResolve(api->getProcAddress, dl, "glXGetProcAddress", nullptr) ||
+              glxResolve(api->getProcAddress, dl, "glXGetProcAddressARB", nullptr);
     ok = glxResolve(api->getFBConfigs, dl, "glXGetFBConfigs", api->getProcAddress) && ok;
     ok = glxResolve(api->getFBConfigAttrib, dl, "glXGetFBConfigAttrib", api->getProcAddress) && ok;
     ok = glxResolve(api->createNewContext, dl, "glXCreateNewContext", api->getProcAddress) && ok;

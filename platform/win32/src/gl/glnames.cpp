@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string_view>
-#include <unordered_map>
 
 namespace w32::detail {
 
@@ -16,27 +16,78 @@ constexpr unsigned kGlNumExtensions = 0x821D;
 constexpr unsigned kGlContextProfileMask = 0x9126;
 constexpr int kCoreProfileBit = 0x1;
 
-const std::unordered_map<std::string_view, const GLNameEntry*>& nameIndex()
+std::uint64_t nameHash(const char* name, std::size_t length)
 {
-    static const auto* index = [] {
-        auto* map = new std::unordered_map<std::string_view, const GLNameEntry*>;
-        map->reserve(kGLNameCount);
-        for (std::size_t i = 0; i < kGLNameCount; ++i)
-            map->emplace(kGLNames[i].m_name, &kGLNames[i]);
-        return map;
-    }();
-    return *index;
+    std::uint64_t h = 14695981039346656037ull; // 64-bit FNV-1a
+    for (std::size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 1099511628211ull;
+    return h;
 }
+
+// The registry's names by hash, open addressing. A caller resolving a whole function table asks
+// about a thousand names, each right after a GLX call that leaves the caches cold, so a lookup
+// touches one slot and nothing else. The 64-bit hash and the length stand for the name (no two
+// registry names share them, checked when the index is built; else every hit compares the text).
+class NameIndex
+{
+public:
+    NameIndex()
+    {
+        while (m_mask + 1 < 2 * kGLNameCount)
+            m_mask = m_mask * 2 + 1;
+        m_slots = std::make_unique<GLNameSlot[]>(m_mask + 1);
+        for (std::size_t i = 0; i < kGLNameCount; ++i) {
+            const GLNameEntry& e = kGLNames[i];
+            const std::size_t length = std::strlen(e.m_name);
+            const std::uint64_t h = nameHash(e.m_name, length);
+            std::size_t at = h & m_mask;
+            for (; m_slots[at].m_entry; at = (at + 1) & m_mask) {
+                if (m_slots[at].m_hash == h && m_slots[at].m_length == length)
+                    m_compareText = true;
+            }
+            m_slots[at] = {h,
+                           &e,
+                           e.m_extensions,
+                           static_cast<std::uint16_t>(length),
+                           static_cast<std::int16_t>(e.m_desktop),
+                           static_cast<std::int16_t>(e.m_removedFromCore),
+                           static_cast<std::int16_t>(e.m_es)};
+        }
+    }
+
+    [[nodiscard]] const GLNameSlot* find(const char* name) const
+    {
+        const std::size_t length = std::strlen(name);
+        const std::uint64_t h = nameHash(name, length);
+        for (std::size_t at = h & m_mask; m_slots[at].m_entry; at = (at + 1) & m_mask) {
+            const GLNameSlot& s = m_slots[at];
+            if (s.m_hash == h && s.m_length == length &&
+                (!m_compareText || std::strcmp(name, s.m_entry->m_name) == 0))
+                return &s;
+        }
+        return nullptr;
+    }
+
+private:
+    std::size_t m_mask = 1023;
+    std::unique_ptr<GLNameSlot[]> m_slots;
+    bool m_compareText = false;
+};
 
 } // namespace
 
-const GLNameEntry* findGLName(const char* name)
+const GLNameSlot* findGLNameSlot(const char* name)
 {
     if (!name)
         return nullptr;
-    const auto& index = nameIndex();
-    const auto it = index.find(name);
-    return it == index.end() ? nullptr : it->second;
+    static const NameIndex index;
+    return index.find(name);
+}
+
+const GLNameEntry* findGLName(const char* name)
+{
+    const GLNameSlot* slot = findGLNameSlot(name);
+    return slot ? slot->m_entry : nullptr;
 }
 
 bool isGLCommandOffered(const char* name, const GLContextInfo& info)

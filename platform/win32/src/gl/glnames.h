@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -28,7 +29,20 @@ struct GLContextInfo {
     std::set<std::string, std::less<>> m_extensions; // asked by std::string_view too
 };
 
+// A registry command as the name index holds it: the fields a lookup answers with sit in the slot
+// itself, so that one lookup touches one slot.
+struct GLNameSlot {
+    std::uint64_t m_hash = 0;
+    const GLNameEntry* m_entry = nullptr;
+    const char* m_extensions = nullptr;
+    std::uint16_t m_length = 0;
+    std::int16_t m_desktop = 0;
+    std::int16_t m_removedFromCore = 0;
+    std::int16_t m_es = 0;
+};
+
 // The registry's entry of a command; null for a name the registry does not know.
+[[nodiscard]] const GLNameSlot* findGLNameSlot(const char* name);
 [[nodiscard]] const GLNameEntry* findGLName(const char* name);
 // Whether a context of that kind offers the command.
 [[nodiscard]] bool isGLCommandOffered(const char* name, const GLContextInfo& info);

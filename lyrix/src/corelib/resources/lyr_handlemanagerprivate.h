@@ -4,6 +4,11 @@
 // reused last in, first out, each time with a counter one higher, so stale handles stop
 // resolving. No lock: the owner decides. Every failed check throws through lyr_Assert and
 // leaves the table as it was.
+//
+// The table's memory is reserved at full size but its slots are written only as they are first
+// handed out: a scene has a dozen tables and most hold a few hundred entries, and writing
+// 65,536 slots of each up front cost every new scene tens of milliseconds in page faults. A slot
+// not written yet is free, with counter 0, and the free list continues to the next one.
 
 #include "corelib/resources/lyr_handleprivate.h"
 
@@ -18,21 +23,14 @@ class HandleManager
 public:
     using Layout = qHandle::Layout<IndexBits>;
 
-    // The table is allocated once, at full size, and reset.
-    HandleManager() : m_entries(std::size_t(Layout::MaxIndex) + 1) { Reset(); }
+    HandleManager() { m_entries.reserve(std::size_t(Layout::MaxIndex) + 1); }
 
     // Every slot free, every counter 0; the free list runs 0, 1, 2, ...
     void Reset()
     {
         m_activeEntryCount = 0;
         m_firstFreeEntry = 0;
-        for (std::uint32_t i = 0; i < Layout::MaxIndex; ++i) {
-            m_entries[i].m_data = nullptr;
-            m_entries[i].m_link = (i + 1) & Layout::kIndexMask;
-        }
-        Entry& last = m_entries[Layout::MaxIndex];
-        last.m_data = nullptr;
-        last.m_link = Layout::kEndOfFreeListBit;
+        m_entries.clear();
     }
 
     // A new handle for `data`. At most MaxIndex slots are active at once.
@@ -43,6 +41,8 @@ public:
         const std::uint32_t newIndex = m_firstFreeEntry;
         if (!(newIndex < Layout::MaxIndex))
             lyr_Assert("newIndex < qHandle::MaxIndex", "lyr_handlemanagerprivate", 87);
+        if (newIndex == m_entries.size())
+            m_entries.push_back(Entry{nullptr, (newIndex + 1) & Layout::kIndexMask});
         Entry& entry = m_entries[newIndex];
         if (entry.m_link & Layout::kActiveBit)
             lyr_Assert("m_entries[newIndex].m_active == false", "lyr_handlemanagerprivate", 88);
@@ -66,6 +66,8 @@ public:
     void Release(Handle handle)
     {
         const std::uint32_t index = Layout::Index(handle);
+        if (index >= m_entries.size())
+            lyr_Assert("m_entries[index].m_counter == handle.counter()", "lyr_handlemanagerprivate", 111);
         Entry& entry = m_entries[index];
         if ((entry.m_link & Layout::kCounterMask) != (handle & Layout::kCounterMask))
             lyr_Assert("m_entries[index].m_counter == handle.counter()", "lyr_handlemanagerprivate", 111);
@@ -79,7 +81,10 @@ public:
     // The stored pointer, or null for a stale, released or null handle.
     [[nodiscard]] T* GetData(Handle handle) const
     {
-        const Entry& entry = m_entries[Layout::Index(handle)];
+        const std::uint32_t index = Layout::Index(handle);
+        if (index >= m_entries.size())
+            return nullptr;
+        const Entry& entry = m_entries[index];
         if (((handle ^ entry.m_link) & Layout::kCounterMask) || !(entry.m_link & Layout::kActiveBit))
             return nullptr;
         return entry.m_data;

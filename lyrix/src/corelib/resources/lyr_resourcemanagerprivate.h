@@ -46,9 +46,10 @@ public:
     // A constructed element; asserts when every index is in use.
     [[nodiscard]] T* Allocate()
     {
-        if (m_freeList.empty())
+        // Indices given back come first, last in first out; then the ones never handed out.
+        if (m_freeList.empty() && m_nextFresh >= kCapacity)
             lyr_Assert("!m_freeList.empty()", "lyr_resourcemanagerprivate", 190);
-        const std::int32_t idx = m_freeList.back();
+        const std::int32_t idx = m_freeList.empty() ? m_nextFresh : m_freeList.back();
         const std::int32_t bucketIdx = idx / ElementsPerBucket;
         if (bucketIdx > m_numBuckets)
             lyr_Assert("bucketIdx <= m_numBuckets", "lyr_resourcemanagerprivate", 195);
@@ -66,7 +67,10 @@ public:
             new (element) T();
             ++m_numConstructed;
         }
-        m_freeList.pop_back();
+        if (m_freeList.empty())
+            ++m_nextFresh;
+        else
+            m_freeList.pop_back();
         return element;
     }
 
@@ -99,9 +103,8 @@ public:
     void Reset()
     {
         DestroyAll();
-        m_freeList.resize(std::size_t(kCapacity));
-        for (std::int32_t i = 0; i < kCapacity; ++i)
-            m_freeList[std::size_t(i)] = kCapacity - 1 - i;
+        m_freeList.clear();
+        m_nextFresh = 0;
     }
 
     [[nodiscard]] int GetBucketCount() const { return m_numBuckets; }
@@ -114,7 +117,8 @@ private:
     }
 
     std::array<T*, std::size_t(MaxBuckets)> m_buckets{};
-    std::vector<std::int32_t> m_freeList;
+    std::vector<std::int32_t> m_freeList; // indices given back
+    std::int32_t m_nextFresh = 0;        // below it every index has been handed out once
     std::int32_t m_numBuckets = 0;
     std::int32_t m_numConstructed = 0;
 };
@@ -144,7 +148,10 @@ public:
             m_keys.erase(key);
             throw;
         }
-        m_positions[qHandle::Layout<IndexBits>::Index(handle)] = std::int32_t(m_activeHandles.size());
+        const std::size_t index = qHandle::Layout<IndexBits>::Index(handle);
+        if (index >= m_positions.size())
+            m_positions.resize(std::max(index + 1, 2 * m_positions.size()));
+        m_positions[index] = std::int32_t(m_activeHandles.size());
         m_activeHandles.push_back(handle);
         slot = handle;
         return handle;
@@ -226,9 +233,8 @@ private:
     std::unordered_map<NodeKey, Handle, detail::NodeKeyHash> m_keys;
     std::vector<Handle> m_activeHandles;
     std::size_t m_blanks = 0;
-    // Per handle index: its place in m_activeHandles.
-    std::vector<std::int32_t> m_positions =
-        std::vector<std::int32_t>(std::size_t(qHandle::Layout<IndexBits>::MaxIndex) + 1);
+    // Per handle index: its place in m_activeHandles; grows with the highest index handed out.
+    std::vector<std::int32_t> m_positions;
 };
 
 } // namespace LYR

@@ -93,3 +93,23 @@ TEST(HandleManagerTest, NarrowTableHoldsMaxIndexEntries)
         (void)table.Acquire(&v);
     EXPECT_THROW((void)table.Acquire(&v), std::exception);
 }
+
+TEST(HandleManagerTest, HandlesOfSlotsNeverHandedOutResolveToNothing)
+{
+    // Slots are written only when first handed out; a handle naming one beyond them, or one
+    // after a reset, must behave as a handle of a free slot.
+    auto table = std::make_unique<Table16>();
+    int v = 0;
+    const Handle first = table->Acquire(&v);
+    const Handle beyond = qHandle::Layout<16>::Make(100, 1);
+    EXPECT_EQ(table->GetData(beyond), nullptr);
+    EXPECT_NE(AssertionText([&] { table->Release(beyond); }).find("m_entries[index].m_counter == handle.counter()"),
+              std::string::npos);
+    EXPECT_EQ(table->GetActiveEntryCount(), 1) << "a refused release changes nothing";
+    EXPECT_EQ(table->Acquire(&v), 0x00010001u) << "the free list still continues at slot 1";
+
+    table->Reset();
+    EXPECT_EQ(table->GetData(first), nullptr);
+    EXPECT_EQ(table->GetActiveEntryCount(), 0);
+    EXPECT_EQ(table->Acquire(&v), 0x00010000u) << "after a reset slot 0 comes first, counter 1 again";
+}

@@ -1,9 +1,10 @@
 // Time to first frame and peak memory of zvshot's pipeline against a floor of OpenCASCADE
 // alone, each run in a child process of its own, interleaved (the side going first alternates),
 // over several rounds:
-//  - zvshot: import through the kernel, the view, the walk, the event loop until the build has
-//    every mesh, the frustum tree, the fitted isometric camera, the settling engine ticks and one
-//    finished frame on the test platform's EGL surfaceless context (800 x 600 framebuffer);
+//  - zvshot: import through the kernel on a thread of its own beside the view set-up, the walk,
+//    the event loop until the build has every mesh, the frustum tree, the fitted isometric
+//    camera, the settling engine ticks and one finished frame on the test platform's EGL
+//    surfaceless context (800 x 600 framebuffer);
 //  - floor: the same file read and transferred by OpenCASCADE, one BRepMesh_IncrementalMesh per
 //    distinct shape at the same sag, one buffer pair per shape and one glDrawElements per
 //    instance with zvshot's camera, glFinish, on its own EGL surfaceless context.

@@ -111,7 +111,7 @@ std::optional<Surface> ChooseSurface(const Arguments& args)
 void PrintReport(const ShotReport& r, long peakKb)
 {
     std::printf("application: %.1f ms\n", r.applicationMs);
-    std::printf("load: %.1f ms (%ld items)\n", r.loadMs, r.items);
+    std::printf("load: %.1f ms (%ld items, read while the view is set up)\n", r.loadMs, r.items);
     std::printf("view: %.1f ms (800 x 600 off-screen target)\n", r.viewMs);
     std::printf("scene build: %.1f ms (%ld segments, %ld leaves, %ld distinct representations)\n", r.sceneBuildMs,
                 r.segments, r.leaves, r.representations);

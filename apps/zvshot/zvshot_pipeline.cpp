@@ -252,7 +252,8 @@ void ShotCountSegments(LYR::SceneSegment* root, ShotReport& report)
     report.representations = long(representations.size());
 }
 
-bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& error)
+// What can be told of the model's file at once, before it is read.
+bool ShotCheckModelFile(const std::string& path, std::string& error)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -267,6 +268,11 @@ bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& e
         error = "\"" + path + "\" is in no format the kernel reads (by its extension)";
         return false;
     }
+    return true;
+}
+
+bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& error)
+{
     model = SPtr<MbModel>(new MbModel);
     const MbeConvResType result = zyn::ImportFromFile(*model, ShotWide(path));
     if (result != cnv_Success && result != 3 && result != 4) {
@@ -306,13 +312,72 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
     ShotReport report;
     report.background = kBackground;
 
-    // The model, and the sag the viewer derives from it.
+    // The model is read on a thread of its own while the view is set up, as the viewer reads a
+    // file on its loader thread beside a window that is already there.
     auto phase = ShotClock::now();
     report.applicationMs = ShotMs(start, phase);
-    SPtr<MbModel> model;
-    if (!ShotLoadModel(options.model, model, report.error))
+    if (!ShotCheckModelFile(options.model, report.error))
         return report;
-    report.loadMs = ShotMs(phase);
+    SPtr<MbModel> model;
+    std::string loadError;
+    std::thread loader([&model, &loadError, &report, &options, phase] {
+        try {
+            if (!ShotLoadModel(options.model, model, loadError))
+                model = nullptr;
+        } catch (const std::exception& e) {
+            model = nullptr;
+            loadError = "cannot read \"" + options.model + "\": " + e.what();
+        }
+        report.loadMs = ShotMs(phase);
+    });
+    struct Joined {
+        std::thread& thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{loader};
+
+    // One view, as the viewer sets it up at its first paint.
+    std::string viewError;
+    std::unique_ptr<LYR::GraphicsSceneEngine> engine;
+    LYR::Viewport* viewport = nullptr;
+    if (target.Create(options.width, options.height, viewError)) {
+        engine = std::make_unique<LYR::GraphicsSceneEngine>();
+        LYR::GraphicsScene* scene = engine->GetGraphicsScene();
+        engine->Initialize();
+        target.Bind();
+        scene->InitializeGL();
+        scene->ResizeGL(LYR::Size(options.width, options.height));
+        viewport = scene->GetViewport();
+        if (viewport) {
+            viewport->SetOrthographicProjection(true);
+            viewport->SetBackgroundColour(LYR::Color(kBackground.r, kBackground.g, kBackground.b, 255));
+            scene->SetSmoothTransition(false);
+            if (options.renderMode >= 0)
+                scene->SetRenderMode(static_cast<LYR::RenderMode>(options.renderMode));
+            engine->PreparingToDisplay();
+        } else {
+            viewError = "the view has no viewport";
+        }
+    }
+    report.viewMs = ShotMs(phase);
+    loader.join();
+    // A file that cannot be read is the user's first concern.
+    if (!model) {
+        report.error = loadError;
+        return report;
+    }
+    if (!viewError.empty()) {
+        report.error = viewError;
+        return report;
+    }
+    LYR::GraphicsScene* scene = engine->GetGraphicsScene();
+    LYR::SceneContent* content = scene->GetSceneContent();
+    LYR::SceneSegment* root = content->GetRootSegment();
+
+    // The sag the viewer derives from the model.
     for (auto it = model->CBegin(); it != model->CEnd(); ++it) {
         ++report.items;
         if (report.items <= 8)
@@ -324,31 +389,6 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
     if (extent > 0.0)
         Math::visualSag = kSagShare * extent;
     report.sag = Math::visualSag;
-
-    // One view, as the viewer sets it up at its first paint.
-    phase = ShotClock::now();
-    if (!target.Create(options.width, options.height, report.error))
-        return report;
-    auto engine = std::make_unique<LYR::GraphicsSceneEngine>();
-    LYR::GraphicsScene* scene = engine->GetGraphicsScene();
-    LYR::SceneContent* content = scene->GetSceneContent();
-    LYR::SceneSegment* root = content->GetRootSegment();
-    engine->Initialize();
-    target.Bind();
-    scene->InitializeGL();
-    scene->ResizeGL(LYR::Size(options.width, options.height));
-    LYR::Viewport* viewport = scene->GetViewport();
-    if (!viewport) {
-        report.error = "the view has no viewport";
-        return report;
-    }
-    viewport->SetOrthographicProjection(true);
-    viewport->SetBackgroundColour(LYR::Color(kBackground.r, kBackground.g, kBackground.b, 255));
-    scene->SetSmoothTransition(false);
-    if (options.renderMode >= 0)
-        scene->SetRenderMode(static_cast<LYR::RenderMode>(options.renderMode));
-    engine->PreparingToDisplay();
-    report.viewMs = ShotMs(phase);
 
     // The walk, in a fresh build.
     phase = ShotClock::now();

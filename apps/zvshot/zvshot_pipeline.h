@@ -35,8 +35,8 @@ struct ShotReport {
     std::string error;
     // Phases in milliseconds.
     double applicationMs = 0.0;  // the application object and the platform integration
-    double loadMs = 0.0;         // the kernel's import
-    double viewMs = 0.0;         // context, target and view set up
+    double loadMs = 0.0;         // the kernel's import, on its own thread
+    double viewMs = 0.0;         // context, target and view set up, beside the import
     double sceneBuildMs = 0.0;   // the walk into segments
     double tessellationMs = 0.0; // until the build has every mesh
     double firstFrameMs = 0.0;   // frustum tree, camera, settling ticks, the frame

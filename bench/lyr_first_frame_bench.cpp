@@ -6,8 +6,10 @@
 //    camera, the settling engine ticks and one finished frame on the test platform's EGL
 //    surfaceless context (800 x 600 framebuffer);
 //  - floor: the same file read and transferred by OpenCASCADE, one BRepMesh_IncrementalMesh per
-//    distinct shape at the same sag, one buffer pair per shape and one glDrawElements per
-//    instance with zvshot's camera, glFinish, on its own EGL surfaceless context.
+//    distinct shape at the same sag, side by side on the layer's threads (inside one shape only
+//    when the kernel's multithreaded mode allows it, as in the layer), one buffer pair per shape
+//    and one glDrawElements per instance with zvshot's camera, glFinish, on its own EGL
+//    surfaceless context.
 // Targets: time to first frame at most 1.15x the floor's plus 50 ms; peak memory at most 1.5x
 // the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process: its peak is
 // shown apart and the memory figure takes the larger of the two processes.
@@ -21,6 +23,9 @@
 #include "zvshot_floor.h"
 #include "zvshot_pipeline.h"
 #include "zyn_testkit.h"
+
+#include <zyn/codes.h>
+#include <zyn/constants.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +97,7 @@ std::vector<double> FloorWork(const std::string& model, const std::vector<double
     options.sag = shot[kShotSag];
     std::copy(shot.begin() + kShotMatrix, shot.begin() + kShotMatrix + 16, options.matrix.begin());
     options.keepImage = false;
+    options.parallelInsideShape = Math::MultithreadedMode() >= mtm_SmartSafety;
     const zvshot::FloorReport r = zvshot::RunFloor(options);
     if (!r.ok) {
         std::fprintf(stderr, "floor: %s\n", r.error.c_str());

@@ -372,7 +372,7 @@ FloorReport RunFloor(const FloorOptions& options)
         std::vector<std::thread> workers;
         auto work = [&] {
             for (std::size_t i = next++; i < shapes.size(); i = next++)
-                FloorTriangulate(shapes[i], sag, options.parallel);
+                FloorTriangulate(shapes[i], sag, options.parallelInsideShape);
         };
         for (unsigned t = 1; t < threads; ++t)
             workers.emplace_back(work);

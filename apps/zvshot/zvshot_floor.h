@@ -21,9 +21,12 @@ struct FloorOptions {
     int width = 800;
     int height = 600;
     bool keepImage = true;
-    // Mesh as the kernel layer does: shapes side by side, each on TBB's threads. A reference
+    // Mesh as the kernel layer does: distinct shapes side by side, one thread each. A reference
     // drawing that only needs the picture can mesh on one thread.
     bool parallel = true;
+    // Each shape on TBB's threads too: what the layer does only when the kernel's multithreaded
+    // mode allows parallel meshing inside one item (not in the viewer's mode).
+    bool parallelInsideShape = false;
 };
 
 struct FloorReport {

@@ -11,8 +11,8 @@
 //    and one glDrawElements per instance with zvshot's camera, glFinish, on its own EGL
 //    surfaceless context.
 // Targets: time to first frame at most 1.15x the floor's plus 50 ms; peak memory at most 1.5x
-// the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process: its peak is
-// shown apart and the memory figure takes the larger of the two processes.
+// the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process, which stays
+// alive for later imports: its peak is shown apart and counts towards zvshot's memory.
 //
 //   lyr_first_frame_bench [rounds] [model...]
 // Without models: screw.step, linkrods.step, bearing.iges, hammer.iges and head.stl from
@@ -27,12 +27,15 @@
 #include <zyn/codes.h>
 #include <zyn/constants.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,36 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The peak resident sizes of this process's children that are still running, added up, in KiB:
+// the kernel keeps its import worker (and a spare) alive for later imports, so getrusage, which
+// counts waited-for children only, never sees them.
+long LiveChildrenPeakKb()
+{
+    long peak = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+        std::string line;
+        std::string parent;
+        long hwm = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0)
+                parent = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.rfind("VmHWM:", 0) == 0)
+                hwm = std::atol(line.c_str() + 6);
+        }
+        if (parent == self)
+            peak += hwm;
+    }
+    ::closedir(proc);
+    return peak;
+}
+
 std::vector<double> ShotWork(const std::string& model)
 {
     zvshot::ShotOptions options;
@@ -84,7 +117,7 @@ std::vector<double> ShotWork(const std::string& model)
     std::vector<double> values = {r.totalMs,        r.applicationMs,
                                   r.loadMs,         r.viewMs,
                                   r.sceneBuildMs,   r.tessellationMs,
-                                  r.firstFrameMs,   double(children.ru_maxrss),
+                                  r.firstFrameMs,   double(children.ru_maxrss + LiveChildrenPeakKb()),
                                   double(r.leaves), r.sag};
     values.insert(values.end(), r.matrix.begin(), r.matrix.end());
     return values;
@@ -159,7 +192,7 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
         }
         shots.push_back(s.values);
         floors.push_back(f.values);
-        const double ours = double(std::max(s.peakKb, long(s.values[kShotWorkerKb])));
+        const double ours = double(s.peakKb) + s.values[kShotWorkerKb];
         shotPeak.push_back(ours);
         floorPeak.push_back(double(f.peakKb));
         timeRatio.push_back(s.values[kShotTotal] / f.values[kFloorTotal]);

@@ -342,10 +342,11 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
     // One view, as the viewer sets it up at its first paint.
     std::string viewError;
     std::unique_ptr<LYR::GraphicsSceneEngine> engine;
+    LYR::GraphicsScene* scene = nullptr;
     LYR::Viewport* viewport = nullptr;
     if (target.Create(options.width, options.height, viewError)) {
         engine = std::make_unique<LYR::GraphicsSceneEngine>();
-        LYR::GraphicsScene* scene = engine->GetGraphicsScene();
+        scene = engine->GetGraphicsScene();
         engine->Initialize();
         target.Bind();
         scene->InitializeGL();
@@ -373,7 +374,6 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
         report.error = viewError;
         return report;
     }
-    LYR::GraphicsScene* scene = engine->GetGraphicsScene();
     LYR::SceneContent* content = scene->GetSceneContent();
     LYR::SceneSegment* root = content->GetRootSegment();
 

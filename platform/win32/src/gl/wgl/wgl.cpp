@@ -11,7 +11,6 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -119,20 +118,16 @@ GlxContext createGlx(const GlxApi& api, const WglContext& c, GlxContext share)
 
 // Mesa keeps the calling thread's current context in a thread-local of its libglapi. Reading it
 // costs nothing, where each entry point of glvnd's libGLX first asks the kernel for the process id
-// (its fork check). Null while no Mesa driver is loaded.
+// (its fork check). Null with another driver. First asked right after a context was made current,
+// so the driver is loaded by then and one look settles it.
 void* currentDriverContext()
 {
     using Reader = void* (*)();
-    static std::atomic<Reader> s_reader{nullptr};
-    Reader reader = s_reader.load(std::memory_order_acquire);
-    if (!reader) {
+    static const Reader s_reader = [] {
         void* glapi = ::dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        reader = glapi ? reinterpret_cast<Reader>(::dlsym(glapi, "_glapi_get_context")) : nullptr;
-        if (!reader)
-            return nullptr;
-        s_reader.store(reader, std::memory_order_release);
-    }
-    return reader();
+        return glapi ? reinterpret_cast<Reader>(::dlsym(glapi, "_glapi_get_context")) : nullptr;
+    }();
+    return s_reader ? s_reader() : nullptr;
 }
 
 // Whether GLX still holds this thread's context current. Other code of the process (a toolkit

@@ -1,21 +1,34 @@
 #include "corelib/thread/lyr_mutex.h"
 
+#include <pthread.h>
+
 #include <atomic>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace LYR {
 
-// The owner is tracked explicitly: relocking a std::mutex on its own thread
-// is undefined, and we need a busy error there instead. Its accesses are relaxed: a thread only
-// asks whether it is the owner itself, and it always sees its own last store.
+// The owner is tracked explicitly: relocking a plain mutex on its own thread is undefined, and we
+// need a busy error there instead. Its accesses are relaxed: a thread only asks whether it is the
+// owner itself, and it always sees its own last store. The lock spins a little before it sleeps:
+// the critical sections it guards are short, and a contended lock that sleeps at once costs a
+// system call on each side.
 class MutexPrivate
 {
 public:
-    explicit MutexPrivate(bool recursive) : m_recursive(recursive) {}
+    explicit MutexPrivate(bool recursive) : m_recursive(recursive)
+    {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_lock, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~MutexPrivate() { pthread_mutex_destroy(&m_lock); }
+    MutexPrivate(const MutexPrivate&) = delete;
+    MutexPrivate& operator=(const MutexPrivate&) = delete;
 
-    std::mutex m_lock;
+    pthread_mutex_t m_lock;
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // touched only by the owning thread
     const bool m_recursive;
@@ -39,7 +52,7 @@ void Mutex::Lock()
         ++d->m_depth;
         return;
     }
-    d->m_lock.lock();
+    pthread_mutex_lock(&d->m_lock);
     d->m_owner.store(self, std::memory_order_relaxed);
     d->m_depth = 1;
 }
@@ -54,7 +67,7 @@ bool Mutex::TryLock()
         ++d->m_depth;
         return true;
     }
-    if (!d->m_lock.try_lock())
+    if (pthread_mutex_trylock(&d->m_lock) != 0)
         return false;
     d->m_owner.store(self, std::memory_order_relaxed);
     d->m_depth = 1;
@@ -69,7 +82,7 @@ void Mutex::Unlock()
     if (--d->m_depth > 0)
         return;
     d->m_owner.store(std::thread::id(), std::memory_order_relaxed);
-    d->m_lock.unlock();
+    pthread_mutex_unlock(&d->m_lock);
 }
 
 bool Mutex::IsRecursive() const

@@ -12,7 +12,9 @@
 //    surfaceless context.
 // Targets: time to first frame at most 1.15x the floor's plus 50 ms; peak memory at most 1.5x
 // the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process, which stays
-// alive for later imports: its peak is shown apart and counts towards zvshot's memory.
+// alive for later imports: zvshot's memory is what it and the worker hold together at their
+// highest, the pages the worker holds alone added to zvshot's resident pages, sampled as they
+// run. The two processes' own peaks, added, are printed beside it as an upper bound.
 //
 //   lyr_first_frame_bench [rounds] [model...]
 // Without models: screw.step, linkrods.step, bearing.iges, hammer.iges and head.stl from
@@ -33,10 +35,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +67,7 @@ enum ShotValue {
     kShotTessellation,
     kShotFrame,
     kShotWorkerKb,
+    kShotCombinedKb,
     kShotLeaves,
     kShotSag,
     kShotMatrix
@@ -72,42 +81,118 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The peak resident sizes of this process's children that are still running, added up, in KiB:
-// the kernel keeps its import worker (and a spare) alive for later imports, so getrusage, which
-// counts waited-for children only, never sees them.
-long LiveChildrenPeakKb()
+// The sum of the listed "Key: N kB" fields of a /proc file; 0 when it cannot be read.
+long ProcKb(const std::string& path, std::initializer_list<const char*> keys)
 {
-    long peak = 0;
+    std::ifstream in(path);
+    std::string line;
+    long kb = 0;
+    while (std::getline(in, line)) {
+        for (const char* key : keys) {
+            const std::size_t n = std::strlen(key);
+            if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+                kb += std::atol(line.c_str() + n + 1);
+        }
+    }
+    return kb;
+}
+
+// The processes this one started that are still running: the kernel keeps its import worker
+// alive for later imports.
+std::vector<std::string> LiveChildren()
+{
+    std::vector<std::string> children;
     DIR* proc = ::opendir("/proc");
     if (!proc)
-        return 0;
+        return children;
     const std::string self = std::to_string(::getpid());
     while (const dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
         std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
         std::string line;
-        std::string parent;
-        long hwm = 0;
         while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0)
-                parent = line.substr(line.find_first_not_of(" \t", 5));
-            else if (line.rfind("VmHWM:", 0) == 0)
-                hwm = std::atol(line.c_str() + 6);
+            if (line.rfind("PPid:", 0) == 0) {
+                if (line.substr(line.find_first_not_of(" \t", 5)) == self)
+                    children.emplace_back(entry->d_name);
+                break;
+            }
         }
-        if (parent == self)
-            peak += hwm;
     }
     ::closedir(proc);
+    return children;
+}
+
+// The peak resident sizes of the live children, added up, in KiB. getrusage counts only children
+// that were waited for, so it never sees the worker.
+long LiveChildrenPeakKb()
+{
+    long peak = 0;
+    for (const std::string& child : LiveChildren())
+        peak += ProcKb("/proc/" + child + "/status", {"VmHWM"});
     return peak;
 }
+
+// What this process and its workers hold together, sampled while the pipeline runs: this
+// process's resident pages plus the pages each worker holds alone. The libraries both load are
+// resident once, so they count once; adding the processes' peaks would count them twice and
+// add up peaks that never meet (the worker's is during the import, trimmed once it answers).
+class CombinedMemorySampler
+{
+public:
+    CombinedMemorySampler() : m_thread([this] { Run(); }) {}
+    ~CombinedMemorySampler() { Stop(); }
+
+    // Takes a last sample and ends the sampling.
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    [[nodiscard]] long PeakKb() const { return m_peakKb; }
+
+private:
+    void Run()
+    {
+        std::vector<std::string> children;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (int sample = 0;; ++sample) {
+            const bool last = m_stop;
+            lock.unlock();
+            if (last || sample % 10 == 0)
+                children = LiveChildren();
+            long kb = ProcKb("/proc/self/status", {"VmRSS"});
+            for (const std::string& child : children)
+                kb += ProcKb("/proc/" + child + "/smaps_rollup", {"Private_Clean", "Private_Dirty"});
+            m_peakKb = std::max(m_peakKb, kb);
+            lock.lock();
+            if (last)
+                return;
+            m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_stop; });
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    long m_peakKb = 0; // the sampling thread's until it is joined
+    std::thread m_thread;
+};
 
 std::vector<double> ShotWork(const std::string& model)
 {
     zvshot::ShotOptions options;
     options.model = model;
     options.keepImage = false;
+    CombinedMemorySampler sampler;
     const zvshot::ShotReport r = zvshot::RunShot(options);
+    sampler.Stop();
     if (!r.ok) {
         std::fprintf(stderr, "zvshot: %s\n", r.error.c_str());
         return {};
@@ -118,7 +203,8 @@ std::vector<double> ShotWork(const std::string& model)
                                   r.loadMs,         r.viewMs,
                                   r.sceneBuildMs,   r.tessellationMs,
                                   r.firstFrameMs,   double(children.ru_maxrss + LiveChildrenPeakKb()),
-                                  double(r.leaves), r.sag};
+                                  double(sampler.PeakKb()), double(r.leaves),
+                                  r.sag};
     values.insert(values.end(), r.matrix.begin(), r.matrix.end());
     return values;
 }
@@ -176,7 +262,7 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
 
     std::vector<std::vector<double>> shots;
     std::vector<std::vector<double>> floors;
-    std::vector<double> shotPeak, floorPeak, timeMargin, timeRatio, memoryRatio;
+    std::vector<double> shotPeak, addedPeaks, floorPeak, timeMargin, timeRatio, memoryRatio;
     for (int round = 0; round < rounds; ++round) {
         ChildRun s, f;
         for (int side = 0; side < 2; ++side) {
@@ -192,8 +278,11 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
         }
         shots.push_back(s.values);
         floors.push_back(f.values);
-        const double ours = double(s.peakKb) + s.values[kShotWorkerKb];
+        // The pages held together at their highest, and never less than this process's own peak,
+        // which a sample may fall just short of.
+        const double ours = std::max(double(s.peakKb), s.values[kShotCombinedKb]);
         shotPeak.push_back(ours);
+        addedPeaks.push_back(double(s.peakKb) + s.values[kShotWorkerKb]);
         floorPeak.push_back(double(f.peakKb));
         timeRatio.push_back(s.values[kShotTotal] / f.values[kFloorTotal]);
         timeMargin.push_back(s.values[kShotTotal] / (kTimeFactor * f.values[kFloorTotal] + kTimeAllowanceMs));
@@ -212,9 +301,10 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
                 " time to first frame %.1f\n",
                 MedianOf(floors, kFloorContext), MedianOf(floors, kFloorRead), MedianOf(floors, kFloorTransfer),
                 MedianOf(floors, kFloorMesh), MedianOf(floors, kFloorFrame), MedianOf(floors, kFloorTotal));
-    std::printf("peak memory (median MiB): zvshot %.1f (its import worker %.1f), floor %.1f\n",
-                SpreadOf(shotPeak).median / 1024.0, MedianOf(shots, kShotWorkerKb) / 1024.0,
-                SpreadOf(floorPeak).median / 1024.0);
+    std::printf("peak memory (median MiB): zvshot with its import worker %.1f, floor %.1f; the two processes' own "
+                "peaks, added (an upper bound): %.1f, the worker's %.1f\n",
+                SpreadOf(shotPeak).median / 1024.0, SpreadOf(floorPeak).median / 1024.0,
+                SpreadOf(addedPeaks).median / 1024.0, MedianOf(shots, kShotWorkerKb) / 1024.0);
 
     const Spread ratio = SpreadOf(timeRatio);
     const Spread margin = SpreadOf(timeMargin);

@@ -1,7 +1,6 @@
 #include "corelib/kernel/lyr_basic_object.h"
 
 #include "corelib/kernel/lyr_basic_object_p.h"
-#include "corelib/thread/lyr_cpurelax_p.h"
 
 #include <algorithm>
 #include <mutex>
@@ -91,6 +90,13 @@ void lyr_HeavyFence() noexcept
 {
     if (lyr_AsymmetricFences())
         syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); // registered: cannot fail
+}
+
+inline void lyr_CpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 void lyr_RemoveLastEntry(std::vector<BasicObject*>& list, const BasicObject* entry)
@@ -237,7 +243,7 @@ void SpinLock::WaitUntilFree() const noexcept
 {
     for (int spins = 0; m_locked.load(std::memory_order_relaxed); ++spins) {
         if (spins < 100)
-            detail::lyr_CpuRelax();
+            lyr_CpuRelax();
         else
             std::this_thread::yield();
     }

@@ -1,7 +1,6 @@
 #include "corelib/thread/lyr_waitcondition.h"
 
 #include "corelib/lyr_global.h"
-#include "corelib/thread/lyr_cpurelax_p.h"
 #include "corelib/thread/lyr_mutex.h"
 #include "corelib/thread/lyr_thread_p.h"
 #include "corelib/thread/lyr_waitcondition_p.h"
@@ -86,8 +85,6 @@ void WakeList::Add(WaitEntry* entry)
 bool WaitConditionPrivate::Sleep(WaitEntry* entry, const timespec* deadline)
 {
     WaitEntry& e = *entry;
-    if (SpinUntilSignalled(e, deadline))
-        return true;
     for (;;) {
         int state = WaitEntry::kWaiting;
         if (!e.m_state.compare_exchange_strong(state, WaitEntry::kSleeping, std::memory_order_acquire) &&
@@ -95,26 +92,6 @@ bool WaitConditionPrivate::Sleep(WaitEntry* entry, const timespec* deadline)
             return true;
         if (!detail::lyr_FutexWait(&e.m_state, WaitEntry::kSleeping, deadline))
             return e.m_state.load(std::memory_order_acquire) == WaitEntry::kSignalled;
-    }
-}
-
-bool WaitConditionPrivate::SpinUntilSignalled(const WaitEntry& e, const timespec* deadline)
-{
-    using Clock = std::chrono::steady_clock;
-    auto until = Clock::now() + kSpinTime;
-    if (deadline) {
-        // steady_clock is CLOCK_MONOTONIC, the clock of the deadline.
-        const Clock::time_point at{std::chrono::seconds(deadline->tv_sec) + std::chrono::nanoseconds(deadline->tv_nsec)};
-        until = std::min(until, std::chrono::time_point_cast<Clock::duration>(at));
-    }
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (e.m_state.load(std::memory_order_acquire) == WaitEntry::kSignalled)
-                return true;
-            detail::lyr_CpuRelax();
-        }
-        if (Clock::now() >= until)
-            return false;
     }
 }
 

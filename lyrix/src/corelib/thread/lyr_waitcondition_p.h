@@ -5,7 +5,6 @@
 #include "corelib/thread/lyr_waitcondition.h"
 
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -49,10 +48,6 @@ public:
     // CLOCK_MONOTONIC deadline (null: none) passes; true when signalled. The
     // entry must be queued.
     static bool Sleep(WaitEntry* entry, const timespec* deadline);
-    // A signal often comes within microseconds (a pool thread's next task, a frame's hand-over
-    // between threads): caught by spinning, it costs neither the sleep nor the waker's system call.
-    static bool SpinUntilSignalled(const WaitEntry& e, const timespec* deadline);
-    static constexpr std::chrono::microseconds kSpinTime{50};
 
     // Everything below needs m_lock held.
 

@@ -61,8 +61,9 @@ double ShotMs(ShotClock::time_point from, ShotClock::time_point to = ShotClock::
 
 // The viewer's rule: the tessellation sag is this share of the model's largest extent.
 constexpr double kSagShare = 0.0001;
-// Engine ticks after the camera move, so the filled meshes reach the renderer's buffers.
-constexpr int kSettleTicks = 3;
+// Engine ticks after the camera move, so the filled meshes reach the renderer's buffers: the
+// second tick seen began after the first had ended, so after every change made before the wait.
+constexpr int kSettleTicks = 2;
 // Nothing real takes this long; a build that never ends is reported, not waited for.
 constexpr int kBuildTimeoutMs = 10 * 60 * 1000;
 constexpr int kSettleTimeoutMs = 5000;

@@ -22,7 +22,8 @@ public:
     // until ShutDown, another Initialize or the service's end.
     void Initialize(Object* source);
     void ShutDown(Object* source);
-    // One filter per priority: a taken priority leaves the new filter unregistered.
+    // One filter per priority: a taken priority leaves the new filter unregistered. Filters may
+    // come and go on another thread than the source's while events are filtered.
     void RegisterEventFilter(Object* filter, int priority);
     void UnregisterEventFilter(Object* filter);
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +41,17 @@ private:
     std::string m_name;
     std::vector<std::string>& m_log;
     bool m_consume;
+};
+
+class CountingFilter : public Object
+{
+public:
+    bool OnEventFilter(Object*, ProcessEvent*) override
+    {
+        ++m_calls;
+        return false;
+    }
+    std::atomic<int> m_calls{0};
 };
 
 class ServicesTest : public ::testing::Test
@@ -191,4 +204,42 @@ TEST_F(ServicesTest, InitializeAgainDetachesTheOldListener)
     EXPECT_FALSE(Send(&first));
     EXPECT_FALSE(Send(&second));
     EXPECT_TRUE(log.empty());
+}
+
+// The engine's thread registers and unregisters filters while the source's thread filters events.
+TEST_F(ServicesTest, FiltersChangeOnOneThreadWhileAnotherFilters)
+{
+    Object source;
+    EventFilterService service;
+    service.Initialize(&source);
+    CountingFilter steady;
+    service.RegisterEventFilter(&steady, 0);
+    std::vector<std::unique_ptr<CountingFilter>> coming(8);
+    for (auto& filter : coming)
+        filter = std::make_unique<CountingFilter>();
+
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        for (int round = 0; round < 500; ++round) {
+            for (std::size_t i = 0; i < coming.size(); ++i)
+                service.RegisterEventFilter(coming[i].get(), int(i) + 1);
+            for (auto& filter : coming)
+                service.UnregisterEventFilter(filter.get());
+        }
+        done = true;
+    });
+    int sends = 0;
+    while (!done) {
+        EXPECT_FALSE(Send(&source));
+        ++sends;
+    }
+    engine.join();
+    // A walk may end early when the list shrinks under it; the lowest filter sees the rest.
+    EXPECT_GT(steady.m_calls.load(), 0);
+    EXPECT_LE(steady.m_calls.load(), sends);
+    const int before = steady.m_calls.load();
+    EXPECT_FALSE(Send(&source));
+    EXPECT_EQ(steady.m_calls.load(), before + 1);
+    for (const auto& filter : coming)
+        EXPECT_LE(filter->m_calls.load(), sends);
 }

@@ -20,7 +20,9 @@ public:
     {
         pthread_mutexattr_t attr;
         pthread_mutexattr_init(&attr);
+#if defined(__GLIBC__)
         pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
         pthread_mutex_init(&m_lock, &attr);
         pthread_mutexattr_destroy(&attr);
     }

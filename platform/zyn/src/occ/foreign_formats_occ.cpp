@@ -629,7 +629,7 @@ MbeConvResType ImportForeign(MbModel& target, MbeModelExchangeFormat format, con
 void WarmUpReaders()
 {
     try {
-        EnsureInit();
+        EnsureExchangeInit();
         const TopoDS_Shape box = BRepPrimAPI_MakeBox(1.0, 2.0, 3.0).Shape();
         TempFile step(".step");
         STEPControl_Writer stepWriter;

@@ -71,8 +71,14 @@ void EnsureInit()
         {
             Standard_ErrorHandler first;
         }
+    });
+}
 
-        // Controllers keep process-wide registries: initialise them before any thread reads.
+void EnsureExchangeInit()
+{
+    EnsureInit();
+    static std::once_flag once;
+    std::call_once(once, [] {
         STEPCAFControl_Controller::Init();
         IGESControl_Controller::Init();
         Interface_Static::SetCVal("xstep.cascade.unit", "MM");

@@ -13,8 +13,12 @@ class Poly_Triangulation;
 
 namespace zyn::detail {
 
-// Sets OCCT up once per process: messenger printers, exchange units, controllers.
+// Sets OCCT up once per process for any use: messenger printers and the error handler.
 void EnsureInit();
+// EnsureInit, then what reading and writing exchange files needs once per process: the
+// controllers (process-wide registries, set up before any thread reads them) and the units.
+// Meshing does without, and the controllers take milliseconds to register.
+void EnsureExchangeInit();
 
 // Our logging sink for OCCT messages and our own diagnostics: standard error, quiet by default.
 void Log(int level, const std::string& text);

@@ -333,7 +333,7 @@ XReadResult ReadAndTransfer(const std::string* path, const char* data, std::size
 XReadResult ReadXcaf(MbeModelExchangeFormat format, const std::string* path, const char* data, std::size_t size,
                      const ProgressHooks& hooks, XDoc& out)
 {
-    EnsureInit();
+    EnsureExchangeInit();
     XReadResult result;
     out = XDoc();
     if (format != mxf_STEP && format != mxf_IGES) {

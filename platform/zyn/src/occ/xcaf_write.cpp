@@ -350,7 +350,7 @@ MbeConvResType WriteExchange(MbeModelExchangeFormat format, const XDoc& in, cons
 {
     if (format != mxf_STEP && format != mxf_IGES && format != mxf_STL && format != mxf_VRML)
         return cnv_UnsupportedFormat;
-    EnsureInit();
+    EnsureExchangeInit();
     try {
         if (format == mxf_STL)
             return WriteStl(in, path, sag, hooks);

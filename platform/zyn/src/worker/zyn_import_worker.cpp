@@ -48,7 +48,7 @@
 
 namespace zyn::detail {
 bool WriteModelRecord(writer& out, const MbModel& model, IProgressIndicator* indicator, bool& cancelled);
-void EnsureInit();
+void EnsureExchangeInit();
 } // namespace zyn::detail
 
 namespace {
@@ -431,7 +431,7 @@ int Serve(int fd)
     std::set_new_handler(&OnNoMemory);
     // One malloc arena: each thread's own would reserve address space the limit counts.
     ::mallopt(M_ARENA_MAX, 1);
-    EnsureInit();
+    EnsureExchangeInit();
     WarmUpReaders();
     static const char kReady[] = "ready";
     const ssize_t said = ::send(control, kReady, sizeof kReady - 1, MSG_NOSIGNAL);

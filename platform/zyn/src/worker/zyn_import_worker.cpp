@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/mman.h>
@@ -432,7 +433,11 @@ int Serve(int fd)
     // One malloc arena: each thread's own would reserve address space the limit counts.
     ::mallopt(M_ARENA_MAX, 1);
     EnsureExchangeInit();
-    WarmUpReaders();
+    // Warming the readers pays their first-use costs ahead of an import still to come. With a
+    // request already waiting, its import pays them itself, and only for its own format.
+    pollfd waiting{control, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) != 1)
+        WarmUpReaders();
     static const char kReady[] = "ready";
     const ssize_t said = ::send(control, kReady, sizeof kReady - 1, MSG_NOSIGNAL);
     (void)said;

@@ -206,10 +206,15 @@ double Camera::DistanceCameraToTarget() const
 
 MbMatrix3D Camera::GetModelViewMatrix() const
 {
+    // The translation to the eye times the view matrix, written out: a render object asks for
+    // it on every draw. Rows 0-2 stay the view's; row 3 becomes -position · rows 0-2 + row 3.
     const CameraPrivate& d = lyr_d();
-    MbMatrix3D translation;
-    translation.Move(-MbVector3D(d.m_position));
-    return translation * d.m_viewMatrix;
+    const MbMatrix3D& v = d.m_viewMatrix;
+    const MbCartPoint3D& p = d.m_position;
+    MbMatrix3D m = v;
+    for (std::size_t j = 0; j < 4; ++j)
+        m.SetEl(3, j, -p.x * v.El(0, j) + -p.y * v.El(1, j) + -p.z * v.El(2, j) + v.El(3, j));
+    return m;
 }
 
 MbMatrix3D Camera::GetWordTransform() const

@@ -161,14 +161,18 @@ protected:
 };
 
 // The test platform's integration: contexts on EGL's surfaceless platform, no display needed.
+// Everything is made in Create, beside the model's reading, as for the native surface.
 class TestShotTarget : public ShotTarget
 {
 public:
     bool Create(int width, int height, std::string& error) override
     {
+        m_application = std::make_unique<LYR::BaseApplication>();
+        m_integration = std::make_unique<lyr_test::ScopedIntegration>(lyr_test::Backend::Egl);
+        m_area = std::make_unique<lyr_test::OffscreenArea>(64, 64);
         m_context = std::make_unique<LYR::OpenGLContext>();
         m_context->SetFormat(lyr_test::lyr_CompatibilityFormat());
-        if (!m_context->Create() || !m_context->MakeCurrent(&m_area)) {
+        if (!m_context->Create() || !m_context->MakeCurrent(m_area.get())) {
             error = "no OpenGL compatibility context (EGL surfaceless)";
             return false;
         }
@@ -176,15 +180,18 @@ public:
     }
     ~TestShotTarget() override
     {
-        if (m_context && m_context->MakeCurrent(&m_area))
+        if (m_context && m_area && m_context->MakeCurrent(m_area.get()))
             m_framebuffer.reset();
         m_context.reset();
+        m_area.reset();
+        m_integration.reset();
+        m_application.reset();
     }
 
 private:
-    LYR::BaseApplication m_application;
-    lyr_test::ScopedIntegration m_integration{lyr_test::Backend::Egl};
-    lyr_test::OffscreenArea m_area{64, 64};
+    std::unique_ptr<LYR::BaseApplication> m_application;
+    std::unique_ptr<lyr_test::ScopedIntegration> m_integration;
+    std::unique_ptr<lyr_test::OffscreenArea> m_area;
     std::unique_ptr<LYR::OpenGLContext> m_context;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The camera process that slides the camera sideways with the cursor. For now it
-// only holds its viewport: activation and motion leave the camera as it is.
+// The camera process that slides the camera sideways so that the scene follows the cursor. The
+// last point holds the world-space vector of the previous cursor position.
 
 #include "corelib/lyr_export.h"
 #include "interaction/lyr_processmanager.h"
@@ -19,8 +19,10 @@ public:
     explicit PrCameraPan(Viewport* viewport);
     ~PrCameraPan() override;
 
+    // Records the cursor's vector. Nothing in a view without pixels.
     void Activate(ProcessEvent* event) override;
-    // False: the view does not change yet.
+    // Pans by the cursor's travel since the previous event; false, with nothing changed, in a
+    // view without pixels or for an event that is not a camera event.
     bool Motion(ProcessEvent* event) override;
 };
 

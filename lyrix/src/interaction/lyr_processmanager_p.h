@@ -11,10 +11,14 @@ class LYR_API ProcessPrivate : public EssencePrivate
 {
 public:
     ProcessPrivate();
+    explicit ProcessPrivate(NodeKey key);
     ~ProcessPrivate() override;
 
+    // Owned.
+    std::list<SceneProcessRep*> m_representations;
     MbCartPoint3D m_lastPoint{0.0, 0.0, 0.0};
     Viewport* m_pViewport = nullptr;
+    ProcessRepresentationData m_representationData;
 };
 
 class LYR_API ProcessManagerPrivate

@@ -452,7 +452,7 @@ TEST(GraphicsSceneTest, AddProcessByIdMakesTheCameraProcessesOverTheViewport)
     scene.AddProcess(ProcessManager::PanProcess);
     EXPECT_EQ(manager.GetProcess(1), pan);
 
-    // The camera processes do not move the view yet.
+    // The scene's viewport has no pixels yet: the rotation moves nothing and says so.
     CameraEvent press(100.0, 100.0);
     EXPECT_FALSE(scene.MoveActivateProcess(&press));
     scene.ActivateProcess(ProcessManager::RotateProcess, &press);

@@ -110,6 +110,9 @@ public:
     int m_middlePresses = 0;
     int m_middleReleases = 0;
     int m_activeAfterMiddlePress = -1;
+    // Where the last mouse move the window handled was.
+    int m_moveX = -1;
+    int m_moveY = -1;
 
 protected:
     void OnMouseLButtonDownEvent(LYR::MouseEvent* event) override
@@ -134,43 +137,12 @@ protected:
         GraphicsWindow::OnMouseMButtonUpEvent(event);
         ++m_middleReleases;
     }
-};
-
-// What the test process of id 3 was asked to do.
-struct DragLog {
-    int activations = 0;
-    int motions = 0;
-    int deactivations = 0;
-};
-
-// Orbits the viewport's camera about its target by the horizontal cursor travel.
-class OrbitTestProcess final : public LYR::Process
-{
-public:
-    OrbitTestProcess(LYR::Viewport* viewport, DragLog& log) : Process(viewport, nullptr), m_log(log) {}
-
-    void Activate(LYR::ProcessEvent* event) override
+    void OnMouseMoveEvent(LYR::MouseEvent* event) override
     {
-        ++m_log.activations;
-        SetLastPoint(PointOf(event));
+        GraphicsWindow::OnMouseMoveEvent(event);
+        m_moveX = event->GetWindowPos().GetX();
+        m_moveY = event->GetWindowPos().GetY();
     }
-    bool Motion(LYR::ProcessEvent* event) override
-    {
-        ++m_log.motions;
-        const MbCartPoint3D point = PointOf(event);
-        GetViewport()->GetCamera()->Orbit((point.x - GetLastPoint().x) * 0.01, 0.0);
-        SetLastPoint(point);
-        return true;
-    }
-    void Deactivate() override { ++m_log.deactivations; }
-
-private:
-    static MbCartPoint3D PointOf(LYR::ProcessEvent* event)
-    {
-        const MbCartPoint p = static_cast<LYR::CameraEvent*>(event)->GetPosition();
-        return MbCartPoint3D(p.x, p.y, 0.0);
-    }
-    DragLog& m_log;
 };
 
 class GraphicsWindowGLTest : public ::testing::Test
@@ -294,13 +266,42 @@ public:
     std::shared_ptr<LYR::Essence> m_root;
 };
 
-// The test kit's 10 x 20 x 30 box as a one-item model.
+// The test kit's 10 x 20 x 30 box as a one-item model, centred on the origin: the window's left
+// drag turns about the origin (its events carry no box).
 SPtr<MbModel> BoxModel()
 {
     SPtr<MbSolid> solid(zyn::detail::MakeSolid(zyn::testkit::MakeBox()));
+    solid->Move(MbVector3D(-5.0, -10.0, -15.0));
     SPtr<MbModel> model(new MbModel);
     (void)model->AddItem(*solid, SimpleName(1));
     return model;
+}
+
+// The mean position of the pixels that are not the red background: in an orthographic view the
+// box's outline is symmetric about its centre, so this is where the centre shows.
+struct ModelCentre {
+    double x = 0.0;
+    double y = 0.0;
+    int pixels = 0;
+};
+
+ModelCentre ModelCentreOf(const std::vector<Rgb>& pixels, int width)
+{
+    ModelCentre centre;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if (pixels[i].Near(kRed, 40))
+            continue;
+        sx += static_cast<double>(i % static_cast<std::size_t>(width));
+        sy += static_cast<double>(i / static_cast<std::size_t>(width));
+        ++centre.pixels;
+    }
+    if (centre.pixels > 0) {
+        centre.x = sx / centre.pixels;
+        centre.y = sy / centre.pixels;
+    }
+    return centre;
 }
 
 int CountDifferent(const std::vector<Rgb>& a, const std::vector<Rgb>& b)
@@ -326,9 +327,8 @@ TEST_F(GraphicsWindowGLTest, AModelOnRedAndADragThatOrbitsTheCamera)
     ASSERT_NE(viewport, nullptr);
     viewport->SetBackgroundColour(LYR::Color(255, 0, 0, 255));
     scene->SetSmoothTransition(false);
-    DragLog drag;
     window.AddProcess(ProcessManager::PanProcess);
-    window.AddProcess(new OrbitTestProcess(viewport, drag), ProcessManager::RotateProcess);
+    window.AddProcess(ProcessManager::RotateProcess);
     engine->Start();
 
     ShowAndWaitForAFrame(window);
@@ -361,29 +361,33 @@ TEST_F(GraphicsWindowGLTest, AModelOnRedAndADragThatOrbitsTheCamera)
         EXPECT_TRUE(At(pixels, x, y).Near(kRed, 3))
             << x << ", " << y << ": " << ::testing::PrintToString(At(pixels, x, y));
 
-    // A left drag runs process 3: its camera turns and the next frame shows it.
+    // A left drag runs the rotation (process 3): the box turns about its centre, which stays where
+    // it was on the screen, and the next frame shows it.
+    const ModelCentre shown = ModelCentreOf(pixels, kWidth);
+    ASSERT_GT(shown.pixels, 1000);
     const LYR::Camera before(*viewport->GetCamera());
     MovePointer(window, cx, cy);
     PumpFor(30);
     Button(1, true);
     ASSERT_TRUE(PumpUntil([&] { return window.m_leftPresses == 1; }));
+    EXPECT_EQ(scene->GetProcessManager()->GetActiveProcessId(), ProcessManager::RotateProcess);
     for (int step = 1; step <= 8; ++step) {
-        MovePointer(window, cx + 15 * step, cy);
+        MovePointer(window, cx + 4 * step, cy + 2 * step);
         PumpFor(15);
     }
-    ASSERT_TRUE(PumpUntil([&] { return drag.motions > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return window.m_moveX == cx + 32 && window.m_moveY == cy + 16; }));
+    EXPECT_TRUE(*viewport->GetCamera() != before) << "the camera turned";
     Button(1, false);
     ASSERT_TRUE(PumpUntil([&] { return window.m_leftReleases == 1; }));
-    EXPECT_EQ(drag.activations, 1);
-    EXPECT_GT(drag.motions, 0);
-    EXPECT_EQ(drag.deactivations, 1);
     EXPECT_EQ(scene->GetProcessManager()->GetActiveProcessId(), 0);
-    EXPECT_TRUE(*viewport->GetCamera() != before) << "the camera moved";
-    const int swaps = window.m_swaps;
+    int swaps = window.m_swaps;
     window.UpdateWindow();
     ASSERT_TRUE(PumpUntil([&] { return window.m_swaps > swaps; }));
     const std::vector<Rgb> turned = ReadWindow(window);
     EXPECT_GT(CountDifferent(pixels, turned), 100) << "the next frame shows the turned model";
+    const ModelCentre turnedCentre = ModelCentreOf(turned, kWidth);
+    EXPECT_NEAR(turnedCentre.x, shown.x, 2.0);
+    EXPECT_NEAR(turnedCentre.y, shown.y, 2.0);
 
     // A middle press starts the pan process only with Shift held.
     MovePointer(window, cx, cy);
@@ -392,15 +396,34 @@ TEST_F(GraphicsWindowGLTest, AModelOnRedAndADragThatOrbitsTheCamera)
     EXPECT_EQ(window.m_activeAfterMiddlePress, 0);
     Button(2, false);
     ASSERT_TRUE(PumpUntil([&] { return window.m_middleReleases == 1; }));
+
+    // A Shift+middle drag pans: the model's centre follows the cursor.
+    const LYR::Camera beforePan(*viewport->GetCamera());
     Shift(true);
     Button(2, true);
     const bool pressed = PumpUntil([&] { return window.m_middlePresses == 2; });
+    for (int step = 1; step <= 6 && pressed; ++step) {
+        MovePointer(window, cx - 7 * step, cy - step);
+        PumpFor(15);
+    }
+    // The whole drag handled before the release.
+    const bool dragged = PumpUntil([&] { return window.m_moveX == cx - 42 && window.m_moveY == cy - 6; });
     Button(2, false);
     Shift(false);
     ASSERT_TRUE(pressed);
     EXPECT_EQ(window.m_activeAfterMiddlePress, ProcessManager::PanProcess);
+    ASSERT_TRUE(dragged);
+    EXPECT_TRUE(*viewport->GetCamera() != beforePan) << "the camera moved";
     ASSERT_TRUE(PumpUntil([&] { return window.m_middleReleases == 2; }));
     EXPECT_EQ(scene->GetProcessManager()->GetActiveProcessId(), 0);
+    swaps = window.m_swaps;
+    window.UpdateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return window.m_swaps > swaps; }));
+    const std::vector<Rgb> moved = ReadWindow(window);
+    const ModelCentre movedCentre = ModelCentreOf(moved, kWidth);
+    EXPECT_NEAR(movedCentre.x, turnedCentre.x - 42.0, 2.0);
+    EXPECT_NEAR(movedCentre.y, turnedCentre.y - 6.0, 2.0);
+    EXPECT_NEAR(movedCentre.pixels, turnedCentre.pixels, turnedCentre.pixels / 50) << "a pan keeps the scale";
 
     // The engine goes first and takes the scene with it; the window lets go of it.
     window.MakeCurrent();

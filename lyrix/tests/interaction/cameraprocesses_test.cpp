@@ -400,6 +400,37 @@ TEST(CameraOrbitTest, TheAnglesReplayTheLastTurnAndOutliveDeactivation)
     EXPECT_EQ(c, 0.0);
 }
 
+TEST(CameraOrbitTest, ADragAlongARayOutsideTheCircleDoesNotTurn)
+{
+    // Every position on such a ray lifts to one rim point, give or take rounding; the rounding
+    // must not read as a turn.
+    CpView view;
+    const Camera start(view.Cam());
+    PrCameraOrbit orbit(&view.viewport);
+    int motions = 0;
+    // Whole pixels on rays from the view's centre, from just outside the circle on.
+    for (const auto& [dx, dy] : {std::pair{3, 4}, {-1, 1}, {7, -2}, {-5, -9}, {1, 0}}) {
+        const double rate = std::hypot(dx / 400.0, dy / 300.0);
+        const int first = static_cast<int>(1.0 / rate) + 1;
+        CameraEvent event(400.0 + dx * first, 300.0 - dy * first);
+        orbit.Activate(&event);
+        for (int k = first + 1; k <= first + 59; ++k) {
+            event.SetPosition(400.0 + dx * k, 300.0 - dy * k);
+            orbit.Motion(&event);
+            ++motions;
+        }
+    }
+    EXPECT_EQ(motions, 5 * 59);
+    CpExpectSameView(view.Cam(), start, 0.0);
+    double first = 1.0;
+    double second = 1.0;
+    double third = 1.0;
+    orbit.GetAngles(first, second, third);
+    EXPECT_EQ(first, 0.0);
+    EXPECT_EQ(second, 0.0);
+    EXPECT_EQ(third, 0.0);
+}
+
 namespace {
 
 enum CpKind { CpPan, CpZoom, CpRotate, CpOrbit };

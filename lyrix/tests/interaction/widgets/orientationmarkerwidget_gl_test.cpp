@@ -10,6 +10,7 @@
 #include "corelib/nodes/lyr_scenesegment.h"
 #include "corelib/visual/lyr_graphicssceneengine.h"
 #include "graphics/lyr_camera.h"
+#include "graphics/lyr_cuttingtool.h"
 #include "graphics/lyr_rendercontainer.h"
 #include "graphics/lyr_renderobject.h"
 #include "graphics/lyr_viewport.h"
@@ -26,6 +27,7 @@
 #include "viewer/lyr_base_application.h"
 
 #include <zyn/matrix.h>
+#include <zyn/placement.h>
 
 #include <array>
 #include <chrono>
@@ -320,6 +322,43 @@ TEST_F(OrientationMarkerGLTest, NothingIsDrawnWithoutViewportOrTriad)
     lonely.GetCornerRect(x0, y0, x1, y1);
     EXPECT_LT(x1, x0) << "the square stays to be computed";
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Section planes are outlined round the scene: the triad's box, which the renderer adds for its
+// depth range, must not widen a 1 mm part's outline to 2.5 units.
+TEST_F(OrientationMarkerGLTest, SectionOutlinesFitTheSceneNotTheTriad)
+{
+    auto* cube = new BoxGeometry(1.0, 1.0, 1.0);
+    cube->AddMaterial(new Material(Color(200, 120, 40, 255)));
+    cube->UpdateGeometry();
+    auto* rep = new GeometryRep;
+    rep->AddGeometry(cube);
+    auto* segment = new SceneSegment(rep, NodeKey::GenerationKey(), nullptr);
+    MbMatrix3D placement;
+    placement.Move(0.5, 0.5, 0.0);
+    segment->CreateRelativeMatrix(placement);
+    m_content->GetRootSegment()->AddSegment(segment);
+    m_viewport->GetCamera()->Init(MbCartPoint3D(0.5, 0.5, 4), MbCartPoint3D(0.5, 0.5, 0), MbVector3D(0, 1, 0));
+
+    CuttingTool* tool = m_renderer->GetCuttingTool();
+    ASSERT_NE(tool, nullptr);
+    const SectionPlaneId id = tool->AddSectionPlane(MbPlacement3D(MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1)));
+    tool->Enable(id, false);
+    tool->EnableInteractiveMode(id, true);
+    tool->Enable(true);
+    m_marker->SetVisible(false);
+    const Rect drawn = DrawnSquare();
+
+    MbCartPoint3D low;
+    MbCartPoint3D high;
+    m_viewport->WorldPointToScreenPoint(MbCartPoint3D(0, 0, 0), low);
+    m_viewport->WorldPointToScreenPoint(MbCartPoint3D(1, 1, 0), high);
+    const Rect cube2d{int(std::lround(low.x)) - 3, int(std::lround(low.y)) - 3, int(std::lround(high.x)) + 3,
+                      int(std::lround(high.y)) + 3};
+    ASSERT_GT(cube2d.x1 - cube2d.x0, 20) << "the cube is large enough to tell";
+    EXPECT_GE(drawn.x1 - drawn.x0, cube2d.x1 - cube2d.x0 - 8) << "the cube and its outline are drawn";
+    EXPECT_TRUE(Inside(drawn, cube2d)) << ::testing::PrintToString(drawn) << " beyond the cube's "
+                                       << ::testing::PrintToString(cube2d);
 }
 
 // The scene engine hangs the marker under the content's root: its representations become part of

@@ -32,9 +32,10 @@ OrientationMarkerWidgetPrivate::~OrientationMarkerWidgetPrivate() = default;
 void OrientationMarkerWidgetPrivate::SetViewport(Viewport* viewport)
 {
     Widget3DBasicPrivate::SetViewport(viewport);
+    // Once per viewport: the renderer may hand the same one over again.
     if (viewport)
         (void)Object::Connect(viewport, "ViewportSizeModified(const Size&)", &lyr_p(),
-                              "ViewportSizeModified(const Size&)");
+                              "ViewportSizeModified(const Size&)", AutoConnection | UniqueConnection);
 }
 
 void OrientationMarkerWidgetPrivate::UpdateCornerRect()

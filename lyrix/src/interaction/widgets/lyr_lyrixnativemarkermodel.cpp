@@ -5,8 +5,8 @@
 #include "graphics/lyr_rendercontainer.h"
 #include "graphics/lyr_renderobject.h"
 #include "interaction/widgets/lyr_orientationmarkerwidget.h"
-#include "render/geometry/lyr_geompolylineobject.h"
 #include "render/geometry/lyr_geometryrep.h"
+#include "render/geometry/lyr_geompolylineobject.h"
 #include "render/geometry/lyr_primitiverep.h"
 #include "rendering/lyr_material.h"
 
@@ -131,12 +131,11 @@ std::vector<MarkerStroke> lyr_LetterStrokes(char letter, double h)
 {
     switch (letter) {
     case 'X':
-        return {{-0.98 * h, h, -0.42 * h, h},        {0.42 * h, h, 0.98 * h, h},
-                {-0.7 * h, h, 0.7 * h, -h},          {0.7 * h, h, -0.7 * h, -h},
-                {-0.98 * h, -h, -0.42 * h, -h},      {0.42 * h, -h, 0.98 * h, -h}};
+        return {{-0.98 * h, h, -0.42 * h, h}, {0.42 * h, h, 0.98 * h, h},     {-0.7 * h, h, 0.7 * h, -h},
+                {0.7 * h, h, -0.7 * h, -h},   {-0.98 * h, -h, -0.42 * h, -h}, {0.42 * h, -h, 0.98 * h, -h}};
     case 'Y':
-        return {{-0.98 * h, h, -0.42 * h, h}, {0.42 * h, h, 0.98 * h, h},   {-0.7 * h, h, 0.0, 0.0},
-                {0.0, 0.0, 0.7 * h, h},       {0.0, 0.0, 0.0, -h},          {-0.28 * h, -h, 0.28 * h, -h}};
+        return {{-0.98 * h, h, -0.42 * h, h}, {0.42 * h, h, 0.98 * h, h}, {-0.7 * h, h, 0.0, 0.0},
+                {0.0, 0.0, 0.7 * h, h},       {0.0, 0.0, 0.0, -h},        {-0.28 * h, -h, 0.28 * h, -h}};
     case 'Z':
         return {{-0.7 * h, 0.44 * h, -0.7 * h, h},
                 {-0.7 * h, h, 0.7 * h, h},
@@ -161,11 +160,8 @@ Material* lyr_NewModelMaterial()
 LYR_OBJECT_IMPL(LyrixNativeMarkerModel)
 
 LyrixNativeMarkerModel::LyrixNativeMarkerModel(OrientationMarkerWidget* widget)
-    : AbstractRenderModel(widget),
-      m_originMaterial(lyr_NewModelMaterial()),
-      m_xMaterial(lyr_NewModelMaterial()),
-      m_yMaterial(lyr_NewModelMaterial()),
-      m_zMaterial(lyr_NewModelMaterial())
+    : AbstractRenderModel(widget), m_originMaterial(lyr_NewModelMaterial()), m_xMaterial(lyr_NewModelMaterial()),
+      m_yMaterial(lyr_NewModelMaterial()), m_zMaterial(lyr_NewModelMaterial())
 {
 }
 
@@ -318,9 +314,9 @@ RenderObject LyrixNativeMarkerModel::BuildAxisMarker(MarkerWidgetItem& item)
 {
     OrientationMarkerWidget* pOrientationMarkerWidget = GetMarkerWidget();
     LYR_ASSERT(pOrientationMarkerWidget != nullptr);
-    GeometryRep* rep = SceneGenerator::Instance()->CreateCylinder(
-        item.GetDouble(MarkerWidgetItem::CylinderRadiusRole), item.GetDouble(MarkerWidgetItem::CylinderHeightRole),
-        nullptr);
+    GeometryRep* rep =
+        SceneGenerator::Instance()->CreateCylinder(item.GetDouble(MarkerWidgetItem::CylinderRadiusRole),
+                                                   item.GetDouble(MarkerWidgetItem::CylinderHeightRole), nullptr);
     pOrientationMarkerWidget->AddFeature(rep);
     RenderObject object(*rep);
     WireframeGeometry* geometry = object.GetGeometryByIndex(0);
@@ -334,8 +330,9 @@ RenderObject LyrixNativeMarkerModel::BuildArrowMarker(MarkerWidgetItem& item)
 {
     OrientationMarkerWidget* pOrientationMarkerWidget = GetMarkerWidget();
     LYR_ASSERT(pOrientationMarkerWidget != nullptr);
-    GeometryRep* rep = SceneGenerator::Instance()->CreateCone(item.GetDouble(MarkerWidgetItem::ConeRadiusRole),
-                                                              item.GetDouble(MarkerWidgetItem::ConeHeightRole), nullptr);
+    GeometryRep* rep =
+        SceneGenerator::Instance()->CreateCone(item.GetDouble(MarkerWidgetItem::ConeRadiusRole),
+                                               item.GetDouble(MarkerWidgetItem::ConeHeightRole), nullptr);
     pOrientationMarkerWidget->AddFeature(rep);
     RenderObject object(*rep);
     WireframeGeometry* geometry = object.GetGeometryByIndex(0);

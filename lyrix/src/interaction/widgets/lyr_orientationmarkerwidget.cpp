@@ -25,7 +25,9 @@ constexpr double kDiagonalShare = 0.65;
 
 // ---- Private part ---------------------------------------------------------------------
 
-OrientationMarkerWidgetPrivate::OrientationMarkerWidgetPrivate() : m_pContainer(std::make_unique<RenderContainer>()) {}
+OrientationMarkerWidgetPrivate::OrientationMarkerWidgetPrivate() : m_pContainer(std::make_unique<RenderContainer>())
+{
+}
 
 OrientationMarkerWidgetPrivate::~OrientationMarkerWidgetPrivate() = default;
 
@@ -147,7 +149,8 @@ void OrientationMarkerWidget::Render()
     OrientationMarkerWidgetPrivate& d = lyr_d();
     d.UpdateCornerRect();
     const MbCube box = d.m_pContainer->GetBoundingBox(false);
-    if (!d.IsCornerRectValid() || !(box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z))
+    if (!d.IsCornerRectValid() ||
+        !(box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z))
         return;
     Camera* camera = d.m_pViewport ? d.m_pViewport->GetCamera() : nullptr;
     if (!camera)

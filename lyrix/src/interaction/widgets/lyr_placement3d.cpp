@@ -2,8 +2,8 @@
 
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/nodes/lyr_scenegenerator.h"
-#include "render/geometry/lyr_geompolylineobject.h"
 #include "render/geometry/lyr_geometryrep.h"
+#include "render/geometry/lyr_geompolylineobject.h"
 #include "render/geometry/lyr_primitiverep.h"
 #include "rendering/lyr_material.h"
 
@@ -21,17 +21,17 @@ struct PlacementStroke {
 // The letters at one third of the orientation marker's size (half height 0.06).
 const std::vector<PlacementStroke>& lyr_PlacementStrokes(char letter)
 {
-    static const std::vector<PlacementStroke> x{{-0.0588, 0.06, -0.0252, 0.06}, {0.0252, 0.06, 0.0588, 0.06},
-                                       {-0.042, 0.06, 0.042, -0.06},   {0.042, 0.06, -0.042, -0.06},
-                                       {-0.0588, -0.06, -0.0252, -0.06}, {0.0252, -0.06, 0.0588, -0.06}};
+    static const std::vector<PlacementStroke> x{{-0.0588, 0.06, -0.0252, 0.06},   {0.0252, 0.06, 0.0588, 0.06},
+                                                {-0.042, 0.06, 0.042, -0.06},     {0.042, 0.06, -0.042, -0.06},
+                                                {-0.0588, -0.06, -0.0252, -0.06}, {0.0252, -0.06, 0.0588, -0.06}};
     static const std::vector<PlacementStroke> y{{-0.0588, 0.06, -0.0252, 0.06}, {0.0252, 0.06, 0.0588, 0.06},
-                                       {-0.042, 0.06, 0.0, 0.0},       {0.0, 0.0, 0.042, 0.06},
-                                       {0.0, 0.0, 0.0, -0.06},         {-0.0168, -0.06, 0.0168, -0.06}};
+                                                {-0.042, 0.06, 0.0, 0.0},       {0.0, 0.0, 0.042, 0.06},
+                                                {0.0, 0.0, 0.0, -0.06},         {-0.0168, -0.06, 0.0168, -0.06}};
     static const std::vector<PlacementStroke> z{{-0.042, 0.0264, -0.042, 0.06},
-                                       {-0.042, 0.06, 0.042, 0.06},
-                                       {0.042, 0.06, -0.042, -0.06},
-                                       {-0.042, -0.06, 0.042, -0.06},
-                                       {0.042, -0.06, 0.042, -0.0264}};
+                                                {-0.042, 0.06, 0.042, 0.06},
+                                                {0.042, 0.06, -0.042, -0.06},
+                                                {-0.042, -0.06, 0.042, -0.06},
+                                                {0.042, -0.06, 0.042, -0.0264}};
     static const std::vector<PlacementStroke> none;
     switch (letter) {
     case 'X':
@@ -82,7 +82,8 @@ void Placement3D::UpdateWidgetRep()
 bool Placement3D::BuildAxisSymbol(RenderObject& object, const Color& color, char letter, Node* owner)
 {
     for (const PlacementStroke& s : lyr_PlacementStrokes(letter)) {
-        auto* stroke = new GeomSymbolPrimitive(MbCartPoint3D(s.x1, s.y1, 0.0), MbCartPoint3D(s.x2, s.y2, 0.0), owner);
+        auto* stroke =
+            new GeomSymbolPrimitive(MbCartPoint3D(s.x1, s.y1, 0.0), MbCartPoint3D(s.x2, s.y2, 0.0), owner);
         stroke->SetWireframeColor(color);
         (void)object.AddGeometry(stroke);
     }

@@ -92,7 +92,8 @@ void GeomPolylineObject::OpenGLDraw(const RenderState& state)
 
 LYR_OBJECT_IMPL(GeomLineSegmentObject)
 
-GeomLineSegmentObject::GeomLineSegmentObject(Node* parent) : GeomPolylineObject(*new WireframeGeometryPrivate, parent)
+GeomLineSegmentObject::GeomLineSegmentObject(Node* parent)
+    : GeomPolylineObject(*new WireframeGeometryPrivate, parent)
 {
     SetObjectName(String("GeomLineSegmentObject"));
     lyr_d().JoinOnConstruction();

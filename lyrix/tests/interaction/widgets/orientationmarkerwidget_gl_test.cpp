@@ -218,7 +218,8 @@ TEST_F(OrientationMarkerGLTest, TheAxesPointTheCamerasWay)
                     ++blueOutside;
             } else if (p[0] > 120 && p[1] > 120 && std::abs(p[0] - p[1]) < 40 && p[2] < p[0] / 2) {
                 ++yellow;
-                EXPECT_LE(std::hypot(dx, dy), 8.5) << "the ball at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
+                EXPECT_LE(std::hypot(dx, dy), 8.5)
+                    << "the ball at " << x << ", " << y << ": " << p[0] << " " << p[1] << " " << p[2];
             }
         }
     }

@@ -73,9 +73,9 @@ TEST_F(OrientationMarkerTest, TenObjectsAndItemsInOrder)
     ASSERT_EQ(objects.size(), 10u);
     ASSERT_EQ(items.size(), 10u);
     const int types[] = {1, 2, 3, 4, 2, 3, 4, 2, 3, 4};
-    const Color colours[] = {Color::DEFINE_WHITE,     Color(255, 0, 0, 255), Color(255, 0, 0, 255),
-                             Color(255, 0, 0, 255),   Color(0, 255, 0, 255), Color(0, 255, 0, 255),
-                             Color(0, 255, 0, 255),   Color(0, 0, 255, 255), Color(0, 0, 255, 255),
+    const Color colours[] = {Color::DEFINE_WHITE,   Color(255, 0, 0, 255), Color(255, 0, 0, 255),
+                             Color(255, 0, 0, 255), Color(0, 255, 0, 255), Color(0, 255, 0, 255),
+                             Color(0, 255, 0, 255), Color(0, 0, 255, 255), Color(0, 0, 255, 255),
                              Color(0, 0, 255, 255)};
     for (std::size_t i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
@@ -98,7 +98,8 @@ TEST_F(OrientationMarkerTest, TenObjectsAndItemsInOrder)
     // Materials: the ball's yellow, then the axes' colours, as diffuse.
     EXPECT_TRUE(objects[0]->GetGeometryByIndex(0)->GetHeadMaterial()->GetDiffuse() == Color(255, 248, 0, 255));
     EXPECT_TRUE(objects[4]->GetGeometryByIndex(0)->GetHeadMaterial()->GetDiffuse() == Color(0, 255, 0, 255));
-    EXPECT_EQ(objects[1]->GetGeometryByIndex(0)->GetHeadMaterial(), objects[2]->GetGeometryByIndex(0)->GetHeadMaterial())
+    EXPECT_EQ(objects[1]->GetGeometryByIndex(0)->GetHeadMaterial(),
+              objects[2]->GetGeometryByIndex(0)->GetHeadMaterial())
         << "cylinder and cone of an axis share its material";
     // Cylinders and cones get the axis colour darkened by 200 as wire colour.
     for (std::size_t i : {1u, 2u, 4u, 5u, 7u, 8u})
@@ -198,12 +199,8 @@ TEST(MarkerWidgetItemTest, RolesReadTheirKindsAndFallBack)
         int type;
         double number;
     } rows[] = {
-        {"int", Variant(2), 2, 2.0},
-        {"float", Variant(3.75f), 3, 3.75},
-        {"double", Variant(4.5), 4, 4.5},
-        {"bool", Variant(true), 0, 0.0},
-        {"text", Variant("7"), 0, 0.0},
-        {"empty", Variant(), 0, 0.0},
+        {"int", Variant(2), 2, 2.0},     {"float", Variant(3.75f), 3, 3.75}, {"double", Variant(4.5), 4, 4.5},
+        {"bool", Variant(true), 0, 0.0}, {"text", Variant("7"), 0, 0.0},     {"empty", Variant(), 0, 0.0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

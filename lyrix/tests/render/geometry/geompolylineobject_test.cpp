@@ -109,7 +109,9 @@ TEST(GeomPolylineObjectTest, PolylinesOfEachPointKind)
     EXPECT_EQ(nothing.GetPolylineCount(), 2);
     EXPECT_TRUE(nothing.IsEmpty()) << "groups without points leave the object empty";
 
-    EXPECT_EQ(test::FailedCondition([&] { (void)polyline.AddPolyline(std::vector<float>{1, 2, 3, 4}); }),
+    EXPECT_EQ(test::FailedCondition([&] {
+                  (void)polyline.AddPolyline(std::vector<float>{1, 2, 3, 4});
+              }),
               "(floatVector.size() % 3) == 0");
     EXPECT_EQ(polyline.GetPolylineCount(), 4);
 }

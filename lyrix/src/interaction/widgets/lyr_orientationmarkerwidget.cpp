@@ -18,7 +18,8 @@ namespace LYR {
 namespace {
 
 constexpr int kCornerSize = 130;
-// The triad's box diagonal spans this share of the corner's height.
+// The triad is scaled by 1 / (kDiagonalShare x its box diagonal), which keeps the turning triad
+// inside its square.
 constexpr double kDiagonalShare = 0.65;
 
 } // namespace
@@ -153,7 +154,8 @@ void OrientationMarkerWidget::Render()
         !(box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z))
         return;
     Camera* camera = d.m_pViewport ? d.m_pViewport->GetCamera() : nullptr;
-    if (!camera)
+    const double diagonal = box.GetDiagonal();
+    if (!camera || !(diagonal > 0.0))
         return;
     OpenGLContextInterface* pContext = OpenGLContextInterface::GetCurrentContext();
     LYR_ASSERT(pContext != nullptr);
@@ -161,10 +163,10 @@ void OrientationMarkerWidget::Render()
     if (!f || !pContext->GetExtraFunctionList())
         return;
 
-    // The triad's orientation is the camera's; its diagonal spans a fixed share of the square.
+    // The triad turns with the camera, at a size fixed by its own box.
     MbMatrix3D orientation = camera->GetViewMatrix();
     orientation.Normalize();
-    const double s = 1.0 / (kDiagonalShare * box.GetDiagonal());
+    const double s = 1.0 / (kDiagonalShare * diagonal);
     orientation.ScaleX(s);
     orientation.ScaleY(s);
     orientation.ScaleZ(s);

@@ -13,7 +13,7 @@ skip=0
 for a in "$@"; do
     if [ $skip -eq 1 ]; then skip=0; continue; fi
     case "$a" in
-        -o|--surface) skip=1 ;;
+        -o|--surface|--corner) skip=1 ;;
         -*) ;;
         *) has_model=1 ;;
     esac

@@ -1,10 +1,12 @@
 // zvshot: one model file to one picture through the whole library, as the viewer draws it,
 // with the time each phase takes.
 //
-//   zvshot [model] [-o out.png] [--check] [--surface native|test]
+//   zvshot [model] [-o out.png] [--check] [--surface native|test] [--corner 0-3]
 //
 // Without a model it draws an assembly of the kernel's test kit. --check draws in shaded mode
-// and compares the picture with OpenCASCADE's own meshes drawn with the same camera.
+// and compares the picture with OpenCASCADE's own meshes drawn with the same camera. --corner puts
+// the orientation marker top left (0), top right (1), bottom left (2) or bottom right (3, the
+// default).
 
 #include "zvshot_child.h"
 #include "zvshot_floor.h"
@@ -37,11 +39,12 @@ struct Arguments {
     std::string output = "zvshot.png";
     bool check = false;
     std::optional<Surface> surface;
+    int corner = -1;
 };
 
 void PrintUsage(std::FILE* to)
 {
-    std::fprintf(to, "usage: zvshot [model] [-o out.png] [--check] [--surface native|test]\n");
+    std::fprintf(to, "usage: zvshot [model] [-o out.png] [--check] [--surface native|test] [--corner 0-3]\n");
 }
 
 // 0: go on; otherwise the exit status.
@@ -54,7 +57,7 @@ int ParseArguments(int argc, char** argv, Arguments& args)
             PrintUsage(stdout);
             return -1;
         }
-        if (a == "-o" || a == "--surface") {
+        if (a == "-o" || a == "--surface" || a == "--corner") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zvshot: %s needs a value\n", a.c_str());
                 return 2;
@@ -62,6 +65,12 @@ int ParseArguments(int argc, char** argv, Arguments& args)
             const std::string value = argv[++i];
             if (a == "-o") {
                 args.output = value;
+            } else if (a == "--corner") {
+                if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
+                    std::fprintf(stderr, "zvshot: unknown corner \"%s\" (0 to 3)\n", value.c_str());
+                    return 2;
+                }
+                args.corner = value[0] - '0';
             } else if (value == "native") {
                 args.surface = Surface::Native;
             } else if (value == "test") {
@@ -249,6 +258,7 @@ int main(int argc, char** argv)
     ShotOptions options;
     options.model = args.model;
     options.surface = *surface;
+    options.markerCorner = args.corner;
     const ShotReport report = RunShot(options);
     if (!report.ok) {
         std::fprintf(stderr, "zvshot: %s\n", report.error.c_str());

@@ -13,6 +13,7 @@
 #include "corelib/visual/lyr_graphicssceneengine.h"
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
+#include "interaction/widgets/lyr_orientationmarkerwidget.h"
 #include "opengl/lyr_opengl.h"
 #include "opengl/lyr_openglcontext.h"
 #include "opengl/lyr_openglfunctionlistinterface.h"
@@ -366,6 +367,9 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
             scene->SetSmoothTransition(false);
             if (options.renderMode >= 0)
                 scene->SetRenderMode(static_cast<LYR::RenderMode>(options.renderMode));
+            LYR::OrientationMarkerWidget* marker = scene->GetOrientationMarker();
+            if (marker && options.markerCorner >= 0)
+                marker->SetCorner(static_cast<LYR::OrientationMarkerWidget::Corner>(options.markerCorner));
             engine->PreparingToDisplay();
         } else {
             viewError = "the view has no viewport";

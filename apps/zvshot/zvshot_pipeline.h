@@ -26,7 +26,8 @@ struct ShotOptions {
     Surface surface = Surface::Test;
     int width = 800;
     int height = 600;
-    int renderMode = -1; // a LYR::RenderMode; < 0 keeps the view's default
+    int renderMode = -1;   // a LYR::RenderMode; < 0 keeps the view's default
+    int markerCorner = -1; // the orientation marker's corner (0 to 3); < 0 keeps the default
     bool keepImage = true;
 };
 

@@ -85,6 +85,7 @@ TEST(Zvshot, BadInputGivesAMessageAndAnExitStatus)
         {"empty STL", {empty, "-o", out}, 1, "empty.stl"},
         {"unknown option", {"--frobnicate"}, 2, "unknown option"},
         {"unknown surface", {"--surface", "paper"}, 2, "unknown surface"},
+        {"unknown corner", {"--corner", "4"}, 2, "unknown corner"},
         {"option without value", {"-o"}, 2, "needs a value"},
         {"two models", {broken, empty}, 2, "one model at a time"},
         {"unwritable picture", {"--surface", "test", "-o", dir.File("no/such/folder/out.png")}, 1, "cannot write"},

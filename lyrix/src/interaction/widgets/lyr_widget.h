@@ -50,6 +50,7 @@ protected:
     // subscript" outside the list. Null for an object the manager no longer holds, or without a
     // manager.
     [[nodiscard]] RenderObject* GetViewObject3D(int index) const;
+    [[nodiscard]] int GetViewObject3DCount() const { return static_cast<int>(m_viewObjectKeys.size()); }
     // Removes every view object of this widget from the manager and forgets their keys. Without
     // a manager nothing.
     void RemoveViewObject3D();

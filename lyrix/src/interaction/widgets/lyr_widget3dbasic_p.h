@@ -1,7 +1,10 @@
 #pragma once
 
 #include "corelib/nodes/lyr_essence_p.h"
+#include "corelib/nodes/lyr_nodekey.h"
 #include "interaction/widgets/lyr_widget3dbasic.h"
+
+#include <map>
 
 namespace LYR {
 
@@ -16,6 +19,8 @@ public:
 
     bool m_visible = true;
     Viewport* m_pViewport = nullptr;
+    AbstractRenderModel* m_pModel = nullptr;
+    std::map<NodeKey, RenderObject*> m_objects;
 };
 
 } // namespace LYR

@@ -461,8 +461,13 @@ void GraphicsRenderer::DoRender()
     if (GlobalFlags::IsGlsLanguage())
         d.m_renderContainer->DoRenderShaderGroup(mode, d.m_pViewport);
 
-    if (CuttingTool* tool = GetCuttingTool())
-        tool->RenderPlanes(GetSceneBoundingBox());
+    if (CuttingTool* tool = GetCuttingTool()) {
+        // Outlines the size of the scene: the corner triad's box is only for the depth range.
+        MbCube planesBox = d.m_renderContainer->GetBoundingBox(false);
+        if (d.m_tempObjsContainer)
+            planesBox |= d.m_tempObjsContainer->GetBoundingBox(false);
+        tool->RenderPlanes(planesBox);
+    }
 
     if (d.m_tempObjsContainer && !d.m_tempObjsContainer->IsEmpty()) {
         f->glClear(GL_DEPTH_BUFFER_BIT);

@@ -650,7 +650,8 @@ void DimensionGeometry::OpenGLDraw(const RenderState& state)
     if (IsWireframeEmpty())
         return;
     DimensionGeometryPrivate& d = lyr_d();
-    const String text = d.ValueText();
+    // The identifier pass reads colours as ids: the label's colour would pick something else.
+    const String text = GlobalFlags::IsSelectionMode() ? String() : d.ValueText();
     if (!text.IsEmpty())
         d.DrawLabel(state, d.m_textAnchor, d.m_textDirection, text, d.m_placementFlags);
     const DimensionLightingOff lighting;

@@ -25,6 +25,13 @@
 
 using namespace LYR;
 
+// glibc keeps the name list of a locale it loaded for the life of the process; that cache is not
+// ours to free.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
+{
+    return "leak:__argz_add_sep\n";
+}
+
 namespace {
 
 const MbPlane kXY{};

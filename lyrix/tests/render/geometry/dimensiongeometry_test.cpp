@@ -587,6 +587,12 @@ TEST(DimensionRepresentation, ReEmitsChangesAndForwards)
 
     rep.SetMeasuredGeometry(MbCartPoint3D(0, 0, 0), MbCartPoint3D(0, 50, 0), kXY);
     EXPECT_DOUBLE_EQ(g->GetValue(), 50.0);
+    // Group ids come from a process-wide counter: a rebuild would give new ones.
+    const std::vector<unsigned> groups = g->GetPolylineGroupIds();
+    rep.SetTextHPosition(DimensionGeometry::BeyondSecond);
+    EXPECT_EQ(g->GetPolylineGroupIds(), groups);
+    rep.SetTextVPosition(DimensionGeometry::AboveLine);
+    EXPECT_NE(g->GetPolylineGroupIds(), groups);
     EXPECT_NEAR(rep.GetSecondPoint().y, 50.0, 0.0);
     EXPECT_EQ(Text(rep.GetOutputUnits()), "mm");
     rep.SetOutputUnits("m");

@@ -198,7 +198,9 @@ int main(int argc, char** argv)
          },
          false},
         {"warm_frame", [&] { return lyr_DimensionBenchFrame([&] { drawOurs(warm); }); },
-         [&] { return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(warmFloor); }); }, true},
+         [&] { return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(warmFloor); }); },
+         // Judged below against its own target, not the table's 1.0x.
+         false},
     };
     zv::bench::PairTable table;
     table.reference = "raw GL + FTGL";

@@ -399,9 +399,11 @@ void DimensionGeometryPrivate::DrawLabel(const RenderState& state, const MbCartP
         (void)m_font->FaceSize(m_faceSize, 72);
     const MbVector3D n = PlaneNormal();
     const MbVector3D across = direction | n;
+    // Text up along n × d, so that the frame is right-handed and the text reads from the side the
+    // normal faces; up along d × n would mirror it there (and turn it over from the other side).
     MbMatrix3D m;
     m.SetRow(0, direction);
-    m.SetRow(1, across);
+    m.SetRow(1, -across);
     m.SetRow(2, n);
     if (m_orientation == DimensionGeometry::FacingScreen)
         m = ScreenFacingMatrix(state);

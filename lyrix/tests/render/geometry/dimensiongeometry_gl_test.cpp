@@ -186,11 +186,13 @@ TEST_F(DimensionGLTest, ReadableTextUnderAHalfRollKeepsItsUnrolledPixels)
     EXPECT_GT(Overlap(rolled, unrolled), 0.85);
     EXPECT_LT(Overlap(rolled, HalfTurn(unrolled)), Overlap(rolled, unrolled) - 0.2);
 
-    // Text that keeps to the line turns with the camera.
+    // Text that keeps to the line reads from the side the plane's normal faces, unmirrored, and
+    // turns with the camera.
     g.SetTextOrientation(DimensionGeometry::AlongLine);
     Clear();
     Draw(g, View(anchor));
     const Mask along = Select(Pixels(), window, true);
+    EXPECT_GT(Overlap(along, unrolled), 0.85);
     Clear();
     Draw(g, View(anchor, MbVector3D(0, 0, 1), Math::PI));
     const Mask alongRolled = Select(Pixels(), window, true);

@@ -260,6 +260,31 @@ TEST_F(DimensionGLTest, CentredOnLineTextInterruptsTheDimensionLine)
     EXPECT_GE(outside, 2 * (centre - halfGap - 4) - 4);
 }
 
+TEST_F(DimensionGLTest, IdentifierPassDrawsNoLabel)
+{
+    LinearDimensionGeometry g;
+    Colour(g);
+    g.SetMeasuredGeometry(MbCartPoint3D(0, 0, 0), MbCartPoint3D(100, 0, 0), MbPlane());
+    const MbCartPoint3D anchor = g.lyr_d().m_textAnchor;
+    // Inside the gap of the dimension line: only the text can draw there.
+    const PixelWindow window = Centre(100, 60);
+    GlobalFlags::SetSelectionMode(true);
+    Clear();
+    Draw(g, View(anchor));
+    GlobalFlags::SetSelectionMode(false);
+    const std::vector<std::uint8_t> rgba = Pixels();
+    std::size_t marked = 0;
+    for (int y = window.y0; y < window.y0 + window.h; ++y)
+        for (int x = window.x0; x < window.x0 + window.w; ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+            marked += (p[0] != 255 || p[1] != 255 || p[2] != 255) ? 1 : 0;
+        }
+    EXPECT_EQ(marked, 0u);
+    Clear();
+    Draw(g, View(anchor));
+    EXPECT_GT(Count(Select(Pixels(), window, true)), 200u);
+}
+
 TEST_F(DimensionGLTest, TextShowsInASecondContextThatSharesNothing)
 {
     LinearDimensionGeometry g;

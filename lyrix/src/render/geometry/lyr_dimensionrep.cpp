@@ -57,6 +57,26 @@ void DimensionRep::SetTextHPosition(DimensionGeometry::TextHPosition horzPositio
     GetDimensionGeometry()->SetTextHPosition(horzPosition);
 }
 
+String DimensionRep::GetDefaultUnits() const
+{
+    return GetDimensionGeometry()->GetDefaultUnits();
+}
+
+void DimensionRep::SetDefaultUnits(const String& units)
+{
+    GetDimensionGeometry()->SetDefaultUnits(units);
+}
+
+String DimensionRep::GetOutputUnits() const
+{
+    return GetDimensionGeometry()->GetOutputUnits();
+}
+
+void DimensionRep::SetOutputUnits(const String& units)
+{
+    GetDimensionGeometry()->SetOutputUnits(units);
+}
+
 void DimensionRep::TextOrientationModified(DimensionGeometry::TextOrientation orientation)
 {
     lyr_Emit(&DimensionRep::TextOrientationModified, orientation);
@@ -78,16 +98,43 @@ LinearDimensionRep::LinearDimensionRep(Node* parent) : DimensionRep(new LinearDi
 
 LinearDimensionRep::~LinearDimensionRep() = default;
 
+void LinearDimensionRep::SetMeasuredGeometry(const MbCartPoint3D& first, const MbCartPoint3D& second,
+                                             const MbPlane& plane)
+{
+    static_cast<LinearDimensionGeometry*>(GetDimensionGeometry())->SetMeasuredGeometry(first, second, plane);
+}
+
+MbCartPoint3D LinearDimensionRep::GetFirstPoint() const
+{
+    return static_cast<LinearDimensionGeometry*>(GetDimensionGeometry())->GetFirstPoint();
+}
+
+MbCartPoint3D LinearDimensionRep::GetSecondPoint() const
+{
+    return static_cast<LinearDimensionGeometry*>(GetDimensionGeometry())->GetSecondPoint();
+}
+
 LYR_OBJECT_IMPL(AngleDimensionRep)
 
 AngleDimensionRep::AngleDimensionRep(Node* parent) : DimensionRep(new AngleDimensionGeometry, parent) {}
 
 AngleDimensionRep::~AngleDimensionRep() = default;
 
+void AngleDimensionRep::SetMeasuredGeometry(const MbCartPoint3D& vertex, const MbCartPoint3D& first,
+                                            const MbCartPoint3D& second)
+{
+    static_cast<AngleDimensionGeometry*>(GetDimensionGeometry())->SetMeasuredGeometry(vertex, first, second);
+}
+
 LYR_OBJECT_IMPL(DiameterDimensionRep)
 
 DiameterDimensionRep::DiameterDimensionRep(Node* parent) : DimensionRep(new DiameterDimensionGeometry, parent) {}
 
 DiameterDimensionRep::~DiameterDimensionRep() = default;
+
+void DiameterDimensionRep::SetMeasuredGeometry(const MbArc3D& arc)
+{
+    static_cast<DiameterDimensionGeometry*>(GetDimensionGeometry())->SetMeasuredGeometry(arc);
+}
 
 } // namespace LYR

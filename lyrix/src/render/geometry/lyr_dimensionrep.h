@@ -36,6 +36,11 @@ public:
     void SetTextOrientation(DimensionGeometry::TextOrientation orientation);
     void SetTextVPosition(DimensionGeometry::TextVPosition vertPosition);
     void SetTextHPosition(DimensionGeometry::TextHPosition horzPosition);
+    // The geometry's own units (each kind answers with its own).
+    [[nodiscard]] String GetDefaultUnits() const;
+    void SetDefaultUnits(const String& units);
+    [[nodiscard]] String GetOutputUnits() const;
+    void SetOutputUnits(const String& units);
 
     void TextOrientationModified(DimensionGeometry::TextOrientation orientation);
     void TextVPositionModified(DimensionGeometry::TextVPosition vertPosition);
@@ -53,6 +58,10 @@ class LYR_API LinearDimensionRep : public DimensionRep
 public:
     explicit LinearDimensionRep(Node* parent = nullptr);
     ~LinearDimensionRep() override;
+
+    void SetMeasuredGeometry(const MbCartPoint3D& first, const MbCartPoint3D& second, const MbPlane& plane);
+    [[nodiscard]] MbCartPoint3D GetFirstPoint() const;
+    [[nodiscard]] MbCartPoint3D GetSecondPoint() const;
 };
 
 class LYR_API AngleDimensionRep : public DimensionRep
@@ -62,6 +71,8 @@ class LYR_API AngleDimensionRep : public DimensionRep
 public:
     explicit AngleDimensionRep(Node* parent = nullptr);
     ~AngleDimensionRep() override;
+
+    void SetMeasuredGeometry(const MbCartPoint3D& vertex, const MbCartPoint3D& first, const MbCartPoint3D& second);
 };
 
 class LYR_API DiameterDimensionRep : public DimensionRep
@@ -71,6 +82,8 @@ class LYR_API DiameterDimensionRep : public DimensionRep
 public:
     explicit DiameterDimensionRep(Node* parent = nullptr);
     ~DiameterDimensionRep() override;
+
+    void SetMeasuredGeometry(const MbArc3D& arc);
 };
 
 } // namespace LYR

@@ -11,7 +11,7 @@
 //    and one glDrawElements per instance with zvshot's camera, glFinish, on its own EGL
 //    surfaceless context.
 // Targets: time to first frame at most 1.15x the floor's plus 50 ms; peak memory at most 1.5x
-// the floor's. zvshot's STEP and IGES reading runs in the kernel's worker process, which stays
+// the floor's. A row whose frame shows nothing of the model fails and gives no figure. zvshot's STEP and IGES reading runs in the kernel's worker process, which stays
 // alive for later imports: zvshot's memory is what it and the worker hold together at their
 // highest, the pages the worker holds alone added to zvshot's resident pages, sampled as they
 // run. The two processes' own peaks, added, are printed beside it as an upper bound.
@@ -69,6 +69,7 @@ enum ShotValue {
     kShotWorkerKb,
     kShotCombinedKb,
     kShotLeaves,
+    kShotCovered,
     kShotSag,
     kShotMatrix
 };
@@ -204,7 +205,7 @@ std::vector<double> ShotWork(const std::string& model)
                                   r.sceneBuildMs,   r.tessellationMs,
                                   r.firstFrameMs,   double(children.ru_maxrss + LiveChildrenPeakKb()),
                                   double(sampler.PeakKb()), double(r.leaves),
-                                  r.sag};
+                                  double(r.coveredPixels),  r.sag};
     values.insert(values.end(), r.matrix.begin(), r.matrix.end());
     return values;
 }
@@ -235,9 +236,20 @@ double MedianOf(const std::vector<std::vector<double>>& runs, std::size_t index)
 
 struct ModelVerdict {
     std::string name;
+    bool shown = false; // the frame shows the model
     bool timeMet = false;
     bool memoryMet = false;
 };
+
+// Whether a zvshot run's frame shows the model; an empty frame is no figure at all.
+bool FrameShowsModel(const std::vector<double>& shot)
+{
+    zvshot::ShotReport report;
+    report.ok = true;
+    report.coveredPixels = long(shot[kShotCovered]);
+    const zvshot::ShotOptions options;
+    return report.ShowsModel(options.width, options.height);
+}
 
 // One model: a warm-up of each side, then `rounds` interleaved rounds.
 bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
@@ -251,9 +263,13 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
         return false;
     }
     const std::vector<double> camera = warmShot.values;
-    if (camera[kShotLeaves] == 0)
-        std::printf("zvshot shows nothing of this model (no solid or mesh among its items): the figures below are "
-                    "not like for like\n");
+    if (!FrameShowsModel(camera)) {
+        std::printf("FAILED: zvshot's frame shows nothing of this model (%.0f pixels off the background, %s): no "
+                    "figure for this row\n",
+                    camera[kShotCovered],
+                    camera[kShotLeaves] == 0 ? "no solid or mesh among its items" : "its meshes are not in view");
+        return true;
+    }
     const ChildRun warmFloor = zv::bench::RunInChild([&] { return FloorWork(model, camera); });
     if (!warmFloor.ok || warmFloor.values.empty()) {
         std::printf("floor failed: %s\n", warmFloor.error.c_str());
@@ -276,6 +292,10 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
             std::printf("round %d failed: %s%s\n", round, s.error.c_str(), f.error.c_str());
             continue;
         }
+        if (!FrameShowsModel(s.values)) {
+            std::printf("round %d FAILED: zvshot's frame shows nothing of the model\n", round);
+            return true;
+        }
         shots.push_back(s.values);
         floors.push_back(f.values);
         // The pages held together at their highest, and never less than this process's own peak,
@@ -290,6 +310,7 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
     }
     if (shots.empty())
         return false;
+    verdict.shown = true;
 
     std::printf("zvshot (median ms): application %.1f, load %.1f, view %.1f, scene build %.1f, tessellation %.1f, "
                 "first frame %.1f;"
@@ -361,8 +382,12 @@ int main(int argc, char** argv)
             verdicts.push_back(verdict);
     }
     std::printf("\nsummary:\n");
-    for (const ModelVerdict& v : verdicts)
-        std::printf("  %-20s time %s, memory %s\n", v.name.c_str(), v.timeMet ? "met" : "MISSED",
-                    v.memoryMet ? "met" : "MISSED");
+    for (const ModelVerdict& v : verdicts) {
+        if (!v.shown)
+            std::printf("  %-20s FAILED: the frame shows nothing of the model\n", v.name.c_str());
+        else
+            std::printf("  %-20s time %s, memory %s\n", v.name.c_str(), v.timeMet ? "met" : "MISSED",
+                        v.memoryMet ? "met" : "MISSED");
+    }
     return 0;
 }

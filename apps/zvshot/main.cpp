@@ -6,7 +6,7 @@
 // Without a model it draws an assembly of the kernel's test kit. --check draws in shaded mode
 // and compares the picture with OpenCASCADE's own meshes drawn with the same camera. --corner puts
 // the orientation marker top left (0), top right (1), bottom left (2) or bottom right (3, the
-// default).
+// default). A picture that shows nothing of the model is written, but the exit status says so.
 
 #include "zvshot_child.h"
 #include "zvshot_floor.h"
@@ -14,6 +14,7 @@
 
 #include "zyn_testkit.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,12 @@ constexpr double kCoverageTolerance = 0.01;
 // Two surfaces' pictures: share of pixels off by more than this much.
 constexpr double kAgreementShare = 0.01;
 constexpr int kAgreementLevel = 3;
-constexpr int kBackgroundLevel = 8;
+constexpr int kBackgroundLevel = kBackgroundTolerance;
+
+// Exit statuses.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNothingShown = 3;
 
 struct Arguments {
     std::string model;
@@ -45,6 +51,21 @@ struct Arguments {
 void PrintUsage(std::FILE* to)
 {
     std::fprintf(to, "usage: zvshot [model] [-o out.png] [--check] [--surface native|test] [--corner 0-3]\n");
+    if (to != stdout)
+        return;
+    std::fprintf(
+        to, "\nDraws the model (without one: the test kit's five-part assembly) as the viewer does, fitted\n"
+            "in the isometric view, into an 800 x 600 PNG (default zvshot.png), and prints each phase's time.\n"
+            "\n"
+            "  -o out.png          where the picture goes\n"
+            "  --check             also compare the picture with OpenCASCADE's own meshes\n"
+            "  --surface KIND      native: the library's own off-screen surface (needs a display);\n"
+            "                      test: the test platform's EGL surfaceless context\n"
+            "  --corner N          the orientation marker's corner: 0 top left, 1 top right,\n"
+            "                      2 bottom left, 3 bottom right (default)\n"
+            "\n"
+            "Exit status: 0 the picture shows the model; 1 the model could not be read or drawn, or the\n"
+            "check failed; 2 a bad command line; 3 the picture was written but shows nothing of the model.\n");
 }
 
 // 0: go on; otherwise the exit status.
@@ -60,7 +81,7 @@ int ParseArguments(int argc, char** argv, Arguments& args)
         if (a == "-o" || a == "--surface" || a == "--corner") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "zvshot: %s needs a value\n", a.c_str());
-                return 2;
+                return kExitUsage;
             }
             const std::string value = argv[++i];
             if (a == "-o") {
@@ -68,7 +89,7 @@ int ParseArguments(int argc, char** argv, Arguments& args)
             } else if (a == "--corner") {
                 if (value.size() != 1 || value[0] < '0' || value[0] > '3') {
                     std::fprintf(stderr, "zvshot: unknown corner \"%s\" (0 to 3)\n", value.c_str());
-                    return 2;
+                    return kExitUsage;
                 }
                 args.corner = value[0] - '0';
             } else if (value == "native") {
@@ -77,17 +98,17 @@ int ParseArguments(int argc, char** argv, Arguments& args)
                 args.surface = Surface::Test;
             } else {
                 std::fprintf(stderr, "zvshot: unknown surface \"%s\" (native or test)\n", value.c_str());
-                return 2;
+                return kExitUsage;
             }
         } else if (a == "--check") {
             args.check = true;
         } else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "zvshot: unknown option \"%s\"\n", a.c_str());
             PrintUsage(stderr);
-            return 2;
+            return kExitUsage;
         } else if (haveModel) {
             std::fprintf(stderr, "zvshot: one model at a time (\"%s\" is a second)\n", a.c_str());
-            return 2;
+            return kExitUsage;
         } else {
             args.model = a;
             haveModel = true;
@@ -129,11 +150,24 @@ void PrintReport(const ShotReport& r, long peakKb)
     std::printf("first frame: %.1f ms\n", r.firstFrameMs);
     std::printf("time to first frame: %.1f ms\n", r.totalMs);
     std::printf("peak memory: %.1f MiB\n", double(peakKb) / 1024.0);
-    if (r.leaves == 0)
+}
+
+// False, with the reason on stderr, when the picture shows nothing of the model.
+bool ReportShowsModel(const ShotReport& r, int width, int height)
+{
+    if (r.ShowsModel(width, height))
+        return true;
+    if (!r.loadNote.empty())
+        std::fprintf(stderr, "zvshot: the picture shows nothing of the model: %s\n", r.loadNote.c_str());
+    else if (r.leaves == 0)
         std::fprintf(stderr,
-                     "zvshot: warning: the picture shows nothing of the model: the scene draws solids and meshes, "
-                     "the model's top-level items are of kind %s\n",
+                     "zvshot: the picture shows nothing of the model: the scene draws solids and meshes, the "
+                     "model's top-level items are of kind %s\n",
                      r.itemKinds.c_str());
+    else
+        std::fprintf(stderr, "zvshot: the picture shows nothing of the model (%ld pixels off the background)\n",
+                     r.coveredPixels);
+    return false;
 }
 
 bool WritePicture(const ShotReport& r, const std::string& path)
@@ -147,20 +181,30 @@ bool WritePicture(const ShotReport& r, const std::string& path)
     return true;
 }
 
-bool CornersAreBackground(const ShotReport& r)
+// Zoom to fit leaves a margin: every pixel of the four borders is background.
+bool BordersAreBackground(const ShotReport& r)
 {
     const Image& image = r.image;
-    const int w = image.width - 1;
-    const int h = image.height - 1;
-    for (const auto& corner : {std::pair<int, int>{0, 0}, {w, 0}, {0, h}, {w, h}}) {
-        if (!Near(image.At(corner.first, corner.second), r.background, kAgreementLevel)) {
-            const Rgb c = image.At(corner.first, corner.second);
-            std::printf("check: corner (%d, %d) is (%d, %d, %d), not the background\n", corner.first, corner.second,
-                        c.r, c.g, c.b);
-            return false;
+    if (image.IsEmpty())
+        return false;
+    long touched = 0;
+    int firstX = -1, firstY = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const bool edgeRow = y == 0 || y == image.height - 1;
+        for (int x = 0; x < image.width; x += edgeRow ? 1 : std::max(1, image.width - 1)) {
+            if (Near(image.At(x, y), r.background, kAgreementLevel))
+                continue;
+            if (touched++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
         }
     }
-    return true;
+    if (touched == 0)
+        return true;
+    std::printf("check: the model reaches the border in %ld pixels, the first at (%d, %d) from the bottom left\n",
+                touched, firstX, firstY);
+    return false;
 }
 
 int RunCheck(const Arguments& args)
@@ -173,12 +217,14 @@ int RunCheck(const Arguments& args)
     const ShotReport test = RunShotInChild(options, &peakKb);
     if (!test.ok) {
         std::fprintf(stderr, "zvshot: %s\n", test.error.c_str());
-        return 1;
+        return kExitFailed;
     }
     PrintReport(test, peakKb);
     if (!args.output.empty() && !WritePicture(test, args.output))
-        return 1;
-    bool passed = CornersAreBackground(test);
+        return kExitFailed;
+    if (!ReportShowsModel(test, test.image.width, test.image.height))
+        return kExitNothingShown;
+    bool passed = BordersAreBackground(test);
 
     // The native surface first: the floor starts threads, and the drawing runs in forked children.
     std::string why;
@@ -187,7 +233,7 @@ int RunCheck(const Arguments& args)
         const ShotReport native = RunShotInChild(options);
         if (!native.ok) {
             std::fprintf(stderr, "zvshot: the native surface failed: %s\n", native.error.c_str());
-            return 1;
+            return kExitFailed;
         }
         const double share = DifferingPixelShare(native.image, test.image, kAgreementLevel);
         const bool agree = share <= kAgreementShare;
@@ -210,7 +256,7 @@ int RunCheck(const Arguments& args)
     const FloorReport reference = RunFloor(floor);
     if (!reference.ok) {
         std::fprintf(stderr, "zvshot: the OpenCASCADE floor failed: %s\n", reference.error.c_str());
-        return 1;
+        return kExitFailed;
     }
     const CoverageComparison coverage =
         CompareCoverage(CoverageMask(reference.image, test.background, kBackgroundLevel),
@@ -241,7 +287,7 @@ int main(int argc, char** argv)
         args.model = kitDir->File("assembly.step");
         if (!zyn::testkit::WriteAssemblyStep(args.model, 2)) {
             std::fprintf(stderr, "zvshot: cannot write the test kit's assembly\n");
-            return 1;
+            return kExitFailed;
         }
         std::printf("model: none given; drawing the test kit's assembly (5 parts)\n");
     } else {
@@ -253,7 +299,7 @@ int main(int argc, char** argv)
 
     const std::optional<Surface> surface = ChooseSurface(args);
     if (!surface)
-        return 1;
+        return kExitFailed;
     std::printf("surface: %s\n", *surface == Surface::Native ? "native" : "test");
     ShotOptions options;
     options.model = args.model;
@@ -262,8 +308,10 @@ int main(int argc, char** argv)
     const ShotReport report = RunShot(options);
     if (!report.ok) {
         std::fprintf(stderr, "zvshot: %s\n", report.error.c_str());
-        return 1;
+        return kExitFailed;
     }
     PrintReport(report, PeakMemoryKb());
-    return WritePicture(report, args.output) ? 0 : 1;
+    if (!WritePicture(report, args.output))
+        return kExitFailed;
+    return ReportShowsModel(report, options.width, options.height) ? 0 : kExitNothingShown;
 }

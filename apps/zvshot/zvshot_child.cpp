@@ -60,10 +60,12 @@ std::string ChildEncode(const ShotReport& r, long peakKb)
     ChildPut(out, std::uint8_t(r.ok));
     ChildPutBytes(out, r.error.data(), r.error.size());
     ChildPutBytes(out, r.itemKinds.data(), r.itemKinds.size());
+    ChildPutBytes(out, r.loadNote.data(), r.loadNote.size());
     for (double d :
          {r.applicationMs, r.loadMs, r.viewMs, r.sceneBuildMs, r.tessellationMs, r.firstFrameMs, r.totalMs, r.sag})
         ChildPut(out, d);
-    for (long n : {r.items, r.segments, r.leaves, r.representations, r.triangles, long(r.buildMaximum), peakKb})
+    for (long n : {r.items, r.segments, r.leaves, r.representations, r.triangles, long(r.buildMaximum), peakKb,
+                   r.coveredPixels})
         ChildPut(out, n);
     for (double m : r.matrix)
         ChildPut(out, m);
@@ -79,11 +81,12 @@ bool ChildDecode(const std::string& bytes, ShotReport& r, long& peakKb)
     std::uint8_t ok = 0;
     long buildMaximum = 0;
     std::string pixels;
-    bool good = in.Get(ok) && in.GetBytes(r.error) && in.GetBytes(r.itemKinds);
+    bool good = in.Get(ok) && in.GetBytes(r.error) && in.GetBytes(r.itemKinds) && in.GetBytes(r.loadNote);
     for (double* d : {&r.applicationMs, &r.loadMs, &r.viewMs, &r.sceneBuildMs, &r.tessellationMs, &r.firstFrameMs,
                       &r.totalMs, &r.sag})
         good = good && in.Get(*d);
-    for (long* n : {&r.items, &r.segments, &r.leaves, &r.representations, &r.triangles, &buildMaximum, &peakKb})
+    for (long* n : {&r.items, &r.segments, &r.leaves, &r.representations, &r.triangles, &buildMaximum, &peakKb,
+                    &r.coveredPixels})
         good = good && in.Get(*n);
     for (double& m : r.matrix)
         good = good && in.Get(m);

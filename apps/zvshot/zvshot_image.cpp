@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,24 @@ Image ReadFramebuffer(int width, int height)
     ::glPixelStorei(GL_PACK_ALIGNMENT, 1);
     ::glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
     return image;
+}
+
+long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance)
+{
+    constexpr int kBand = 64;
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::vector<std::uint8_t> rows(std::size_t(width) * kBand * 4);
+    ::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    long covered = 0;
+    for (int y = 0; y < height; y += kBand) {
+        const int n = std::min(kBand, height - y);
+        ::glReadPixels(0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        for (std::size_t i = 0; i < std::size_t(width) * std::size_t(n); ++i)
+            if (!Near({rows[i * 4], rows[i * 4 + 1], rows[i * 4 + 2]}, background, tolerance))
+                ++covered;
+    }
+    return covered;
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string& error)

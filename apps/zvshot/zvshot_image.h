@@ -29,6 +29,10 @@ struct Image {
 // Reads the framebuffer bound for reading in the calling thread's current context.
 [[nodiscard]] Image ReadFramebuffer(int width, int height);
 
+// Pixels of the framebuffer bound for reading that differ from `background` by more than
+// `tolerance` in some channel, read a band of rows at a time.
+[[nodiscard]] long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance);
+
 // Writes a PNG (top row first); false with `error` set on failure.
 bool WritePng(const Image& image, const std::string& path, std::string& error);
 

@@ -280,20 +280,30 @@ bool ShotCheckModelFile(const std::string& path, std::string& error)
     return true;
 }
 
-bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& error)
+// False with `error` when the file cannot be read; a file that holds nothing to draw gives an
+// empty model, with the kernel's word in `note`.
+bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& error, std::string& note)
 {
     model = SPtr<MbModel>(new MbModel);
-    const MbeConvResType result = zyn::ImportFromFile(*model, ShotWide(path));
+    // The viewer's import settings (autostitch on, precision 0.3); the application's options
+    // will hold them.
+    ConvConvertorProperty3D props;
+    props.fileName = ShotWide(path);
+    props.enableAutostitch = kImportAutostitch;
+    props.autostitchPrecision = kImportAutostitchPrecision;
+    const MbeConvResType result = zyn::ImportFromFile(*model, props.fileName, &props);
+    if (result == cnv_NothingImported) {
+        note = zyn::LastExchangeMessage();
+        return true;
+    }
     if (result != cnv_Success && result != 3 && result != 4) {
         const std::string message = zyn::LastExchangeMessage();
         error =
             message.empty() ? "cannot read \"" + path + "\" (result " + std::to_string(int(result)) + ")" : message;
         return false;
     }
-    if (model->CBegin() == model->CEnd()) {
-        error = "\"" + path + "\" holds no model item";
-        return false;
-    }
+    if (model->CBegin() == model->CEnd())
+        note = "\"" + path + "\" holds no model item";
     return true;
 }
 
@@ -331,7 +341,7 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
     std::string loadError;
     std::thread loader([&model, &loadError, &report, &options, phase] {
         try {
-            if (!ShotLoadModel(options.model, model, loadError))
+            if (!ShotLoadModel(options.model, model, loadError, report.loadNote))
                 model = nullptr;
         } catch (const std::exception& e) {
             model = nullptr;
@@ -395,6 +405,7 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
         if (report.items <= 8)
             report.itemKinds += (report.itemKinds.empty() ? "" : " ") + std::to_string(int((*it)->IsA()));
     }
+    // Before meshing the kernel answers a fast bound of the model, which serves for the sag.
     MbCube box;
     model->AddYourGabaritTo(box);
     const double extent = std::max({box.GetLengthX(), box.GetLengthY(), box.GetLengthZ()});
@@ -454,10 +465,11 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
     for (std::size_t i = 0; i < 4; ++i)
         for (std::size_t j = 0; j < 4; ++j)
             report.matrix[i * 4 + j] = matrix.El(i, j);
-    if (options.keepImage) {
-        target.Bind();
+    // Read back after the timing: whether the frame shows the model at all.
+    target.Bind();
+    report.coveredPixels = CountCoveredPixels(options.width, options.height, kBackground, kBackgroundTolerance);
+    if (options.keepImage)
         report.image = ReadFramebuffer(options.width, options.height);
-    }
     ShotCountSegments(root, report);
 
     target.Bind();

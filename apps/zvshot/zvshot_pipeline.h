@@ -21,6 +21,16 @@ enum class Surface {
     Native, // the library's own off-screen area and a context from the platform integration
 };
 
+// A frame shows the model when more than this share of its pixels differ from the background.
+constexpr double kMinimumCoveredShare = 0.001;
+// How far a pixel may be from the background colour and still count as background.
+constexpr int kBackgroundTolerance = 8;
+
+// The import settings the viewer reads models with: faces that close a shell are sewn into
+// solids, within this precision.
+constexpr bool kImportAutostitch = true;
+constexpr double kImportAutostitchPrecision = 0.3;
+
 struct ShotOptions {
     std::string model;
     Surface surface = Surface::Test;
@@ -50,11 +60,19 @@ struct ShotReport {
     long triangles = 0;       // over the distinct representations
     int buildMaximum = 0;     // geometries the build waited for
     std::string itemKinds;    // the top-level items' kinds, e.g. "507 505"
+    std::string loadNote;     // why the model read holds nothing to draw, when it does not
     double sag = 0.0;
+    long coveredPixels = 0; // of the frame, off the background
     // World to clip space of the drawn frame, row-vector order.
     std::array<double, 16> matrix{};
     Rgb background;
     Image image;
+
+    // Whether the frame shows something of the model (a drawn frame with enough covered pixels).
+    [[nodiscard]] bool ShowsModel(int width, int height) const
+    {
+        return ok && double(coveredPixels) > kMinimumCoveredShare * double(width) * double(height);
+    }
 };
 
 // Whether `surface` can be used in this build and on this machine (`why` says why not).

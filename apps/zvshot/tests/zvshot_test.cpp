@@ -3,12 +3,14 @@
 
 #include "zyn_testkit.h"
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,7 +83,8 @@ TEST(Zvshot, BadInputGivesAMessageAndAnExitStatus)
         {"a folder", {dir.Path(), "-o", out}, 1, "is not a regular file"},
         {"unknown format", {text, "-o", out}, 1, "no format the kernel reads"},
         {"broken STEP", {broken, "-o", out}, 1, "broken.step"},
-        {"truncated IGES", {truncated, "-o", out}, 1, "truncated.igs"},
+        // What is left of the file holds no shape: read, but nothing to show.
+        {"truncated IGES", {truncated, "-o", out}, 3, "truncated.igs"},
         {"empty STL", {empty, "-o", out}, 1, "empty.stl"},
         {"unknown option", {"--frobnicate"}, 2, "unknown option"},
         {"unknown surface", {"--surface", "paper"}, 2, "unknown surface"},
@@ -97,6 +100,50 @@ TEST(Zvshot, BadInputGivesAMessageAndAnExitStatus)
         EXPECT_NE(run.err.find(row.message), std::string::npos) << row.name << ": " << run.err;
         EXPECT_EQ(run.err.find("zvshot: "), 0u) << row.name << ": " << run.err;
     }
+}
+
+// The pixel at the picture's centre as (r, g, b); false when the PNG cannot be read.
+bool CentrePixel(const std::string& png, int rgb[3])
+{
+    FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, png.c_str(), PNG_DEFAULT);
+    if (!bitmap)
+        return false;
+    RGBQUAD colour{};
+    const bool read = FreeImage_GetPixelColor(bitmap, FreeImage_GetWidth(bitmap) / 2,
+                                              FreeImage_GetHeight(bitmap) / 2, &colour) != FALSE;
+    FreeImage_Unload(bitmap);
+    rgb[0] = colour.rgbRed;
+    rgb[1] = colour.rgbGreen;
+    rgb[2] = colour.rgbBlue;
+    return read;
+}
+
+// Faces that close a shell are sewn into a solid and drawn, as the viewer reads them; a file
+// with nothing to draw writes its picture and says so with exit status 3.
+TEST(Zvshot, LooseFacesAreSewnAndAnEmptyPictureIsNoSuccess)
+{
+    zyn::testkit::TempDir dir;
+    const std::string faces = dir.File("faces.igs");
+    ASSERT_TRUE(zyn::testkit::WriteBoxFacesIges(faces));
+    const std::string curve = dir.File("curve.igs");
+    ASSERT_TRUE(zyn::testkit::WriteCurveIges(curve));
+
+    const std::string drawn = dir.File("faces.png");
+    const ProgramRun box = RunZvshot({faces, "--surface", "test", "-o", drawn});
+    ASSERT_TRUE(box.exited) << box.err;
+    EXPECT_EQ(box.status, 0) << box.err;
+    int rgb[3] = {0, 0, 0};
+    ASSERT_TRUE(CentrePixel(drawn, rgb));
+    // The background is (40, 60, 90).
+    EXPECT_TRUE(std::abs(rgb[0] - 40) > 8 || std::abs(rgb[1] - 60) > 8 || std::abs(rgb[2] - 90) > 8)
+        << rgb[0] << " " << rgb[1] << " " << rgb[2];
+
+    const std::string empty = dir.File("curve.png");
+    const ProgramRun line = RunZvshot({curve, "--surface", "test", "-o", empty});
+    ASSERT_TRUE(line.exited) << line.err;
+    EXPECT_EQ(line.status, 3) << line.err;
+    EXPECT_NE(line.err.find("zvshot: the picture shows nothing of the model"), std::string::npos) << line.err;
+    EXPECT_TRUE(CentrePixel(empty, rgb)) << "the picture is written all the same";
 }
 
 } // namespace

@@ -125,6 +125,19 @@ std::uint64_t LoadBytes(unsigned width, unsigned height, unsigned bpp) noexcept
     return pixel * width * height;
 }
 
+// Whether a width x height block of `pixel` bytes a pixel stays within the load limit (an empty
+// one does); `bytes` gets its size.
+bool BlockBytes(unsigned width, unsigned height, unsigned pixel, std::uint64_t& bytes) noexcept
+{
+    bytes = 0;
+    if (width == 0 || height == 0 || pixel == 0)
+        return true;
+    if (LoadBytes(width, height, pixel * 8) == 0)
+        return false;
+    bytes = static_cast<std::uint64_t>(pixel) * width * height;
+    return true;
+}
+
 // A pixel block, or null when memory runs out.
 std::unique_ptr<unsigned char[]> TryAllocate(std::uint64_t bytes)
 {
@@ -361,9 +374,11 @@ bool Image::Init(unsigned width, unsigned height, Format format, const unsigned 
 {
     ImagePrivate* d = lyr_d();
     const unsigned n = BytesPerPixel(format);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(width) * height * n;
+    // A size whose byte count passes the loader's limit (or wraps around) is refused, so that
+    // no image reports more pixels than its block holds.
+    std::uint64_t bytes = 0;
     std::unique_ptr<unsigned char[]> pixels;
-    if (bits && n != 0)
+    if (bits && n != 0 && detail::BlockBytes(width, height, n, bytes))
         pixels = detail::TryAllocate(bytes);
     if (!pixels) {
         d->m_width = 0;
@@ -447,8 +462,14 @@ Image Image::Scale(unsigned sw, unsigned sh) const
     if (!IsValid() || n == 0)
         return result;
 
+    // A size past the loader's limit would wrap the byte count: no image.
+    std::uint64_t bytes = 0;
+    if (!detail::BlockBytes(sw, sh, n, bytes))
+        return result;
+    std::unique_ptr<unsigned char[]> pixels = detail::TryAllocate(bytes);
+    if (!pixels)
+        return result;
     const BilinearFilter filter;
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[static_cast<std::size_t>(sw) * sh * n]);
     detail::lyr_ScalePixels(GetBits(), GetWidth(), GetHeight(), n, pixels.get(), sw, sh, filter);
     result.Init(sw, sh, GetFormat(), std::move(pixels));
     return result;

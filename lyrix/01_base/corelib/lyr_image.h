@@ -51,7 +51,8 @@ public:
     // Deep copy.
     bool Init(const Image& other);
     // Copies width x height pixels of the format from `bits`. With a null pointer, a format
-    // without a byte size, or a size beyond memory the image becomes empty and false is returned.
+    // without a byte size, a size whose byte count passes kMaxLoadBytes or a size beyond memory
+    // the image becomes empty and false is returned.
     bool Init(unsigned width, unsigned height, Format format, const unsigned char* bits);
     // Takes `bits` as the pixels. Precondition: it holds width x height x BytesPerPixel(format)
     // bytes (not checked).
@@ -65,7 +66,7 @@ public:
     bool SavePNG(const std::string& path) const;
 
     // A copy scaled to sw x sh with a separable bilinear filter. Precondition: the image and the
-    // new size are not empty (asserted).
+    // new size are not empty (asserted). A new size past kMaxLoadBytes gives an empty image.
     [[nodiscard]] Image Scale(unsigned sw, unsigned sh) const;
     // The w x h pixels from column x and row y (rows counted from the bottom); an empty image
     // when the rectangle does not lie inside this one.

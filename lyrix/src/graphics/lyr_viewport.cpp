@@ -41,6 +41,11 @@ bool lyr_IsUsableExtent(double v)
     return std::isfinite(v) && v != 0.0;
 }
 
+bool lyr_IsFinitePoint(const MbCartPoint3D& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 } // namespace
 
 class ViewportPrivate
@@ -49,6 +54,9 @@ public:
     explicit ViewportPrivate(Viewport* owner) : m_owner(owner) {}
 
     void UpdateCullingRatios();
+    // The camera distance at which a sphere of the radius about the target just fits the
+    // narrower side of the view, in the current projection and aspect ratio.
+    double FitDistance(double radius) const;
     // The GL viewport rectangle with the stored size (the stored rectangle without GL).
     void ReadViewportRect(int rect[4]) const;
     // The background colour as the clear colour, always with alpha 1.
@@ -83,6 +91,19 @@ void ViewportPrivate::UpdateCullingRatios()
     // A side of 0 gives +infinity: nothing is culled before the first size.
     m_staticCullingRatio = static_cast<double>(m_pixelCullingSize) / static_cast<double>(larger) * 100.0;
     m_dynamicCullingRatio = 2.0 * m_staticCullingRatio;
+}
+
+double ViewportPrivate::FitDistance(double radius) const
+{
+    // A view wider than tall is limited by its height, a taller one by its width.
+    const double narrow = std::isfinite(m_aspect) && m_aspect > 0.0 ? std::min(m_aspect, 1.0) : 1.0;
+    if (m_orthographic) {
+        // The visible height is d * tan(angle): the narrower side must span the diameter.
+        return 2.0 * radius / (m_tangent * narrow);
+    }
+    // The sphere touches the cone whose half angle is that of the narrower side.
+    const double halfAngle = std::atan(std::tan(m_angle * Math::PI / 360.0) * narrow);
+    return radius / std::sin(halfAngle);
 }
 
 void ViewportPrivate::IssueClearColour(OpenGLFunctionListInterface& func) const
@@ -335,12 +356,20 @@ double Viewport::GetScale() const
 
 void Viewport::ZoomToFit(const MbCube& box, double factor)
 {
-    if (box.IsEmpty())
+    // A box with a non-finite corner has no centre or size: it would leave the camera NaN.
+    if (box.IsEmpty() || !lyr_IsFinitePoint(box.pmin) || !lyr_IsFinitePoint(box.pmax))
+        return;
+    const MbCartPoint3D centre = box.GetCenter();
+    const double radius = box.pmin.DistanceToPoint(box.pmax) * 0.5;
+    if (!lyr_IsFinitePoint(centre) || !std::isfinite(radius))
         return;
     Camera& camera = *m_d->m_camera;
-    camera.Translate(box.GetCenter() - camera.GetTargetPosition());
-    if (factor > 0.0)
-        camera.SetDistanceCameraToTarget(box.pmin.DistanceToPoint(box.pmax) * 0.5 * factor / m_d->m_tangent);
+    camera.Translate(centre - camera.GetTargetPosition());
+    if (factor > 0.0) {
+        const double distance = m_d->FitDistance(radius * factor);
+        if (std::isfinite(distance))
+            camera.SetDistanceCameraToTarget(distance);
+    }
 }
 
 int Viewport::GetPixelCullingSize() const

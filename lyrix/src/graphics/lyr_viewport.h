@@ -93,8 +93,11 @@ public:
     void glMultMatrixCamera();
     // Device pixels per world unit at the camera's target distance.
     [[nodiscard]] double GetScale() const;
-    // Centres the camera's target on the box and, with factor > 0, sets the camera distance so the
-    // box's diagonal times factor fills the camera angle. An empty box changes nothing.
+    // Centres the camera's target on the box and, with factor > 0, sets the camera distance so that
+    // the box's bounding sphere, its radius times factor, just fits the narrower side of the view
+    // in the current projection and aspect ratio: with factor >= 1 the whole box is in the frame,
+    // and a larger factor leaves a wider margin. An empty box, or one with a non-finite corner,
+    // changes nothing.
     void ZoomToFit(const MbCube& box, double factor);
 
     [[nodiscard]] int GetPixelCullingSize() const;

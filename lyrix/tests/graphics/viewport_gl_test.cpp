@@ -201,4 +201,91 @@ TEST_F(ViewportGLTest, InitOpenGlSetsTheDefaults)
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Zoom to fit frames the whole box: every corner lands inside the viewport, for flat, thin and
+// off-centre boxes, in both projections, in wide and tall views and from several sides.
+TEST_F(ViewportGLTest, ZoomToFitFramesEveryCornerOfTheBox)
+{
+    struct Box {
+        const char* name;
+        MbCube box;
+    };
+    const Box boxes[] = {
+        {"cube", MbCube(MbCartPoint3D(-1, -1, -1), MbCartPoint3D(1, 1, 1))},
+        {"flat plate", MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(100, 60, 0.5))},
+        {"tall needle", MbCube(MbCartPoint3D(-0.1, -0.1, 0), MbCartPoint3D(0.1, 0.1, 50))},
+        {"bar along x", MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(200, 2, 2))},
+        {"bar along y", MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 200, 2))},
+        {"bar along z", MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 2, 200))},
+        {"off the origin", MbCube(MbCartPoint3D(1000, -2000, 500), MbCartPoint3D(1030, -1990, 540))},
+    };
+    const int sizes[][2] = {{800, 600}, {600, 800}, {1000, 200}};
+    const Orientation sides[] = {IsoXYZView, FrontView, TopView, RightView};
+    for (const Box& row : boxes) {
+        for (const bool orthographic : {true, false}) {
+            for (const auto& size : sizes) {
+                for (const Orientation side : sides) {
+                    SCOPED_TRACE(std::string(row.name) + (orthographic ? ", orthographic " : ", perspective ") +
+                                 std::to_string(size[0]) + " x " + std::to_string(size[1]) + ", view " +
+                                 std::to_string(int(side)));
+                    Viewport viewport;
+                    viewport.SetOrthographicProjection(orthographic);
+                    viewport.SetSizeViewport(size[0], size[1], true);
+                    viewport.GetCamera()->SetViewOrientation(side);
+                    viewport.ZoomToFit(row.box, 1.0);
+                    // The renderer fits near and far to the scene box before each frame.
+                    viewport.SetDistanceClippingPlane(row.box);
+                    for (int corner = 0; corner < 8; ++corner) {
+                        const MbCartPoint3D p(corner & 1 ? row.box.pmax.x : row.box.pmin.x,
+                                              corner & 2 ? row.box.pmax.y : row.box.pmin.y,
+                                              corner & 4 ? row.box.pmax.z : row.box.pmin.z);
+                        MbCartPoint3D screen;
+                        viewport.WorldPointToScreenPoint(p, screen);
+                        const double slack = 1e-6 * std::max(size[0], size[1]);
+                        EXPECT_GE(screen.x, -slack) << corner;
+                        EXPECT_LE(screen.x, size[0] + slack) << corner;
+                        EXPECT_GE(screen.y, -slack) << corner;
+                        EXPECT_LE(screen.y, size[1] + slack) << corner;
+                        EXPECT_GE(screen.z, -kFloat) << corner;
+                        EXPECT_LE(screen.z, 1.0 + kFloat) << corner;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The factor keeps its meaning: a larger one shows the same box smaller, and 1.8 leaves a
+// margin on the narrower side.
+TEST_F(ViewportGLTest, ALargerZoomFactorLeavesAWiderMargin)
+{
+    const MbCube box(MbCartPoint3D(-1, -1, -1), MbCartPoint3D(1, 1, 1));
+    for (const bool orthographic : {true, false}) {
+        SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
+        double previous = 1e300;
+        for (const double factor : {1.0, 1.8, 3.0}) {
+            Viewport viewport;
+            viewport.SetOrthographicProjection(orthographic);
+            viewport.SetSizeViewport(800, 600, true);
+            viewport.GetCamera()->SetViewOrientation(IsoXYZView);
+            viewport.ZoomToFit(box, factor);
+            viewport.SetDistanceClippingPlane(box);
+            double lowest = 1e300, highest = -1e300;
+            for (int corner = 0; corner < 8; ++corner) {
+                MbCartPoint3D screen;
+                viewport.WorldPointToScreenPoint(
+                    MbCartPoint3D(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1), screen);
+                lowest = std::min(lowest, screen.y);
+                highest = std::max(highest, screen.y);
+            }
+            const double share = (highest - lowest) / 600.0;
+            EXPECT_LT(share, previous) << factor;
+            if (factor == 1.8) {
+                EXPECT_GT(lowest, 0.1 * 600) << "no margin below";
+                EXPECT_LT(highest, 0.9 * 600) << "no margin above";
+            }
+            previous = share;
+        }
+    }
+}
+
 } // namespace

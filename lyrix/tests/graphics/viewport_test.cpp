@@ -257,9 +257,25 @@ TEST(Viewport, ZoomToFit)
         EXPECT_EQ(camera->GetPosition(), MbCartPoint3D(1, 2, 3)); // distance 1 kept
     }
     {
+        // Square view, orthographic: the visible height d * tan 35 spans the diagonal times 1.8.
         Viewport viewport;
         viewport.ZoomToFit(box, 1.8);
-        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 * 0.9 / std::tan(35.0 * Math::DEGRAD), 1e-12);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 * 1.8 / std::tan(35.0 * Math::DEGRAD), 1e-12);
+    }
+    {
+        // A tall view is limited by its width.
+        Viewport viewport;
+        viewport.SetSizeViewport(300, 600, false);
+        viewport.ZoomToFit(box, 1.0);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 / (0.5 * std::tan(35.0 * Math::DEGRAD)),
+                    1e-12);
+    }
+    {
+        // Perspective: the sphere touches the cone of half the camera angle.
+        Viewport viewport;
+        viewport.SetOrthographicProjection(false);
+        viewport.ZoomToFit(box, 1.0);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 3 / std::sin(17.5 * Math::DEGRAD), 1e-12);
     }
     {
         // One point: the camera moves there, the distance stays (a distance of 0 would be final).
@@ -269,6 +285,47 @@ TEST(Viewport, ZoomToFit)
         EXPECT_DOUBLE_EQ(viewport.GetCamera()->DistanceCameraToTarget(), 1.0);
         viewport.ZoomToFit(MbCube(), 1.8); // empty: nothing
         EXPECT_EQ(viewport.GetCamera()->GetTargetPosition(), MbCartPoint3D(5, 5, 5));
+    }
+}
+
+// A box with a non-finite coordinate is treated as empty: the camera stays finite and a good box
+// fits afterwards.
+TEST(Viewport, ZoomToFitIgnoresNonFiniteBoxes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double huge = std::numeric_limits<double>::max();
+    // The corners are set as a host would, past the constructor's ordering.
+    const auto corners = [](const MbCartPoint3D& low, const MbCartPoint3D& high) {
+        MbCube box;
+        box.pmin = low;
+        box.pmax = high;
+        return box;
+    };
+    struct Row {
+        const char* name;
+        MbCube box;
+    };
+    const Row rows[] = {
+        {"all NaN", corners(MbCartPoint3D(nan, nan, nan), MbCartPoint3D(nan, nan, nan))},
+        {"one NaN", corners(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, nan, 1))},
+        {"+inf", corners(MbCartPoint3D(0, 0, 0), MbCartPoint3D(inf, 1, 1))},
+        {"-inf..+inf", corners(MbCartPoint3D(-inf, -inf, -inf), MbCartPoint3D(inf, inf, inf))},
+        {"a diagonal beyond double", corners(MbCartPoint3D(-huge, -huge, -huge), MbCartPoint3D(huge, huge, huge))},
+    };
+    const MbCube good(MbCartPoint3D(0, 0, 0), MbCartPoint3D(2, 4, 4));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Viewport viewport;
+        Camera* camera = viewport.GetCamera();
+        const MbCartPoint3D position = camera->GetPosition();
+        viewport.ZoomToFit(row.box, 1.8);
+        viewport.ZoomToFit(row.box, 0.0);
+        EXPECT_EQ(camera->GetPosition(), position);
+        EXPECT_EQ(camera->GetTargetPosition(), MbCartPoint3D(0, 0, 0));
+        viewport.ZoomToFit(good, 1.8);
+        EXPECT_EQ(camera->GetTargetPosition(), MbCartPoint3D(1, 2, 2));
+        EXPECT_NEAR(camera->DistanceCameraToTarget(), 6 * 1.8 / std::tan(35.0 * Math::DEGRAD), 1e-12);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "zyn_testkit.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -159,6 +161,14 @@ TopoDS_Shape MakeFreeFace()
     return BRepBuilderAPI_MakeFace(gp_Pln(), 0.0, 10.0, 0.0, 10.0).Face();
 }
 
+TopoDS_Shape MakeSplineSolid()
+{
+    gp_Trsf turn;
+    turn.SetRotation(gp::OZ(), 30.0 * M_PI / 180.0);
+    const TopoDS_Shape turned = BRepBuilderAPI_Transform(MakeFrustum(), turn, Standard_True).Shape();
+    return BRepBuilderAPI_NurbsConvert(turned, Standard_True).Shape();
+}
+
 const char* Extension(MbeModelExchangeFormat format)
 {
     switch (format) {
@@ -224,6 +234,32 @@ bool WriteAssemblyIges(const std::string& path)
     IGESCAFControl_Writer w;
     if (!w.Transfer(AssemblyDoc(0)))
         return false;
+    return w.Write(path.c_str());
+}
+
+bool WriteBoxFacesIges(const std::string& path, double scale)
+{
+    Quiet();
+    gp_Trsf scaling;
+    scaling.SetScale(gp::Origin(), scale);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(BRepBuilderAPI_Transform(MakeBox(), scaling, Standard_True).Shape(), TopAbs_FACE, faces);
+    // Mode 0: each face a trimmed surface of its own.
+    IGESControl_Writer w("MM", 0);
+    for (int i = 1; i <= faces.Extent(); ++i)
+        if (!w.AddShape(faces(i)))
+            return false;
+    w.ComputeModel();
+    return w.Write(path.c_str());
+}
+
+bool WriteCurveIges(const std::string& path)
+{
+    Quiet();
+    IGESControl_Writer w("MM", 0);
+    if (!w.AddShape(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 5, 0)).Edge()))
+        return false;
+    w.ComputeModel();
     return w.Write(path.c_str());
 }
 

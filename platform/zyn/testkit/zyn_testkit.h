@@ -35,6 +35,10 @@ TopoDS_Shape MakeFrustum();
 TopoDS_Shape MakeOpenBoxFaces();
 // One planar face 10x10.
 TopoDS_Shape MakeFreeFace();
+// The frustum of MakeFrustum turned 30 degrees about z, every face converted to a B-spline
+// surface: its tight box is -6..6 in x and y and 0..10 in z, while the control points of its
+// circles lie well outside it.
+TopoDS_Shape MakeSplineSolid();
 
 // ".step", ".igs", ".stl" or ".wrl"; empty for the other formats.
 const char* Extension(MbeModelExchangeFormat format);
@@ -48,6 +52,11 @@ bool WriteShape(const TopoDS_Shape& shape, MbeModelExchangeFormat format, const 
 // and CYL (blue, top face green). `extraBoxes` more instances of BOX follow along +X.
 bool WriteAssemblyStep(const std::string& path, int extraBoxes = 0);
 bool WriteAssemblyIges(const std::string& path);
+// The 10x20x30 box of MakeBox, scaled by `scale`, as six separate trimmed surfaces, no solid or
+// shell.
+bool WriteBoxFacesIges(const std::string& path, double scale = 1.0);
+// An IGES file holding one straight curve and nothing else.
+bool WriteCurveIges(const std::string& path);
 
 // Hostile and real-world inputs, each made from what the writers above produce.
 // An IGES file with solids cut off after `fraction` of its length (an interrupted download).

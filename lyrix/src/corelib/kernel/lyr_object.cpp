@@ -359,7 +359,18 @@ void Object::SetParent(Object* parent)
 {
     if (m_d->m_isControl)
         lyr_Assert("!d.m_isControl", __FILE__, __LINE__);
+    lyr_CheckNewParent(this, parent);
     m_d->SetParentUnchecked(parent);
+}
+
+void lyr_CheckNewParent(const Object* object, const Object* parent)
+{
+    // A parent among the object's own subtree would make a cycle: the object would own itself
+    // and be deleted twice.
+    for (const Object* p = parent; p; p = p->GetParent())
+        if (p == object)
+            lyr_Assert_X("parent != this && !isAncestorOf(parent)", __FILE__, __LINE__, "Object::SetParent",
+                         "an object cannot become a child of itself or of one of its descendants");
 }
 
 const std::vector<Object*>& Object::GetChildren() const

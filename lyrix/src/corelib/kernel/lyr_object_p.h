@@ -97,4 +97,7 @@ public:
     std::vector<Object*> m_listenedObjects; // the objects whose listener lists hold this one
 };
 
+// Fails lyr_Assert_X when `parent` is `object` or lies below it: the tree would own itself.
+LYR_API void lyr_CheckNewParent(const Object* object, const Object* parent);
+
 } // namespace LYR

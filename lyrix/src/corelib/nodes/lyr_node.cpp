@@ -183,6 +183,8 @@ void Node::SetParent(Node* parent)
     NodePrivate& d = lyr_d();
     if (parent == GetParentNode() && (!parent || d.m_parentKey == parent->GetUniqueKey()))
         return;
+    // Refused before the old parent lets the node go.
+    lyr_CheckNewParent(this, parent);
     d.ChangeParent(parent);
 }
 

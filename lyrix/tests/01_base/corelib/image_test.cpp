@@ -503,3 +503,56 @@ TEST(ImageTest, InitClearCopyAndMove)
     other = std::move(target);
     EXPECT_EQ(PixelsOf(other), (PixelBytes{1, 2}));
 }
+
+namespace {
+
+// Sizes at the limits of the 32-bit sides: no success without a block of the reported size, and
+// no byte count that wraps around (2^31 x 2^31 x 4 is 0 in 64 bits).
+TEST(ImageTest, RawSizesPastTheLimitAreRefused)
+{
+    const unsigned sides[] = {0u, 1u, 1u << 16, 1u << 31, 0xFFFFFFFFu};
+    // Enough for every accepted size: at most 2^16 x 1 pixels of 4 bytes.
+    const PixelBytes source((1u << 16) * 4u, 5);
+    for (const Image::Format format : {Image::Bits8, Image::Bits24, Image::Bits32}) {
+        const unsigned n = Image::BytesPerPixel(format);
+        for (const unsigned w : sides) {
+            for (const unsigned h : sides) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " x " + std::to_string(n));
+                const std::uint64_t bytes = std::uint64_t(w) * h * n; // exact: below 2^66 only in theory
+                const bool fits = (w == 0 || h == 0) || (std::uint64_t(w) * h <= Image::kMaxLoadBytes / n &&
+                                                         std::uint64_t(w) * h * n <= source.size());
+                Image image = Make(1, 1, Image::Bits8, {9});
+                const bool accepted = image.Init(w, h, format, source.data());
+                EXPECT_EQ(accepted, fits);
+                if (!accepted) {
+                    EXPECT_FALSE(image.IsValid());
+                    EXPECT_EQ(image.GetWidth(), 0u);
+                    EXPECT_EQ(image.GetHeight(), 0u);
+                    EXPECT_EQ(image.GetFormat(), Image::None);
+                    EXPECT_FALSE(image.SubImage(0, 0, 1, 1).IsValid());
+                    continue;
+                }
+                EXPECT_EQ(image.GetWidth(), w);
+                EXPECT_EQ(image.GetHeight(), h);
+                if (bytes > 0) {
+                    // Every reported byte is there (AddressSanitizer checks the last one).
+                    EXPECT_EQ(image.GetBits()[bytes - 1], 5);
+                    EXPECT_EQ(PixelsOf(image.SubImage(w - 1, h - 1, 1, 1)), PixelBytes(n, 5));
+                }
+            }
+        }
+    }
+}
+
+TEST(ImageTest, ScalingPastTheLimitGivesNoImage)
+{
+    const Image image = Make(1, 1, Image::Bits32, {1, 2, 3, 4});
+    EXPECT_FALSE(image.Scale(1u << 31, 1u << 31).IsValid());
+    EXPECT_FALSE(image.Scale(0xFFFFFFFFu, 0xFFFFFFFFu).IsValid());
+    EXPECT_FALSE(image.Scale(1u << 16, 1u << 16).IsValid());
+    const Image scaled = image.Scale(3, 2);
+    EXPECT_EQ(PixelsOf(scaled),
+              PixelBytes({1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+}
+
+} // namespace

@@ -267,6 +267,39 @@ TEST_F(ObjectTest, ReparentingTellsOnlyTheOldParent)
     EXPECT_TRUE(q.m_events.empty());
 }
 
+// An object under itself would be deleted twice: the call fails with the library's assertion
+// and the tree stays as it was.
+TEST_F(ObjectTest, AParentFromTheObjectsOwnSubtreeIsRefused)
+{
+    Log log;
+    auto* top = new Tracked("top", log);
+    auto* root = new Tracked("root", log, top);
+    auto* child = new Tracked("child", log, root);
+    auto* grandchild = new Tracked("grandchild", log, child);
+    const std::size_t eventsBefore = top->m_events.size() + root->m_events.size() + child->m_events.size();
+    for (Tracked* parent : {root, child, grandchild}) {
+        SCOPED_TRACE(parent->m_name);
+        try {
+            root->SetParent(parent);
+            ADD_FAILURE() << "accepted";
+        } catch (const LYR::AssertionViolationException& error) {
+            EXPECT_NE(std::string(error.message().c_str()).find("parent != this && !isAncestorOf(parent)"),
+                      std::string::npos)
+                << error.message().c_str();
+        }
+        EXPECT_EQ(root->GetParent(), top);
+        EXPECT_EQ(top->GetChildren(), (std::vector<Object*>{root}));
+        EXPECT_EQ(root->GetChildren(), (std::vector<Object*>{child}));
+        EXPECT_EQ(child->GetChildren(), (std::vector<Object*>{grandchild}));
+        EXPECT_EQ(top->m_events.size() + root->m_events.size() + child->m_events.size(), eventsBefore);
+    }
+    // A later good move still works; deleting the tree deletes each object once.
+    grandchild->SetParent(top);
+    EXPECT_EQ(top->GetChildren(), (std::vector<Object*>{root, grandchild}));
+    delete top;
+    EXPECT_EQ(log, (Log{"top", "root", "child", "grandchild"}));
+}
+
 TEST_F(ObjectTest, NameChangesAreSignalledOnce)
 {
     Log log;

@@ -18,10 +18,12 @@
 #include "zyn/placement.h"
 #include "zyn/progress.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <IGESControl_Writer.hxx>
 #include <STEPControl_Writer.hxx>
 #include <ShapeFix_Solid.hxx>
@@ -34,6 +36,7 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -160,10 +163,11 @@ private:
         return assembly;
     }
 
-    MbSolid* SolidOf(const TopoDS_Shape& shape, const XNode& node)
+    MbSolid* SolidOf(const TopoDS_Shape& shape, const XNode& node,
+                     const std::vector<XSubColor>* subColors = nullptr)
     {
         MbSolid* solid = MakeSolid(shape);
-        for (const XSubColor& sc : node.subColors) {
+        for (const XSubColor& sc : subColors ? *subColors : node.subColors) {
             if (sc.sub.ShapeType() == TopAbs_FACE) {
                 const int i = solid->Impl().m_data->IndexOf(sc.sub);
                 if (i > 0)
@@ -177,12 +181,13 @@ private:
         return solid;
     }
 
-    // Sews loose faces and open shells; closed results become solids.
-    std::vector<TopoDS_Shape> Stitch(const std::vector<TopoDS_Shape>& pieces)
+    // Sews loose faces and open shells; closed results become solids. The face colours follow
+    // the faces sewing replaced into `subColors`.
+    std::vector<TopoDS_Shape> Stitch(const std::vector<TopoDS_Shape>& pieces, std::vector<XSubColor>& subColors)
     {
         m_hooks.Stage(pbarId_Stitch, 1);
         std::vector<TopoDS_Shape> out;
-        BRepBuilderAPI_Sewing sewing(m_precision);
+        BRepBuilderAPI_Sewing sewing(SewingTolerance(pieces));
         for (const TopoDS_Shape& p : pieces)
             sewing.Add(p);
         sewing.Perform();
@@ -190,6 +195,9 @@ private:
         m_hooks.Advance(1);
         if (sewed.IsNull())
             return pieces;
+        for (XSubColor& sc : subColors)
+            if (sc.sub.ShapeType() == TopAbs_FACE && sewing.IsModified(sc.sub))
+                sc.sub = sewing.Modified(sc.sub);
         std::vector<TopoDS_Shape> shells;
         if (sewed.ShapeType() == TopAbs_SHELL) {
             shells.push_back(sewed);
@@ -214,6 +222,20 @@ private:
             out.push_back(s);
         }
         return out;
+    }
+
+    // The precision asked for, but never more than a hundredth of the pieces' extent: a
+    // tolerance near the part's own size would join edges that are far apart, and makes sewing
+    // slow (0.3 on a part 0.12 across took 27 s; a hundredth of its size, 0.5 s, same result).
+    double SewingTolerance(const std::vector<TopoDS_Shape>& pieces) const
+    {
+        Bnd_Box box;
+        for (const TopoDS_Shape& p : pieces)
+            BRepBndLib::Add(p, box, Standard_False);
+        if (box.IsVoid())
+            return m_precision;
+        const double extent = std::sqrt(box.SquareExtent());
+        return extent > 0.0 ? std::min(m_precision, 0.01 * extent) : m_precision;
     }
 
     // A part gives its solids and surfaces; a part without geometry (a product whose file is
@@ -267,15 +289,16 @@ private:
                 break; // wires, edges, points
             }
         }
+        std::vector<XSubColor> subColors = node.subColors;
         if (!loose.empty() && m_stitch) {
-            std::vector<TopoDS_Shape> sewn = Stitch(loose);
+            std::vector<TopoDS_Shape> sewn = Stitch(loose, subColors);
             loose.clear();
             for (const TopoDS_Shape& s : sewn)
                 (s.ShapeType() == TopAbs_SOLID ? solids : loose).push_back(s);
         }
         std::vector<MbItem*> items;
         for (const TopoDS_Shape& s : solids)
-            items.push_back(SolidOf(s, node));
+            items.push_back(SolidOf(s, node, &subColors));
         // Loose faces without stitching are shown as free surfaces, one per face.
         std::vector<TopoDS_Shape> shells;
         for (const TopoDS_Shape& s : loose) {
@@ -284,21 +307,23 @@ private:
                 continue;
             }
             MbSpaceInstance* inst = new MbSpaceInstance(*new MbFaceSurface(TopoDS::Face(s)));
-            ApplyColor(*inst, node.color);
+            const auto own = std::find_if(subColors.begin(), subColors.end(),
+                                          [&s](const XSubColor& sc) { return sc.sub.IsSame(s); });
+            ApplyColor(*inst, own != subColors.end() ? own->color : node.color);
             items.push_back(inst);
         }
         loose.swap(shells);
         if (!loose.empty()) {
             // Open pieces stay one body so that a part keeps one item.
             if (loose.size() == 1) {
-                items.push_back(SolidOf(loose.front(), node));
+                items.push_back(SolidOf(loose.front(), node, &subColors));
             } else {
                 BRep_Builder b;
                 TopoDS_Compound comp;
                 b.MakeCompound(comp);
                 for (const TopoDS_Shape& s : loose)
                     b.Add(comp, s);
-                items.push_back(SolidOf(comp, node));
+                items.push_back(SolidOf(comp, node, &subColors));
             }
         }
         if (items.empty())
@@ -411,6 +436,66 @@ std::string Joined(const std::vector<std::string>& names)
     return out;
 }
 
+bool HasSub(const TopoDS_Shape& shape, TopAbs_ShapeEnum kind)
+{
+    return TopExp_Explorer(shape, kind).More();
+}
+
+// Top-level parts that are only loose faces or shells, placed where they were written (IGES
+// writes a body as separate trimmed surfaces, each a root of its own), become one part, so
+// that sewing can close the shells they make together. Each face keeps its colour.
+void MergeLooseRoots(XDoc& doc)
+{
+    std::vector<int> uses(doc.nodes.size(), 0);
+    for (const XComponent& c : doc.roots)
+        if (c.node >= 0 && static_cast<std::size_t>(c.node) < doc.nodes.size())
+            ++uses[static_cast<std::size_t>(c.node)];
+    std::vector<bool> merge(doc.roots.size(), false);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < doc.roots.size(); ++i) {
+        const XComponent& c = doc.roots[i];
+        if (c.node < 0 || static_cast<std::size_t>(c.node) >= doc.nodes.size() || !c.visible ||
+            c.trsf.Form() != gp_Identity || uses[static_cast<std::size_t>(c.node)] != 1)
+            continue;
+        const XNode& n = doc.nodes[static_cast<std::size_t>(c.node)];
+        if (n.assembly || !n.visible || n.shape.IsNull() || !n.meshes.empty() || n.density >= 0.0 ||
+            HasSub(n.shape, TopAbs_SOLID) || !HasSub(n.shape, TopAbs_FACE))
+            continue;
+        merge[i] = true;
+        ++count;
+    }
+    if (count < 2)
+        return;
+    XNode merged;
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    std::vector<XComponent> roots;
+    for (std::size_t i = 0; i < doc.roots.size(); ++i) {
+        const XComponent& c = doc.roots[i];
+        if (!merge[i]) {
+            roots.push_back(c);
+            continue;
+        }
+        const XNode& n = doc.nodes[static_cast<std::size_t>(c.node)];
+        builder.Add(compound, n.shape);
+        const XColor whole = c.color.set ? c.color : n.color;
+        for (TopExp_Explorer ex(n.shape, TopAbs_FACE); ex.More(); ex.Next()) {
+            const auto own = std::find_if(n.subColors.begin(), n.subColors.end(),
+                                          [&ex](const XSubColor& sc) { return sc.sub.IsSame(ex.Current()); });
+            const XColor colour = own != n.subColors.end() ? own->color : whole;
+            if (colour.set)
+                merged.subColors.push_back({ex.Current(), colour});
+        }
+    }
+    merged.shape = compound;
+    XComponent root;
+    root.node = static_cast<int>(doc.nodes.size());
+    doc.nodes.push_back(std::move(merged));
+    roots.push_back(root);
+    doc.roots.swap(roots);
+}
+
 MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const std::string* path, const char* data,
                           std::size_t size, IConvertorProperty3D* props, const ProgressHooks& hooks,
                           ImportReport& report)
@@ -421,6 +506,8 @@ MbeConvResType ImportXcaf(MbModel& target, MbeModelExchangeFormat format, const 
     if (r.code != cnv_Success)
         return r.code;
     const bool stitch = props && props->EnableAutostitch();
+    if (stitch)
+        MergeLooseRoots(doc);
     ItemBuilder builder(doc, stitch, props ? props->GetAutostitchPrecision() : 1e-3, hooks);
     hooks.Stage(pbarId_BuildItems, static_cast<int>(doc.roots.size()));
     std::vector<SPtr<MbItem>> items;

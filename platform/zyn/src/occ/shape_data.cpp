@@ -148,18 +148,82 @@ int ShapeData::IndexOf(const TopoDS_Shape& sub) const
 Bnd_Box ShapeData::Box()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (!m_boxValid) {
-        m_box.SetVoid();
+    Bnd_Box box;
+    try {
+        if (MeshedBoxLocked(box))
+            return box;
+    } catch (const Standard_Failure&) {
+    }
+    return FastBound();
+}
+
+Bnd_Box ShapeData::FastBound()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_fastBoundValid) {
+        m_fastBound.SetVoid();
         if (!m_shape.IsNull()) {
             try {
-                BRepBndLib::Add(m_shape, m_box, Standard_True);
+                BRepBndLib::Add(m_shape, m_fastBound, Standard_False);
             } catch (const Standard_Failure&) {
-                m_box.SetVoid();
+                m_fastBound.SetVoid();
             }
         }
-        m_boxValid = true;
+        m_fastBoundValid = true;
     }
-    return m_box;
+    return m_fastBound;
+}
+
+bool ShapeData::MeshedBoxLocked(Bnd_Box& box)
+{
+    const int faces = m_faces.Extent();
+    if (faces == 0)
+        return false;
+    // Which triangulations the faces carry now: meshing here, or in a copy sharing the shape,
+    // replaces them.
+    std::vector<const void*> key(static_cast<std::size_t>(faces), nullptr);
+    bool all = true;
+    for (int f = 1; f <= faces; ++f) {
+        TopLoc_Location loc;
+        const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(TopoDS::Face(m_faces(f)), loc);
+        if (!tri.IsNull() && tri->NbNodes() > 0)
+            key[static_cast<std::size_t>(f - 1)] = tri.get();
+        else
+            all = false;
+    }
+    // A face the mesher could not triangulate keeps the shape's own box usable: it adds its fast
+    // bound below. Without any triangulation the shape is not meshed.
+    if (!all && m_lastSag <= 0.0)
+        return false;
+    if (m_meshBoxValid && key == m_meshBoxKey) {
+        box = m_meshBox;
+        return true;
+    }
+    Bnd_Box nodes;
+    for (int f = 1; f <= faces; ++f) {
+        const TopoDS_Face& face = TopoDS::Face(m_faces(f));
+        if (!key[static_cast<std::size_t>(f - 1)]) {
+            BRepBndLib::Add(face, nodes, Standard_False);
+            continue;
+        }
+        TopLoc_Location loc;
+        const Handle(Poly_Triangulation)& tri = BRep_Tool::Triangulation(face, loc);
+        const gp_Trsf& trsf = loc.Transformation();
+        const bool identity = loc.IsIdentity();
+        for (int i = 1; i <= tri->NbNodes(); ++i)
+            nodes.Add(identity ? tri->Node(i) : tri->Node(i).Transformed(trsf));
+    }
+    // Edges outside every face have no triangulation to speak for them.
+    for (int e = 1; e <= m_edges.Extent(); ++e) {
+        const TopTools_ListOfShape* owners = m_edgeFaces.Seek(m_edges(e));
+        if (!owners || owners->IsEmpty())
+            BRepBndLib::Add(m_edges(e), nodes, Standard_True);
+    }
+    m_meshBoxKey = std::move(key);
+    m_meshBox = nodes;
+    m_meshBoxValid = true;
+    box = nodes;
+    return true;
 }
 
 Bnd_Box ShapeData::OptimalBox()
@@ -171,7 +235,7 @@ Bnd_Box ShapeData::OptimalBox()
             try {
                 BRepBndLib::AddOptimal(m_shape, m_optimalBox, Standard_False, Standard_False);
             } catch (const Standard_Failure&) {
-                m_optimalBox = Box();
+                m_optimalBox = FastBound();
             }
         }
         m_optimalBoxValid = true;
@@ -207,6 +271,8 @@ void ShapeData::MeshLocked(const MeshRequest& request, ShapeMesh& out)
             BRepTools::Clean(m_shape);
         RunBRepMesh(m_shape, sag, request.parallel);
         m_lastSag = sag;
+        // New triangulations may sit where freed ones were: the key alone cannot tell.
+        m_meshBoxValid = false;
     }
 
     if (request.grids) {

@@ -70,10 +70,14 @@ public:
     // 1-based index of a face, edge or vertex (any orientation), 0 when absent.
     int IndexOf(const TopoDS_Shape& sub) const;
 
-    // Axis-aligned box for display (the sag, the view's extent): from the triangulation where the
-    // shape is meshed, else from the geometry's control points, so it may be a few percent loose.
-    // Milliseconds where the tight box costs as much as the import. Cached; void for a void shape.
+    // The box every caller receives. Once the shape is meshed, the box of its triangulation's
+    // nodes: tight to within the sag, cheap, and the same after a native round trip and the same
+    // meshing. Before, the fast bound. Void for a void shape.
     Bnd_Box Box();
+    // A quick bound of the exact geometry, for use before meshing where a bound is enough (the
+    // sag): spline faces are bounded by their control points, so it may be tens of percent
+    // loose. Milliseconds where the tight box costs as much as the import. Cached.
+    Bnd_Box FastBound();
     // The tight box of the exact geometry, for comparisons and measurements; computed on the
     // first call and cached.
     Bnd_Box OptimalBox();
@@ -91,8 +95,16 @@ private:
     TopTools_IndexedDataMapOfShapeListOfShape m_edgeFaces;
     std::recursive_mutex m_lock;
     double m_lastSag = -1.0;
-    bool m_boxValid = false;
-    Bnd_Box m_box;
+    // The triangulation box, when the shape is meshed (every face has a triangulation, or this
+    // shape meshed it); false otherwise.
+    bool MeshedBoxLocked(Bnd_Box& box);
+
+    bool m_fastBoundValid = false;
+    Bnd_Box m_fastBound;
+    // The triangulations, one per face (null for none), the mesh box was taken from.
+    std::vector<const void*> m_meshBoxKey;
+    bool m_meshBoxValid = false;
+    Bnd_Box m_meshBox;
     bool m_optimalBoxValid = false;
     Bnd_Box m_optimalBox;
 };

@@ -316,8 +316,16 @@ private:
             for (std::size_t c = first; c < m_cornerPos.size(); ++c)
                 polygon.push_back(m_points[m_cornerCoord[c]]);
             local.clear();
-            if (!VrmlTriangulate(polygon, local, m_work.m_earClipBudget))
+            switch (VrmlTriangulate(polygon, local, m_work.m_earClipBudget)) {
+            case VrmlTriangulation::kExact:
+                break;
+            case VrmlTriangulation::kCornerCuts:
+                m_out.m_cornerCuts = true;
+                break;
+            case VrmlTriangulation::kWorkLimit:
                 m_out.m_roughTriangulation = true;
+                break;
+            }
             for (std::uint32_t t : local)
                 m_triangles.push_back(static_cast<std::uint32_t>(first + t));
             for (std::size_t t = 0; t < local.size(); t += 3)
@@ -704,12 +712,12 @@ std::size_t VrmlElements(const VrmlLocalMesh& mesh)
     return n;
 }
 
-bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
-                     std::size_t& budget)
+VrmlTriangulation VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
+                                  std::size_t& budget)
 {
     const std::size_t n = polygon.size();
     if (n < 3)
-        return true;
+        return VrmlTriangulation::kExact;
     // No area against its own extent (a line, a point, rounding noise): nothing to show.
     VrmlVec low = polygon[0], high = polygon[0];
     for (const VrmlVec& q : polygon) {
@@ -719,11 +727,11 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
     const VrmlVec extent = Sub(high, low);
     const VrmlVec area = Newell(polygon);
     if (!(Length(area) > 1e-12 * Dot(extent, extent)))
-        return true;
+        return VrmlTriangulation::kExact;
     const VrmlVec normal = Unit(area);
     if (n == 3) {
         triangles.insert(triangles.end(), {0, 1, 2});
-        return true;
+        return VrmlTriangulation::kExact;
     }
     // A frame in the best-fit plane with u x v = normal, so the polygon runs counter-clockwise.
     const double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
@@ -752,10 +760,10 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
     if (convex) {
         for (std::uint32_t i = 1; i + 1 < n; ++i)
             triangles.insert(triangles.end(), {0, i, i + 1});
-        return true;
+        return VrmlTriangulation::kExact;
     }
 
-    bool exact = true;
+    VrmlTriangulation outcome = VrmlTriangulation::kExact;
     std::size_t remaining = n;
     std::uint32_t i = 0;
     std::size_t misses = 0;
@@ -771,11 +779,10 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
         // Each step costs one unit, an ear test one more per remaining point.
         if (budget <= remaining) {
             // Out of work: fan what is left.
-            exact = false;
             const std::uint32_t first = i;
             for (std::uint32_t a = next[first]; next[a] != first; a = next[a])
                 triangles.insert(triangles.end(), {first, a, next[a]});
-            return false;
+            return VrmlTriangulation::kWorkLimit;
         }
         --budget;
         const std::uint32_t a = prev[i], c = next[i];
@@ -804,7 +811,7 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
         i = next[i];
         if (++misses > remaining) {
             // No ear: the polygon crosses itself. Cut the first convex corner, or any.
-            exact = false;
+            outcome = VrmlTriangulation::kCornerCuts;
             std::uint32_t pick = i;
             for (std::uint32_t j = next[i]; j != i; j = next[j])
                 if (Cross2(p[prev[j]], p[j], p[next[j]]) > 0.0) {
@@ -815,7 +822,7 @@ bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint3
         }
     }
     triangles.insert(triangles.end(), {prev[i], i, next[i]});
-    return exact;
+    return outcome;
 }
 
 VrmlGeometryKind VrmlBuildGeometry(const VrmlNode& geometry, VrmlMeshWork& work, VrmlLocalMesh& out)

@@ -35,6 +35,8 @@ struct VrmlLocalMesh {
     std::size_t m_triangles = 0;
     std::size_t m_badFaces = 0;        // faces that name coordinates the node does not have
     bool m_roughTriangulation = false; // the work budget ran out; remaining concave faces were fanned
+    bool m_cornerCuts = false;         // faces without an ear (outlines that cross themselves) were cut
+                                       // corner by corner: every corner kept, no triangle lost
     bool m_coloursMerged = false;      // too many distinct colours: similar ones were merged
 };
 
@@ -44,12 +46,19 @@ struct VrmlMeshWork {
     std::size_t m_smoothBudget = 0;  // face-normal comparisons for crease angles
 };
 
+// How a polygon was triangulated.
+enum class VrmlTriangulation {
+    kExact,      // ear clipping (or a convex fan) over the outline
+    kCornerCuts, // somewhere no ear was left (the outline crosses itself): a convex corner was cut
+    kWorkLimit,  // the work budget ran out and the rest was fanned, maybe outside the outline
+};
+
 // Triangulates one polygon, keeping its winding; indices refer to `polygon`. Concave polygons
-// are ear-clipped in their best-fit plane. Each step and each point test spends one unit of
-// `budget`; once it is spent the rest is fanned and the answer is false. Polygons without area
-// give no triangles.
-bool VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
-                     std::size_t& budget);
+// are ear-clipped in their best-fit plane; where no ear is left, a convex corner is cut. Each
+// step and each point test spends one unit of `budget`; once it is spent the rest is fanned.
+// Polygons with area always give n - 2 triangles; polygons without area give none.
+VrmlTriangulation VrmlTriangulate(const std::vector<VrmlVec>& polygon, std::vector<std::uint32_t>& triangles,
+                                  std::size_t& budget);
 
 enum class VrmlGeometryKind { kMesh, kUnsupported };
 

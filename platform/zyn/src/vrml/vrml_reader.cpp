@@ -796,6 +796,8 @@ private:
         }
         if (mesh && mesh->m_roughTriangulation)
             m_roughTriangulation = true;
+        if (mesh && mesh->m_cornerCuts)
+            m_cornerCuts = true;
         if (mesh && mesh->m_coloursMerged)
             m_coloursMerged = true;
         const VrmlLocalMesh* out = mesh.get();
@@ -940,6 +942,9 @@ private:
     {
         if (m_roughTriangulation)
             m_faults.Add("note", 0, "some concave faces were triangulated approximately (work limit reached)");
+        // Every corner and triangle is kept: a note, not a loss.
+        if (m_cornerCuts)
+            m_notes.Add("note", 0, "some faces whose outlines cross themselves were triangulated corner by corner");
         if (m_coloursMerged)
             m_notes.Add("note", 0, "shapes with more than 256 colours had similar colours merged");
     }
@@ -960,6 +965,7 @@ private:
     bool m_tooDeep = false;
     bool m_stopBuilding = false;
     bool m_roughTriangulation = false;
+    bool m_cornerCuts = false;
     bool m_coloursMerged = false;
     std::vector<Occurrence> m_occurrences;
     std::vector<std::unique_ptr<Document>> m_documents;

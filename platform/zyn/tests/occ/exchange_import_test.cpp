@@ -22,6 +22,7 @@ struct ImportRow {
     FixtureWriter write;
     MbeModelExchangeFormat format = mxf_None;
     bool stitch = false;
+    double precision = 1e-3;
     MbeConvResType result = cnv_Success;
     std::map<int, int> counts; // IsA -> occurrences
     std::size_t distinctSolids = 0;
@@ -35,9 +36,10 @@ struct ImportRow {
     {
     }
 
-    ImportRow& Stitched()
+    ImportRow& Stitched(double sewingPrecision = 1e-3)
     {
         stitch = true;
+        precision = sewingPrecision;
         return *this;
     }
     ImportRow& Result(MbeConvResType r)
@@ -111,6 +113,23 @@ std::vector<ImportRow> ImportRows()
             .Count(st_Solid, 1)
             .Solids(1, 0.0),
         ShapeRow("free_face_step", "face.step", tk::MakeFreeFace, mxf_STEP).Count(st_SpaceInstance, 1),
+        // A body written as six separate surfaces, each a root of the file: sewn together, they
+        // close into one solid.
+        ImportRow("box_faces_iges", "faces.igs", mxf_IGES,
+                  [](const std::string& p) { return tk::WriteBoxFacesIges(p); })
+            .Count(st_SpaceInstance, 6),
+        ImportRow("box_faces_iges_stitched", "faces.igs", mxf_IGES,
+                  [](const std::string& p) { return tk::WriteBoxFacesIges(p); })
+            .Stitched()
+            .Count(st_Solid, 1)
+            .Solids(1, 6000.0),
+        // A precision larger than the part itself is held to a hundredth of its size, which still
+        // closes it.
+        ImportRow("tiny_box_faces_iges_coarse_stitch", "tiny.igs", mxf_IGES,
+                  [](const std::string& p) { return tk::WriteBoxFacesIges(p, 0.001); })
+            .Stitched(0.3)
+            .Count(st_Solid, 1)
+            .Solids(1, 6000.0e-9),
     };
 }
 
@@ -152,7 +171,7 @@ TEST_P(OccImportRows, ModelHoldsWhatTheFileHolds)
     MbModel model;
     ConvConvertorProperty3D props;
     props.enableAutostitch = row.stitch;
-    props.autostitchPrecision = 1e-3;
+    props.autostitchPrecision = row.precision;
     const MbeConvResType r =
         source == Source::buffer
             ? zyn::ImportFromBuffer(model, bytes.data(), unsigned(bytes.size()), row.format, &props)

@@ -3,8 +3,10 @@
 #include "zyn/box.h"
 #include "zyn/constants.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <Bnd_Box.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,26 +167,67 @@ TEST(OccMesh, DistinctSolidsInParallelAndOneSolidFromTwoThreads)
         EXPECT_NEAR(v, sharedVolume, sharedVolume * 0.02);
 }
 
-// The display box is quick and may be a little loose; the tight box is exact.
-TEST(OccMesh, DisplayBoxEnclosesTheShapeClosely)
+// The box before meshing is only a fast bound; once meshed, every caller gets the box of the
+// triangulation, within the sag of the exact box, and the same again after a native round trip
+// and the same meshing.
+TEST(OccMesh, TheMeshedBoxIsTightAndSurvivesARoundTrip)
 {
-    SPtr<MbSolid> cyl(zyn::detail::MakeSolid(tk::MakeCylinder()));
-    MbCube box;
-    cyl->AddYourGabaritTo(box);
-    const double exact[2][3] = {{25.0, -5.0, 0.0}, {35.0, 5.0, 10.0}};
+    const double sag = 0.01;
+    SPtr<MbSolid> solid(zyn::detail::MakeSolid(tk::MakeSplineSolid()));
+    Bnd_Box exactBox;
+    BRepBndLib::AddOptimal(tk::MakeSplineSolid(), exactBox, Standard_False, Standard_False);
+    double e[6];
+    exactBox.Get(e[0], e[1], e[2], e[3], e[4], e[5]);
+    const MbCube exact(MbCartPoint3D(e[0], e[1], e[2]), MbCartPoint3D(e[3], e[4], e[5]));
+    EXPECT_NEAR(exact.pmax.z - exact.pmin.z, 10.0, 1e-6);
+
+    // The fixture is a fair one: its fast bound is loose.
+    MbCube before;
+    solid->AddYourGabaritTo(before);
+    EXPECT_GT(before.GetLengthX() + before.GetLengthY(), exact.GetLengthX() + exact.GetLengthY() + 1.0)
+        << testing::PrintToString(before);
+
+    MbMesh mesh(false);
+    solid->CalculateMesh(MbStepData(ist_SpaceStep, sag), kNote, mesh);
+    MbCube meshed;
+    solid->AddYourGabaritTo(meshed);
     for (int k = 0; k < 3; ++k) {
-        const double lo = (&box.pmin.x)[k], hi = (&box.pmax.x)[k];
-        EXPECT_LE(lo, exact[0][k] + 1e-9) << k;
-        EXPECT_GE(hi, exact[1][k] - 1e-9) << k;
-        EXPECT_LT((hi - lo) - (exact[1][k] - exact[0][k]), 0.05 * 10.0) << k; // within 5 %
+        SCOPED_TRACE(k);
+        EXPECT_NEAR((&meshed.pmin.x)[k], (&exact.pmin.x)[k], sag);
+        EXPECT_NEAR((&meshed.pmax.x)[k], (&exact.pmax.x)[k], sag);
     }
-    const Bnd_Box tight = cyl->Impl().m_data->OptimalBox();
-    double x0, y0, z0, x1, y1, z1;
-    tight.Get(x0, y0, z0, x1, y1, z1);
-    EXPECT_NEAR(x0, 25.0, 1e-6);
-    EXPECT_NEAR(x1, 35.0, 1e-6);
-    EXPECT_NEAR(y0, -5.0, 1e-6);
-    EXPECT_NEAR(z1, 10.0, 1e-6);
+    // The model's box and the local-box query say the same.
+    SPtr<MbModel> model(new MbModel(0));
+    model->AddItem(*solid);
+    MbCube whole;
+    model->AddYourGabaritTo(whole);
+    EXPECT_TRUE(whole == meshed) << testing::PrintToString(whole);
+    MbCube local;
+    solid->CalculateLocalGabarit(MbMatrix3D(), local);
+    EXPECT_TRUE(local == meshed) << testing::PrintToString(local);
+
+    tk::TempDir dir;
+    const std::wstring path = Wide(dir.File("spline.zyn"));
+    ASSERT_EQ(zyn::ExportIntoFile(*model, path), cnv_Success);
+    MbModel back;
+    ASSERT_EQ(zyn::ImportFromFile(back, path), cnv_Success);
+    ASSERT_NE(back.CBegin(), back.CEnd());
+    MbItem* read = *back.CBegin();
+    MbMesh again(false);
+    read->CalculateMesh(MbStepData(ist_SpaceStep, sag), kNote, again);
+    MbCube after;
+    read->AddYourGabaritTo(after);
+    EXPECT_TRUE(after == meshed) << testing::PrintToString(after) << " " << testing::PrintToString(meshed);
+
+    // A finer meshing answers its own box, not the first one.
+    solid->CalculateMesh(MbStepData(ist_SpaceStep, sag / 10), kNote, mesh);
+    MbCube finer;
+    solid->AddYourGabaritTo(finer);
+    EXPECT_FALSE(finer == meshed);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR((&finer.pmin.x)[k], (&exact.pmin.x)[k], sag / 10) << k;
+        EXPECT_NEAR((&finer.pmax.x)[k], (&exact.pmax.x)[k], sag / 10) << k;
+    }
 }
 
 // A moved or turned solid carries its shape and keeps its faces.

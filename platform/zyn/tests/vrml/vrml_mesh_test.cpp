@@ -7,6 +7,7 @@
 #include <ostream>
 
 using zyn::detail::VrmlTriangulate;
+using zyn::detail::VrmlTriangulation;
 using zyn::detail::VrmlVec;
 
 namespace {
@@ -119,7 +120,7 @@ TEST_P(VrmlPolygon, CoversTheOutlineOnce)
     }
     std::size_t budget = 1000000;
     std::vector<std::uint32_t> tris;
-    EXPECT_TRUE(VrmlTriangulate(p, tris, budget));
+    EXPECT_EQ(VrmlTriangulate(p, tris, budget), VrmlTriangulation::kExact);
     if (row.m_area == 0.0) {
         EXPECT_TRUE(tris.empty());
         return;
@@ -143,7 +144,7 @@ TEST(VrmlPolygonWork, SpentBudgetFansTheRestAndSaysSo)
         const std::vector<VrmlVec> comb = Comb(teeth);
         std::size_t budget = teeth == 20 ? 50 : 1000000;
         std::vector<std::uint32_t> tris;
-        EXPECT_FALSE(VrmlTriangulate(comb, tris, budget));
+        EXPECT_EQ(VrmlTriangulate(comb, tris, budget), VrmlTriangulation::kWorkLimit);
         EXPECT_EQ(tris.size(), 3 * (comb.size() - 2));
         EXPECT_LE(budget, comb.size());
     }
@@ -164,6 +165,13 @@ TEST(VrmlPolygonWork, SelfCrossingOutlineEndsWithTriangles)
         VrmlTriangulate(polygon, tris, budget);
         EXPECT_EQ(tris.size(), 3 * (polygon.size() - 2));
     }
+    // An outline where no ear is left partway: a corner is cut, every corner is kept, and the
+    // answer names it apart from the work limit.
+    const std::vector<VrmlVec> knot{{1, 1, 0}, {2, 2, 0}, {0, 2, 0}, {2, 3, 0}, {0, 4, 0}, {2, 1, 0}};
+    std::size_t budget = 1000000;
+    std::vector<std::uint32_t> tris;
+    EXPECT_EQ(VrmlTriangulate(knot, tris, budget), VrmlTriangulation::kCornerCuts);
+    EXPECT_EQ(tris.size(), 3 * (knot.size() - 2));
 }
 
 } // namespace

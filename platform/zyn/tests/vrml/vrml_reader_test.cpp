@@ -1038,6 +1038,52 @@ TEST(VrmlLimits, TriangulationWorkIsBoundedAndNoted)
     EXPECT_EQ(Triangles(Facts(r)), 4u);
 }
 
+// Each way of triangulating says what happened: a file that lost nothing reads as a success, a
+// face cut corner by corner is noted as such, and only a spent work limit is a partial success.
+TEST(VrmlLimits, TriangulationMessagesNameWhatHappened)
+{
+    tk::TempDir dir;
+    const std::string knot = std::string(kHeader) +
+                             "Shape { geometry IndexedFaceSet { convex FALSE "
+                             "coord Coordinate { point [1 1 0, 2 2 0, 0 2 0, 2 3 0, 0 4 0, 2 1 0] } "
+                             "coordIndex [0 1 2 3 4 5] } }";
+    const std::string convex = std::string(kHeader) +
+                               "Shape { geometry IndexedFaceSet { "
+                               "coord Coordinate { point [0 0 0, 1 0 0, 1 1 0, 0 1 0, 2 2 0, 3 2 0, 3 3 0] } "
+                               "coordIndex [0 1 2 3 -1 4 5 6 -1] } }";
+    const std::string concave = std::string(kHeader) +
+                                "Shape { geometry IndexedFaceSet { convex FALSE "
+                                "coord Coordinate { point [2 1 0, 1 1 0, 1 2 0, 0 2 0, 0 0 0, 2 0 0] } "
+                                "coordIndex [0 1 2 3 4 5] } }";
+    {
+        const VrmlReadResult r = ReadText(dir, "plain.wrl", convex);
+        EXPECT_EQ(r.m_code, cnv_Success);
+        EXPECT_EQ(r.m_message, "");
+        EXPECT_EQ(Triangles(Facts(r)), 3u);
+    }
+    {
+        // Enough work for an exact triangulation: nothing to say.
+        const VrmlReadResult r = ReadText(dir, "concave.wrl", concave);
+        EXPECT_EQ(r.m_code, cnv_Success);
+        EXPECT_EQ(r.m_message, "");
+        EXPECT_EQ(Triangles(Facts(r)), 4u);
+    }
+    {
+        const VrmlReadResult r = ReadText(dir, "knot.wrl", knot);
+        EXPECT_EQ(r.m_code, cnv_Success);
+        EXPECT_EQ(r.m_message,
+                  "note: some faces whose outlines cross themselves were triangulated corner by corner");
+        EXPECT_EQ(Triangles(Facts(r)), 4u);
+    }
+    {
+        VrmlReadOptions little;
+        little.m_limits.m_earClipBudget = 8;
+        const VrmlReadResult r = ReadText(dir, "limit.wrl", concave, little);
+        EXPECT_EQ(r.m_code, cnv_NotAllConverted);
+        EXPECT_EQ(r.m_message, "note: some concave faces were triangulated approximately (work limit reached)");
+    }
+}
+
 TEST(VrmlLimits, ProtoExpansionDepthIsBounded)
 {
     tk::TempDir dir;

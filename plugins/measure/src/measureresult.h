@@ -9,13 +9,11 @@
 #include <QVariant>
 #include <QVector3D>
 
+#include "zyn/matrix.h"
+
 #include <memory>
 
-class MbCartPoint3D;
 class MbDimension;
-class MbMatrix;
-class MbMatrix3D;
-class MbVector3D;
 
 namespace Measure {
 

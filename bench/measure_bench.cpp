@@ -146,8 +146,9 @@ int main(int argc, char** argv)
     models.reserve(3);
     placements.reserve(3);
     summaries.reserve(3);
+    // bearing.iges and hammer.iges hold free surfaces, no solid: a summary has nothing to weigh.
     for (const auto& [name, file] : {std::pair<const char*, const char*>{"summary_linkrods", "step/linkrods.step"},
-                                     {"summary_bearing", "iges/bearing.iges"}}) {
+                                     {"summary_screw", "step/screw.step"}}) {
         SPtr<MbModel> model(new MbModel());
         if (!Import(*model, base + file))
             continue;
@@ -161,23 +162,32 @@ int main(int argc, char** argv)
             {name, [&objects] { return OurSummary(objects); }, [&placed] { return OccSummary(placed); }});
     }
 
-    // A generated assembly: 1,000 instances of one filleted box on a grid, some turned.
-    SPtr<MbModel> generated(new MbModel());
-    {
-        SPtr<MbSolid> part(zyn::detail::MakeSolid(zyn::testkit::MakeFilletedBox()));
+    // A generated assembly: 1,000 placed filleted boxes on a grid, some turned; first all
+    // instances of one part, then each instance holding a solid of its own (nothing to share).
+    SPtr<MbSolid> part(zyn::detail::MakeSolid(zyn::testkit::MakeFilletedBox()));
+    const auto grid = [&part](bool shared) {
+        SPtr<MbModel> model(new MbModel());
         MbAssembly* assembly = new MbAssembly();
         for (int i = 0; i < 1000; ++i) {
             const MbCartPoint3D at(40.0 * (i % 10), 40.0 * ((i / 10) % 10), 40.0 * (i / 100));
             const MbVector3D z = i % 3 == 0 ? MbVector3D(0, 0, 1) : MbVector3D(1, i % 7, 2);
-            assembly->AddItem(*new MbInstance(*part, MbPlacement3D(at, z)));
+            MbItem& solid = shared ? static_cast<MbItem&>(*part) : *part->Duplicate();
+            assembly->AddItem(*new MbInstance(solid, MbPlacement3D(at, z)));
         }
-        generated->AddItem(*assembly);
+        model->AddItem(*assembly);
+        return model;
+    };
+    std::vector<SPtr<MbModel>> grids = {grid(true), grid(false)};
+    std::vector<Placed> gridPlaced = {PlaceAll(*grids[0]), PlaceAll(*grids[1])};
+    std::vector<Measure::MeasureObjectList> gridSummaries = {
+        Measure::createModelMeasures(grids[0].get(), MbMatrix3D(), QStringLiteral("Shared")),
+        Measure::createModelMeasures(grids[1].get(), MbMatrix3D(), QStringLiteral("Distinct"))};
+    for (std::size_t i = 0; i < grids.size(); ++i) {
+        const Measure::MeasureObjectList& objects = gridSummaries[i];
+        const Placed& placed = gridPlaced[i];
+        pairs.push_back({i == 0 ? "summary_1000_filleted_shared" : "summary_1000_filleted_distinct",
+                         [&objects] { return OurSummary(objects); }, [&placed] { return OccSummary(placed); }});
     }
-    const Placed generatedPlaced = PlaceAll(*generated);
-    const Measure::MeasureObjectList generatedSummary =
-        Measure::createModelMeasures(generated.get(), MbMatrix3D(), QStringLiteral("Generated"));
-    pairs.push_back({"summary_1000_filleted", [&] { return OurSummary(generatedSummary); },
-                     [&] { return OccSummary(generatedPlaced); }});
 
     // The area total of every face of the first sample.
     Faces faces;

@@ -279,7 +279,7 @@ MeasureResult surfaceSurface(int kind, const SurfaceMeasure& a, const SurfaceMea
     if ((kind != Distance && kind != Angle) || !a.surface() || !b.surface())
         return MeasureResult();
     MeasureGeometry g;
-    if (!measureSurfaceSurface(*a.surface(), a.sense(), *b.surface(), b.sense(), g))
+    if (!measureSurfaceSurface(*a.surface(), a.sense(), *b.surface(), b.sense(), g, kind == Angle))
         return MeasureResult();
     const QString text = QObject::tr("surface to surface");
     if (kind == Distance) {

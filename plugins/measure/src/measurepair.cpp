@@ -157,7 +157,7 @@ bool measureCurveSurface(const MbCurve3D& curve, const MbSurface& surface, const
 }
 
 bool measureSurfaceSurface(const MbSurface& first, bool firstSense, const MbSurface& second, bool secondSense,
-                           MeasureGeometry& g)
+                           MeasureGeometry& g, bool angleArms)
 {
     double u = 0.0, v = 0.0, s = 0.0, t = 0.0, dist = 0.0;
     if (!first.DistanceToSurface(second, u, v, s, t, dist))
@@ -176,7 +176,7 @@ bool measureSurfaceSurface(const MbSurface& first, bool firstSense, const MbSurf
     // Arms in the planes of the two placements, square to their common line. The placements of
     // face copies face outward already: the senses are not applied again.
     MbPlacement3D place1, place2;
-    if (first.GetPlacement(place1, false) && second.GetPlacement(place2, false)) {
+    if (angleArms && first.GetPlacement(place1, false) && second.GetPlacement(place2, false)) {
         const MbVector3D n1 = place1.Normal(), n2 = place2.Normal();
         const MbVector3D w = n1 | n2;
         MbVector3D a1 = w | n1;

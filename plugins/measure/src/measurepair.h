@@ -35,8 +35,9 @@ bool measureCurveCurve(const MbCurve3D& first, const MbCurve3D& second, MeasureG
 bool measurePointSurface(const MbCartPoint3D& point, const MbSurface& surface, MeasureGeometry& g);
 bool measureCurveSurface(const MbCurve3D& curve, const MbSurface& surface, const MbPlacement3D* placement,
                          MeasureGeometry& g);
+// Without angle arms the distance alone is wanted: the arms' projection test is skipped.
 bool measureSurfaceSurface(const MbSurface& first, bool firstSense, const MbSurface& second, bool secondSense,
-                           MeasureGeometry& g);
+                           MeasureGeometry& g, bool angleArms = true);
 
 // The tolerance of parallel and square directions for two items of this size.
 double angularTolerance(const MbSpaceItem& a, const MbSpaceItem& b);

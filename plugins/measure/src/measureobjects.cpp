@@ -301,9 +301,10 @@ MeasureResult surfaceSurface(int kind, const SurfaceMeasure& a, const SurfaceMea
 template <class F>
 MeasureResult guarded(F&& f)
 {
+    // The kernel's own exceptions are not std::exceptions; none may leave a measurement.
     try {
         return f();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     return MeasureResult();
 }
@@ -361,8 +362,8 @@ MeasureResult CompositeObjectMeasure::measureComposite(int kind, const double* a
         r.kind = kind;
         describe(r);
         return r;
-    } catch (const std::exception&) {
-        // Too many placements, or memory for them.
+    } catch (...) {
+        // Too many placements, memory for them, or a kernel failure.
     }
     return MeasureResult();
 }
@@ -609,7 +610,7 @@ MeasureObjectList createTopologyMeasures(const MbTopologyItem* item, const MbMat
         default:
             break;
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         out.clear();
     }
     return out;

@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -30,8 +31,13 @@
 #include <XCAFDoc_ColorTool.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <GeomAPI_PointsToBSplineSurface.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
 #include <gp_Pln.hxx>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +173,42 @@ TopoDS_Shape MakeSplineSolid()
     turn.SetRotation(gp::OZ(), 30.0 * M_PI / 180.0);
     const TopoDS_Shape turned = BRepBuilderAPI_Transform(MakeFrustum(), turn, Standard_True).Shape();
     return BRepBuilderAPI_NurbsConvert(turned, Standard_True).Shape();
+}
+
+TopoDS_Shape MakeLowerPlate()
+{
+    return BRepPrimAPI_MakeBox(10.0, 10.0, 1.0).Shape();
+}
+
+TopoDS_Shape MakeUpperPlate(double tiltDegrees)
+{
+    gp_Trsf t;
+    t.SetRotation(gp_Ax1(gp_Pnt(0, 0, 6), gp_Dir(1, 0, 0)), tiltDegrees * M_PI / 180.0);
+    gp_Trsf up;
+    up.SetTranslation(gp_Vec(0, 0, 6));
+    return BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(10.0, 10.0, 1.0).Shape(), t * up, Standard_True).Shape();
+}
+
+TopoDS_Shape MakeFilletedBox(double radius)
+{
+    const TopoDS_Shape box = MakeBox();
+    BRepFilletAPI_MakeFillet fillet(box);
+    for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next())
+        fillet.Add(radius, TopoDS::Edge(e.Current()));
+    fillet.Build();
+    return fillet.IsDone() ? fillet.Shape() : box;
+}
+
+TopoDS_Shape MakeBSplineFace(double lift, double phase)
+{
+    TColgp_Array2OfPnt pts(1, 8, 1, 8);
+    for (int i = 1; i <= 8; ++i)
+        for (int j = 1; j <= 8; ++j) {
+            const double x = 10.0 * (i - 1) / 7.0, y = 10.0 * (j - 1) / 7.0;
+            pts(i, j) = gp_Pnt(x, y, lift + std::sin(0.6 * x + phase) * std::cos(0.4 * y));
+        }
+    const Handle(Geom_BSplineSurface) surf = GeomAPI_PointsToBSplineSurface(pts).Surface();
+    return BRepBuilderAPI_MakeFace(surf, 1e-7).Face();
 }
 
 const char* Extension(MbeModelExchangeFormat format)

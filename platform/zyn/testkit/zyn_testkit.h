@@ -39,6 +39,14 @@ TopoDS_Shape MakeFreeFace();
 // surface: its tight box is -6..6 in x and y and 0..10 in z, while the control points of its
 // circles lie well outside it.
 TopoDS_Shape MakeSplineSolid();
+// Plates 10x10x1: the lower at the origin; the upper 5 above it, tilted by `tiltDegrees` about its
+// lower edge along X (the gap between them stays 5 at that edge).
+TopoDS_Shape MakeLowerPlate();
+TopoDS_Shape MakeUpperPlate(double tiltDegrees);
+// Box 10x20x30 at the origin with every edge rounded by `radius`.
+TopoDS_Shape MakeFilletedBox(double radius = 2.0);
+// A wavy B-spline face over [0, 10]² in x and y, lifted by `lift` in z.
+TopoDS_Shape MakeBSplineFace(double lift, double phase = 0.0);
 
 // ".step", ".igs", ".stl" or ".wrl"; empty for the other formats.
 const char* Extension(MbeModelExchangeFormat format);

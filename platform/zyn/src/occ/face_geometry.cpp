@@ -130,8 +130,10 @@ bool MbFaceSurface::GetCylinderAxis(MbAxis3D& axis) const
 
 void MbFaceSurface::PointOn(double u, double v, MbCartPoint3D& p) const
 {
-    if (m_surface)
-        p = ToPoint(m_surface->Value(u, v));
+    if (!m_surface)
+        return;
+    std::lock_guard<std::mutex> g(m_evalLock);
+    p = ToPoint(m_surface->Value(u, v));
 }
 
 void MbFaceSurface::Normal(double u, double v, MbVector3D& n) const
@@ -141,7 +143,10 @@ void MbFaceSurface::Normal(double u, double v, MbVector3D& n) const
         return;
     gp_Pnt p;
     gp_Vec du, dv;
-    m_surface->D1(u, v, p, du, dv);
+    {
+        std::lock_guard<std::mutex> g(m_evalLock);
+        m_surface->D1(u, v, p, du, dv);
+    }
     gp_Vec nv = du.Crossed(dv);
     if (nv.Magnitude() <= 1e-300)
         return;
@@ -194,7 +199,10 @@ bool MbFaceSurface::GetPlacement(MbPlacement3D& place, bool exact) const
     const double u = 0.5 * (m_u0 + m_u1), v = 0.5 * (m_v0 + m_v1);
     gp_Pnt p;
     gp_Vec du, dv;
-    m_surface->D1(u, v, p, du, dv);
+    {
+        std::lock_guard<std::mutex> g(m_evalLock);
+        m_surface->D1(u, v, p, du, dv);
+    }
     gp_Vec n = du.Crossed(dv);
     if (n.Magnitude() <= 1e-300 || du.Magnitude() <= 1e-300)
         return false;
@@ -324,8 +332,10 @@ bool MbEdgeCurve::GetCircleAxis(MbAxis3D& axis) const
 
 void MbEdgeCurve::PointOn(double t, MbCartPoint3D& p) const
 {
-    if (m_curve)
-        p = ToPoint(m_curve->Value(t));
+    if (!m_curve)
+        return;
+    std::lock_guard<std::mutex> g(m_evalLock);
+    p = ToPoint(m_curve->Value(t));
 }
 
 void MbEdgeCurve::FirstDer(double t, MbVector3D& v) const
@@ -335,7 +345,10 @@ void MbEdgeCurve::FirstDer(double t, MbVector3D& v) const
         return;
     gp_Pnt p;
     gp_Vec d;
-    m_curve->D1(t, p, d);
+    {
+        std::lock_guard<std::mutex> g(m_evalLock);
+        m_curve->D1(t, p, d);
+    }
     v = ToVector(d.XYZ());
 }
 
@@ -345,6 +358,7 @@ void MbEdgeCurve::CalculatePolygon(const MbStepData& step, std::vector<MbCartPoi
         return;
     const double sag = step.GetSag() > 0.0 ? std::max(step.GetSag(), 1e-6) : Math::visualSag;
     try {
+        std::lock_guard<std::mutex> g(m_evalLock);
         GCPnts_TangentialDeflection pts(*m_curve, 0.5, sag);
         for (int i = 1; i <= pts.NbPoints(); ++i)
             points.push_back(ToPoint(pts.Value(i)));

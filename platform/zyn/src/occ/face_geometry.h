@@ -12,6 +12,7 @@
 #include <TopoDS_Face.hxx>
 
 #include <memory>
+#include <mutex>
 
 class reader;
 class writer;
@@ -40,6 +41,9 @@ public:
     void PointOn(double u, double v, MbCartPoint3D& p) const override;
     void Normal(double u, double v, MbVector3D& n) const override;
     bool NearPointProjection(const MbCartPoint3D& p, double& u, double& v, bool ext = false) const override;
+    bool DistanceToCurve(const MbCurve3D& curve, double& u, double& v, double& t, double& dist) const override;
+    bool DistanceToSurface(const MbSurface& other, double& u1, double& v1, double& u2, double& v2,
+                           double& dist) const override;
     bool GetPlacement(MbPlacement3D& place, bool exact) const override;
 
     void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) override;
@@ -57,6 +61,8 @@ public:
 
 private:
     TopoDS_Face m_face;
+    // Adaptors cache B-spline spans as they evaluate: one query at a time per copy.
+    mutable std::mutex m_evalLock;
     std::unique_ptr<BRepAdaptor_Surface> m_surface;
     std::shared_ptr<ShapeData> m_data;
     double m_u0 = 0, m_u1 = 0, m_v0 = 0, m_v1 = 0;
@@ -78,14 +84,21 @@ public:
     bool GetCircleAxis(MbAxis3D& axis) const override;
     void PointOn(double t, MbCartPoint3D& p) const override;
     void FirstDer(double t, MbVector3D& v) const override;
+    // Exact: the nearest point of the edge, its ends included.
+    bool NearPointProjection(const MbCartPoint3D& p, double& t, bool ext = false,
+                             const std::pair<double, double>* range = nullptr) const override;
+    double CalculateMetricLength() const override;
     void CalculatePolygon(const MbStepData& step, std::vector<MbCartPoint3D>& points) const override;
 
     void Transform(const MbMatrix3D& matrix, MbRegTransform* reg = nullptr) override;
     MbSpaceItem* Duplicate(MbRegDuplicate* reg = nullptr) const override;
     bool IsSame(const MbSpaceItem& other, double accuracy) const override;
 
+    const TopoDS_Edge& Edge() const { return m_edge; }
+
 private:
     TopoDS_Edge m_edge;
+    mutable std::mutex m_evalLock;
     std::unique_ptr<BRepAdaptor_Curve> m_curve;
     double m_t0 = 0, m_t1 = 0;
 };

@@ -119,7 +119,7 @@ private:
 
     std::array<T*, std::size_t(MaxBuckets)> m_buckets{};
     std::vector<std::int32_t> m_freeList; // indices given back
-    std::int32_t m_nextFresh = 0;        // below it every index has been handed out once
+    std::int32_t m_nextFresh = 0;         // below it every index has been handed out once
     std::int32_t m_numBuckets = 0;
     std::int32_t m_numConstructed = 0;
 };

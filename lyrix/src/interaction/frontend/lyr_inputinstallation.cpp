@@ -34,8 +34,7 @@ void InputInstallation::EventTranslatorModified(Object* pEventTranslator)
 
 std::shared_ptr<NCreatedModificationBasic> InputInstallation::CreateNodeModification() const
 {
-    auto record =
-        std::make_shared<NCreatedModification<InputSettingsData>>(const_cast<InputInstallation*>(this));
+    auto record = std::make_shared<NCreatedModification<InputSettingsData>>(const_cast<InputInstallation*>(this));
     record->m_data.m_pEventTranslator = lyr_d().m_pEventTranslator;
     return record;
 }

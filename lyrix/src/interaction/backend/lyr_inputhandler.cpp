@@ -64,6 +64,9 @@ InputHandler::~InputHandler()
     // The listener leaves the source before the filter it calls goes.
     m_pSetter.reset();
     m_pFilter.reset();
+    // A tree that left the engine while held elsewhere never destroys its twins: the
+    // installation made by the factory goes with the handler then.
+    delete std::exchange(m_pInstallation, nullptr);
 }
 
 void InputHandler::AppendMouseEvent(const MouseEvent& event)

@@ -35,8 +35,8 @@ public:
     static constexpr int kMouseFilterPriority = 513;
 
     InputHandler();
-    // Deletes the twins, the filter and the setter; integrations and the installation are not
-    // owned.
+    // Deletes the twins, the filter, the setter and an installation twin still set (its
+    // factory's Destroy never came); integrations are not owned.
     ~InputHandler();
     InputHandler(const InputHandler&) = delete;
     InputHandler& operator=(const InputHandler&) = delete;

@@ -122,8 +122,9 @@ void KeyboardHandlerImpl::InitFromCreatedRecord(const std::shared_ptr<SceneModif
     if (!created)
         return;
     m_sourceDevice = created->m_data.m_sourceDevice;
-    m_focus = false;
-    if (created->m_data.m_focus)
+    // The flag is kept, so that a handler with focus asks its next source device too.
+    m_focus = created->m_data.m_focus;
+    if (m_focus)
         RequestFocus();
 }
 
@@ -140,7 +141,8 @@ void KeyboardHandlerImpl::OnModification(const std::shared_ptr<SceneModification
                     RequestFocus();
             }
         } else if (std::strcmp(name.c_str(), "focus") == 0) {
-            if (value.GetType() == VariantType::Bool && value.GetBool())
+            m_focus = value.GetType() == VariantType::Bool && value.GetBool();
+            if (m_focus)
                 RequestFocus();
         }
     }

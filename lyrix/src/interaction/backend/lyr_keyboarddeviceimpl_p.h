@@ -52,7 +52,8 @@ public:
     KeyboardHandlerImpl();
     ~KeyboardHandlerImpl() override;
 
-    // "sourceDevice" (a node key) and "focus" (true asks for focus); then the base.
+    // "sourceDevice" (a node key; a handler with focus asks the new device) and "focus" (kept;
+    // true asks for focus); then the base.
     void OnModification(const std::shared_ptr<SceneModification>& record) override;
     void InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record) override;
 

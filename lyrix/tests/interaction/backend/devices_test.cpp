@@ -400,6 +400,18 @@ TEST_F(DevicesTest, AKeyboardHandlerTakesFocusOfItsDeviceWhenEnabled)
     handler->OnModification(focus);
     EXPECT_EQ(device->GetFocusHandler(), front.GetUniqueKey());
     EXPECT_EQ(handler->GetSourceDeviceKey(), keyboard.GetUniqueKey());
+
+    // With focus kept, a new source device is asked at once; a key naming no keyboard asks none.
+    KeyboardDevice other;
+    auto* otherDevice = static_cast<KeyboardDeviceImpl*>(keyboards.Create(DeviceRecordOf(other)));
+    auto source = std::make_shared<PropUpdatedModification>(front.GetUniqueKey());
+    source->SetStaticPropertyName("sourceDevice");
+    source->SetValue(Variant(other.GetUniqueKey()));
+    handler->OnModification(source);
+    EXPECT_EQ(otherDevice->GetFocusHandler(), front.GetUniqueKey());
+    source->SetValue(Variant(NodeKey(987654)));
+    handler->OnModification(source);
+    EXPECT_EQ(handler->GetSourceDeviceKey(), NodeKey(987654));
 }
 
 TEST(CoordTuningTest, TheFrontEndEmitsOnChangeOnly)

@@ -9,6 +9,8 @@
 #include <zyn/matrix.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,6 +18,26 @@
 namespace LYR {
 
 namespace {
+
+std::atomic<std::int64_t> g_boundingWorksNs{0};
+
+// Adds the scope's wall time to the works' total.
+class WorkClock
+{
+public:
+    WorkClock() : m_start(std::chrono::steady_clock::now()) {}
+    ~WorkClock()
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - m_start;
+        g_boundingWorksNs.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count(),
+                                    std::memory_order_relaxed);
+    }
+    WorkClock(const WorkClock&) = delete;
+    WorkClock& operator=(const WorkClock&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+};
 
 constexpr int kVertexAttribute = 0;
 constexpr int kFloatBaseType = 7;
@@ -104,6 +126,11 @@ void lyr_ComputeBounds(InternalEssence* essence, NodeManagers* managers)
 
 } // namespace
 
+std::int64_t lyr_BoundingWorksNanoseconds()
+{
+    return g_boundingWorksNs.load(std::memory_order_relaxed);
+}
+
 // ---- UpdateWorldTransformWork ---------------------------------------------------------------
 
 UpdateWorldTransformWork::UpdateWorldTransformWork() = default;
@@ -111,6 +138,7 @@ UpdateWorldTransformWork::~UpdateWorldTransformWork() = default;
 
 void UpdateWorldTransformWork::Run()
 {
+    const WorkClock clock;
     if (!m_pRoot)
         return;
     MbMatrix3D start;
@@ -144,6 +172,7 @@ UpdateBoundingSizeWork::~UpdateBoundingSizeWork() = default;
 
 void UpdateBoundingSizeWork::Run()
 {
+    const WorkClock clock;
     if (!m_pNodeManagers)
         return;
     EntityManager* entities = m_pNodeManagers->GetEntityManager();
@@ -177,6 +206,7 @@ ComputeBoundingSizeWork::~ComputeBoundingSizeWork() = default;
 
 void ComputeBoundingSizeWork::Run()
 {
+    const WorkClock clock;
     if (m_pRoot && m_pNodeManagers)
         lyr_ComputeBounds(m_pRoot, m_pNodeManagers);
 }

@@ -7,11 +7,17 @@
 #include "corelib/engine/lyr_lyrixwork.h"
 #include "corelib/lyr_export.h"
 
+#include <cstdint>
+
 namespace LYR {
 
 class GraphicsRenderer;
 class InternalEssence;
 class NodeManagers;
+
+// The wall time the world-transform, bounding computation and bounding update works have
+// spent in their runs in this process, added up (for benchmarks).
+LYR_API std::int64_t lyr_BoundingWorksNanoseconds();
 
 // Propagates world transforms down from the root essence, depth first: an essence's world
 // matrix is its enabled transform's matrix followed by its parent's world matrix (the

@@ -64,7 +64,10 @@ public:
     // The key's handle; a new slot starts as the identity.
     [[nodiscard]] Handle GetOrCreateHandle(NodeKey key);
     [[nodiscard]] Handle LookupHandle(NodeKey key) const { return m_resources.LookupHandle(key); }
-    [[nodiscard]] MbMatrix3D* LookupResource(NodeKey key) const { return MatrixOf(m_resources.LookupResource(key)); }
+    [[nodiscard]] MbMatrix3D* LookupResource(NodeKey key) const
+    {
+        return MatrixOf(m_resources.LookupResource(key));
+    }
     [[nodiscard]] MbMatrix3D* GetData(Handle handle) const { return MatrixOf(m_resources.GetData(handle)); }
     // Frees the key's slot and forgets the key; an unknown key does nothing.
     void Release(NodeKey key) { m_resources.RemoveResource(key); }

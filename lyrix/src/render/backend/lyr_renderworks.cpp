@@ -44,7 +44,8 @@ constexpr int kFloatBaseType = 7;
 
 // The attribute the essence's sphere is built from: the geometry's bounding attribute; else
 // the first named "vertexPosition"; else whatever the last key gave (maybe nothing).
-InternalGeometryTraits* lyr_PositionAttribute(const InternalBasicGeometry& geometry, const AttributeManager& attributes)
+InternalGeometryTraits* lyr_PositionAttribute(const InternalBasicGeometry& geometry,
+                                              const AttributeManager& attributes)
 {
     if (InternalGeometryTraits* bounding = attributes.LookupResource(geometry.GetBoundingSizePosAttrKey()))
         return bounding;
@@ -59,7 +60,8 @@ InternalGeometryTraits* lyr_PositionAttribute(const InternalBasicGeometry& geome
 
 // The positions of the attribute's vertices. Offset and stride count floats (a stride of 0
 // is the vertex size); only vertices lying wholly inside the data are read.
-std::vector<MbCartPoint3D> lyr_ReadPositions(const InternalGeometryTraits& attribute, const std::vector<float>& data)
+std::vector<MbCartPoint3D> lyr_ReadPositions(const InternalGeometryTraits& attribute,
+                                             const std::vector<float>& data)
 {
     const std::uint64_t size = data.size();
     const std::uint64_t vertexSize = attribute.GetVertexSize();
@@ -86,7 +88,8 @@ bool lyr_ComputeLocalBounds(InternalEssence& essence, NodeManagers& managers)
     if (!representation)
         return true;
     BasicGeometryManager* geometries = managers.GetBasicGeometryManager();
-    InternalBasicGeometry* geometry = geometries ? geometries->LookupResource(representation->GetGeometryKey()) : nullptr;
+    InternalBasicGeometry* geometry =
+        geometries ? geometries->LookupResource(representation->GetGeometryKey()) : nullptr;
     if (!geometry)
         return true;
     AttributeManager* attributes = managers.GetAttributeManager();

@@ -57,7 +57,10 @@ public:
     void Run() override;
 
     void SetFunction(std::function<void()> function) { m_function = std::move(function); }
-    void SetInitializer(std::shared_ptr<RenderViewInitializerJob> initializer) { m_initializer = std::move(initializer); }
+    void SetInitializer(std::shared_ptr<RenderViewInitializerJob> initializer)
+    {
+        m_initializer = std::move(initializer);
+    }
     [[nodiscard]] const std::shared_ptr<RenderViewInitializerJob>& GetInitializer() const { return m_initializer; }
     void SetRenderer(Renderer* renderer) { m_pRenderer = renderer; }
     [[nodiscard]] Renderer* GetRenderer() const { return m_pRenderer; }

@@ -21,7 +21,9 @@ public:
     // Centre at the origin, radius 0, null key.
     Sphere() = default;
     explicit Sphere(NodeKey key) : m_key(key) {}
-    Sphere(const MbCartPoint3D& center, float radius, NodeKey key) : m_center(center), m_radius(radius), m_key(key) {}
+    Sphere(const MbCartPoint3D& center, float radius, NodeKey key) : m_center(center), m_radius(radius), m_key(key)
+    {
+    }
     Sphere(const Sphere&) = default;
     Sphere& operator=(const Sphere&) = default;
     ~Sphere() override;

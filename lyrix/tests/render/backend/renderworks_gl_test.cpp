@@ -244,7 +244,8 @@ TEST_F(RenderWorksGLTest, WorldMatricesAndSpheresFollowTheSegments)
         const MbMatrix3D& placement = segment.GetAbsoluteMatrix();
         const std::vector<float> corners = lyr_Corners(1.0, shiftX);
         for (std::size_t i = 0; i < corners.size(); i += 3) {
-            const MbCartPoint3D corner = Placed(MbCartPoint3D(corners[i], corners[i + 1], corners[i + 2]), placement);
+            const MbCartPoint3D corner =
+                Placed(MbCartPoint3D(corners[i], corners[i + 1], corners[i + 2]), placement);
             if (corner.DistanceToPoint(copy.m_sphere.GetCenter()) > copy.m_sphere.GetRadius() + 1e-4)
                 return false;
         }

@@ -81,7 +81,10 @@ public:
         d.m_data = data;
         return AddTwin(*m_managers.GetGeometryBufferManager(), d, true);
     }
-    NodeKey AddAttribute(const GeometryTraitsData& data) { return AddTwin(*m_managers.GetAttributeManager(), data); }
+    NodeKey AddAttribute(const GeometryTraitsData& data)
+    {
+        return AddTwin(*m_managers.GetAttributeManager(), data);
+    }
     NodeKey AddGeometry(const std::vector<NodeKey>& attributes, NodeKey bounding = {})
     {
         BasicGeometryData d;
@@ -310,8 +313,8 @@ TEST(ComputeBoundingSizeWorkTest, ThePositionAttributeIsFoundByKeyThenNameThenLa
         for (std::size_t i = 0; i < c.m_names.size(); ++i) {
             // Attribute i spans x from 0 to 2 (i + 1).
             const float x = 2.0f * float(i + 1);
-            keys.push_back(twins.AddAttribute(BackendTwins::Positions(twins.AddBuffer({0, 0, 0, x, 0, 0}), 2,
-                                                                      c.m_names[i])));
+            keys.push_back(
+                twins.AddAttribute(BackendTwins::Positions(twins.AddBuffer({0, 0, 0, x, 0, 0}), 2, c.m_names[i])));
         }
         const NodeKey bounding = c.m_bounding >= 0 ? keys[std::size_t(c.m_bounding)] : NodeKey();
         const NodeKey rep = twins.AddRepresentation(twins.AddGeometry(keys, bounding));
@@ -375,7 +378,8 @@ TEST(UpdateWorldTransformWorkTest, TheLocalPlacementComesFirstThenTheParents)
     // The child's origin, moved along x and then turned with its parent, ends on y.
     ExpectPoint(Placed(MbCartPoint3D(0, 0, 0), *child->GetWorldTransform()), 0, 1, 0);
     ExpectPoint(Placed(MbCartPoint3D(1, 0, 0), *child->GetWorldTransform()), 0, 2, 0);
-    EXPECT_TRUE(plain->GetWorldTransform()->IsSame(*child->GetWorldTransform(), 1e-12)) << "no transform: the parent's";
+    EXPECT_TRUE(plain->GetWorldTransform()->IsSame(*child->GetWorldTransform(), 1e-12))
+        << "no transform: the parent's";
     EXPECT_TRUE(disabled->GetWorldTransform()->IsSame(*child->GetWorldTransform(), 1e-12))
         << "a disabled transform counts as absent";
     EXPECT_TRUE(root->GetWorldTransform()->IsSingle());
@@ -401,7 +405,8 @@ TEST(GraphicsRendererPickDrainTest, EveryTickDrainsThePickFilter)
     BaseApplication application;
     GraphicsRenderer renderer;
     PickEventFilter& filter = *renderer.lyr_d().m_pPickEventFilter;
-    for (const auto type : {ProcessEvent::LeftButtonPress, ProcessEvent::MouseMove, ProcessEvent::LeftButtonRelease}) {
+    for (const auto type :
+         {ProcessEvent::LeftButtonPress, ProcessEvent::MouseMove, ProcessEvent::LeftButtonRelease}) {
         MouseEvent event(type);
         filter.OnEventFilter(nullptr, &event);
     }
@@ -434,15 +439,17 @@ public:
         GetServiceLocator()->RegisterService(ServiceLocator::FrameAdvanceService, &m_frames);
         NodeManagers* managers = &m_managers;
         AbsRenderer* renderer = &m_renderer;
-        InstallInternalKind(Essence::GetStaticMetaObject(), std::make_shared<RenderEntityFunctor>(renderer, managers));
+        InstallInternalKind(Essence::GetStaticMetaObject(),
+                            std::make_shared<RenderEntityFunctor>(renderer, managers));
         InstallInternalKind(Transform::GetStaticMetaObject(),
                             std::make_shared<NodeFunctor<InternalTransform, TransformManager>>(
                                 managers->GetTransformManager(), renderer));
         InstallInternalKind(GeometryTraits::GetStaticMetaObject(),
                             std::make_shared<NodeFunctor<InternalGeometryTraits, AttributeManager>>(
                                 managers->GetAttributeManager(), renderer));
-        InstallInternalKind(GeometryBuffer::GetStaticMetaObject(),
-                            std::make_shared<GeometryBufferFunctor>(managers->GetGeometryBufferManager(), renderer));
+        InstallInternalKind(
+            GeometryBuffer::GetStaticMetaObject(),
+            std::make_shared<GeometryBufferFunctor>(managers->GetGeometryBufferManager(), renderer));
         InstallInternalKind(Geometry::GetStaticMetaObject(),
                             std::make_shared<NodeFunctor<InternalBasicGeometry, BasicGeometryManager>>(
                                 managers->GetBasicGeometryManager(), renderer));

@@ -41,15 +41,19 @@ TEST(SphereTest, InitFromPointsOnTheWorkedCases)
         {"the growing pass", {{0, 0, 0}, {4, 0, 0}, {2, 3, 0}}, {2, 0.5, 0}, 2.5f},
         // Equal spreads on all axes keep the x pair (centre (1, 0, 0), radius 1), which the
         // other two points then grow (figures from an independent float model of the method).
-        {"equal extents keep x", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
-         {0.6281968531553539, 0.47989969898371054, 0.26370659470558167}, 1.9077868461608887f},
+        {"equal extents keep x",
+         {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
+         {0.6281968531553539, 0.47989969898371054, 0.26370659470558167},
+         1.9077868461608887f},
         // y spreads most: the pair is (0,0,0)-(0,4,0), and (1,2,0) lies inside.
         {"y pair", {{0, 0, 0}, {1, 2, 0}, {0, 4, 0}}, {0, 2, 0}, 2.0f},
         {"z pair", {{0, 0, 0}, {0, 0, 6}, {1, 1, 3}}, {0, 0, 3}, 3.0f},
         // Minimum x is tied by the first two points: the first is kept, so the x pair is
         // (0,1,0)-(2,1,0); the later one would have given centre (1, 0, 0), radius 1.414.
-        {"ties keep the earlier extreme", {{0, 1, 0}, {0, -1, 0}, {2, 1, 0}},
-         {0.7236067950725555, 0.4472135901451111, 0.0}, 1.6180340051651f},
+        {"ties keep the earlier extreme",
+         {{0, 1, 0}, {0, -1, 0}, {2, 1, 0}},
+         {0.7236067950725555, 0.4472135901451111, 0.0},
+         1.6180340051651f},
     };
     for (const SphereCase& c : cases) {
         SCOPED_TRACE(c.m_name);

@@ -16,15 +16,20 @@
 // highest, the pages the worker holds alone added to zvshot's resident pages, sampled as they
 // run. The two processes' own peaks, added, are printed beside it as an upper bound.
 //
+// zvshot's line also gives the time its render back end's bounding jobs (world transforms,
+// local and world spheres) spent, added up over the run.
+//
 //   lyr_first_frame_bench [rounds] [model...]
 // Without models: screw.step, linkrods.step, bearing.iges, hammer.iges and head.stl from
 // OpenCASCADE's samples (those present; ZV_OCCT_DATA names another folder) and a generated
-// assembly of 300 instances.
+// assembly of 300 instances, which the model name "assembly300" also asks for.
 
 #include "bench_support.h"
 #include "zvshot_floor.h"
 #include "zvshot_pipeline.h"
 #include "zyn_testkit.h"
+
+#include "render/backend/lyr_renderworks.h"
 
 #include <zyn/codes.h>
 #include <zyn/constants.h>
@@ -57,7 +62,8 @@ constexpr double kTimeFactor = 1.15;
 constexpr double kTimeAllowanceMs = 50.0;
 constexpr double kMemoryFactor = 1.5;
 
-// zvshot's figures, in this order, then its sag and camera.
+// zvshot's figures, in this order, then its sag and camera (16 values), then the bounding jobs'
+// time.
 enum ShotValue {
     kShotTotal,
     kShotApplication,
@@ -71,7 +77,8 @@ enum ShotValue {
     kShotLeaves,
     kShotCovered,
     kShotSag,
-    kShotMatrix
+    kShotMatrix,
+    kShotJobs = kShotMatrix + 16
 };
 // The floor's figures.
 enum FloorValue { kFloorTotal, kFloorContext, kFloorRead, kFloorTransfer, kFloorMesh, kFloorFrame };
@@ -207,6 +214,7 @@ std::vector<double> ShotWork(const std::string& model)
                                   double(sampler.PeakKb()), double(r.leaves),
                                   double(r.coveredPixels),  r.sag};
     values.insert(values.end(), r.matrix.begin(), r.matrix.end());
+    values.push_back(double(LYR::lyr_BoundingWorksNanoseconds()) / 1e6);
     return values;
 }
 
@@ -258,7 +266,7 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
     verdict.name = name;
     std::printf("\n== %s\n", name.c_str());
     const ChildRun warmShot = zv::bench::RunInChild([&] { return ShotWork(model); });
-    if (!warmShot.ok || warmShot.values.size() < kShotMatrix + 16) {
+    if (!warmShot.ok || warmShot.values.size() < kShotJobs + 1) {
         std::printf("zvshot failed: %s\n", warmShot.error.c_str());
         return false;
     }
@@ -288,7 +296,7 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
             else
                 f = zv::bench::RunInChild([&] { return FloorWork(model, camera); });
         }
-        if (!s.ok || s.values.size() < kShotMatrix || !f.ok || f.values.size() < 6) {
+        if (!s.ok || s.values.size() < kShotJobs + 1 || !f.ok || f.values.size() < 6) {
             std::printf("round %d failed: %s%s\n", round, s.error.c_str(), f.error.c_str());
             continue;
         }
@@ -314,10 +322,10 @@ bool BenchModel(const std::string& model, int rounds, ModelVerdict& verdict)
 
     std::printf("zvshot (median ms): application %.1f, load %.1f, view %.1f, scene build %.1f, tessellation %.1f, "
                 "first frame %.1f;"
-                " time to first frame %.1f\n",
+                " time to first frame %.1f; bounding jobs %.2f\n",
                 MedianOf(shots, kShotApplication), MedianOf(shots, kShotLoad), MedianOf(shots, kShotView),
                 MedianOf(shots, kShotBuild), MedianOf(shots, kShotTessellation), MedianOf(shots, kShotFrame),
-                MedianOf(shots, kShotTotal));
+                MedianOf(shots, kShotTotal), MedianOf(shots, kShotJobs));
     std::printf("floor  (median ms): context %.1f, read %.1f, transfer %.1f, mesh %.1f, buffers and frame %.1f;"
                 " time to first frame %.1f\n",
                 MedianOf(floors, kFloorContext), MedianOf(floors, kFloorRead), MedianOf(floors, kFloorTransfer),
@@ -356,6 +364,13 @@ int main(int argc, char** argv)
             models.emplace_back(argv[i]);
     }
     zyn::testkit::TempDir dir;
+    for (std::string& model : models) {
+        if (model == "assembly300") {
+            model = dir.File("assembly300.step");
+            if (!zyn::testkit::WriteAssemblyStep(model, 297))
+                std::printf("the 300-instance assembly could not be written\n");
+        }
+    }
     if (models.empty()) {
         const char* env = std::getenv("ZV_OCCT_DATA");
         const std::string data = env && *env ? env : "/usr/share/opencascade/data";

@@ -2,12 +2,13 @@
 
 // Storage of the engine's back-end twins: elements in fixed buckets that are allocated on
 // first use and never moved, constructed once and reused as their last user left them;
-// and the lock-free resource manager that names them by handle and finds them by node key.
-// Owners that are used from several threads wrap these in their own locks.
+// and the resource manager that names them by handle and finds them by node key, without a
+// lock or under one read-write lock of its own.
 
 #include "corelib/lyr_global.h"
 #include "corelib/nodes/lyr_nodekey.h"
 #include "corelib/resources/lyr_handlemanagerprivate.h"
+#include "corelib/thread/lyr_readwritelock.h"
 
 #include <algorithm>
 #include <array>
@@ -118,48 +119,91 @@ private:
 
     std::array<T*, std::size_t(MaxBuckets)> m_buckets{};
     std::vector<std::int32_t> m_freeList; // indices given back
-    std::int32_t m_nextFresh = 0;        // below it every index has been handed out once
+    std::int32_t m_nextFresh = 0;         // below it every index has been handed out once
     std::int32_t m_numBuckets = 0;
     std::int32_t m_numConstructed = 0;
 };
 
-// Back-end twins of one kind by node key, without a lock.
-template <class T, int IndexBits = 16, int ElementsPerBucket = 1024, int MaxBuckets = 64>
-class ResourceManager
+// No lock: the owner serialises every use of the manager.
+struct ResourceNoLock {
+    struct ReadLocker {
+        explicit ReadLocker(const ResourceNoLock&) {}
+    };
+    using WriteLocker = ReadLocker;
+};
+
+// One read-write lock for the whole manager.
+class ResourceReadWriteLock
 {
 public:
+    class ReadLocker
+    {
+    public:
+        explicit ReadLocker(const ResourceReadWriteLock& lock) : m_lock(lock.m_lock) { m_lock.lockForRead(); }
+        ~ReadLocker() { m_lock.unlock(); }
+        ReadLocker(const ReadLocker&) = delete;
+        ReadLocker& operator=(const ReadLocker&) = delete;
+
+    private:
+        ReadWriteLock& m_lock;
+    };
+    class WriteLocker
+    {
+    public:
+        explicit WriteLocker(const ResourceReadWriteLock& lock) : m_lock(lock.m_lock) { m_lock.lockForWrite(); }
+        ~WriteLocker() { m_lock.unlock(); }
+        WriteLocker(const WriteLocker&) = delete;
+        WriteLocker& operator=(const WriteLocker&) = delete;
+
+    private:
+        ReadWriteLock& m_lock;
+    };
+
+private:
+    mutable ReadWriteLock m_lock;
+};
+
+// Back-end twins of one kind by node key. Index bits 8, 16 or 20 fix the table: buckets of
+// 2^min(bits, 10) elements, as many as make 2^bits. LockPolicy is ResourceNoLock (the owner
+// serialises every use) or ResourceReadWriteLock (lookups share one lock, changes take it
+// alone).
+template <class T, int IndexBits = 16, class LockPolicy = ResourceNoLock>
+class ResourceManager
+{
+    using Layout = qHandle::Layout<IndexBits>;
+
+public:
+    static constexpr int kBucketSize = 1 << (IndexBits < 10 ? IndexBits : 10);
+    static constexpr int kMaxSize = 1 << IndexBits;
+    static constexpr int kBucketCount = kMaxSize / kBucketSize;
+
     ResourceManager() = default;
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
-    // The key's handle, allocating an element and a handle the first time. When the
-    // handle table is full its assertion propagates and nothing is kept for the key.
-    Handle GetOrCreateHandle(const NodeKey& key)
+    // The key's handle, allocating an element and a handle the first time. When the handle
+    // table is full its assertion propagates and neither the element nor the key is kept.
+    Handle GetOrAcquireHandle(const NodeKey& key)
     {
-        Handle& slot = m_keys[key];
-        if (slot != 0)
-            return slot;
-        T* element = m_allocator.Allocate();
-        Handle handle = 0;
-        try {
-            handle = m_handles.Acquire(element);
-        } catch (...) {
-            m_allocator.Deallocate(element);
-            m_keys.erase(key);
-            throw;
+        {
+            typename LockPolicy::ReadLocker locker(m_lock);
+            const auto it = m_keys.find(key);
+            if (it != m_keys.end() && it->second != 0)
+                return it->second;
         }
-        const std::size_t index = qHandle::Layout<IndexBits>::Index(handle);
-        if (index >= m_positions.size())
-            m_positions.resize(std::max(index + 1, 2 * m_positions.size()));
-        m_positions[index] = std::int32_t(m_activeHandles.size());
-        m_activeHandles.push_back(handle);
-        slot = handle;
-        return handle;
+        // Another thread may have acquired the key between the two locks.
+        typename LockPolicy::WriteLocker locker(m_lock);
+        return AcquireLocked(key);
     }
+    Handle GetOrCreateHandle(const NodeKey& key) { return GetOrAcquireHandle(key); }
+
+    // The key's element, made when new.
+    [[nodiscard]] T* GetOrCreateResource(const NodeKey& key) { return GetData(GetOrAcquireHandle(key)); }
 
     // Null when the key is absent or its handle no longer resolves.
     [[nodiscard]] T* LookupResource(const NodeKey& key) const
     {
+        typename LockPolicy::ReadLocker locker(m_lock);
         const auto it = m_keys.find(key);
         if (it == m_keys.end() || it->second == 0)
             return nullptr;
@@ -169,20 +213,105 @@ public:
     // The key's handle; 0 when the key is absent.
     [[nodiscard]] Handle LookupHandle(const NodeKey& key) const
     {
+        typename LockPolicy::ReadLocker locker(m_lock);
         const auto it = m_keys.find(key);
         return it == m_keys.end() ? Handle(0) : it->second;
     }
 
-    [[nodiscard]] T* GetData(Handle handle) const { return m_handles.GetData(handle); }
+    // Null for a stale, released or null handle.
+    [[nodiscard]] T* GetData(Handle handle) const
+    {
+        typename LockPolicy::ReadLocker locker(m_lock);
+        return m_handles.GetData(handle);
+    }
 
-    // Expects a live handle (the handle table asserts otherwise).
-    void ReleaseResource(Handle handle)
+    // Releases a live handle and its element; the key map is not touched. A stale or released
+    // handle fails the handle table's assertion before anything changes.
+    void ReleaseHandle(Handle handle)
+    {
+        typename LockPolicy::WriteLocker locker(m_lock);
+        ReleaseLocked(handle);
+    }
+    void ReleaseResource(Handle handle) { ReleaseHandle(handle); }
+
+    // Releases the key's element, if any, and forgets the key; an unknown key does nothing.
+    void ReleaseResource(const NodeKey& key)
+    {
+        RemoveResource(key, [](T&) {});
+    }
+    void RemoveResource(const NodeKey& key) { ReleaseResource(key); }
+    // The same, calling `beforeRelease` on a resolving element first, under the same lock (so it
+    // must not reach this manager).
+    template <class F>
+    void RemoveResource(const NodeKey& key, F&& beforeRelease)
+    {
+        typename LockPolicy::WriteLocker locker(m_lock);
+        const auto it = m_keys.find(key);
+        if (it == m_keys.end())
+            return;
+        const Handle handle = it->second;
+        if (handle != 0) {
+            if (T* element = m_handles.GetData(handle))
+                beforeRelease(*element);
+            ReleaseLocked(handle);
+        }
+        m_keys.erase(key);
+    }
+
+    // A copy of the live handles in acquisition order.
+    [[nodiscard]] std::vector<Handle> GetActiveHandles() const
+    {
+        typename LockPolicy::ReadLocker locker(m_lock);
+        std::vector<Handle> handles;
+        handles.reserve(m_activeHandles.size() - m_blanks);
+        for (const Handle h : m_activeHandles) {
+            if (h != 0)
+                handles.push_back(h);
+        }
+        return handles;
+    }
+    [[nodiscard]] std::size_t GetCount() const
+    {
+        typename LockPolicy::ReadLocker locker(m_lock);
+        return m_activeHandles.size() - m_blanks;
+    }
+    [[nodiscard]] int GetBucketCount() const
+    {
+        typename LockPolicy::ReadLocker locker(m_lock);
+        return m_allocator.GetBucketCount();
+    }
+
+private:
+    Handle AcquireLocked(const NodeKey& key)
+    {
+        const auto found = m_keys.find(key);
+        if (found != m_keys.end() && found->second != 0)
+            return found->second;
+        T* element = m_allocator.Allocate();
+        Handle handle = 0;
+        try {
+            handle = m_handles.Acquire(element);
+        } catch (...) {
+            // A full table keeps neither the element's index nor the key.
+            m_allocator.Deallocate(element);
+            throw;
+        }
+        const std::size_t index = Layout::Index(handle);
+        if (index >= m_positions.size())
+            m_positions.resize(std::max(index + 1, 2 * m_positions.size()));
+        m_positions[index] = std::int32_t(m_activeHandles.size());
+        m_activeHandles.push_back(handle);
+        m_keys[key] = handle;
+        return handle;
+    }
+
+    void ReleaseLocked(Handle handle)
     {
         T* element = m_handles.GetData(handle);
         m_handles.Release(handle);
-        // The list keeps creation order; a released entry is blanked and the list compacted
+        // The list keeps acquisition order; a released entry is blanked and the list compacted
         // once half of it is blank, so a release costs no shift of the whole list.
-        const std::size_t pos = std::size_t(m_positions[qHandle::Layout<IndexBits>::Index(handle)]);
+        const std::size_t pos = std::size_t(m_positions[Layout::Index(handle)]);
         if (pos < m_activeHandles.size() && m_activeHandles[pos] == handle) {
             m_activeHandles[pos] = 0;
             if (++m_blanks * 2 > m_activeHandles.size())
@@ -192,27 +321,6 @@ public:
             m_allocator.Deallocate(element);
     }
 
-    // Releases the key's element, if any, and forgets the key.
-    void RemoveResource(const NodeKey& key)
-    {
-        const auto it = m_keys.find(key);
-        if (it == m_keys.end())
-            return;
-        const Handle handle = it->second;
-        m_keys.erase(it);
-        if (handle != 0)
-            ReleaseResource(handle);
-    }
-
-    // The live handles in creation order.
-    [[nodiscard]] const std::vector<Handle>& GetActiveHandles()
-    {
-        Compact();
-        return m_activeHandles;
-    }
-    [[nodiscard]] std::size_t GetCount() const { return m_activeHandles.size() - m_blanks; }
-
-private:
     void Compact()
     {
         if (m_blanks == 0)
@@ -221,14 +329,15 @@ private:
         for (const Handle h : m_activeHandles) {
             if (h == 0)
                 continue;
-            m_positions[qHandle::Layout<IndexBits>::Index(h)] = std::int32_t(out);
+            m_positions[Layout::Index(h)] = std::int32_t(out);
             m_activeHandles[out++] = h;
         }
         m_activeHandles.resize(out);
         m_blanks = 0;
     }
 
-    BucketAllocator<T, ElementsPerBucket, MaxBuckets> m_allocator;
+    BucketAllocator<T, kBucketSize, kBucketCount> m_allocator;
+    LockPolicy m_lock;
     HandleManager<T, IndexBits> m_handles;
     std::unordered_map<NodeKey, Handle, detail::NodeKeyHash> m_keys;
     std::vector<Handle> m_activeHandles;

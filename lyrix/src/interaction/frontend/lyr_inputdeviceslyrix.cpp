@@ -1,28 +1,25 @@
 #include "interaction/frontend/lyr_inputdeviceslyrix.h"
 
-#include "corelib/kernel/lyr_event.h"
-#include "corelib/nodes/lyr_essence.h"
+#include "corelib/engine/lyr_lyrixwork.h"
 #include "corelib/services/lyr_eventfilterservice.h"
 #include "corelib/services/lyr_servicelocator.h"
-#include "corelib/thread/lyr_thread.h"
+#include "interaction/backend/lyr_inputhandler_p.h"
+#include "interaction/backend/lyr_inputinstallationimpl_p.h"
+#include "interaction/backend/lyr_internalmousedevice_p.h"
+#include "interaction/backend/lyr_keyboarddeviceimpl_p.h"
 #include "interaction/frontend/lyr_inputdeviceslyrix_p.h"
 #include "interaction/frontend/lyr_inputinstallation.h"
-#include "viewer/lyr_base_application.h"
-
-#include <utility>
 
 namespace LYR {
 
-namespace {
-
-// The attacher's own event; it is the only receiver of this type.
-constexpr auto kSourceAttachEvent = static_cast<ProcessEvent::EventType>(ProcessEvent::User);
-
-} // namespace
-
 LYR_OBJECT_IMPL(InputDevicesLyrix)
 
-InputDevicesLyrix::InputDevicesLyrix(Object* parent) : AbsLyrixComponent(*new InputDevicesLyrixPrivate, parent) {}
+InputDevicesLyrix::InputDevicesLyrix(Object* parent) : AbsLyrixComponent(*new InputDevicesLyrixPrivate, parent)
+{
+    InputDevicesLyrixPrivate& d = lyr_d();
+    InstallInternalKind(InputInstallation::GetStaticMetaObject(),
+                        std::make_shared<InputInstallationFunctor>(d.m_pInputHandler.get()));
+}
 
 InputDevicesLyrix::~InputDevicesLyrix() = default;
 
@@ -31,68 +28,51 @@ void InputDevicesLyrix::OnInstalled()
     InputDevicesLyrixPrivate& d = lyr_d();
     ServiceLocator* locator = GetServiceLocator();
     d.m_pFilterService = locator ? locator->GetEventFilterService() : nullptr;
-    if (d.m_pFilterService)
-        d.m_pFilterService->RegisterEventFilter(d.m_filter.get(), kEventFilterPriority);
+    d.m_pInputHandler->GetEventSourceSetter()->SetEventFilterService(d.m_pFilterService);
 }
 
 void InputDevicesLyrix::OnUninstalled()
 {
     InputDevicesLyrixPrivate& d = lyr_d();
-    d.ReleaseSource();
-    d.DisposeAttacher();
-    if (d.m_pFilterService)
-        d.m_pFilterService->UnregisterEventFilter(d.m_filter.get());
+    EventSourceSetterHelper* setter = d.m_pInputHandler->GetEventSourceSetter();
+    setter->Release();
+    d.m_pInputHandler->UnregisterMouseEventFilter(d.m_pFilterService);
+    setter->SetEventFilterService(nullptr);
     d.m_pFilterService = nullptr;
 }
 
-void InputDevicesLyrix::OnEngineStarting()
+std::vector<std::shared_ptr<LyrixWork>> InputDevicesLyrix::WorksToExecute(std::int64_t)
 {
-    InputDevicesLyrixPrivate& d = lyr_d();
-    // The features were set before the simulation started and do not change while it runs.
-    const auto* top = dynamic_cast<const Essence*>(d.m_pRootNode);
-    if (!top || !d.m_pFilterService)
-        return;
-    Object* source = nullptr;
-    for (Feature* feature : top->GetFeatures()) {
-        if (const auto* installation = dynamic_cast<const InputInstallation*>(feature)) {
-            source = installation->GetEventTranslator();
-            break;
-        }
+    InputHandler& handler = *lyr_d().m_pInputHandler;
+    handler.UpdateEventSource();
+    // Until the tick's input works exist the queue is only drained into the mice, so that
+    // it does not grow.
+    const std::vector<MouseEvent> events = handler.TakeMouseEvents();
+    (void)handler.TakeWheelEvents();
+    auto& mice = handler.GetMouseDeviceManager();
+    for (const Handle handle : handler.GetMouseDevices()) {
+        if (InternalMouseDevice* mouse = mice.GetData(handle))
+            mouse->UpdateMouseState(events);
     }
-    if (!source)
-        return;
-    std::uint64_t generation = 0;
-    {
-        detail::SourceAttachment& attachment = *d.m_attachment;
-        MutexLocker locker(&attachment.m_mutex);
-        generation = ++attachment.m_generation;
-        attachment.m_pService = d.m_pFilterService;
-        attachment.m_pSource = source;
-    }
-    // The source's thread walks its listener list while delivering events, so the listener
-    // joins it there. Posted, not waited for: that thread may itself be waiting on the engine.
-    Thread* sourceThread = source->GetThread();
-    if (!sourceThread || sourceThread == Thread::GetCurrentThreadObject()) {
-        d.m_attachment->Attach(generation);
-        return;
-    }
-    d.DisposeAttacher();
-    auto* attacher = new detail::SourceAttacher(d.m_attachment, generation);
-    attacher->BindWithThread(sourceThread);
-    d.m_pAttacher = attacher;
-    BaseApplication::OnProcessPostEvent(attacher, new ProcessEvent(kSourceAttachEvent), 0);
+    return {};
 }
+
+void InputDevicesLyrix::OnEngineStarting() {}
 
 void InputDevicesLyrix::OnEngineClosing()
 {
-    lyr_d().ReleaseSource();
+    // The host waits for the stop, so the listener may leave the source from here.
+    lyr_d().m_pInputHandler->GetEventSourceSetter()->Release();
 }
 
 Object* InputDevicesLyrix::GetEventSource() const
 {
-    detail::SourceAttachment& attachment = *lyr_d().m_attachment;
-    MutexLocker locker(&attachment.m_mutex);
-    return attachment.m_attached ? attachment.m_pSource : nullptr;
+    return lyr_d().m_pInputHandler->GetEventSourceSetter()->GetAttachedSource();
+}
+
+InputHandler* InputDevicesLyrix::GetInputHandler() const
+{
+    return lyr_d().m_pInputHandler.get();
 }
 
 InputDevicesLyrixPrivate& InputDevicesLyrix::lyr_d()
@@ -106,72 +86,16 @@ const InputDevicesLyrixPrivate& InputDevicesLyrix::lyr_d() const
 }
 
 InputDevicesLyrixPrivate::InputDevicesLyrixPrivate()
-    : m_attachment(std::make_shared<detail::SourceAttachment>()), m_filter(std::make_unique<Object>())
+    : m_pInputHandler(std::make_unique<InputHandler>()),
+      m_pIntegration(std::make_unique<KeyboardMouseCommonDeviceUnion>(m_pInputHandler.get()))
 {
+    m_pInputHandler->AddDeviceIntegration(m_pIntegration.get());
 }
 
 InputDevicesLyrixPrivate::~InputDevicesLyrixPrivate()
 {
-    // Installed components were released by their uninstallation; an attach still queued
-    // must not reach a service that may be gone.
-    {
-        MutexLocker locker(&m_attachment->m_mutex);
-        ++m_attachment->m_generation;
-    }
-    DisposeAttacher();
+    // The listener leaves the source before the handler's filter goes.
+    m_pInputHandler.reset();
 }
-
-void InputDevicesLyrixPrivate::ReleaseSource()
-{
-    m_attachment->Release();
-}
-
-void InputDevicesLyrixPrivate::DisposeAttacher()
-{
-    detail::SourceAttacher* attacher = std::exchange(m_pAttacher, nullptr);
-    if (!attacher)
-        return;
-    Thread* own = attacher->GetThread();
-    if (!own || own == Thread::GetCurrentThreadObject())
-        delete attacher;
-    else
-        attacher->DeferredDelete();
-}
-
-namespace detail {
-
-void SourceAttachment::Attach(std::uint64_t generation)
-{
-    MutexLocker locker(&m_mutex);
-    if (generation != m_generation || m_attached || !m_pService || !m_pSource)
-        return;
-    m_pService->Initialize(m_pSource);
-    m_attached = true;
-}
-
-void SourceAttachment::Release()
-{
-    // On the engine thread while the thread that stops the simulation waits for it, so the
-    // source's own thread is not walking the list (the host stops the engine from there).
-    MutexLocker locker(&m_mutex);
-    ++m_generation;
-    if (m_attached && m_pService && m_pSource)
-        m_pService->ShutDown(m_pSource);
-    m_attached = false;
-    m_pSource = nullptr;
-}
-
-SourceAttacher::SourceAttacher(std::shared_ptr<SourceAttachment> attachment, std::uint64_t generation)
-    : m_attachment(std::move(attachment)), m_generation(generation)
-{
-}
-
-void SourceAttacher::OnCustomEvent(ProcessEvent* event)
-{
-    if (event->GetType() == kSourceAttachEvent)
-        m_attachment->Attach(m_generation);
-}
-
-} // namespace detail
 
 } // namespace LYR

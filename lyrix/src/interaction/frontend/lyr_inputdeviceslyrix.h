@@ -9,6 +9,7 @@
 namespace LYR {
 
 class InputDevicesLyrixPrivate;
+class InputHandler;
 
 class LYR_API InputDevicesLyrix : public AbsLyrixComponent
 {
@@ -20,20 +21,22 @@ public:
     explicit InputDevicesLyrix(Object* parent = nullptr);
     ~InputDevicesLyrix() override;
 
-    // Registers the component's event filter with the engine's event-filter service.
+    // Hands the engine's event-filter service to the input handler's setter.
     void OnInstalled() override;
-    // Stops listening and unregisters the filter.
+    // Stops listening and unregisters the mouse filter.
     void OnUninstalled() override;
-    // Engine thread: listens to the event translator of the top essence's InputInstallation.
-    // The listener joins the translator on the translator's own thread: an event posted there
-    // when that is another thread, so events delivered before that thread runs its events
-    // pass unfiltered.
+    // Engine thread: first the installation's event translator is offered to the setter,
+    // which puts the service's listener on it (on the translator's own thread: an event
+    // posted there when that is another thread) and the mouse filter in the service.
+    std::vector<std::shared_ptr<LyrixWork>> WorksToExecute(std::int64_t time) override;
     void OnEngineStarting() override;
     // Engine thread: stops listening (also when the attach has not run yet).
     void OnEngineClosing() override;
 
     // The object listened to once the listener is on it; null before and when none. Any thread.
     [[nodiscard]] Object* GetEventSource() const;
+    // The back end's hub; lives as long as the component.
+    [[nodiscard]] InputHandler* GetInputHandler() const;
 
     [[nodiscard]] InputDevicesLyrixPrivate& lyr_d();
     [[nodiscard]] const InputDevicesLyrixPrivate& lyr_d() const;

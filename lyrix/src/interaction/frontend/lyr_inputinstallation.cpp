@@ -32,6 +32,13 @@ void InputInstallation::EventTranslatorModified(Object* pEventTranslator)
     lyr_Emit(&InputInstallation::EventTranslatorModified, pEventTranslator);
 }
 
+std::shared_ptr<NCreatedModificationBasic> InputInstallation::CreateNodeModification() const
+{
+    auto record = std::make_shared<NCreatedModification<InputSettingsData>>(const_cast<InputInstallation*>(this));
+    record->m_data.m_pEventTranslator = lyr_d().m_pEventTranslator;
+    return record;
+}
+
 InputInstallationPrivate& InputInstallation::lyr_d()
 {
     return static_cast<InputInstallationPrivate&>(Feature::lyr_d());

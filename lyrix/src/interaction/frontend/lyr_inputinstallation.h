@@ -5,17 +5,27 @@
 
 #include "corelib/lyr_export.h"
 #include "corelib/nodes/lyr_feature.h"
+#include "corelib/nodes/lyr_scenemodification.h"
+
+#include <memory>
 
 namespace LYR {
 
 class InputInstallationPrivate;
 
+// The installation's created-record data.
+struct InputSettingsData {
+    Object* m_pEventTranslator = nullptr;
+};
+
 class LYR_API InputInstallation : public Feature
 {
     LYR_OBJECT(InputInstallation, Feature)
+    LYR_PROPERTY("eventTranslator", GetEventTranslator, SetEventTranslator, EventTranslatorModified)
 
 public:
-    LYR_SIGNAL("void EventTranslatorModified(Object* pEventTranslator)", EventTranslatorModified)
+    LYR_SLOT("void SetEventTranslator(Object* pTranslator)", SetEventTranslator)
+    LYR_SIGNAL("void EventTranslatorModified(Object* pObject)", EventTranslatorModified)
 
 public:
     explicit InputInstallation(Node* parent = nullptr);
@@ -29,6 +39,10 @@ public:
 
     [[nodiscard]] InputInstallationPrivate& lyr_d();
     [[nodiscard]] const InputInstallationPrivate& lyr_d() const;
+
+private:
+    // Carries the translator as it is now.
+    [[nodiscard]] std::shared_ptr<NCreatedModificationBasic> CreateNodeModification() const override;
 };
 
 } // namespace LYR

@@ -16,6 +16,13 @@ void FrameGraphNodeImpl::InitFromCreatedRecord(const std::shared_ptr<SceneModifi
         SetParentKey(created->GetParentKey());
 }
 
+FrameGraphNodeImpl* FrameGraphNodeImpl::GetParent() const
+{
+    if (!m_pManager || m_parentKey.IsNull())
+        return nullptr;
+    return m_pManager->LookupNode(m_parentKey);
+}
+
 void FrameGraphNodeImpl::SetParentKey(NodeKey key)
 {
     if (key == m_parentKey)

@@ -18,6 +18,7 @@ namespace LYR {
 
 class AbsRenderer;
 class FrameGraphManager;
+class RenderingArea;
 
 class LYR_API FrameGraphNodeImpl : public InternalNode
 {
@@ -32,6 +33,8 @@ public:
 
     [[nodiscard]] int GetNodeType() const { return m_nodeType; }
     [[nodiscard]] NodeKey GetParentKey() const { return m_parentKey; }
+    // The parent's twin in the manager, or null.
+    [[nodiscard]] FrameGraphNodeImpl* GetParent() const;
     [[nodiscard]] std::vector<NodeKey> GetChildKeys() const { return m_childKeys; }
     // Leaves the old parent's child list and joins the new one's when the manager holds it.
     void SetParentKey(NodeKey key);
@@ -57,6 +60,13 @@ class LYR_API RenderSurfaceSelectorImpl final : public FrameGraphNodeImpl
 public:
     RenderSurfaceSelectorImpl();
     ~RenderSurfaceSelectorImpl() override;
+
+    // The surface the views below it are drawn into; null until one is set. Not owned.
+    [[nodiscard]] RenderingArea* GetSurface() const { return m_pSurface; }
+    void SetSurface(RenderingArea* surface) { m_pSurface = surface; }
+
+private:
+    RenderingArea* m_pSurface = nullptr;
 };
 
 // The frame-graph twins by key; owns them. Any thread.

@@ -23,14 +23,26 @@ bool lyr_IsEssenceClass(const MetaObject* meta)
 
 InternalEssence::InternalEssence() : InternalNode(ReadOnly) {}
 
-InternalEssence::~InternalEssence() = default;
+InternalEssence::~InternalEssence()
+{
+    try {
+        Cleanup();
+    } catch (...) {
+        // Nothing leaves a destructor; a broken tree only leaves stale handles behind.
+    }
+}
 
 void InternalEssence::InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record)
 {
     const auto created = lyr_RecordCast<NCreatedModification<EssenceData>>(record);
     if (!created)
         return;
-    m_worldTransform.Init();
+    const NodeKey ownKey = GetNodeKey();
+    if (m_pNodeManagers)
+        m_worldTransformHandle = m_pNodeManagers->GetWorldTransformManager()->GetOrCreateHandle(ownKey);
+    m_localBoundingVolume = std::make_shared<Sphere>(ownKey);
+    m_worldBoundingVolume = std::make_shared<Sphere>(ownKey);
+    m_worldBoundingVolumeWithChildren = std::make_shared<Sphere>(ownKey);
     m_transformKey = NodeKey();
     m_geometryRepKey = NodeKey();
     m_objectPickerKey = NodeKey();
@@ -92,6 +104,13 @@ std::vector<InternalEssence*> InternalEssence::GetChildren() const
             children.push_back(child);
     }
     return children;
+}
+
+MbMatrix3D* InternalEssence::GetWorldTransform() const
+{
+    if (!m_pNodeManagers || m_worldTransformHandle == 0)
+        return nullptr;
+    return m_pNodeManagers->GetWorldTransformManager()->GetData(m_worldTransformHandle);
 }
 
 InternalTransform* InternalEssence::GetTransform() const
@@ -187,6 +206,8 @@ void InternalEssence::Cleanup()
                     child->m_parentHandle = 0;
             }
         }
+        if (m_worldTransformHandle != 0)
+            m_pNodeManagers->GetWorldTransformManager()->Release(GetNodeKey());
     }
     ResetFields();
 }
@@ -194,13 +215,17 @@ void InternalEssence::Cleanup()
 void InternalEssence::ReleaseResources()
 {
     ResetFields();
+    m_pNodeManagers = nullptr;
 }
 
 void InternalEssence::ResetFields()
 {
     m_parentHandle = 0;
     m_childHandles.clear();
-    m_worldTransform.Init();
+    m_worldTransformHandle = 0;
+    m_localBoundingVolume.reset();
+    m_worldBoundingVolume.reset();
+    m_worldBoundingVolumeWithChildren.reset();
     m_transformKey = NodeKey();
     m_geometryRepKey = NodeKey();
     m_objectPickerKey = NodeKey();

@@ -1,15 +1,18 @@
 #pragma once
 
 // The back-end twin of an Essence: its place in the back-end tree (parent and child
-// handles in the entity manager), its world transform and the keys of the features the
-// renderer cares about (transform, representation, picker). Changed on the engine thread
-// while records are distributed; render works read it on pool threads in between.
+// handles in the entity manager), its slot in the world-transform manager, its three
+// bounding spheres and the keys of the features the renderer cares about (transform,
+// representation, picker). Changed on the engine thread while records are distributed;
+// render works read it on pool threads in between, and the bounding works write its
+// spheres (each essence's by one work at a time).
 
 #include "corelib/engine/lyr_abslyrixcomponent.h"
 #include "corelib/lyr_export.h"
 #include "corelib/nodes/lyr_nodekey.h"
 #include "corelib/resources/lyr_handleprivate.h"
 #include "render/internal/lyr_internalnode.h"
+#include "render/internal/lyr_sphere.h"
 
 #include <zyn/matrix.h>
 
@@ -31,14 +34,17 @@ public:
     static constexpr unsigned kDirtyAll = 0xFFFFFF;
 
     InternalEssence();
-    // Reaches no manager (they may be going): Cleanup is the functor's job.
+    // Runs Cleanup: with node managers still set (an essence dying outside its manager) it
+    // leaves them tidy; the entity manager takes them away from its essences before it goes.
     ~InternalEssence() override;
 
     // Node added or removed under "children" (essences only), feature added or removed;
     // each record then marks the renderer with kDirtyAll. Expects a renderer.
     void OnModification(const std::shared_ptr<SceneModification>& record) override;
-    // The EssenceData of the created record: feature keys and, with a parent essence
-    // already in the entity manager, the place below it.
+    // The EssenceData of the created record: a world-transform slot for the essence's key
+    // (identity when new), three new spheres (centre at the origin, radius 0, this key),
+    // the feature keys and, with a parent essence already in the entity manager, the place
+    // below it.
     void InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record) override;
 
     // Set by the functor that creates the twin; not owned.
@@ -53,9 +59,20 @@ public:
     [[nodiscard]] InternalEssence* GetParent() const;
     // Child handles that no longer resolve are skipped.
     [[nodiscard]] std::vector<InternalEssence*> GetChildren() const;
-    // Identity until a world-transform work sets it.
-    [[nodiscard]] MbMatrix3D* GetWorldTransform() { return &m_worldTransform; }
-    [[nodiscard]] const MbMatrix3D* GetWorldTransform() const { return &m_worldTransform; }
+    // The essence's slot in the world-transform manager: identity until the world-transform
+    // work sets it; null without managers or before initialisation.
+    [[nodiscard]] MbMatrix3D* GetWorldTransform() const;
+    [[nodiscard]] Handle GetWorldTransformHandle() const { return m_worldTransformHandle; }
+
+    // The sphere of the essence's own geometry, in its own coordinates; that sphere in world
+    // coordinates; and the same again (children are not merged in). Null before
+    // initialisation and after Cleanup.
+    [[nodiscard]] const std::shared_ptr<Sphere>& GetLocalBoundingVolume() const { return m_localBoundingVolume; }
+    [[nodiscard]] const std::shared_ptr<Sphere>& GetWorldBoundingVolume() const { return m_worldBoundingVolume; }
+    [[nodiscard]] const std::shared_ptr<Sphere>& GetWorldBoundingVolumeWithChildren() const
+    {
+        return m_worldBoundingVolumeWithChildren;
+    }
 
     [[nodiscard]] NodeKey GetTransformKey() const { return m_transformKey; }
     [[nodiscard]] NodeKey GetGeometryRepKey() const { return m_geometryRepKey; }
@@ -81,10 +98,11 @@ public:
     // The slot holding the key empties; the representation's sets geometry changed.
     void RemoveComponent(NodeKey key);
 
-    // Leaves the parent, orphans the children (they keep their slots) and resets every
-    // field. Needs the entity manager unlocked: the functor calls it before the release.
+    // With managers: leaves the parent, orphans the children (they keep their slots until
+    // their own destruction) and frees the world-transform slot. Then, in every case, resets
+    // every field, drops the spheres and disables the node.
     void Cleanup();
-    // The slot is parked: forget everything without reaching the managers.
+    // The slot is parked: forget everything, the managers too, without reaching them.
     void ReleaseResources();
 
 private:
@@ -94,7 +112,10 @@ private:
     Handle m_handle = 0;
     Handle m_parentHandle = 0;
     std::vector<Handle> m_childHandles;
-    MbMatrix3D m_worldTransform;
+    Handle m_worldTransformHandle = 0;
+    std::shared_ptr<Sphere> m_localBoundingVolume;
+    std::shared_ptr<Sphere> m_worldBoundingVolume;
+    std::shared_ptr<Sphere> m_worldBoundingVolumeWithChildren;
     NodeKey m_transformKey;
     NodeKey m_geometryRepKey;
     NodeKey m_objectPickerKey;

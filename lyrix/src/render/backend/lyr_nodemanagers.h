@@ -17,6 +17,7 @@ class FrameGraphManager;
 class InternalGeometryBuffer;
 class InternalGeometryRep;
 class TransformManager;
+class WorldTransformManager;
 template <class T>
 class GeometryResourceStore;
 
@@ -27,8 +28,9 @@ class LYR_API NodeManagers
 {
 public:
     NodeManagers();
-    // Deletes the entity manager first, so essences dying later do not reach their
-    // neighbours through it.
+    // Deletes the entity manager first (its essences then reach no manager), then the
+    // world-transform, frame-graph, geometry, representation, buffer, attribute and
+    // transform managers.
     ~NodeManagers();
     NodeManagers(const NodeManagers&) = delete;
     NodeManagers& operator=(const NodeManagers&) = delete;
@@ -36,6 +38,8 @@ public:
     [[nodiscard]] FrameGraphManager* GetFrameGraphManager() const;
     // The essences (InternalEssence).
     [[nodiscard]] EntityManager* GetEntityManager() const;
+    // The essences' world matrices by essence key.
+    [[nodiscard]] WorldTransformManager* GetWorldTransformManager() const;
     [[nodiscard]] BasicGeometryManager* GetBasicGeometryManager() const;
     [[nodiscard]] GeometryRepManager* GetGeometryRepManager() const;
     [[nodiscard]] GeometryBufferManager* GetGeometryBufferManager() const;
@@ -45,6 +49,7 @@ public:
 private:
     std::unique_ptr<FrameGraphManager> m_frameGraphManager;
     std::unique_ptr<EntityManager> m_entityManager;
+    std::unique_ptr<WorldTransformManager> m_worldTransformManager;
     std::unique_ptr<BasicGeometryManager> m_basicGeometryManager;
     std::unique_ptr<GeometryRepManager> m_geometryRepManager;
     std::unique_ptr<GeometryBufferManager> m_geometryBufferManager;

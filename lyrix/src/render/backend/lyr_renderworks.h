@@ -7,13 +7,21 @@
 #include "corelib/engine/lyr_lyrixwork.h"
 #include "corelib/lyr_export.h"
 
+#include <cstdint>
+
 namespace LYR {
 
 class GraphicsRenderer;
 class InternalEssence;
 class NodeManagers;
 
-// Propagates world transforms down from the root entity.
+// The wall time the world-transform, bounding computation and bounding update works have
+// spent in their runs in this process, added up (for benchmarks).
+LYR_API std::int64_t lyr_BoundingWorksNanoseconds();
+
+// Propagates world transforms down from the root essence, depth first: an essence's world
+// matrix is its enabled transform's matrix followed by its parent's world matrix (the
+// parent's alone without one). The root starts from its parent's world matrix, if any.
 class LYR_API UpdateWorldTransformWork : public LyrixWork
 {
 public:
@@ -28,8 +36,8 @@ private:
     InternalEssence* m_pRoot = nullptr;
 };
 
-// Turns the entities' local bounding volumes into world ones. It walks the essence manager
-// of the node managers it is given.
+// Turns every live essence's local sphere into its world spheres through its world matrix.
+// It walks the essence manager of the node managers it is given.
 class LYR_API UpdateBoundingSizeWork : public LyrixWork
 {
 public:
@@ -44,7 +52,12 @@ private:
     NodeManagers* m_pNodeManagers = nullptr;
 };
 
-// Computes the local bounding volumes of the entities' geometry.
+// Computes the local spheres of the essences' geometry from their position attributes, from
+// the root down; subtrees of an essence with two or more children run in parallel (the
+// calling pool thread takes part). An essence's sphere is recomputed only when its
+// buffer, attribute, geometry, representation or the essence itself says it changed.
+// Vertices outside the buffer's data are not read; an attribute that is not three or more
+// floats ends the computation for the essence and everything below it.
 class LYR_API ComputeBoundingSizeWork : public LyrixWork
 {
 public:
@@ -60,6 +73,18 @@ public:
 private:
     InternalEssence* m_pRoot = nullptr;
     NodeManagers* m_pNodeManagers = nullptr;
+};
+
+// The bounding computation of one essence and its subtree, as the parallel map applies it to
+// each child. The managers must outlive the call.
+class LYR_API UpdateBoundFunctor
+{
+public:
+    explicit UpdateBoundFunctor(NodeManagers* managers) : m_pNodeManagers(managers) {}
+    void operator()(InternalEssence* essence) const;
+
+private:
+    NodeManagers* m_pNodeManagers;
 };
 
 // Ray picking over the renderer's queued mouse events. `renderer` must outlive the work.

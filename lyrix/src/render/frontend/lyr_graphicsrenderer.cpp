@@ -324,14 +324,20 @@ std::vector<std::shared_ptr<LyrixWork>> GraphicsRenderer::RenderBinJobs()
 
     const unsigned bits = d.m_dirtyBits.exchange(0);
     std::vector<std::shared_ptr<LyrixWork>> works;
-    works.reserve(3 + loads.size());
+    works.reserve(4 + loads.size());
     if (bits & kDirtyTransforms) {
         works.push_back(d.m_updateWorldTransformWork);
         works.push_back(d.m_updateBoundingSizeWork);
     }
-    if (bits & kDirtyGeometry)
+    if (bits & kDirtyGeometry) {
         works.push_back(d.m_computeBoundingSizeWork);
+        // New local spheres need new world ones; the update's dependency puts it after them.
+        if (!(bits & kDirtyTransforms))
+            works.push_back(d.m_updateBoundingSizeWork);
+    }
     works.insert(works.end(), loads.begin(), loads.end());
+    // The only drain of the pick filter's queue: without it every mouse event would stay.
+    works.push_back(d.m_colorPickWork);
     return works;
 }
 

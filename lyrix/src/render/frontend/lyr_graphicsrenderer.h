@@ -55,8 +55,9 @@ public:
     // Any thread; the node is not used.
     void MarkDirty(unsigned bits, InternalNode* node) override;
     [[nodiscard]] unsigned GetDirtyBits() override;
-    // Engine thread: [world transform, bounding update] for bit 0x1, [bounding computation]
-    // for 0x4, then one load work per dirty geometry buffer.
+    // Engine thread: [world transform, bounding update] for bit 0x1, [bounding computation,
+    // and the bounding update unless already there] for 0x4, one load work per dirty
+    // geometry buffer, and always the colour-pick work that drains the pick filter.
     [[nodiscard]] std::vector<std::shared_ptr<LyrixWork>> RenderBinJobs() override;
     [[nodiscard]] FrameGraphNodeImpl* GetFrameGraphRoot() override;
     // Engine thread. A null root asserts ("pRoot != nullptr"). Waits until Initialize has run

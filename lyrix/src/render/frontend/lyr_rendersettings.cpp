@@ -9,10 +9,15 @@ LYR_OBJECT_IMPL(RenderSettings)
 
 RenderSettings::RenderSettings(Node* parent) : Feature(*new RenderSettingsPrivate, parent)
 {
-    lyr_d().JoinOnConstruction();
+    RenderSettingsPrivate& d = lyr_d();
+    d.m_pPickingSettings = std::make_unique<PickingSettings>();
+    d.JoinOnConstruction();
 }
 
-RenderSettings::~RenderSettings() = default;
+RenderSettings::~RenderSettings()
+{
+    lyr_d().m_pPickingSettings.reset();
+}
 
 FrameGraphNode* RenderSettings::GetActiveFrameGraph() const
 {
@@ -34,14 +39,19 @@ int RenderSettings::GetRenderPolicy() const
     return lyr_d().m_renderPolicy;
 }
 
+PickingSettings* RenderSettings::GetPickingSettings() const
+{
+    return lyr_d().m_pPickingSettings.get();
+}
+
 int RenderSettings::GetPickMethod() const
 {
-    return lyr_d().m_pickMethod;
+    return lyr_d().m_pPickingSettings->GetPickMethod();
 }
 
 int RenderSettings::GetPickResultMode() const
 {
-    return lyr_d().m_pickResultMode;
+    return lyr_d().m_pPickingSettings->GetPickResultMode();
 }
 
 std::shared_ptr<NCreatedModificationBasic> RenderSettings::CreateNodeModification() const
@@ -51,8 +61,8 @@ std::shared_ptr<NCreatedModificationBasic> RenderSettings::CreateNodeModificatio
     if (d.m_pActiveFrameGraph)
         record->m_data.m_activeFrameGraphKey = d.m_pActiveFrameGraph->GetUniqueKey();
     record->m_data.m_renderPolicy = d.m_renderPolicy;
-    record->m_data.m_pickMethod = d.m_pickMethod;
-    record->m_data.m_pickResultMode = d.m_pickResultMode;
+    record->m_data.m_pickMethod = d.m_pPickingSettings->GetPickMethod();
+    record->m_data.m_pickResultMode = d.m_pPickingSettings->GetPickResultMode();
     return record;
 }
 
@@ -67,5 +77,7 @@ const RenderSettingsPrivate& RenderSettings::lyr_d() const
 }
 
 RenderSettingsPrivate::RenderSettingsPrivate() = default;
+
+RenderSettingsPrivate::~RenderSettingsPrivate() = default;
 
 } // namespace LYR

@@ -9,6 +9,7 @@
 namespace LYR {
 
 class FrameGraphNode;
+class PickingSettings;
 class RenderSettingsPrivate;
 
 // The data of a render-settings created record.
@@ -34,6 +35,8 @@ public:
     // Sends no record: the back end keeps the graph it was created with.
     void SetActiveFrameGraph(FrameGraphNode* root);
     [[nodiscard]] int GetRenderPolicy() const;
+    // Never null; owned by the settings, outside the node tree.
+    [[nodiscard]] PickingSettings* GetPickingSettings() const;
     [[nodiscard]] int GetPickMethod() const;
     [[nodiscard]] int GetPickResultMode() const;
 

@@ -2,6 +2,9 @@
 
 #include "corelib/nodes/lyr_feature_p.h"
 #include "render/frontend/lyr_rendersettings.h"
+#include "render/internal/lyr_pickingsettings.h"
+
+#include <memory>
 
 namespace LYR {
 
@@ -9,11 +12,12 @@ class LYR_API RenderSettingsPrivate : public FeaturePrivate
 {
 public:
     RenderSettingsPrivate();
+    ~RenderSettingsPrivate() override;
 
     FrameGraphNode* m_pActiveFrameGraph = nullptr;
     int m_renderPolicy = RenderSettings::Always;
-    int m_pickMethod = 1;
-    int m_pickResultMode = 0;
+    // Outside the node tree: its values travel in the settings' created record.
+    std::unique_ptr<PickingSettings> m_pPickingSettings;
 };
 
 } // namespace LYR

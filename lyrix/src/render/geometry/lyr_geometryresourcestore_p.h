@@ -8,8 +8,6 @@
 #include "render/geometry/lyr_internalgeometrybuffer.h"
 
 #include <cstddef>
-#include <mutex>
-#include <shared_mutex>
 #include <type_traits>
 #include <utility>
 
@@ -39,72 +37,37 @@ public:
 
     // The key's twin, made when new; null when its handle no longer resolves. A full table
     // throws through the handle table's assertion and keeps nothing for the key.
-    [[nodiscard]] T* GetOrCreate(NodeKey key)
-    {
-        {
-            std::shared_lock<std::shared_mutex> lock(m_lock);
-            if (T* twin = m_resources.LookupResource(key))
-                return twin;
-        }
-        Handle handle = 0;
-        {
-            std::unique_lock<std::shared_mutex> lock(m_lock);
-            handle = m_resources.GetOrCreateHandle(key);
-        }
-        std::shared_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.GetData(handle);
-    }
+    [[nodiscard]] T* GetOrCreate(NodeKey key) { return m_resources.GetOrCreateResource(key); }
 
-    [[nodiscard]] T* Lookup(NodeKey key) const
-    {
-        std::shared_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.LookupResource(key);
-    }
+    [[nodiscard]] T* Lookup(NodeKey key) const { return m_resources.LookupResource(key); }
 
     // Drops the twin's content and frees its slot; an unknown key does nothing.
     void Release(NodeKey key)
     {
-        std::unique_lock<std::shared_mutex> lock(m_lock);
-        if constexpr (detail::HasReleaseResources<T>::value) {
-            if (T* twin = m_resources.LookupResource(key))
-                twin->ReleaseResources();
-        }
-        m_resources.RemoveResource(key);
+        m_resources.RemoveResource(key, [](T& twin) {
+            if constexpr (detail::HasReleaseResources<T>::value)
+                twin.ReleaseResources();
+            else
+                (void)twin;
+        });
     }
 
     // The same as Lookup, under the name the back end's users know.
     [[nodiscard]] T* LookupResource(NodeKey key) const { return Lookup(key); }
 
     // The key's handle; 0 when the key is not stored.
-    [[nodiscard]] Handle LookupHandle(NodeKey key) const
-    {
-        std::shared_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.LookupHandle(key);
-    }
+    [[nodiscard]] Handle LookupHandle(NodeKey key) const { return m_resources.LookupHandle(key); }
 
     // The key's handle, made when new (for callers that keep handles).
-    [[nodiscard]] Handle GetOrCreateHandle(NodeKey key)
-    {
-        std::unique_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.GetOrCreateHandle(key);
-    }
+    [[nodiscard]] Handle GetOrCreateHandle(NodeKey key) { return m_resources.GetOrCreateHandle(key); }
 
     // Null for a stale, released or null handle.
-    [[nodiscard]] T* GetData(Handle handle) const
-    {
-        std::shared_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.GetData(handle);
-    }
+    [[nodiscard]] T* GetData(Handle handle) const { return m_resources.GetData(handle); }
 
-    [[nodiscard]] std::size_t GetCount() const
-    {
-        std::shared_lock<std::shared_mutex> lock(m_lock);
-        return m_resources.GetCount();
-    }
+    [[nodiscard]] std::size_t GetCount() const { return m_resources.GetCount(); }
 
 private:
-    mutable std::shared_mutex m_lock;
-    ResourceManager<T, 16, 1024, 64> m_resources;
+    ResourceManager<T, 16, ResourceReadWriteLock> m_resources;
 };
 
 // The store of one kind of geometry twin: its table and its dirty keys.

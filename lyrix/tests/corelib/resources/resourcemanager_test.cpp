@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace LYR;
@@ -138,4 +140,163 @@ TEST_F(ResourceManagerTest, FullHandleTableFailsThatKeyOnly)
     manager->RemoveResource(NodeKey(1));
     (void)manager->GetOrCreateHandle(NodeKey(70000));
     EXPECT_NE(manager->LookupResource(NodeKey(70000)), nullptr) << "a freed entry serves the key that failed";
+}
+
+namespace {
+
+// One manager per handle width, behind a common face for a table of cases.
+struct WidthCase {
+    const char* name;
+    int indexBits;
+    Handle firstHandle;
+    Handle counterOne; // counter 1 of index 0
+    int bucketSize;
+    int bucketCount;
+};
+
+class AnyManager
+{
+public:
+    virtual ~AnyManager() = default;
+    virtual Handle Acquire(NodeKey key) = 0;
+    virtual Element* Lookup(NodeKey key) = 0;
+    virtual Element* Data(Handle handle) = 0;
+    virtual void Release(NodeKey key) = 0;
+    virtual int Buckets() = 0;
+    virtual std::size_t Count() = 0;
+};
+
+template <int Bits>
+class ManagerOf final : public AnyManager
+{
+public:
+    Handle Acquire(NodeKey key) override { return m_manager.GetOrAcquireHandle(key); }
+    Element* Lookup(NodeKey key) override { return m_manager.LookupResource(key); }
+    Element* Data(Handle handle) override { return m_manager.GetData(handle); }
+    void Release(NodeKey key) override { m_manager.ReleaseResource(key); }
+    int Buckets() override { return m_manager.GetBucketCount(); }
+    std::size_t Count() override { return m_manager.GetCount(); }
+    ResourceManager<Element, Bits> m_manager;
+};
+
+std::unique_ptr<AnyManager> MakeManager(int bits)
+{
+    switch (bits) {
+    case 8:
+        return std::make_unique<ManagerOf<8>>();
+    case 16:
+        return std::make_unique<ManagerOf<16>>();
+    default:
+        return std::make_unique<ManagerOf<20>>();
+    }
+}
+
+class ResourceManagerWidthTest : public ResourceManagerTest, public ::testing::WithParamInterface<WidthCase>
+{};
+
+const WidthCase kWidths[] = {
+    {"Bits8", 8, 0x100, 0x100, 256, 1},
+    {"Bits16", 16, 0x10000, 0x10000, 1024, 64},
+    {"Bits20", 20, 0x100000, 0x100000, 1024, 1024},
+};
+
+} // namespace
+
+TEST_P(ResourceManagerWidthTest, FirstHandleReuseAndBuckets)
+{
+    const WidthCase& c = GetParam();
+    EXPECT_EQ((ResourceManager<Element, 8>::kBucketSize), 256);
+    EXPECT_EQ((ResourceManager<Element, 16>::kBucketCount), 64);
+    EXPECT_EQ((ResourceManager<Element, 20>::kBucketCount), 1024);
+
+    auto manager = MakeManager(c.indexBits);
+    const Handle first = manager->Acquire(NodeKey(1));
+    EXPECT_EQ(first, c.firstHandle);
+    EXPECT_EQ(manager->Acquire(NodeKey(1)), first) << "the same key keeps its handle";
+    Element* element = manager->Lookup(NodeKey(1));
+    ASSERT_NE(element, nullptr);
+    element->m_payload = 42;
+
+    manager->Release(NodeKey(1));
+    EXPECT_EQ(manager->Lookup(NodeKey(1)), nullptr);
+    const Handle second = manager->Acquire(NodeKey(2));
+    EXPECT_EQ(second, 2 * c.counterOne) << "same index, counter 2";
+    EXPECT_EQ(manager->Data(second), element) << "the same object";
+    EXPECT_EQ(element->m_payload, 42) << "not constructed again";
+    EXPECT_EQ(manager->Data(first), nullptr) << "the old handle no longer resolves";
+    EXPECT_EQ(Element::s_constructed, 1);
+    manager->Release(NodeKey(77)); // never acquired: nothing
+    EXPECT_EQ(manager->Count(), 1u);
+
+    if (c.indexBits > 8) {
+        for (unsigned long long k = 3; k <= 1026; ++k)
+            (void)manager->Acquire(NodeKey(k));
+        EXPECT_EQ(manager->Count(), 1025u);
+        EXPECT_EQ(manager->Buckets(), 2) << "1,025 keys open two buckets";
+    } else {
+        EXPECT_EQ(manager->Buckets(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ResourceManagerWidthTest, ::testing::ValuesIn(kWidths),
+                         [](const ::testing::TestParamInfo<WidthCase>& info) { return info.param.name; });
+
+TEST_F(ResourceManagerTest, AFullTableFailsTheNextKeyKeepingNothing)
+{
+    struct Row {
+        int bits;
+        unsigned long long live;
+    };
+    for (const Row row : {Row{8, 255}, Row{16, 65535}}) {
+        SCOPED_TRACE(row.bits);
+        auto manager = MakeManager(row.bits);
+        for (unsigned long long k = 1; k <= row.live; ++k)
+            (void)manager->Acquire(NodeKey(k));
+        const int constructed = Element::s_constructed;
+        try {
+            (void)manager->Acquire(NodeKey(1 << 21));
+            FAIL() << "no assertion";
+        } catch (const Exception& ex) {
+            EXPECT_NE(std::string(ex.displayText().c_str()).find("m_activeEntryCount < qHandle::MaxIndex"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(manager->Lookup(NodeKey(1 << 21)), nullptr);
+        EXPECT_EQ(manager->Count(), std::size_t(row.live));
+        // The element's index went back: freeing one key lets the failed one in, on that same
+        // element, constructing nothing new.
+        Element* freed = manager->Lookup(NodeKey(5));
+        manager->Release(NodeKey(5));
+        (void)manager->Acquire(NodeKey(1 << 21));
+        EXPECT_EQ(manager->Lookup(NodeKey(1 << 21)), freed);
+        EXPECT_LE(Element::s_constructed, constructed + 1);
+        Element::s_constructed = 0;
+    }
+}
+
+TEST_F(ResourceManagerTest, TheLockingFormGivesOverlappingKeysOneHandleAndOneElementEach)
+{
+    ResourceManager<Element, 16, ResourceReadWriteLock> manager;
+    constexpr int kThreads = 4;
+    constexpr unsigned long long kKeys = 400;
+    std::vector<std::vector<Handle>> seen(kThreads, std::vector<Handle>(kKeys));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread walks the keys from a different start, so they meet on every key.
+            for (unsigned long long i = 0; i < kKeys; ++i) {
+                const unsigned long long k = (i + unsigned(t) * 97) % kKeys;
+                seen[std::size_t(t)][k] = manager.GetOrAcquireHandle(NodeKey(k + 1));
+                (void)manager.LookupResource(NodeKey(k + 1));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(manager.GetCount(), kKeys);
+    EXPECT_EQ(Element::s_constructed, int(kKeys)) << "one element per key";
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(seen[std::size_t(t)], seen[0]) << "every thread got the same handle per key";
+    std::vector<Handle> active = manager.GetActiveHandles();
+    std::sort(active.begin(), active.end());
+    EXPECT_EQ(std::unique(active.begin(), active.end()), active.end());
 }

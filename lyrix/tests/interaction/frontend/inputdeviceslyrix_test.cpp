@@ -42,25 +42,27 @@ protected:
     {
         m_engine.ComponentInstallation(m_input);
         m_input->GetServiceLocator()->GetEventFilterService()->RegisterEventFilter(&m_filter, 100);
-        auto* installation = new InputInstallation(nullptr);
-        installation->SetEventTranslator(&m_translator);
-        m_root->AddFeature(installation);
+        m_installation = new InputInstallation(nullptr);
+        m_installation->SetEventTranslator(&m_translator);
+        m_root->AddFeature(m_installation);
     }
 
     ~InputDevicesLyrixTest() override { m_engine.SetTopEssence(nullptr); }
 
     // One event sent to the translator as the window system sends them, then this thread's
     // posted events.
-    void DeliverAndPump()
+    void DeliverAndPump(Object* target = nullptr)
     {
         ProcessEvent event(static_cast<ProcessEvent::EventType>(ProcessEvent::User + 1));
-        BaseApplication::OnProcessSendEvent(&m_translator, &event);
+        BaseApplication::OnProcessSendEvent(target ? target : &m_translator, &event);
         m_loop.ProcessEvents(EventLoop::AllEvents);
     }
 
     Application m_application;
     EventLoop m_loop;
     Object m_translator;
+    Object m_otherTranslator;
+    InputInstallation* m_installation = nullptr; // owned by the root
     CountingFilter m_filter;
     LyrixEngine m_engine;
     InputDevicesLyrix* m_input = new InputDevicesLyrix(nullptr);
@@ -99,4 +101,25 @@ TEST_F(InputDevicesLyrixTest, AStopBeforeTheTranslatorsThreadRanTheAttachLeavesI
         DeliverAndPump();
     EXPECT_EQ(m_filter.m_seen, 0);
     EXPECT_EQ(m_input->GetEventSource(), nullptr);
+}
+
+TEST_F(InputDevicesLyrixTest, ATranslatorChangedWhileTheEngineRunsMovesTheListener)
+{
+    m_engine.SetTopEssence(m_root);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_input->GetEventSource() != &m_translator && std::chrono::steady_clock::now() < deadline)
+        DeliverAndPump();
+    ASSERT_EQ(m_input->GetEventSource(), &m_translator);
+
+    // The installation's property record reaches its twin, which lets the old translator go;
+    // the next tick attaches the new one, on this thread.
+    m_installation->SetEventTranslator(&m_otherTranslator);
+    while (m_input->GetEventSource() != &m_otherTranslator && std::chrono::steady_clock::now() < deadline)
+        DeliverAndPump(&m_otherTranslator);
+    ASSERT_EQ(m_input->GetEventSource(), &m_otherTranslator);
+    const int seen = m_filter.m_seen;
+    DeliverAndPump(&m_translator);
+    EXPECT_EQ(m_filter.m_seen, seen) << "the old translator is no longer listened to";
+    DeliverAndPump(&m_otherTranslator);
+    EXPECT_EQ(m_filter.m_seen, seen + 1);
 }

@@ -411,7 +411,7 @@ TEST_F(GraphicsRendererGLTest, InitializeWithoutAContextAssertsAndKeepsTheGateCl
               &root);
     EXPECT_EQ(renderer.GetDirtyBits(), 0xFFFFFFu);
     const auto works = renderer.RenderBinJobs();
-    ASSERT_EQ(works.size(), 3u) << "after the root, every job";
+    ASSERT_EQ(works.size(), 4u) << "after the root, every job and the pick drain";
 
     // Open stays open: the next simulation's root passes at once.
     auto again = std::async(std::launch::async, [&] { renderer.SetSceneRoot(nullptr, &root); });

@@ -26,8 +26,8 @@ namespace {
 
 using namespace LYR;
 
-// What a list of works is, by the renderer's own works ("transform", "update", "compute")
-// and "load" for a buffer load.
+// What a list of works is, by the renderer's own works ("transform", "update", "compute",
+// "pick") and "load" for a buffer load.
 std::vector<std::string> lyr_GrWorkNames(GraphicsRenderer& renderer,
                                          const std::vector<std::shared_ptr<LyrixWork>>& works)
 {
@@ -39,6 +39,8 @@ std::vector<std::string> lyr_GrWorkNames(GraphicsRenderer& renderer,
             names.push_back("update");
         else if (work == renderer.GetComputeBoundingSizeWork())
             names.push_back("compute");
+        else if (work == renderer.GetColorPickWork())
+            names.push_back("pick");
         else if (dynamic_cast<LoadBufferWork*>(work.get()))
             names.push_back("load");
         else
@@ -57,14 +59,15 @@ struct GrBitsCase {
 TEST(GraphicsRendererJobsTest, DirtyBitsChooseTheWorksInTheirOrder)
 {
     const std::vector<GrBitsCase> cases = {
-        {"nothing dirty: no works", {}, 0, {}},
-        {"transforms alone", {0x1}, 0, {"transform", "update"}},
-        {"geometry alone", {0x4}, 0, {"compute"}},
-        {"transforms and geometry from two nodes", {0x4, 0x1}, 0, {"transform", "update", "compute"}},
-        {"an entity: everything", {0xFFFFFF}, 0, {"transform", "update", "compute"}},
-        {"a bit no job answers to", {0x2}, 0, {}},
-        {"buffers alone come last and alone", {}, 2, {"load", "load"}},
-        {"buffers after the bit works", {0x1, 0x4}, 1, {"transform", "update", "compute", "load"}},
+        {"nothing dirty: only the pick drain", {}, 0, {"pick"}},
+        {"transforms alone", {0x1}, 0, {"transform", "update", "pick"}},
+        // New local spheres make new world ones, even with every transform as it was.
+        {"geometry alone", {0x4}, 0, {"compute", "update", "pick"}},
+        {"transforms and geometry from two nodes", {0x4, 0x1}, 0, {"transform", "update", "compute", "pick"}},
+        {"an entity: everything", {0xFFFFFF}, 0, {"transform", "update", "compute", "pick"}},
+        {"a bit no job answers to", {0x2}, 0, {"pick"}},
+        {"buffers come after the bit works, the drain last", {}, 2, {"load", "load", "pick"}},
+        {"buffers after the bit works", {0x1, 0x4}, 1, {"transform", "update", "compute", "load", "pick"}},
     };
     for (const GrBitsCase& c : cases) {
         SCOPED_TRACE(c.m_name);
@@ -81,7 +84,8 @@ TEST(GraphicsRendererJobsTest, DirtyBitsChooseTheWorksInTheirOrder)
 
         EXPECT_EQ(lyr_GrWorkNames(renderer, renderer.RenderBinJobs()), c.m_expected);
         EXPECT_EQ(renderer.GetDirtyBits(), 0u);
-        EXPECT_TRUE(renderer.RenderBinJobs().empty()) << "a quiet tick hands out nothing";
+        EXPECT_EQ(lyr_GrWorkNames(renderer, renderer.RenderBinJobs()), std::vector<std::string>{"pick"})
+            << "a quiet tick hands out only the drain";
     }
 }
 
@@ -99,7 +103,7 @@ TEST(GraphicsRendererJobsTest, BufferKeysWithoutATwinAreSkippedAndLoadsFeedTheCo
     store.AddDirtyKey(live);
 
     const auto works = renderer.RenderBinJobs();
-    ASSERT_EQ(lyr_GrWorkNames(renderer, works), std::vector<std::string>{"load"});
+    ASSERT_EQ(lyr_GrWorkNames(renderer, works), (std::vector<std::string>{"load", "pick"}));
     const auto dependencies = renderer.GetComputeBoundingSizeWork()->GetDependencies();
     ASSERT_EQ(dependencies.size(), 1u);
     EXPECT_EQ(dependencies.front().lock(), works.front());
@@ -125,7 +129,10 @@ TEST(GraphicsRendererJobsTest, NoStaleDependencyAfterManyTicks)
             store.AddDirtyKey(keys[static_cast<std::size_t>(i)]);
         renderer.MarkDirty(0x4, nullptr);
         std::vector<std::shared_ptr<LyrixWork>> works = renderer.RenderBinJobs();
-        std::vector<std::shared_ptr<LyrixWork>> loads(works.begin() + 1, works.end());
+        std::vector<std::shared_ptr<LyrixWork>> loads;
+        for (const auto& work : works)
+            if (dynamic_cast<LoadBufferWork*>(work.get()))
+                loads.push_back(work);
         const auto dependencies = compute->GetDependencies();
         ASSERT_EQ(dependencies.size(), loads.size()) << "tick " << tick;
         for (std::size_t i = 0; i < loads.size(); ++i)

@@ -1,5 +1,6 @@
 #include "render/geometry/lyr_boundingboxrep.h"
 
+#include "corelib/thread/lyr_thread.h"
 #include "render/geometry/lyr_boundingboxrep_p.h"
 #include "render/geometry/lyr_lineardimensiongeometry.h"
 #include "render/geometry/lyr_valueaxisgeometry.h"
@@ -68,7 +69,26 @@ BoundingBoxRep::BoundingBoxRep(Node* parent) : GeometryRep(*new BoundingBoxRepPr
         d.m_axes[i]->SetFormatter(d.m_formatters[i]);
         AddGeometry(d.m_axes[i]);
     }
-    Object::Connect(d.m_box, &BoundingBoxGeometry::GeometryModified, this, &BoundingBoxRep::BoundingBoxModified);
+    // The box may rebuild on an engine worker. The runtime's automatic connection would run the
+    // slot there, beside the owner's dimensions and settings; a rebuild elsewhere is handed to
+    // the representation's thread instead, and one on that thread positions the axes at once.
+    Object::Connect(
+        d.m_box, &BoundingBoxGeometry::GeometryModified, this,
+        [this] {
+            Thread* own = GetThread();
+            if (!own || Thread::GetCurrentThreadObject() == own)
+                BoundingBoxModified();
+            else
+                lyr_d().m_modifiedElsewhere.store(true);
+        },
+        DirectConnection);
+    Object::Connect(
+        d.m_box, &BoundingBoxGeometry::GeometryModified, this,
+        [this] {
+            if (lyr_d().m_modifiedElsewhere.exchange(false))
+                BoundingBoxModified();
+        },
+        QueuedConnection);
     SetGeometryBuilder(std::make_shared<BoundingBoxBuilder>(
         std::vector<WireframeGeometry*>{d.m_box, d.m_axes[0], d.m_axes[1], d.m_axes[2]}));
     d.JoinOnConstruction();

@@ -2,9 +2,9 @@
 
 // A segment's bounding box shown as a measured frame: the coloured box edges, a value axis with
 // tip and labels along one X, one Y and one Z edge (meeting at the corner (x1, y0, z1), Z running
-// downwards), and on request a linear dimension along each of those edges. The box's
-// GeometryModified reaches BoundingBoxModified through an automatic connection: a rebuild on an
-// engine worker is queued to the representation's thread.
+// downwards), and on request a linear dimension along each of those edges. A rebuild of the box
+// on the representation's thread positions the axes at once; one on an engine worker is handed
+// to the representation's thread, which positions them when its loop turns.
 
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/lyr_export.h"

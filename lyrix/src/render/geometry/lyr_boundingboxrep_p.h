@@ -3,6 +3,8 @@
 #include "render/geometry/lyr_boundingboxrep.h"
 #include "render/geometry/lyr_geometryrep_p.h"
 
+#include <atomic>
+
 namespace LYR {
 
 class LinearDimensionGeometry;
@@ -21,6 +23,8 @@ public:
     ValueAxisFormatter* m_formatters[3] = {nullptr, nullptr, nullptr};
     ValueAxisGeometry* m_axes[3] = {nullptr, nullptr, nullptr};
     LinearDimensionGeometry* m_dimensions[3] = {nullptr, nullptr, nullptr};
+    // A rebuild on another thread waits here for the representation's thread.
+    std::atomic<bool> m_modifiedElsewhere{false};
 };
 
 } // namespace LYR

@@ -4,6 +4,7 @@
 #include "corelib/lyr_global.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "render/geometry/lyr_annotationtext_p.h"
+#include "render/geometry/lyr_fontstore_p.h"
 #include "render/geometry/lyr_wireframegeometry_p.h"
 #include "rendering/lyr_renderstate.h"
 
@@ -22,12 +23,19 @@ constexpr const char* kLabelFile = "render/geometry/lyr_labelgeometry";
 
 } // namespace
 
+struct LabelGeometry::Font {
+    std::shared_ptr<const FontBytes> bytes;
+    PolygonFontPtr font;
+    FontLayoutPtr layout;
+};
+
 LYR_OBJECT_IMPL(LabelGeometry)
 
-LabelGeometry::LabelGeometry(Node* parent) : WireframeGeometry(*new WireframeGeometryPrivate, parent)
+LabelGeometry::LabelGeometry(Node* parent)
+    : WireframeGeometry(*new WireframeGeometryPrivate, parent), m_f(std::make_unique<Font>())
 {
     SetWireframe(true);
-    m_layout = FontStore::CreateLayout(nullptr, FTGL::ALIGN_CENTER);
+    m_f->layout = FontStore::CreateLayout(nullptr, FTGL::ALIGN_CENTER);
     lyr_d().JoinOnConstruction();
 }
 
@@ -35,7 +43,7 @@ LabelGeometry::~LabelGeometry() = default;
 
 void LabelGeometry::InitFont(unsigned size)
 {
-    if (m_font)
+    if (m_f->font)
         return;
     std::shared_ptr<const FontBytes> bytes = FontStore::Acquire(String(kDefaultFontPath));
     if (!bytes)
@@ -43,14 +51,14 @@ void LabelGeometry::InitFont(unsigned size)
     PolygonFontPtr font = FontStore::CreatePolygonFont(bytes, size);
     if (!font)
         lyr_Assert("false", kLabelFile, __LINE__);
-    m_fontBytes = std::move(bytes);
-    m_font = std::move(font);
-    m_layout->SetFont(m_font.get());
+    m_f->bytes = std::move(bytes);
+    m_f->font = std::move(font);
+    m_f->layout->SetFont(m_f->font.get());
 }
 
 unsigned LabelGeometry::GetFaceSize() const
 {
-    return m_font ? m_font->FaceSize() : 0U;
+    return m_f->font ? m_f->font->FaceSize() : 0U;
 }
 
 void LabelGeometry::Init(const std::wstring& text, const MbPlacement3D& placement, int borderSides)
@@ -65,9 +73,9 @@ void LabelGeometry::SetText(const std::wstring& text)
     InitFont(m_fontSize);
     m_text = text;
     const int length = static_cast<int>(m_text.size());
-    m_textWidth = length > 0 ? m_font->Advance(m_text.c_str(), length) : 0.0f;
-    m_textHeight = m_font->LineHeight();
-    m_layout->SetLineLength(m_textWidth);
+    m_textWidth = length > 0 ? m_f->font->Advance(m_text.c_str(), length) : 0.0f;
+    m_textHeight = m_f->font->LineHeight();
+    m_f->layout->SetLineLength(m_textWidth);
     const auto feeds = std::count(m_text.begin(), m_text.end(), L'\n');
     m_textHeight *= static_cast<float>(1 + feeds);
     CalcBoundingBox();
@@ -77,10 +85,10 @@ void LabelGeometry::SetText(const std::wstring& text)
 void LabelGeometry::SetFontSize(unsigned size)
 {
     m_fontSize = size;
-    if (m_font) {
+    if (m_f->font) {
         // A new face size on the font we have: the size must act after the first text too.
-        if (m_font->FaceSize() != size)
-            (void)m_font->FaceSize(size, 72);
+        if (m_f->font->FaceSize() != size)
+            (void)m_f->font->FaceSize(size, 72);
     } else {
         InitFont(size);
     }
@@ -208,14 +216,14 @@ void LabelGeometry::CalcDrawMatrix(const RenderState& state, MbMatrix3D& textMat
         textMatrix = ReadableMatrix(state, Q) * textMatrix;
         moveBy(textMatrix, -tw / 2.0, -th / 2.0);
     }
-    const double ascender = m_font ? m_font->Ascender() : 0.0;
+    const double ascender = m_f->font ? m_f->font->Ascender() : 0.0;
     moveBy(textMatrix, 0.0, th - ascender);
 }
 
 void LabelGeometry::OpenGLDraw(const RenderState& state)
 {
     OpenGLContextInterface* context = OpenGLContextInterface::GetCurrentContext();
-    if (!context || m_text.empty() || !m_font)
+    if (!context || m_text.empty() || !m_f->font)
         return;
     const bool lighting = context->oglAllowLighting(false);
     const Color colour = GetWireframeColor();
@@ -233,7 +241,7 @@ void LabelGeometry::OpenGLDraw(const RenderState& state)
     }
     ::glPushMatrix();
     ::glMultMatrixd(textMatrix.GetData());
-    m_layout->Render(m_text.c_str(), static_cast<int>(m_text.size()), FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
+    m_f->layout->Render(m_text.c_str(), static_cast<int>(m_text.size()), FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
     ::glPopMatrix();
     (void)context->oglAllowLighting(lighting);
 }

@@ -5,7 +5,6 @@
 // its size on screen. The comment geometry draws each of its rows as one label.
 
 #include "corelib/lyr_export.h"
-#include "render/geometry/lyr_fontstore_p.h"
 #include "render/geometry/lyr_wireframegeometry.h"
 
 #include <zyn/box.h>
@@ -88,9 +87,9 @@ private:
     unsigned m_fontSize = 24;
     float m_textWidth = 0.0f;
     float m_textHeight = 0.0f;
-    std::shared_ptr<const FontBytes> m_fontBytes;
-    PolygonFontPtr m_font;
-    FontLayoutPtr m_layout;
+    // The font's bytes, the font (null until the first text or size) and the layout.
+    struct Font;
+    std::unique_ptr<Font> m_f;
     MbRect m_margin{0.0, 0.0, 0.0, 0.0};
     MbRect m_offset{0.0, 0.0, 0.0, 0.0};
     std::wstring m_text;

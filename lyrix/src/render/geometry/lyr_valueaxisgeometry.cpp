@@ -5,6 +5,7 @@
 #include "corelib/lyr_global.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "render/geometry/lyr_annotationtext_p.h"
+#include "render/geometry/lyr_fontstore_p.h"
 #include "render/geometry/lyr_meshgeometry_p.h"
 #include "render/geometry/lyr_wireframegeometry_p.h"
 #include "rendering/lyr_material.h"
@@ -169,21 +170,28 @@ void TipGeometry::OpenGLDraw(const RenderState& state)
     MeshGeometry::OpenGLDraw(state);
 }
 
+struct ValueAxisGeometry::Font {
+    std::shared_ptr<const FontBytes> bytes;
+    PolygonFontPtr font;
+    FontLayoutPtr layout;
+};
+
 // ---- ValueAxisGeometry --------------------------------------------------------------------
 
 LYR_OBJECT_IMPL(ValueAxisGeometry)
 
 ValueAxisGeometry::ValueAxisGeometry(AxisOrientation orientation)
-    : WireframeGeometry(*new WireframeGeometryPrivate, nullptr), m_orientation(orientation)
+    : WireframeGeometry(*new WireframeGeometryPrivate, nullptr), m_orientation(orientation),
+      m_f(std::make_unique<Font>())
 {
     SetWireframe(true);
-    m_fontBytes = FontStore::Acquire(m_defFontFilePath);
-    if (!m_fontBytes)
+    m_f->bytes = FontStore::Acquire(m_defFontFilePath);
+    if (!m_f->bytes)
         lyr_Assert("false", kValueAxisFile, __LINE__);
-    m_font = FontStore::CreatePolygonFont(m_fontBytes, m_fontSize);
-    if (!m_font)
+    m_f->font = FontStore::CreatePolygonFont(m_f->bytes, m_fontSize);
+    if (!m_f->font)
         lyr_Assert("false", kValueAxisFile, __LINE__);
-    m_layout = FontStore::CreateLayout(m_font.get(), FTGL::ALIGN_CENTER);
+    m_f->layout = FontStore::CreateLayout(m_f->font.get(), FTGL::ALIGN_CENTER);
     m_tip = new TipGeometry;
     SetLineWidth(2.0);
     lyr_d().JoinOnConstruction();
@@ -645,8 +653,8 @@ void ValueAxisGeometry::DrawLabels(const RenderState& state, double s)
         ::glColor4fv(rgba);
     }
     // The glyph cache goes with every face-size change: set it only when it differs.
-    if (m_font->FaceSize() != m_fontSize)
-        (void)m_font->FaceSize(m_fontSize, 72);
+    if (m_f->font->FaceSize() != m_fontSize)
+        (void)m_f->font->FaceSize(m_fontSize, 72);
     const MbVector3D n = PlaneNormal();
     const bool lighting = context->oglAllowLighting(false);
     MbVector3D d(m_start, m_end);
@@ -659,12 +667,12 @@ void ValueAxisGeometry::DrawLabels(const RenderState& state, double s)
     y.Transform(state.GetModelViewMatrix());
     for (std::size_t i = 0; i < m_labelPositions.size(); ++i) {
         const String& text = m_formatter->m_labelTexts.at(i);
-        const double h = m_font->Ascender() + m_font->Descender();
-        const float w = m_font->Advance(text.c_str());
-        m_layout->SetLineLength(static_cast<float>(w + 0.5 * h));
-        const double half = 0.5 * m_layout->GetLineLength();
+        const double h = m_f->font->Ascender() + m_f->font->Descender();
+        const float w = m_f->font->Advance(text.c_str());
+        m_f->layout->SetLineLength(static_cast<float>(w + 0.5 * h));
+        const double half = 0.5 * m_f->layout->GetLineLength();
         const MbCartPoint3D p = m_start + d * (length * m_labelPositions[i]);
-        const double k = (m_font->Ascender() + m_font->Descender()) + h + 10.0;
+        const double k = (m_f->font->Ascender() + m_f->font->Descender()) + h + 10.0;
         const MbCartPoint3D t = p - cross * (s * k);
         MbPlacement3D placement(x, y, MbCartPoint3D());
         placement.Move(MbVector3D(s * half, 0.0, 0.0));
@@ -674,7 +682,7 @@ void ValueAxisGeometry::DrawLabels(const RenderState& state, double s)
         ::glPushMatrix();
         ::glMultMatrixd(label.GetData());
         ::glScaled(s, s, s);
-        m_layout->Render(text.c_str(), static_cast<int>(text.Length()), FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
+        m_f->layout->Render(text.c_str(), static_cast<int>(text.Length()), FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
         ::glPopMatrix();
     }
     (void)context->oglAllowLighting(lighting);

@@ -12,7 +12,6 @@
 #include "corelib/lyr_string.h"
 #include "corelib/thread/lyr_mutex.h"
 #include "render/geometry/lyr_boundingboxgeometry.h"
-#include "render/geometry/lyr_fontstore_p.h"
 #include "render/geometry/lyr_meshgeometry.h"
 #include "render/geometry/lyr_wireframegeometry.h"
 
@@ -193,9 +192,9 @@ private:
     MbCartPoint3D m_start;
     MbCartPoint3D m_end;
     MbPlane m_plane;
-    std::shared_ptr<const FontBytes> m_fontBytes;
-    PolygonFontPtr m_font;
-    FontLayoutPtr m_layout;
+    // The label font's bytes, font and layout.
+    struct Font;
+    std::unique_ptr<Font> m_f;
     TipGeometry* m_tip = nullptr;
     ValueAxisFormatter* m_formatter = nullptr;
     std::vector<double> m_gridPositions;

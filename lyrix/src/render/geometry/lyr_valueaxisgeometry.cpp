@@ -511,6 +511,22 @@ double ValueAxisGeometry::GetPositionAt(double value) const
     return m_translate + m_scale * (m_reversed ? 1.0 - t : t);
 }
 
+double ValueAxisGeometry::GetOffsetPosition() const
+{
+    MutexLocker lock(&m_mutex);
+    if (!m_formatter)
+        lyr_Assert("m_formatter != nullptr", kValueAxisFile, __LINE__);
+    switch (m_orientation) {
+    case AxisX:
+        return m_start.x - m_formatter->m_minimum;
+    case AxisY:
+        return m_start.y - m_formatter->m_minimum;
+    case AxisZ:
+        return m_start.z - m_formatter->m_minimum;
+    }
+    return 0.0;
+}
+
 double ValueAxisGeometry::ScreenUnit(const RenderState& state) const
 {
     const double length = m_start.DistanceToPoint(m_end);

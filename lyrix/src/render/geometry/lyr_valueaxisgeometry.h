@@ -147,6 +147,8 @@ public:
     [[nodiscard]] String GetLabelText(int index) const;
     // translate + scale × t (or 1 − t reversed) with t the value's place in the formatter's range.
     [[nodiscard]] double GetPositionAt(double value) const;
+    // The start's coordinate on the axis less the formatter's minimum (0 for another orientation).
+    [[nodiscard]] double GetOffsetPosition() const;
     // Screen unit: min(1 / scale, 0.2 × length / 24), 1 for a zero-length axis.
     [[nodiscard]] double ScreenUnit(const RenderState& state) const;
 

@@ -578,6 +578,11 @@ TEST_F(ValueAxisTest, ScreenUnitNeverLetsTheTipPassAFifthOfTheAxis)
     // The ends become the range for X; SetMin and SetMax do not mark dirty, SetGeometry does.
     EXPECT_EQ(axis.GetMax(), 120.0);
     EXPECT_TRUE(axis.IsDirty());
+    axis.SetGeometry(MbCartPoint3D(30, 0, 0), MbCartPoint3D(120, 0, 0), MbPlane());
+    axis.SetRange(10.0, 20.0);
+    axis.UpdateGeometry();
+    EXPECT_DOUBLE_EQ(axis.GetOffsetPosition(), 20.0);
+    EXPECT_DOUBLE_EQ(axis.GetPositionAt(15.0), 0.5);
 }
 
 TEST(TipGeometry, ConeOf108VerticesAndTwoStrips)

@@ -116,6 +116,42 @@ PolygonFontPtr FontStore::CreatePolygonFont(const std::shared_ptr<const FontByte
     return font;
 }
 
+namespace {
+
+PixmapFontPtr CheckedPixmapFont(PixmapFontPtr font)
+{
+    if (!font || font->Error() != 0)
+        return nullptr;
+    font->GlyphLoadFlags(FT_LOAD_FORCE_AUTOHINT);
+    return font;
+}
+
+} // namespace
+
+PixmapFontPtr FontStore::CreatePixmapFont(const char* path)
+{
+    if (!path)
+        return nullptr;
+    PixmapFontPtr font;
+    {
+        const std::lock_guard<std::mutex> lock(FontLibraryMutex());
+        font.reset(new FTPixmapFont(path));
+    }
+    return CheckedPixmapFont(std::move(font));
+}
+
+PixmapFontPtr FontStore::CreatePixmapFont(const unsigned char* data, std::size_t size)
+{
+    if (!data || size == 0)
+        return nullptr;
+    PixmapFontPtr font;
+    {
+        const std::lock_guard<std::mutex> lock(FontLibraryMutex());
+        font.reset(new FTPixmapFont(data, size));
+    }
+    return CheckedPixmapFont(std::move(font));
+}
+
 FontLayoutPtr FontStore::CreateLayout(FTFont* font, int alignment)
 {
     FontLayoutPtr layout(new FTSimpleLayout);

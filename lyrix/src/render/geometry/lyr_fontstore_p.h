@@ -11,6 +11,7 @@
 #include <vector>
 
 class FTFont;
+class FTPixmapFont;
 class FTPolygonFont;
 class FTSimpleLayout;
 
@@ -25,6 +26,7 @@ struct LYR_API FontLayoutDeleter {
     void operator()(FTSimpleLayout* layout) const;
 };
 using PolygonFontPtr = std::unique_ptr<FTPolygonFont, FontDeleter>;
+using PixmapFontPtr = std::unique_ptr<FTPixmapFont, FontDeleter>;
 using FontLayoutPtr = std::unique_ptr<FTSimpleLayout, FontLayoutDeleter>;
 
 class LYR_API FontStore
@@ -43,6 +45,10 @@ public:
     // context of the first draw. Null for null bytes or bytes FreeType refuses.
     [[nodiscard]] static PolygonFontPtr CreatePolygonFont(const std::shared_ptr<const FontBytes>& bytes,
                                                           unsigned faceSize);
+    // A pixmap font over a file or over bytes the caller keeps alive, glyphs loaded with the
+    // force-autohint flag. Null when FreeType refuses it.
+    [[nodiscard]] static PixmapFontPtr CreatePixmapFont(const char* path);
+    [[nodiscard]] static PixmapFontPtr CreatePixmapFont(const unsigned char* data, std::size_t size);
     // A simple layout over the font with the given FTGL alignment.
     [[nodiscard]] static FontLayoutPtr CreateLayout(FTFont* font, int alignment);
 };

@@ -92,7 +92,10 @@ protected:
             m_onThisThread = m_onThisThread && std::this_thread::get_id() == self;
         };
         Object::Connect(m_handler, &MouseEventHandler::MouseDown, m_handler, [note](MouseEventObject*) { note("down"); });
-        Object::Connect(m_handler, &MouseEventHandler::MouseMove, m_handler, [note](MouseEventObject*) { note("move"); });
+        Object::Connect(m_handler, &MouseEventHandler::MouseMove, m_handler, [this, note](MouseEventObject*) {
+            note("move");
+            m_activeAtMove = m_pan->GetCommand()->IsActive();
+        });
         Object::Connect(m_handler, &MouseEventHandler::MouseUp, m_handler, [note](MouseEventObject*) { note("up"); });
         Object::Connect(m_pan->GetCommand(), &Command::OnActiveModified, m_handler, [note](bool active) {
             note(active ? "active" : "inactive");
@@ -148,6 +151,7 @@ protected:
     std::vector<float> m_x;
     std::vector<float> m_y;
     bool m_onThisThread = true;
+    bool m_activeAtMove = false;
 };
 
 } // namespace
@@ -168,10 +172,15 @@ TEST_F(InputEngineTest, ALeftDragBecomesHandlerSignalsACommandAndTheDragAxes)
     Send(ProcessEvent::LeftButtonRelease, 20, 4, 0);
     ASSERT_TRUE(PumpUntil([&] { return Seen("up") && !m_pan->GetCommand()->IsActive(); }));
 
-    std::vector<std::string> order;
+    // Records of different nodes in one tick may come in either order; each node's come in
+    // the order sent.
+    std::vector<std::string> mouse;
+    std::vector<std::string> command;
     for (const std::string& s : m_signals)
-        order.push_back(s);
-    EXPECT_EQ(order, (std::vector<std::string>{"down", "active", "move", "up", "inactive"}));
+        (s == "active" || s == "inactive" ? command : mouse).push_back(s);
+    EXPECT_EQ(mouse, (std::vector<std::string>{"down", "move", "up"}));
+    EXPECT_EQ(command, (std::vector<std::string>{"active", "inactive"}));
+    EXPECT_TRUE(m_activeAtMove);
     EXPECT_TRUE(m_onThisThread) << "every signal comes on the application thread";
     ASSERT_FALSE(m_x.empty());
     EXPECT_FLOAT_EQ(m_x.front(), 1.0f);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <X11/Xlib.h>
@@ -52,7 +53,8 @@ TEST(InputWindowGuiTest, AnXPointerDragReachesTheHandlerAndTheCommand)
     ASSERT_TRUE(display);
     {
         LYR::Application application;
-        LYR::RenderWindow window;
+        std::unique_ptr<LYR::RenderWindow> owned = std::make_unique<LYR::RenderWindow>();
+        LYR::RenderWindow& window = *owned;
         auto* tree = new LYR::Essence(nullptr);
         auto* pan = new LYR::PrCameraPanV2(nullptr, tree);
         auto* handler = new LYR::MouseEventHandler(nullptr);
@@ -114,6 +116,10 @@ TEST(InputWindowGuiTest, AnXPointerDragReachesTheHandlerAndTheCommand)
         ASSERT_TRUE(PumpInputUntil([&] { return ups == 1 && !pan->GetCommand()->IsActive(); }));
         EXPECT_EQ(activations, 1);
         EXPECT_GT(maxX, 0.0f) << "a drag to the right reads a positive X";
+        // The engine lets the window go on the window's thread: that call runs before the
+        // application ends.
+        owned.reset();
+        (void)PumpInputUntil([] { return false; }, 50);
     }
     XCloseDisplay(display);
 }

@@ -31,6 +31,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace LYR;
@@ -442,4 +443,35 @@ TEST_F(InputWorksTest, UpdateWorksDependOnTheTicksOtherWorksOnlyAndFollowTheLive
     EXPECT_TRUE(m_component.WorksToExecute(++m_time).empty());
     m_component.OnInstalled();
     EXPECT_EQ(m_component.GetInputHandler(), nullptr) << "a second installation is refused";
+}
+
+TEST_F(InputWorksTest, TwoContainersSharingNodesUpdateThemAtOnceWithoutTearing)
+{
+    Node root;
+    MouseDevice* mouse = new MouseDevice(&root);
+    Command* command = new Command(&root);
+    InputCommand* input = new InputCommand(&root);
+    input->SetButtons({16});
+    input->SetInteractionDevice(mouse);
+    command->AddInput(input);
+    Coordinate* coordinate = new Coordinate(&root);
+    CoordLocationListener* listener = new CoordLocationListener(&root);
+    listener->SetLocation(0);
+    listener->SetInteractionDevice(mouse);
+    coordinate->AddInput(listener);
+    for (int i = 0; i < 2; ++i) {
+        auto* container = new CommandContainer(&root);
+        container->AddCommand(command);
+        container->AddCoordinate(coordinate);
+    }
+    Announce(&root);
+    Handler().AppendMouseEvent(MouseAt(10, 10, 0x10, ProcessEvent::LeftButtonPress));
+    Handler().AppendMouseEvent(MouseAt(15, 10, 0x10, ProcessEvent::MouseMove));
+    const auto works = Tick(false);
+    ASSERT_EQ(works.size(), 2u);
+    std::thread other([&] { works[1]->Run(); });
+    works[0]->Run();
+    other.join();
+    EXPECT_TRUE(TwinOf<InternalCommand>(*command)->IsActive());
+    EXPECT_FLOAT_EQ(TwinOf<InternalCoordinate>(*coordinate)->GetValue(), 0.5f);
 }

@@ -4,6 +4,7 @@
 // of a viewport, and cursor positions as the whole pixels the viewport's conversions take.
 
 #include "corelib/kernel/lyr_event.h"
+#include "corelib/lyr_export.h"
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
 
@@ -85,5 +86,11 @@ inline double lyr_OrbitTurn(double v)
         return 0.0;
     return std::acos(v);
 }
+
+class Process;
+
+// The pan of PrCameraPan, shared with the input-driven pan.
+LYR_API void lyr_PanActivate(Process& process, ProcessEvent* event);
+LYR_API bool lyr_PanMotion(Process& process, ProcessEvent* event);
 
 } // namespace LYR

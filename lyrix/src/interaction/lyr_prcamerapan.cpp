@@ -1,6 +1,7 @@
 #include "interaction/lyr_prcamerapan.h"
 
 #include "interaction/lyr_prcamera_p.h"
+#include "interaction/lyr_processmanager.h"
 
 namespace LYR {
 
@@ -21,6 +22,24 @@ bool lyr_PanVectorOf(const Viewport* viewport, const ProcessEvent* event, MbVect
 
 } // namespace
 
+void lyr_PanActivate(Process& process, ProcessEvent* event)
+{
+    MbVector3D vector;
+    if (lyr_PanVectorOf(process.GetViewport(), event, vector))
+        process.SetLastPoint(MbCartPoint3D(vector.x, vector.y, vector.z));
+}
+
+bool lyr_PanMotion(Process& process, ProcessEvent* event)
+{
+    MbVector3D current;
+    if (!lyr_PanVectorOf(process.GetViewport(), event, current))
+        return false;
+    const MbCartPoint3D& last = process.GetLastPoint();
+    process.GetViewport()->GetCamera()->Pan(MbVector3D(last.x - current.x, last.y - current.y, last.z - current.z));
+    process.SetLastPoint(MbCartPoint3D(current.x, current.y, current.z));
+    return true;
+}
+
 LYR_OBJECT_IMPL(PrCameraPan)
 
 PrCameraPan::PrCameraPan(Viewport* viewport) : Process(viewport, nullptr) {}
@@ -29,20 +48,12 @@ PrCameraPan::~PrCameraPan() = default;
 
 void PrCameraPan::Activate(ProcessEvent* event)
 {
-    MbVector3D vector;
-    if (lyr_PanVectorOf(GetViewport(), event, vector))
-        SetLastPoint(MbCartPoint3D(vector.x, vector.y, vector.z));
+    lyr_PanActivate(*this, event);
 }
 
 bool PrCameraPan::Motion(ProcessEvent* event)
 {
-    MbVector3D current;
-    if (!lyr_PanVectorOf(GetViewport(), event, current))
-        return false;
-    const MbCartPoint3D& last = GetLastPoint();
-    GetViewport()->GetCamera()->Pan(MbVector3D(last.x - current.x, last.y - current.y, last.z - current.z));
-    SetLastPoint(MbCartPoint3D(current.x, current.y, current.z));
-    return true;
+    return lyr_PanMotion(*this, event);
 }
 
 } // namespace LYR

@@ -153,6 +153,18 @@ int lyr_WsButtonChange(int buttons, int lastButtons)
     return -1;
 }
 
+unsigned lyr_WsHeldButtonFlags(int buttons)
+{
+    unsigned flags = 0;
+    if ((buttons & 1) != 0)
+        flags |= InputEvent::LeftButton;
+    if ((buttons & 2) != 0)
+        flags |= InputEvent::RightButton;
+    if ((buttons & 4) != 0)
+        flags |= InputEvent::MiddleButton;
+    return flags;
+}
+
 void lyr_WsMouse(WsRecords::MouseEvent& record, const WsRecords::WindowGuard& guard)
 {
     WinApplicationPrivate::MouseState& state = WinApplicationPrivate::m_mouseState;
@@ -164,17 +176,20 @@ void lyr_WsMouse(WsRecords::MouseEvent& record, const WsRecords::WindowGuard& gu
             record.m_type == WsRecords::NonClientMouse ? ProcessEvent::NonClientMouseMove : ProcessEvent::MouseMove;
     }
     // A click that arrives with a move is the move, then the button change, from one record.
+    int held[2] = {state.m_lastButtons, state.m_lastButtons};
     const int change = lyr_WsButtonChange(record.m_buttons, state.m_lastButtons);
     if (change >= 0) {
         state.m_lastButtons = record.m_buttons;
+        held[count] = record.m_buttons;
         types[count++] = change;
     }
     for (int i = 0; i < count && guard.Get(); ++i) {
         MouseEvent event(static_cast<ProcessEvent::EventType>(types[i]));
         event.SetWindowPos(record.m_local);
         event.SetScreenPos(record.m_global);
-        if ((record.m_modifiers & kWsShiftModifier) != 0)
-            event.SetFlags(InputEvent::ShiftModifier);
+        // The buttons held once the event happened: the input devices read them.
+        event.SetFlags(lyr_WsHeldButtonFlags(held[i]) |
+                       ((record.m_modifiers & kWsShiftModifier) != 0 ? unsigned(InputEvent::ShiftModifier) : 0u));
         WinApplicationPrivate::SendSpontaneousEvent(guard.Get(), &event);
         record.m_accepted = event.IsApplied();
     }

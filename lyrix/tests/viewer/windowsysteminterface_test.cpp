@@ -358,7 +358,7 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
              Mouse(w, 15, 15, 0);
          },
          0,
-         {"move 5,5 f0", "left-press 5,5 f0", "left-release 5,5 f0"},
+         {"move 5,5 f0", "left-press 5,5 f16", "left-release 5,5 f0"},
          0,
          nullptr},
         {"right, middle and further buttons; no change, nothing",
@@ -372,7 +372,7 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
              Mouse(w, 15, 15, 8);
          },
          0,
-         {"move 5,5 f0", "right-press 5,5 f0", "right-release 5,5 f0", "middle-press 5,5 f0",
+         {"move 5,5 f0", "right-press 5,5 f64", "right-release 5,5 f0", "middle-press 5,5 f32",
           "middle-release 5,5 f0", "other-button 5,5 f0"},
          0,
          nullptr},
@@ -385,14 +385,14 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
          {"nc-move 1,2 f0", "move 2,2 f0"},
          0,
          nullptr},
-        {"Shift and Control give flag 4 only",
+        {"Shift gives flag 4, Control nothing; a held button its bit",
          [](WindowSystemSendTest&, WsLogWindow* w) {
              Mouse(w, 20, 20, 0, kWsShift | kWsControl);
              Mouse(w, 21, 20, 0, kWsControl);
              Mouse(w, 21, 20, 1, kWsShift);
          },
          0,
-         {"move 10,10 f4", "move 11,10 f0", "left-press 11,10 f4"},
+         {"move 10,10 f4", "move 11,10 f0", "left-press 11,10 f20"},
          0,
          nullptr},
         {"a record that moved and pressed: the move, then the press",
@@ -402,7 +402,7 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
              Mouse(w, 40, 30, 0);
          },
          0,
-         {"move 20,20 f0", "left-press 20,20 f0", "move 30,20 f0", "left-release 30,20 f0"},
+         {"move 20,20 f0", "left-press 20,20 f16", "move 30,20 f16", "left-release 30,20 f0"},
          0,
          nullptr},
         {"a record without window moves the cursor and delivers nothing",
@@ -411,7 +411,7 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
              Mouse(w, 50, 50, 1);
          },
          0,
-         {"left-press 40,40 f0"},
+         {"left-press 40,40 f16"},
          0,
          nullptr},
         {"flags 1 leave user input queued",
@@ -426,7 +426,7 @@ TEST_F(WindowSystemSendTest, EachRecordBecomesItsWindowsEvents)
          3,
          [](WindowSystemSendTest&, WsLogWindow* w) {
              EXPECT_TRUE(WindowSystemInterface::SendWindowSystemEvents(0));
-             EXPECT_EQ(*w->m_log, (R{"state-was 0", "move 5,5 f0", "close", "left-press 5,5 f0"}));
+             EXPECT_EQ(*w->m_log, (R{"state-was 0", "move 5,5 f0", "close", "left-press 5,5 f16"}));
          }},
         {"a flush request from another thread runs a send with its flags",
          [](WindowSystemSendTest&, WsLogWindow* w) {

@@ -4,6 +4,9 @@
 #include "corelib/thread/lyr_thread.h"
 #include "interaction/backend/lyr_absphysicdevicebackendnode_p.h"
 #include "interaction/backend/lyr_inputinstallationimpl_p.h"
+#include "interaction/backend/lyr_inputworks_p.h"
+#include "interaction/backend/lyr_internalcommand_p.h"
+#include "interaction/backend/lyr_internalcoordinate_p.h"
 #include "interaction/backend/lyr_internalmousedevice_p.h"
 #include "interaction/backend/lyr_internalmouseeventhandler_p.h"
 #include "interaction/backend/lyr_keyboarddeviceimpl_p.h"
@@ -54,6 +57,11 @@ InputHandler::InputHandler()
       m_mouseHandlerManager(std::make_unique<ResourceManager<InternalMouseEventHandler, 16>>()),
       m_pFilter(std::make_unique<MouseEventFilter>(nullptr)),
       m_axisSettingManager(std::make_unique<AxisSettingManager>()),
+      m_axisManager(std::make_unique<AxisManager>()),
+      m_analogAxisInputManager(std::make_unique<AnalogAxisInputManager>()),
+      m_actionManager(std::make_unique<ActionManager>()),
+      m_actionInputManager(std::make_unique<ActionInputManager>()),
+      m_commandContainerManager(std::make_unique<CommandContainerManager>()),
       m_pSetter(std::make_unique<EventSourceSetterHelper>(this))
 {
     m_pFilter->SetInputHandler(this);
@@ -67,6 +75,40 @@ InputHandler::~InputHandler()
     // A tree that left the engine while held elsewhere never destroys its twins: the
     // installation made by the factory goes with the handler then.
     delete std::exchange(m_pInstallation, nullptr);
+}
+
+AbsInternalInputCommand* InputHandler::LookupInputCommand(NodeKey key) const
+{
+    return m_actionInputManager->LookupResource(key);
+}
+
+std::vector<std::shared_ptr<LyrixWork>> InputHandler::MouseEventWorks()
+{
+    const std::vector<MouseEvent> mouseEvents = TakeMouseEvents();
+    const std::vector<WheelEvent> wheelEvents = TakeWheelEvents();
+    std::vector<std::shared_ptr<LyrixWork>> works;
+    const bool noEvents = mouseEvents.empty() && wheelEvents.empty();
+    const std::vector<Handle> mice = m_mouseDevices;
+    for (const Handle mouseHandle : mice) {
+        InternalMouseDevice* mouse = m_mouseDeviceManager->GetData(mouseHandle);
+        if (!mouse)
+            continue;
+        mouse->UpdateMouseState(mouseEvents);
+        if (noEvents)
+            continue;
+        const NodeKey mouseKey = mouse->GetNodeKey();
+        for (const Handle handlerHandle : m_mouseHandlerManager->GetActiveHandles()) {
+            InternalMouseEventHandler* handler = m_mouseHandlerManager->GetData(handlerHandle);
+            if (!handler)
+                lyr_Assert("mouseHandler", "interaction/backend/lyr_inputhandler", __LINE__);
+            if (handler->GetSourceDeviceKey() != mouseKey)
+                continue;
+            auto work = std::make_shared<MouseEventDispatcherWork>(handler->GetNodeKey(), mouseEvents, wheelEvents);
+            work->SetInputHandler(this);
+            works.push_back(std::move(work));
+        }
+    }
+    return works;
 }
 
 void InputHandler::AppendMouseEvent(const MouseEvent& event)

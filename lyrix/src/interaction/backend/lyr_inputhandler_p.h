@@ -16,18 +16,29 @@
 
 namespace LYR {
 
+class AbsInternalInputCommand;
+class CommandContainerManager;
 class EventFilterService;
 class EventSourceSetterHelper;
 class InputDeviceIntegration;
 class InputInstallationImpl;
+class InternalCommand;
+class InternalCoordinate;
+class InternalCoordLocationListener;
 class InternalCoordTuning;
+class InternalInputCommand;
 class InternalMouseDevice;
 class InternalMouseEventHandler;
 class KeyboardDeviceImpl;
 class KeyboardHandlerImpl;
+class LyrixWork;
 class MouseEventFilter;
 
 using AxisSettingManager = ResourceManager<InternalCoordTuning, 16>;
+using AxisManager = ResourceManager<InternalCoordinate, 16>;
+using AnalogAxisInputManager = ResourceManager<InternalCoordLocationListener, 16>;
+using ActionManager = ResourceManager<InternalCommand, 16>;
+using ActionInputManager = ResourceManager<InternalInputCommand, 16>;
 
 class LYR_API InputHandler
 {
@@ -81,6 +92,19 @@ public:
         return *m_mouseHandlerManager;
     }
     [[nodiscard]] AxisSettingManager& GetAxisSettingManager() { return *m_axisSettingManager; }
+    [[nodiscard]] AxisManager& GetAxisManager() { return *m_axisManager; }
+    [[nodiscard]] AnalogAxisInputManager& GetAnalogAxisInputManager() { return *m_analogAxisInputManager; }
+    [[nodiscard]] ActionManager& GetActionManager() { return *m_actionManager; }
+    [[nodiscard]] ActionInputManager& GetActionInputManager() { return *m_actionInputManager; }
+    [[nodiscard]] CommandContainerManager& GetCommandContainerManager() { return *m_commandContainerManager; }
+
+    // The live input command behind `key`, or null.
+    [[nodiscard]] AbsInternalInputCommand* LookupInputCommand(NodeKey key) const;
+
+    // Engine thread, once per tick: the queues are cut, every mouse brought up to date (also
+    // without events), and when there were events one dispatcher work made per pair of a
+    // mouse and a mouse handler bound to it, by mouse, then by handler.
+    [[nodiscard]] std::vector<std::shared_ptr<LyrixWork>> MouseEventWorks();
 
     [[nodiscard]] MouseEventFilter* GetMouseEventFilter() const { return m_pFilter.get(); }
     [[nodiscard]] EventSourceSetterHelper* GetEventSourceSetter() const { return m_pSetter.get(); }
@@ -97,6 +121,11 @@ private:
     std::vector<WheelEvent> m_wheelEvents;
     Mutex m_queueMutex;
     std::unique_ptr<AxisSettingManager> m_axisSettingManager;
+    std::unique_ptr<AxisManager> m_axisManager;
+    std::unique_ptr<AnalogAxisInputManager> m_analogAxisInputManager;
+    std::unique_ptr<ActionManager> m_actionManager;
+    std::unique_ptr<ActionInputManager> m_actionInputManager;
+    std::unique_ptr<CommandContainerManager> m_commandContainerManager;
     std::vector<InputDeviceIntegration*> m_integrations;
     InputInstallationImpl* m_pInstallation = nullptr;
     std::unique_ptr<EventSourceSetterHelper> m_pSetter;

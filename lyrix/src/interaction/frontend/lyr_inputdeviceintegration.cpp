@@ -17,6 +17,16 @@ void InputDeviceIntegration::Initialize(InputDevicesLyrix* aspect)
     OnInitialize();
 }
 
+std::vector<String> InputDeviceIntegrationFactory::GetKeys()
+{
+    return {};
+}
+
+InputDeviceIntegration* InputDeviceIntegrationFactory::Create(const String&, const std::vector<String>&)
+{
+    return nullptr;
+}
+
 PhysicDeviceCreatedStateBase::PhysicDeviceCreatedStateBase(Node* device) : NCreatedModificationBasic(device)
 {
     if (const auto* input = dynamic_cast<const AbsInputDevice*>(device)) {

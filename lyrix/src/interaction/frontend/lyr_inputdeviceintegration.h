@@ -46,6 +46,16 @@ private:
     InputDevicesLyrix* m_pInputAspect = nullptr;
 };
 
+// Where integrations of further device families come from. The library ships none: no names,
+// and creation gives null.
+class LYR_API InputDeviceIntegrationFactory
+{
+public:
+    [[nodiscard]] static std::vector<String> GetKeys();
+    // A new integration owned by the caller, or null.
+    [[nodiscard]] static InputDeviceIntegration* Create(const String& name, const std::vector<String>& arguments);
+};
+
 // The created record of a physical device: its settings' keys in its list order.
 class LYR_API PhysicDeviceCreatedStateBase : public NCreatedModificationBasic
 {

@@ -70,8 +70,9 @@ public:
     // The object behind a dispatch object of this process's servers; null otherwise.
     static QObject* objectOf(IUnknown* unknown);
 
-    // The Qt application this server made at the first object request, deleted here (normally at
-    // unload); a host's own application is left alone.
+    // Deletes the Qt application a server made at the first object request (a host's own is
+    // left alone), for a server library's orderly unload. Never done at exit: axserver stays
+    // loaded (-z nodelete) and the application with it.
     static void deleteOwnedApplication();
 
     struct Private;

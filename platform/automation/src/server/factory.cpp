@@ -18,11 +18,8 @@ struct OwnedApplication {
     char platformFlag[16] = "-platform";
     char platform[16] = "offscreen";
     char* argv[4] = {name, nullptr, nullptr, nullptr};
-    ~OwnedApplication()
-    {
-        if (app && QCoreApplication::instance() == app)
-            delete app;
-    }
+    // Not deleted at exit: by then Qt's own globals may be gone, and ~QApplication needs them.
+    // The library is never unloaded (-z nodelete), so the application stays reachable.
 };
 
 OwnedApplication& owned()

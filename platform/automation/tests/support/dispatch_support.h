@@ -53,6 +53,8 @@ inline HRESULT invoke(IDispatch* d, DISPID id, std::vector<Var>& args, Var* resu
         params.cNamedArgs = 1;
     }
     EXCEPINFO info{};
+    if (result)
+        VariantClear(&result->v); // an [out] value: the callee does not free what was there
     const HRESULT hr = d->Invoke(id, IID_NULL, 0, flags, &params, result ? &result->v : nullptr, &info, argErr);
     SysFreeString(info.bstrSource);
     SysFreeString(info.bstrDescription);

@@ -92,8 +92,13 @@ public:
         if (FAILED(sink->QueryInterface(guidOf(m_owner->model().eventsId), reinterpret_cast<void**>(&dispatch))) &&
             FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch))))
             return CONNECT_E_CANNOTCONNECT;
+        try {
+            m_sinks.push_back({m_nextCookie + 1, dispatch});
+        } catch (...) {
+            dispatch->Release();
+            return E_OUTOFMEMORY;
+        }
         *cookie = ++m_nextCookie;
-        m_sinks.push_back({*cookie, dispatch});
         return S_OK;
     }
     HRESULT WINAPI Unadvise(DWORD cookie) override
@@ -264,6 +269,15 @@ HRESULT WINAPI ComObject::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count
         return DISP_E_UNKNOWNINTERFACE;
     if (!names || !ids || count == 0)
         return E_INVALIDARG;
+    try {
+        return lookUpNames(names, count, ids);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT ComObject::lookUpNames(LPOLESTR* names, UINT count, DISPID* ids) const
+{
     HRESULT result = S_OK;
     const Member* member = nullptr;
     for (UINT i = 0; i < count; ++i) {
@@ -444,7 +458,11 @@ void ComObject::deliver(int eventIndex, void** argv)
         }
         if (ok) {
             DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(argc), 0};
-            s.sink->Invoke(event.id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+            // A host's sink is not ours to trust: nothing it throws may unwind through Qt.
+            try {
+                s.sink->Invoke(event.id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+            } catch (...) {
+            }
             // What the sink wrote through a reference goes back to the emitter.
             for (int i = 0; i < argc; ++i) {
                 const TypeInfo& type = event.params[i];

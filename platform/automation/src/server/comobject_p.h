@@ -45,6 +45,7 @@ public:
 
 private:
     ~ComObject();
+    HRESULT lookUpNames(LPOLESTR* names, UINT count, DISPID* ids) const;
     HRESULT invokeProperty(const Member& member, WORD flags, const DISPPARAMS& params, VARIANT* result, UINT* argErr);
     HRESULT invokeMethod(const Member& member, WORD flags, const DISPPARAMS& params, VARIANT* result, UINT* argErr);
 

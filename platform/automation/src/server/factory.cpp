@@ -117,11 +117,22 @@ private:
 
 } // namespace
 
+static HRESULT classObject(QAxFactory& factory, REFCLSID rclsid, REFIID riid, void** ppv);
+
 HRESULT getClassObject(QAxFactory& factory, REFCLSID rclsid, REFIID riid, void** ppv)
 {
     if (!ppv)
         return E_POINTER;
     *ppv = nullptr;
+    try {
+        return classObject(factory, rclsid, riid, ppv);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+static HRESULT classObject(QAxFactory& factory, REFCLSID rclsid, REFIID riid, void** ppv)
+{
     const QUuid wanted = uuidOf(rclsid);
     for (const QString& key : factory.featureList()) {
         if (factory.classID(key) != wanted)

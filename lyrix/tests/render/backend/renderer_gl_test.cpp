@@ -219,9 +219,9 @@ TEST_F(RendererGLTest, ARenderWindowShowsTheBoxesOfItsContainer)
 {
     // The geometries outlive the window, whose render thread draws them to its end.
     std::vector<std::unique_ptr<GeometryRep>> reps;
+    Reports reports; // the render thread reports to it until the window goes
     RenderWindow window;
     window.lyr_d().m_pRenderLyrix->SetRenderContainer(TwoBoxes(reps));
-    Reports reports;
     reports.Attach(RendererOf(window));
     Show(window);
     ASSERT_TRUE(PumpUntil([&] { return reports.Drawn() >= 5; })) << "the render thread draws frames";
@@ -252,6 +252,7 @@ TEST_F(RendererGLTest, ARenderWindowShowsTheBoxesOfItsContainer)
 TEST_F(RendererGLTest, EachSurfaceIsMadeCurrentAndSwappedOncePerFrame)
 {
     std::vector<std::unique_ptr<GeometryRep>> reps;
+    Reports reports;
     OffRenderingArea area;
     area.Create();
     RenderWindow window;
@@ -262,7 +263,6 @@ TEST_F(RendererGLTest, EachSurfaceIsMadeCurrentAndSwappedOncePerFrame)
     auto* other = new RenderSurfaceSelector(window.GetDefaultForwardRenderer());
     other->SetSurface(&area);
     window.lyr_d().m_pRenderLyrix->SetRenderContainer(TwoBoxes(reps));
-    Reports reports;
     reports.Attach(RendererOf(window));
     Show(window);
     ASSERT_TRUE(PumpUntil([&] { return reports.Drawn() >= 5; }));
@@ -286,9 +286,9 @@ TEST_F(RendererGLTest, AWindowDestroyedWhileFramesRunIsNoLongerDrawnInto)
 {
     // The geometries outlive the window, whose render thread draws them to its end.
     std::vector<std::unique_ptr<GeometryRep>> reps;
+    Reports reports; // the render thread reports to it until the window goes
     RenderWindow window;
     window.lyr_d().m_pRenderLyrix->SetRenderContainer(TwoBoxes(reps));
-    Reports reports;
     Renderer* renderer = RendererOf(window);
     reports.Attach(renderer);
     Show(window);

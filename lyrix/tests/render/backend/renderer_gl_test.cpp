@@ -152,6 +152,8 @@ protected:
     }
     void TearDown() override
     {
+        // The input back end hands its last calls to this thread while the window's engine goes.
+        (void)PumpUntil([] { return false; }, 50);
         m_application.reset();
         if (m_display)
             XCloseDisplay(m_display);

@@ -9,6 +9,11 @@
 //  - modes 0 and 3 and a selection-mode frame against the same raw loop (no target).
 // Each frame ends with glFinish.
 //
+// With the shape "threaded" (run alone, on the X server through the library's own windows): the
+// same container drawn by a RenderWindow's render thread, frame pacing lifted, each frame timed
+// from one frame the render thread took to the next (swap included), against the raw loop of the
+// same run drawing into a framebuffer object of an off-screen area (target: at most 1.35x).
+//
 //   xvfb-run -a lyr_frame_bench [rounds] [shape ...]
 // Named shapes run alone.
 
@@ -29,6 +34,18 @@
 #include "rendering/lyr_light.h"
 #include "rendering/lyr_material.h"
 #include "rendering/lyr_renderstate.h"
+#include "corelib/kernel/lyr_eventloop.h"
+#include "corelib/visual/lyr_renderlyrix.h"
+#include "render/backend/lyr_renderer.h"
+#include "viewer/lyr_application.h"
+#include "viewer/lyr_offrenderingarea.h"
+#include "viewer/lyr_renderwindow.h"
+#include "viewer/lyr_renderwindow_p.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +64,79 @@ constexpr double kSpacing = 2.0;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr double kTarget = 1.25;
+constexpr double kThreadedTarget = 1.35;
+constexpr int kThreadedFrames = 8;
+
+// Holds the render thread after each frame while the gate is shut, so the raw loop's rounds run
+// alone; counts the frames and the time between them while it is open.
+class FrameGate
+{
+public:
+    void OnFrame(bool drawn)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto now = Clock::now();
+        ++m_taken;
+        m_drawn += drawn ? 1 : 0;
+        if (m_open) {
+            if (m_frames == 0)
+                m_first = now;
+            m_last = now;
+            ++m_frames;
+            m_wake.notify_all();
+        }
+        m_wake.wait(lock, [this] { return m_open || m_closing; });
+    }
+    // Opens the gate for `frames` frames after the first one taken and returns the mean time
+    // between them.
+    double Run(int frames)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_frames = 0;
+            m_open = true;
+        }
+        m_wake.notify_all();
+        LYR::EventLoop loop;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_frames > frames) {
+                    m_open = false;
+                    return zv::bench::Ms(m_first, m_last) / frames;
+                }
+            }
+            loop.ProcessEvents(LYR::EventLoop::AllEvents, 1);
+        }
+    }
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+    }
+
+    // Frames the render thread took, and those in which it drew the container.
+    void Counts(int* taken, int* drawn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *taken = m_taken;
+        *drawn = m_drawn;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_taken = 0;
+    int m_drawn = 0;
+    bool m_open = false;
+    bool m_closing = false;
+    int m_frames = 0;
+    Clock::time_point m_first;
+    Clock::time_point m_last;
+};
 
 [[noreturn]] void lyr_FrameBenchFail(const char* what)
 {
@@ -96,12 +186,29 @@ int main(int argc, char** argv)
         return argc <= 2 ||
                std::any_of(argv + 2, argv + argc, [shape](const char* a) { return !std::strcmp(a, shape); });
     };
-    lyr_test::AdoptedThread thread;
-    lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
-    lyr_test::OffscreenArea area;
+    const bool threaded =
+        argc > 2 && std::any_of(argv + 2, argv + argc, [](const char* a) { return !std::strcmp(a, "threaded"); });
+    // The threaded renderer runs in the library's own windows, on the X server.
+    std::unique_ptr<lyr_test::AdoptedThread> thread;
+    std::unique_ptr<lyr_test::ScopedIntegration> integration;
+    std::unique_ptr<lyr_test::OffscreenArea> testArea;
+    std::unique_ptr<LYR::Application> application;
+    std::unique_ptr<LYR::OffRenderingArea> windowArea;
+    LYR::RenderingArea* surface = nullptr;
+    if (threaded) {
+        application = std::make_unique<LYR::Application>();
+        windowArea = std::make_unique<LYR::OffRenderingArea>();
+        windowArea->Create();
+        surface = windowArea.get();
+    } else {
+        thread = std::make_unique<lyr_test::AdoptedThread>();
+        integration = std::make_unique<lyr_test::ScopedIntegration>(lyr_test::Backend::Egl);
+        testArea = std::make_unique<lyr_test::OffscreenArea>();
+        surface = testArea.get();
+    }
     LYR::OpenGLContext context;
     context.SetFormat(lyr_test::lyr_CompatibilityFormat());
-    if (!context.Create() || !context.MakeCurrent(&area))
+    if (!context.Create() || !context.MakeCurrent(surface))
         lyr_FrameBenchFail("no lyrix OpenGL context");
     LYR::OpenGLFunctionListInterface* f = context.GetFunctionList();
     GLuint fbo = 0;
@@ -265,20 +372,62 @@ int main(int argc, char** argv)
                 primitives(rendererFrame(LYR::ModeShadedWithEdges, true)));
     extra->glDeleteQueries(1, &query);
 
+    // The render window's thread draws the same container into its own context, which shares
+    // the box's buffers with this one.
+    std::unique_ptr<LYR::RenderWindow> window;
+    FrameGate gate;
+    const auto threadedFrame = [&gate] {
+        const double ms = gate.Run(kThreadedFrames);
+        return ms;
+    };
+    if (threaded) {
+        // The render thread makes its context after the window's constructor returned: the share
+        // context stays set until the window goes.
+        LYR::lyr_gl_set_global_share_context(&context);
+        window = std::make_unique<LYR::RenderWindow>();
+        window->SetGeometry(100, 100, kWidth, kHeight);
+        LYR::Renderer* threadedRenderer = window->lyr_d().m_pRenderLyrix->GetRenderer();
+        threadedRenderer->SetFramePeriod(std::chrono::microseconds(0));
+        threadedRenderer->SetFrameObserver(
+            [&gate](const LYR::Renderer::FrameReport& report) {
+                gate.OnFrame(report.m_drawn > 0);
+            });
+        window->lyr_d().m_pRenderLyrix->SetRenderContainer(container);
+        window->SetVisible(true);
+        (void)context.MakeCurrent(surface);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    }
+
     std::vector<zv::bench::Pair> pairs{
+        {"threaded", threadedFrame, rawFrame, false},
         {"mode1", rendererFrame(LYR::ModeShadedWithEdges, false), rawFrame, false},
         {"mode0", rendererFrame(LYR::ModeShaded, false), rawFrame, false},
         {"mode3", rendererFrame(LYR::ModeHiddenLinesRemoved, false), rawFrame, false},
         {"selection", rendererFrame(LYR::ModeShadedWithEdges, true), rawFrame, false},
     };
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
-                               [&](const zv::bench::Pair& p) { return !wanted(p.name.c_str()); }),
+                               [&](const zv::bench::Pair& p) {
+                                   return threaded ? p.name != "threaded" : p.name == "threaded" || !wanted(p.name.c_str());
+                               }),
                 pairs.end());
     zv::bench::PairTable table;
     table.ours = "DoRender";
     table.reference = "raw loop";
     table.prefix = "lyr_frame_";
     const std::vector<zv::bench::Spread> spreads = zv::bench::RunPairs(pairs, rounds, table);
+    if (!spreads.empty() && pairs[0].name == "threaded")
+        std::printf("threaded renderer against the raw loop: median %.2fx, target at most %.2fx: %s\n",
+                    spreads[0].median, kThreadedTarget, spreads[0].median <= kThreadedTarget ? "met" : "MISSED");
+    if (threaded) {
+        int taken = 0;
+        int drawn = 0;
+        gate.Counts(&taken, &drawn);
+        std::printf("threaded frames: %d taken, %d drawn\n", taken, drawn);
+        gate.Close();
+        window.reset();
+        LYR::lyr_gl_set_global_share_context(nullptr);
+        (void)context.MakeCurrent(surface);
+    }
     if (!spreads.empty() && pairs[0].name == "mode1")
         std::printf("mode 1 against the raw loop: median %.2fx, target at most %.2fx: %s\n", spreads[0].median,
                     kTarget, spreads[0].median <= kTarget ? "met" : "MISSED");

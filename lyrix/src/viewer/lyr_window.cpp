@@ -55,12 +55,25 @@ Window::Window(WindowPrivate& d, Window* parent) : Object(d, parent), RenderingA
     lyr_ListWindow(this);
 }
 
+namespace {
+
+// The surface events of a window: sub-type 0 once its platform surface exists, 1 before it goes.
+void lyr_SendSurfaceEvent(Window* window, PlatformRenderingAreaEvent::RenderingAreaEventType type)
+{
+    PlatformRenderingAreaEvent event(type);
+    BaseApplication::OnProcessSendEvent(window, &event);
+}
+
+} // namespace
+
 Window::~Window()
 {
     WindowPrivate& d = lyr_d();
     try {
         if (d.m_createdOverNativeHandle) {
             // The native window is someone else's: only the wrapper goes.
+            if (d.m_pPlatformWindow)
+                lyr_SendSurfaceEvent(this, PlatformRenderingAreaEvent::RenderingAreaAboutToBeDestroyed);
             if (auto* native = dynamic_cast<WindowsWindow*>(d.m_pPlatformWindow))
                 native->ReleaseHandle();
             delete d.m_pPlatformWindow;
@@ -91,6 +104,7 @@ void Window::Create()
     if (d.m_renderingAreaType == OpenGLArea)
         if (auto* native = dynamic_cast<WindowsWindow*>(d.m_pPlatformWindow))
             native->Initialize(nullptr);
+    lyr_SendSurfaceEvent(this, PlatformRenderingAreaEvent::RenderingAreaCreated);
 }
 
 void Window::Create(void* nativeHandle, OpenGLContextInterface* context)
@@ -106,11 +120,17 @@ void Window::Create(void* nativeHandle, OpenGLContextInterface* context)
     delete d.m_pPlatformWindow;
     d.m_pPlatformWindow = native;
     native->Initialize(dynamic_cast<OpenGLContext*>(context));
+    lyr_SendSurfaceEvent(this, PlatformRenderingAreaEvent::RenderingAreaCreated);
 }
 
 void Window::Destroy()
 {
     WindowPrivate& d = lyr_d();
+    if (!d.m_pPlatformWindow)
+        return;
+    // Renderers stop drawing into the surface before it goes (the event waits for a frame
+    // still drawing into it).
+    lyr_SendSurfaceEvent(this, PlatformRenderingAreaEvent::RenderingAreaAboutToBeDestroyed);
     if (!d.m_pPlatformWindow)
         return;
     const bool wasVisible = d.m_visible;

@@ -169,7 +169,9 @@ public:
     explicit WsLogWindow(std::vector<std::string>* log) : m_log(log) {}
     bool OnEvent(LYR::ProcessEvent* event) override
     {
-        m_log->push_back(WsDescribe(*event));
+        // The window's own surface events are no window-system records.
+        if (event->GetType() != LYR::ProcessEvent::PlatformRenderingArea)
+            m_log->push_back(WsDescribe(*event));
         if (event->GetType() == m_deleteOn) {
             delete this;
             return true;

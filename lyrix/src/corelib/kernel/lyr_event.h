@@ -343,7 +343,8 @@ private:
 class LYR_API PlatformRenderingAreaEvent : public ProcessEvent
 {
 public:
-    enum RenderingAreaEventType {
+    // Fixed underlying type: a sender may pass a sub-type beyond these two.
+    enum RenderingAreaEventType : int {
         RenderingAreaCreated = 0,
         RenderingAreaAboutToBeDestroyed = 1,
     };

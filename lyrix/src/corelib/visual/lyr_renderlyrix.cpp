@@ -30,8 +30,15 @@ std::vector<std::shared_ptr<LyrixWork>> RenderLyrix::WorksToExecute(std::int64_t
     if (!renderer)
         return {};
     renderer->SetTime(time);
-    if (!renderer->IsRunning() || !renderer->GetSurface())
+    // The engine's stop lets one last tick through while a frame may still wait for the
+    // render thread: that tick builds nothing.
+    if (!renderer->IsRunning() || !renderer->IsReadyForFrame())
         return {};
+    // A tick that cannot render still ends its frame, or the engine would wait for ever.
+    if (!renderer->GetSurface() || !renderer->GetRenderSettings() || !renderer->GetFrameGraphRoot()) {
+        renderer->DropFrame();
+        return {};
+    }
     if (!renderer->ShouldRender()) {
         renderer->SkipFrame();
         return {};

@@ -29,9 +29,9 @@ public:
     explicit RenderLyrix(Object* parent = nullptr);
     ~RenderLyrix() override;
 
-    // Engine thread: the renderer learns the time; with a running renderer that has a
-    // surface, a frame that is not due is skipped, else the renderer gets the container and
-    // its jobs are the frame's works. Otherwise no works.
+    // Engine thread: the renderer learns the time. Without a surface, render settings or a
+    // frame graph the frame is skipped; a frame that is not due too; else the renderer gets the
+    // container and its jobs are the frame's works.
     std::vector<std::shared_ptr<LyrixWork>> WorksToExecute(std::int64_t time) override;
     // Makes the renderer, registers the four back-end kinds and, at the first installation
     // only, the renderer's frame-advance service.

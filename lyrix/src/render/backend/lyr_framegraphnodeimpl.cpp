@@ -1,5 +1,12 @@
 #include "render/backend/lyr_framegraphnodeimpl.h"
 
+#include "corelib/kernel/lyr_variant.h"
+#include "render/framegraph/lyr_rendersurfaceselector.h"
+#include "viewer/lyr_renderingarea.h"
+#include "viewer/lyr_window.h"
+
+#include <cstring>
+
 #include <algorithm>
 
 namespace LYR {
@@ -54,6 +61,64 @@ void FrameGraphNodeImpl::RemoveChildKey(NodeKey key)
 RenderSurfaceSelectorImpl::RenderSurfaceSelectorImpl() : FrameGraphNodeImpl(SurfaceSelectorType) {}
 
 RenderSurfaceSelectorImpl::~RenderSurfaceSelectorImpl() = default;
+
+void RenderSurfaceSelectorImpl::TakeSurface(Object* surfaceObject)
+{
+    // A rendering area is a window or an off-screen area; any other object names none.
+    m_pSurface = dynamic_cast<RenderingArea*>(surfaceObject);
+    if (const auto* window = dynamic_cast<const Window*>(surfaceObject)) {
+        if (m_pSurface && m_pSurface->GetRenderingAreaClass() == RenderingArea::AreaWindow) {
+            const IntRect geometry = window->GetGeometry();
+            m_surfaceSize = Size(geometry.GetRight() - geometry.GetLeft(), geometry.GetBottom() - geometry.GetTop());
+        }
+    }
+}
+
+void RenderSurfaceSelectorImpl::InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record)
+{
+    FrameGraphNodeImpl::InitFromCreatedRecord(record);
+    const auto created = lyr_RecordCast<NCreatedModification<RenderSurfaceSelectorData>>(record);
+    if (!created)
+        return;
+    TakeSurface(created->m_data.m_surfaceObject);
+    m_externalRenderTargetSize = created->m_data.m_externalRenderTargetSize;
+    m_pixelRatio = created->m_data.m_surfacePixelRatio;
+}
+
+void RenderSurfaceSelectorImpl::OnModification(const std::shared_ptr<SceneModification>& record)
+{
+    const auto updated = lyr_RecordCast<PropUpdatedModification>(record);
+    if (!updated) {
+        FrameGraphNodeImpl::OnModification(record);
+        return;
+    }
+    const String name = updated->GetPropertyName();
+    const Variant& value = updated->PeekValue();
+    if (std::strcmp(name.c_str(), "surface") == 0) {
+        TakeSurface(value.GetType() == VariantType::ObjectPtr ? value.GetObjectPtr() : nullptr);
+    } else if (std::strcmp(name.c_str(), "surfacePixelRatio") == 0) {
+        const VariantType type = value.GetType();
+        if (type == VariantType::Float || type == VariantType::Double || type == VariantType::Int)
+            m_pixelRatio = value.GetFloat();
+    } else if (std::strcmp(name.c_str(), "externalRenderTargetSize") == 0) {
+        if (value.GetType() == VariantType::IntRect)
+            m_externalRenderTargetSize = value.GetIntRect().GetSize();
+    } else {
+        FrameGraphNodeImpl::OnModification(record);
+    }
+}
+
+Size RenderSurfaceSelectorImpl::RenderTargetSize() const
+{
+    if (m_externalRenderTargetSize.GetWidth() >= 0 && m_externalRenderTargetSize.GetHeight() >= 0)
+        return m_externalRenderTargetSize;
+    if (m_pSurface) {
+        const Size size = m_pSurface->GetSize();
+        if (size.GetWidth() >= 0 && size.GetHeight() >= 0)
+            return size;
+    }
+    return Size(-1, -1);
+}
 
 FrameGraphManager::FrameGraphManager() = default;
 

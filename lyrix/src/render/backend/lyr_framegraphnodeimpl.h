@@ -4,6 +4,7 @@
 // The twins only record the tree (parent and child keys); the threaded renderer reads it.
 
 #include "corelib/engine/lyr_abslyrixcomponent.h"
+#include "corelib/kernel/lyr_geometry.h"
 #include "corelib/lyr_export.h"
 #include "corelib/nodes/lyr_nodekey.h"
 #include "corelib/nodes/lyr_scenemodification.h"
@@ -18,6 +19,7 @@ namespace LYR {
 
 class AbsRenderer;
 class FrameGraphManager;
+class Object;
 class RenderingArea;
 
 class LYR_API FrameGraphNodeImpl : public InternalNode
@@ -61,12 +63,32 @@ public:
     RenderSurfaceSelectorImpl();
     ~RenderSurfaceSelectorImpl() override;
 
+    // The parent key, then the surface (the record's window or off-screen area, null for
+    // anything else), the external target size and the pixel ratio; a window also gives the
+    // surface size.
+    void InitFromCreatedRecord(const std::shared_ptr<SceneModification>& record) override;
+    // Applies "surface" (a window or off-screen area; anything else clears it),
+    // "surfacePixelRatio" and "externalRenderTargetSize" (an IntRect, of which the size counts);
+    // "enabled" goes to the base, other names are ignored.
+    void OnModification(const std::shared_ptr<SceneModification>& record) override;
+
     // The surface the views below it are drawn into; null until one is set. Not owned.
     [[nodiscard]] RenderingArea* GetSurface() const { return m_pSurface; }
     void SetSurface(RenderingArea* surface) { m_pSurface = surface; }
+    // The external size when both of its components are 0 or more, else the surface's size when
+    // both of those are, else (-1, -1).
+    [[nodiscard]] Size RenderTargetSize() const;
+    [[nodiscard]] Size GetExternalRenderTargetSize() const { return m_externalRenderTargetSize; }
+    [[nodiscard]] Size GetSurfaceSize() const { return m_surfaceSize; }
+    [[nodiscard]] float GetSurfacePixelRatio() const { return m_pixelRatio; }
 
 private:
+    void TakeSurface(Object* surfaceObject);
+
     RenderingArea* m_pSurface = nullptr;
+    Size m_externalRenderTargetSize{-1, -1};
+    Size m_surfaceSize{0, 0};
+    float m_pixelRatio = 0.0f;
 };
 
 // The frame-graph twins by key; owns them. Any thread.

@@ -1,7 +1,9 @@
 #include "render/framegraph/lyr_rendersurfaceselector.h"
 
 #include "corelib/lyr_global.h"
+#include "corelib/nodes/lyr_scenemodification.h"
 #include "render/framegraph/lyr_framegraphnode_p.h"
+#include "render/framegraph/lyr_platformsurfacefilter.h"
 #include "viewer/lyr_renderingarea.h"
 #include "viewer/lyr_window.h"
 
@@ -12,17 +14,28 @@ class RenderSurfaceSelectorPrivate : public FrameGraphNodePrivate
 public:
     Object* m_surfaceObject = nullptr;
     RenderingArea* m_area = nullptr;
-    Size m_externalRenderTargetSize;
+    Size m_externalRenderTargetSize{-1, -1};
+    std::unique_ptr<PlatformSurfaceFilter> m_surfaceFilter;
     float m_surfacePixelRatio = 1.0f;
 };
 
 RenderSurfaceSelector::RenderSurfaceSelector(Node* parent)
     : FrameGraphNode(*new RenderSurfaceSelectorPrivate, parent)
 {
+    lyr_d().m_surfaceFilter = std::make_unique<PlatformSurfaceFilter>(nullptr);
     lyr_d().JoinOnConstruction();
 }
 
-RenderSurfaceSelector::~RenderSurfaceSelector() = default;
+// The filter goes here, not with the private part: the object base holds its locks then.
+RenderSurfaceSelector::~RenderSurfaceSelector()
+{
+    lyr_d().m_surfaceFilter.reset();
+}
+
+PlatformSurfaceFilter* RenderSurfaceSelector::GetSurfaceFilter() const
+{
+    return lyr_d().m_surfaceFilter.get();
+}
 
 Object* RenderSurfaceSelector::GetSurface() const
 {
@@ -38,6 +51,7 @@ void RenderSurfaceSelector::SetSurface(Object* surfaceObject)
 {
     RenderingArea* area = nullptr;
     if (surfaceObject) {
+        // A rendering area is a window (class 0) or an off-screen area (class 1).
         area = dynamic_cast<RenderingArea*>(surfaceObject);
         if (!area)
             lyr_Assert_X("surface", "src/render/framegraph/lyr_rendersurfaceselector", 193, "surfaceObject",
@@ -53,6 +67,9 @@ void RenderSurfaceSelector::SetSurface(Object* surfaceObject)
         return;
     d.m_area = area;
     d.m_surfaceObject = surfaceObject;
+    const bool watched = area && (area->GetRenderingAreaClass() == RenderingArea::AreaWindow ||
+                                  area->GetRenderingAreaClass() == RenderingArea::AreaOffscreen);
+    d.m_surfaceFilter->SetSurface(watched ? surfaceObject : nullptr);
     SurfaceChanged(surfaceObject);
 }
 
@@ -68,8 +85,6 @@ float RenderSurfaceSelector::GetSurfacePixelRatio() const
 
 void RenderSurfaceSelector::SetSurfacePixelRatio(float ratio)
 {
-    if (ratio == lyr_d().m_surfacePixelRatio)
-        return;
     lyr_d().m_surfacePixelRatio = ratio;
     SurfacePixelRatioChanged(ratio);
 }
@@ -97,6 +112,19 @@ RenderSurfaceSelectorPrivate& RenderSurfaceSelector::lyr_d()
 const RenderSurfaceSelectorPrivate& RenderSurfaceSelector::lyr_d() const
 {
     return static_cast<const RenderSurfaceSelectorPrivate&>(FrameGraphNode::lyr_d());
+}
+
+std::shared_ptr<NCreatedModificationBasic> RenderSurfaceSelector::CreateNodeModification() const
+{
+    auto record =
+        std::make_shared<NCreatedModification<RenderSurfaceSelectorData>>(const_cast<RenderSurfaceSelector*>(this));
+    const RenderSurfaceSelectorPrivate& d = lyr_d();
+    const bool owned = d.m_area && (d.m_area->GetRenderingAreaClass() == RenderingArea::AreaWindow ||
+                                    d.m_area->GetRenderingAreaClass() == RenderingArea::AreaOffscreen);
+    record->m_data.m_surfaceObject = owned ? d.m_surfaceObject : nullptr;
+    record->m_data.m_externalRenderTargetSize = d.m_externalRenderTargetSize;
+    record->m_data.m_surfacePixelRatio = d.m_surfacePixelRatio;
+    return record;
 }
 
 LYR_OBJECT_IMPL(RenderSurfaceSelector)

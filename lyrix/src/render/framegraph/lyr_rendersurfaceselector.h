@@ -1,7 +1,8 @@
 #pragma once
 
-// The frame-graph node that names the surface a frame is drawn on. A surface is an Object
-// that is also a RenderingArea (an off-screen area; windows join with the platform layer).
+// The frame-graph node that names the surface a frame is drawn on: a window or an off-screen
+// area. Its surface filter keeps the surface in the registry of valid surfaces while the
+// surface exists.
 
 #include "corelib/kernel/lyr_geometry.h"
 #include "corelib/lyr_export.h"
@@ -9,8 +10,17 @@
 
 namespace LYR {
 
+class PlatformSurfaceFilter;
 class RenderingArea;
 class RenderSurfaceSelectorPrivate;
+
+// The data of a surface selector's created record.
+struct RenderSurfaceSelectorData {
+    // The window or off-screen area that owns the surface; null without one.
+    Object* m_surfaceObject = nullptr;
+    Size m_externalRenderTargetSize{-1, -1};
+    float m_surfacePixelRatio = 1.0f;
+};
 
 class LYR_API RenderSurfaceSelector : public FrameGraphNode
 {
@@ -34,13 +44,16 @@ public:
     // The object last accepted (null when none).
     [[nodiscard]] Object* GetSurface() const;
     [[nodiscard]] RenderingArea* GetRenderingArea() const;
-    // Null clears the surface. An object that is no rendering area fails lyr_Assert "surface"
-    // and changes nothing. SurfaceChanged follows only a change of the area.
+    // Null clears the surface. An object that is no rendering area (a window or an off-screen
+    // area) fails lyr_Assert "surface" and changes nothing. A window sets the pixel ratio to its own.
+    // SurfaceChanged follows only a change of the area.
     void SetSurface(Object* surfaceObject);
+    // (-1, -1) until a program renders to a target of its own size.
     [[nodiscard]] Size GetExternalRenderTargetSize() const;
     [[nodiscard]] float GetSurfacePixelRatio() const;
-    // Emits SurfacePixelRatioChanged when the value changes.
+    // Emits SurfacePixelRatioChanged, also with the value it had.
     void SetSurfacePixelRatio(float ratio);
+    [[nodiscard]] PlatformSurfaceFilter* GetSurfaceFilter() const;
 
     void SurfaceChanged(Object* surface);
     void ExternalRenderTargetSizeChanged(const Size& size);
@@ -48,6 +61,9 @@ public:
 
     [[nodiscard]] RenderSurfaceSelectorPrivate& lyr_d();
     [[nodiscard]] const RenderSurfaceSelectorPrivate& lyr_d() const;
+
+private:
+    [[nodiscard]] std::shared_ptr<NCreatedModificationBasic> CreateNodeModification() const override;
 };
 
 } // namespace LYR

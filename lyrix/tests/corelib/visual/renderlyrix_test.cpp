@@ -1,11 +1,14 @@
 #include "corelib/visual/lyr_renderlyrix.h"
 
+#include "corelib/engine/lyr_lyrixwork.h"
 #include "corelib/kernel/lyr_exception.h"
 #include "corelib/nodes/lyr_essence.h"
 #include "corelib/services/lyr_servicelocator.h"
 #include "corelib/visual/lyr_lyrixengine.h"
 #include "graphics/lyr_rendercontainer.h"
+#include "render/backend/lyr_framegraphnodeimpl.h"
 #include "render/backend/lyr_internalessence.h"
+#include "render/backend/lyr_nodemanagers.h"
 #include "render/backend/lyr_renderer.h"
 #include "render/backend/lyr_rendersettingsimpl.h"
 #include "render/frontend/lyr_rendersettings.h"
@@ -76,42 +79,67 @@ protected:
 
 } // namespace
 
-TEST_F(RenderLyrixTest, WorksOnlyWithASurfaceAndOnlyForFramesThatAreDue)
+// The test plays the engine: each tick first takes the frame the render thread released.
+TEST_F(RenderLyrixTest, TicksThatCannotRenderSkipTheirFramesAndTheEngineGoesOn)
 {
     Renderer* renderer = m_component->GetRenderer();
     ASSERT_NE(renderer, nullptr);
+    AbstractFrameAdvanceService* advance = renderer->GetFrameAdvanceService();
+    advance->WaitForNextFrame(); // released by the render thread's initialisation
     auto container = std::make_shared<RenderContainer>();
     m_component->SetRenderContainer(container);
 
+    // No surface, no settings, no frame graph: each tick skips, and the next one may start.
     EXPECT_TRUE(m_component->WorksToExecute(42).empty());
     EXPECT_EQ(renderer->GetTime(), 42);
-    EXPECT_EQ(renderer->GetRenderContainer(), nullptr) << "no surface: the renderer only learns the time";
-
+    advance->WaitForNextFrame();
     StubArea area;
     m_component->SetRenderingArea(&area);
     EXPECT_EQ(renderer->GetSurface(), &area);
     EXPECT_TRUE(m_component->WorksToExecute(43).empty());
-    EXPECT_EQ(renderer->GetRenderContainer(), container) << "a due frame hands the renderer the container";
+    advance->WaitForNextFrame();
 
-    // On demand: a frame was drawn and nothing changed since, so the next one is skipped
-    // until a twin marks the renderer.
     RenderSettings front;
     auto record = std::make_shared<NCreatedModification<RenderSettingsData>>(&front);
     record->m_data.m_renderPolicy = RenderSettings::OnDemand;
+    record->m_data.m_activeFrameGraphKey = NodeKey(4242);
     RenderSettingsImpl settings;
     settings.InitFromCreatedRecord(record);
     renderer->SetRenderSettings(&settings);
-    auto other = std::make_shared<RenderContainer>();
-    m_component->SetRenderContainer(other);
-    EXPECT_FALSE(renderer->ShouldRender());
-    EXPECT_NO_THROW(m_component->WorksToExecute(44));
-    EXPECT_EQ(renderer->GetRenderContainer(), container) << "a skipped frame leaves the renderer alone";
-    renderer->MarkDirty(InternalEssence::kDirtyAll, nullptr);
-    EXPECT_TRUE(renderer->ShouldRender());
-    m_component->WorksToExecute(45);
-    EXPECT_EQ(renderer->GetRenderContainer(), other);
-    EXPECT_FALSE(renderer->ShouldRender());
+    EXPECT_TRUE(m_component->WorksToExecute(44).empty()) << "the settings name a frame graph without twin";
+    advance->WaitForNextFrame();
+    EXPECT_EQ(renderer->GetRenderContainer(), nullptr) << "skipped frames leave the renderer alone";
+
+    auto* root = new FrameGraphNodeImpl();
+    root->SetNodeKey(NodeKey(4242));
+    root->SetEnabled(true);
+    root->SetFrameGraphManager(m_component->GetNodeManagers()->GetFrameGraphManager());
+    m_component->GetNodeManagers()->GetFrameGraphManager()->AppendNode(NodeKey(4242), root);
+    const std::int64_t released = renderer->GetReleasedFrameCount();
+    for (std::int64_t tick = 45; tick < 48; ++tick) {
+        // The root alone is the frame's one leaf; its view has no surface, so nothing is drawn,
+        // the last frame stays incorrect and even on demand the next tick renders again.
+        EXPECT_TRUE(renderer->ShouldRender());
+        const auto works = m_component->WorksToExecute(tick);
+        ASSERT_EQ(works.size(), 2u);
+        EXPECT_EQ(renderer->GetRenderContainer(), container);
+        EXPECT_TRUE(m_component->WorksToExecute(tick).empty()) << "the frame is not taken yet: nothing";
+        for (const auto& work : works)
+            work->Run();
+        advance->WaitForNextFrame();
+    }
+    EXPECT_EQ(renderer->GetReleasedFrameCount(), released + 3);
+    EXPECT_FALSE(renderer->IsLastFrameCorrect());
+    EXPECT_EQ(AssertionText([&] {
+                  record->m_data.m_renderPolicy = RenderSettings::Always;
+                  RenderSettingsImpl always;
+                  always.InitFromCreatedRecord(record);
+                  renderer->SetRenderSettings(&always);
+                  renderer->SkipFrame();
+              }),
+              "m_pSettings->renderPolicy() != RenderSettings::Always");
     renderer->SetRenderSettings(nullptr);
+    m_component->SetRenderingArea(nullptr);
 }
 
 TEST_F(RenderLyrixTest, ReinstalledComponentKeepsPacingThroughItsFirstService)

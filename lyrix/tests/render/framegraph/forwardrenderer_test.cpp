@@ -160,7 +160,7 @@ TEST(ForwardRendererTest, Reflection)
     EXPECT_EQ(property.Read(&renderer), lyr_VariantFromValue(static_cast<Object*>(&surface)));
 }
 
-TEST(RenderSurfaceSelectorTest, PixelRatioNotifiesChangesOnly)
+TEST(RenderSurfaceSelectorTest, PixelRatioNotifiesEverySetting)
 {
     RenderSurfaceSelector selector;
     std::vector<float> seen;
@@ -169,7 +169,7 @@ TEST(RenderSurfaceSelectorTest, PixelRatioNotifiesChangesOnly)
     selector.SetSurfacePixelRatio(1.0f);
     selector.SetSurfacePixelRatio(2.0f);
     selector.SetSurfacePixelRatio(2.0f);
-    EXPECT_EQ(seen, std::vector<float>{2.0f});
+    EXPECT_EQ(seen, (std::vector<float>{1.0f, 2.0f, 2.0f}));
     EXPECT_EQ(selector.GetSurfacePixelRatio(), 2.0f);
 }
 

@@ -6,7 +6,6 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -19,15 +18,18 @@ public:
         unsetenv("LANG");
         setenv("LC_CTYPE", "C.UTF-8", 1);
         if (!QCoreApplication::instance())
-            m_app = std::make_unique<QApplication>(m_argc, m_argv);
+            s_app = new QApplication(s_argc, s_argv);
     }
-    void TearDown() override { m_app.reset(); }
+
+    // The application lives until the process ends: Qt's off-screen platform leaks its screen
+    // when the application is destroyed, and the leak checker would report Qt's leak as ours.
+    static inline QApplication* s_app = nullptr;
 
 private:
-    int m_argc = 1;
-    char m_name[16] = "core_tests";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
+    // QApplication keeps a reference to them.
+    static inline int s_argc = 1;
+    static inline char s_name[16] = "core_tests";
+    static inline char* s_argv[2] = {s_name, nullptr};
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);

@@ -184,11 +184,11 @@ TEST(GrObjectBuilderTest, SharedSubAssembliesOverTheBudgetBuildNothing)
 TEST(GrObjectBuilderTest, ABreakStopsAtTheNextItem)
 {
     Build b;
-    auto* model = new MbModel();
+    SPtr<MbModel> model(new MbModel());
     model->AddItem(*new MbSolid());
     b.builder.breakOperation();
-    EXPECT_EQ(b.builder.calcCountObjects({SPtr<MbModel>(model)}), 0u);
-    EXPECT_TRUE(b.builder.buildGrModel({SPtr<MbModel>(model)}));
+    EXPECT_EQ(b.builder.calcCountObjects({model}), 0u);
+    EXPECT_TRUE(b.builder.buildGrModel({model}));
     EXPECT_EQ(b.root()->childCount(), 0);
     EXPECT_TRUE(b.counts.empty());
 }

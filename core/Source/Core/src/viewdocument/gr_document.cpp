@@ -3,6 +3,7 @@
 #include "shell/gr_messageshower.h"
 #include "shell/if_infobar.h"
 #include "shell/vlog.h"
+#include "viewdocument/gr_graphicswriter.h"
 #include "viewdocument/gr_localeguard_p.h"
 #include "viewdocument/gr_model.h"
 #include "zyn/assembly.h"
@@ -45,6 +46,8 @@ GrDocument::GrDocument(QObject* parent)
 GrDocument::~GrDocument()
 {
     VLOG_HERE().level0(QStringLiteral("~GrDocument"));
+    // No thread may outlive the tree it reads or fills.
+    DeleteLoaderOrWriterDocument();
     delete m_graphicsModel;
     m_graphicsModel = nullptr;
     m_localeGuard.reset();
@@ -69,7 +72,32 @@ bool GrDocument::isEmpty() const
 
 BaseGraphicsReaderWriter* GrDocument::GetLoaderOrWriterDocument() const
 {
-    return m_loader ? m_loader : m_writer;
+    return m_loader ? m_loader.data() : m_writer.data();
+}
+
+bool GrDocument::saveFile(const QString& fileName)
+{
+    // One file operation at a time: a second would race the first over the tree.
+    if (fileName.isEmpty() || GetLoaderOrWriterDocument())
+        return false;
+    auto* writer = new GraphicsWriter(this);
+    writer->setFileName(fileName.toStdWString());
+    connect(writer, &QThread::finished, writer, &QObject::deleteLater);
+    m_writer = writer;
+    return true;
+}
+
+void GrDocument::DeleteLoaderOrWriterDocument()
+{
+    if (m_loader) {
+        m_loader->breakOperation();
+        m_loader->wait();
+        m_loader = nullptr;
+    }
+    if (m_writer) {
+        m_writer->wait();
+        m_writer = nullptr;
+    }
 }
 
 void GrDocument::setModified(bool modified)

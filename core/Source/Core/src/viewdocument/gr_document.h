@@ -8,6 +8,7 @@
 #include "vieweditor/gr_unitdeletion.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -42,8 +43,15 @@ public:
     // True while the root holds no kernel model.
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] bool isModified() const { return m_modified; }
-    // The running loader, else the running writer, else null.
+    // Makes the writer of the document's model into the file (not started); false for an empty
+    // name or while another file operation exists.
+    bool saveFile(const QString& fileName);
+    // The running loader, else the running writer, else null. The caller connects to it and
+    // starts it with low priority.
     [[nodiscard]] BaseGraphicsReaderWriter* GetLoaderOrWriterDocument() const;
+    // Cancels a loader and waits for it, or waits for the writer; then forgets it (the thread
+    // object deletes itself).
+    void DeleteLoaderOrWriterDocument();
 
     void ChangedNameObject(const GrObject* object) override;
     // Kind 1 only: removes from the kernel model the item of each object's kernel owner.
@@ -84,7 +92,8 @@ private:
     IfInfoBar* m_infoBar = nullptr;
     std::unique_ptr<GrLocaleGuard> m_localeGuard;
     GrCuttingVisualModel* m_cuttingModel = nullptr;
-    BaseGraphicsReaderWriter* m_loader = nullptr;
-    BaseGraphicsReaderWriter* m_writer = nullptr;
+    // The threads delete themselves when they end.
+    QPointer<BaseGraphicsReaderWriter> m_loader;
+    QPointer<BaseGraphicsReaderWriter> m_writer;
     bool m_modified = false;
 };

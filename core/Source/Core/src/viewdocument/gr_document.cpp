@@ -3,6 +3,7 @@
 #include "shell/gr_messageshower.h"
 #include "shell/if_infobar.h"
 #include "shell/vlog.h"
+#include "viewdocument/gr_graphicsloader.h"
 #include "viewdocument/gr_graphicswriter.h"
 #include "viewdocument/gr_localeguard_p.h"
 #include "viewdocument/gr_model.h"
@@ -73,6 +74,35 @@ bool GrDocument::isEmpty() const
 BaseGraphicsReaderWriter* GrDocument::GetLoaderOrWriterDocument() const
 {
     return m_loader ? m_loader.data() : m_writer.data();
+}
+
+bool GrDocument::readFile(const QStringList& fileNames)
+{
+    if (GetLoaderOrWriterDocument())
+        return false;
+    m_loader = new FileLoader(this, fileNames);
+    initLoader();
+    return true;
+}
+
+bool GrDocument::readFromMemory(const QByteArray& data, ZynViewer::EModelExchangeFormat format)
+{
+    if (GetLoaderOrWriterDocument())
+        return false;
+    m_loader = new MemoryLoader(this, data, format);
+    initLoader();
+    return true;
+}
+
+void GrDocument::initLoader()
+{
+    auto* loader = static_cast<GraphicsLoader*>(m_loader.data());
+    connect(loader, &BaseGraphicsReaderWriter::countObjects, this, &GrDocument::signalCountObjects);
+    connect(loader, &BaseGraphicsReaderWriter::signalCurrentIndexObject, this,
+            &GrDocument::signalCurrentIndexObject);
+    connect(loader, &GraphicsLoader::signalAppendObject, this, &GrDocument::signalAppendObject);
+    connect(loader, &GraphicsLoader::finishReadFile, this, &GrDocument::finishReadFile, Qt::QueuedConnection);
+    connect(loader, &QThread::finished, loader, &QObject::deleteLater);
 }
 
 bool GrDocument::saveFile(const QString& fileName)

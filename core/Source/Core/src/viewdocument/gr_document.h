@@ -4,12 +4,15 @@
 // information-panel content, the section planes' presentation and, while a file operation runs,
 // its loader or writer. Lives on the GUI thread, as a Qt child of its view.
 
+#include "shell/gr_fileformats.h"
 #include "viewdocument/gr_object.h"
 #include "vieweditor/gr_unitdeletion.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -43,6 +46,10 @@ public:
     // True while the root holds no kernel model.
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] bool isModified() const { return m_modified; }
+    // Makes the loader of the files (not started); false while another file operation exists.
+    bool readFile(const QStringList& fileNames);
+    // The same for a copy of a buffer in one of the formats.
+    bool readFromMemory(const QByteArray& data, ZynViewer::EModelExchangeFormat format);
     // Makes the writer of the document's model into the file (not started); false for an empty
     // name or while another file operation exists.
     bool saveFile(const QString& fileName);
@@ -88,6 +95,8 @@ private slots:
     void finishSaveFile(QString fileName, bool isGoodWrite);
 
 private:
+    void initLoader();
+
     GrModel* m_graphicsModel = nullptr;
     IfInfoBar* m_infoBar = nullptr;
     std::unique_ptr<GrLocaleGuard> m_localeGuard;

@@ -35,3 +35,12 @@ private:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 } // namespace
+
+// Debian's Qt 5 is not built with ThreadSanitizer, and its mutexes (futexes under QMutex, and so
+// QThread::wait and the posted-event queue) are invisible to it: every hand-over through them
+// looks like a race. Reports whose stacks pass through QtCore are left out; races in code of our
+// own between our own threads are still reported.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Core.so.5\n";
+}

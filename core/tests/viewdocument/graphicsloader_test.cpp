@@ -10,6 +10,7 @@
 #include "zyn/mesh.h"
 #include "zyn/model.h"
 #include "zyn/stream.h"
+#include "zyn_testkit.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,101 @@ TEST(GraphicsLoaderTest, ADocumentDestroyedMidReadWaitsForItsLoader)
         EXPECT_FALSE(loader) << "the loader deleted itself";
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+namespace tk = zyn::testkit;
+
+TEST(GraphicsLoaderTest, AStepAssemblyWithSharedBoxes)
+{
+    tk::TempDir dir;
+    const std::string path = dir.File("asm.step");
+    ASSERT_TRUE(tk::WriteAssemblyStep(path));
+    GrDocument document;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+    QObject::connect(&document, &GrDocument::signalCountObjects,
+                     [&](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
+    QObject::connect(&document, &GrDocument::signalCurrentIndexObject, [&](int i) { positions.push_back(i); });
+    const ReadResult r = readFiles(document, {QString::fromStdString(path)});
+    ASSERT_EQ(r.code, 0);
+
+    // ASM holding BOX-1 and BOX-2 over one box, and CYL-1.
+    GrModel* root = document.graphicsModel();
+    ASSERT_EQ(root->childCount(), 1);
+    GrObject* assembly = root->firstChild();
+    EXPECT_EQ(assembly->type(), GrAssemblyType);
+    EXPECT_EQ(assembly->name(), QStringLiteral("ASM"));
+    ASSERT_EQ(assembly->childCount(), 3);
+    QStringList names;
+    for (GrObject* c = assembly->firstChild(); c; c = c->nextSibling()) {
+        EXPECT_EQ(c->type(), GrInstanceType);
+        names << c->name();
+        ASSERT_EQ(c->childCount(), 1);
+        GrObject* solid = c->firstChild();
+        EXPECT_EQ(solid->type(), GrSolidType);
+        const std::vector<std::uint32_t> path{assembly->mathItem()->GetItemName(), c->mathItem()->GetItemName(),
+                                              solid->mathItem()->GetItemName()};
+        EXPECT_EQ(solid->id(), objectIdOfPath(path));
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("BOX-1"), QStringLiteral("BOX-2"), QStringLiteral("CYL-1")}));
+    EXPECT_EQ(assembly->child(0)->firstChild()->mathItem(), assembly->child(1)->firstChild()->mathItem())
+        << "the box is shared";
+    EXPECT_NE(assembly->child(0)->firstChild()->id(), assembly->child(1)->firstChild()->id());
+
+    // The import's stages on the scale of 5, then the build's count: each solid before its instance.
+    ASSERT_GE(ranges.size(), 2u);
+    EXPECT_EQ(ranges.front(), std::make_pair(0, 5));
+    EXPECT_EQ(ranges.back(), std::make_pair(0, 7));
+    ASSERT_GE(positions.size(), 8u);
+    EXPECT_EQ(std::vector<int>(positions.end() - 8, positions.end()), (std::vector<int>{5, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(GraphicsLoaderTest, ACancelEndsAWorkerImportAtOnce)
+{
+    tk::TempDir dir;
+    const std::string path = dir.File("big.step");
+    ASSERT_TRUE(tk::WriteAssemblyStep(path, 3000));
+    for (bool destroyDocument : {false, true}) {
+        SCOPED_TRACE(destroyDocument ? "document destroyed" : "break");
+        auto* document = new GrDocument;
+        ASSERT_TRUE(document->readFile({QString::fromStdString(path)}));
+        QPointer<BaseGraphicsReaderWriter> loader = document->GetLoaderOrWriterDocument();
+        QSignalSpy finished(loader.data(), &BaseGraphicsReaderWriter::finishFileOperation);
+        QSignalSpy reads(document, &GrDocument::rebuildAllReps);
+        QSignalSpy loaded(document, &GrDocument::loadedModel);
+        loader->start(QThread::LowPriority);
+        QThread::msleep(300); // the worker is reading by now (the whole read takes seconds)
+        ASSERT_FALSE(loader->isFinished());
+        const auto cancelled = std::chrono::steady_clock::now();
+        if (destroyDocument) {
+            delete document;
+            document = nullptr;
+        } else {
+            loader->breakOperation();
+            loader->wait();
+        }
+        const auto took = std::chrono::steady_clock::now() - cancelled;
+        // Well under the loader's 1000 ms wait step: the stop went to the import at once.
+        EXPECT_LT(took, std::chrono::milliseconds(900))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_EQ(finished.at(0).at(2).toInt(), 2);
+        if (document) {
+            document->DeleteLoaderOrWriterDocument();
+            deliverQueued();
+            EXPECT_EQ(reads.count(), 1);
+            EXPECT_EQ(loaded.count(), 0);
+            EXPECT_EQ(document->graphicsModel()->childCount(), 0);
+            delete document;
+        }
+        deliverQueued();
+        EXPECT_FALSE(loader);
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_instanceobject.h"
 #include "viewdocument/gr_model.h"
+#include "viewdocument/gr_objectbuilder.h"
 #include "viewdocument/gr_objectid.h"
 #include "viewdocument/gr_readerthread.h"
+#include "viewdocument/mb_comment3d.h"
 
 #include "zyn/exchange.h"
 #include "zyn/mesh.h"
@@ -380,6 +382,71 @@ TEST(GraphicsLoaderTest, ACancelEndsAWorkerImportAtOnce)
         deliverQueued();
         EXPECT_FALSE(loader);
     }
+}
+
+} // namespace
+
+namespace {
+
+void describeTree(const GrObject* object, int depth, std::string& out)
+{
+    out += std::string(depth * 2, ' ') + std::to_string(object->type()) + " " + object->name().toStdString() + " " +
+           std::to_string(object->id()) + (object->isVisible() ? "" : " hidden");
+    if (const MbItem* item = object->mathItem()) {
+        if (item->HasColor())
+            out += " colour " + std::to_string(item->GetColor());
+        if (const auto* comment = dynamic_cast<const MbComment3D*>(item))
+            out += " text " + QString::fromStdWString(comment->GetText()).toStdString();
+    }
+    out += "\n";
+    for (const GrObject* c = object->firstChild(); c; c = c->nextSibling())
+        describeTree(c, depth + 1, out);
+}
+
+int saveDocument(GrDocument& document, const QString& file)
+{
+    if (!document.saveFile(file))
+        return -1;
+    BaseGraphicsReaderWriter* writer = document.GetLoaderOrWriterDocument();
+    QSignalSpy finished(writer, &BaseGraphicsReaderWriter::finishFileOperation);
+    writer->start(QThread::LowPriority);
+    writer->wait();
+    document.DeleteLoaderOrWriterDocument();
+    deliverQueued();
+    return finished.count() == 1 ? finished.at(0).at(2).toInt() : -2;
+}
+
+TEST(GraphicsLoaderTest, ASavedDocumentReadsBackAsTheSameTree)
+{
+    tk::TempDir dir;
+    const std::string step = dir.File("asm.step");
+    ASSERT_TRUE(tk::WriteAssemblyStep(step));
+    GrDocument document;
+    ASSERT_EQ(readFiles(document, {QString::fromStdString(step)}).code, 0);
+    GrModel* root = document.graphicsModel();
+    // A hidden instance and a comment travel with the model.
+    root->firstChild()->child(1)->setVisible(false);
+    auto* comment = new MbComment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 10, 10), L"Зазор");
+    root->model()->AddItem(*comment);
+    GrObjectBuilder(&document).buildGraphicsAll(comment, nullptr, MbPath());
+    std::string before;
+    describeTree(root, 0, before);
+
+    const QString native = QString::fromStdString(dir.File("saved.zyn"));
+    ASSERT_EQ(saveDocument(document, native), 0);
+    GrDocument again;
+    ASSERT_EQ(readFiles(again, {native}).code, 0);
+    std::string after;
+    describeTree(again.graphicsModel(), 0, after);
+    EXPECT_EQ(after, before);
+
+    // A STEP save reads back with its three instances.
+    const QString saved = QString::fromStdString(dir.File("saved.step"));
+    ASSERT_EQ(saveDocument(document, saved), 0);
+    GrDocument fromStep;
+    ASSERT_EQ(readFiles(fromStep, {saved}).code, 0);
+    ASSERT_EQ(fromStep.graphicsModel()->childCount(), 1);
+    EXPECT_EQ(fromStep.graphicsModel()->firstChild()->childCount(), 3);
 }
 
 } // namespace

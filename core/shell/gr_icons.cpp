@@ -1,7 +1,13 @@
 #include "shell/gr_icons.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QString>
+#include <QThread>
+
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -71,9 +77,7 @@ QString existingImage(const QString& stem)
     return QString();
 }
 
-} // namespace
-
-QIcon icons(ImagesId id, bool highlighted)
+QIcon makeIcon(ImagesId id, bool highlighted)
 {
     const char* name = imageName(id);
     if (!name)
@@ -85,4 +89,31 @@ QIcon icons(ImagesId id, bool highlighted)
     if (path.isEmpty())
         path = existingImage(stem);
     return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+} // namespace
+
+QIcon icons(ImagesId id, bool highlighted)
+{
+    static std::mutex mutex;
+    // Kept to the end of the process: pixmaps must not outlive the GUI application in a static's
+    // destructor.
+    static auto* made = new std::map<std::pair<int, bool>, QIcon>;
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(int(id), highlighted);
+    auto found = made->find(key);
+    if (found != made->end())
+        return found->second;
+    // Pixmaps are made on the GUI thread of a GUI application only.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return QIcon();
+    return made->emplace(key, makeIcon(id, highlighted)).first->second;
+}
+
+void preloadObjectIcons()
+{
+    for (ImagesId id :
+         {IMG_COMMENT, IMG_ASSEMBLY, IMG_INSTANCE, IMG_MESH, IMG_MODEL, IMG_DETAIL, IMG_LINEARDIMENSION, IMG_NEW})
+        (void)icons(id);
 }

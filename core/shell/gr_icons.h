@@ -33,5 +33,9 @@ enum ImagesId : int {
 };
 
 // The icon of an id; `highlighted` picks the highlighted variant where there is one. An id
-// without an image gives an empty icon.
+// without an image gives an empty icon. Icons are made on the GUI thread of a GUI application and
+// kept; another thread gets the kept icon, or an empty one when it was never made.
 QIcon icons(ImagesId id, bool highlighted = false);
+// Makes the icons of the graphic objects on the GUI thread, so that trees built on other threads
+// get them.
+void preloadObjectIcons();

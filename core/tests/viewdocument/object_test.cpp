@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,6 +287,19 @@ TEST(GrObjectTest, NamesAndIconsOfTheKinds)
 
     EXPECT_TRUE(icons(IMG_COMMENT).isNull()) << "an id without an image";
     EXPECT_FALSE(icons(IMG_ASSEMBLY, true).isNull());
+
+    // Trees are built on loader threads: they get the icons made on the GUI thread, and never make
+    // a pixmap themselves.
+    preloadObjectIcons();
+    bool kept = false;
+    bool unmade = false;
+    std::thread loader([&] {
+        kept = !icons(IMG_MESH).isNull();
+        unmade = icons(IMG_PLAY, true).isNull();
+    });
+    loader.join();
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(unmade);
 }
 
 TEST(GrObjectTest, InstancePlacementIsTheGroupMatrix)

@@ -1,5 +1,6 @@
 #include "viewdocument/gr_document.h"
 
+#include "shell/gr_icons.h"
 #include "shell/gr_messageshower.h"
 #include "shell/if_infobar.h"
 #include "shell/vlog.h"
@@ -42,6 +43,8 @@ GrDocument::GrDocument(QObject* parent)
     : QObject(parent), m_graphicsModel(new GrModel), m_infoBar(new IfInfoBar),
       m_localeGuard(std::make_unique<GrLocaleGuard>())
 {
+    // Loaders build objects on their own threads, where no pixmap may be made.
+    preloadObjectIcons();
 }
 
 GrDocument::~GrDocument()

@@ -6,6 +6,7 @@
 #include "viewdocument/gr_objectbuilder.h"
 #include "viewdocument/gr_objectid.h"
 #include "viewdocument/gr_readerthread.h"
+#include "viewdocument/gr_solidobject.h"
 #include "viewdocument/mb_comment3d.h"
 
 #include "zyn/exchange.h"
@@ -447,6 +448,45 @@ TEST(GraphicsLoaderTest, ASavedDocumentReadsBackAsTheSameTree)
     ASSERT_EQ(readFiles(fromStep, {saved}).code, 0);
     ASSERT_EQ(fromStep.graphicsModel()->childCount(), 1);
     EXPECT_EQ(fromStep.graphicsModel()->firstChild()->childCount(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphicsLoaderTest, AFreeFaceIsASurfaceBelowItsSpaceInstance)
+{
+    tk::TempDir dir;
+    const std::string path = dir.File("face.step");
+    ASSERT_TRUE(tk::WriteShape(tk::MakeFreeFace(), mxf_STEP, path));
+    GrDocument document;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> positions;
+    QObject::connect(&document, &GrDocument::signalCountObjects,
+                     [&](int minimum, int maximum) { ranges.emplace_back(minimum, maximum); });
+    QObject::connect(&document, &GrDocument::signalCurrentIndexObject, [&](int i) { positions.push_back(i); });
+    ASSERT_EQ(readFiles(document, {QString::fromStdString(path)}).code, 0);
+
+    GrModel* root = document.graphicsModel();
+    ASSERT_EQ(root->childCount(), 1);
+    GrObject* space = root->firstChild();
+    EXPECT_EQ(space->type(), GrSpaceInstanceType);
+    EXPECT_EQ(space->name(), QStringLiteral("Solid"));
+    ASSERT_EQ(space->childCount(), 1);
+    GrObject* surface = space->firstChild();
+    EXPECT_EQ(surface->type(), GrSurfaceType);
+    EXPECT_EQ(surface->name(), QStringLiteral("Solid"));
+    auto* surfaceObject = dynamic_cast<GrSurfaceObject*>(surface);
+    ASSERT_NE(surfaceObject, nullptr);
+    MbMesh* mesh = surfaceObject->createMesh(0.1);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->GridsCount(), 0u);
+    mesh->Release();
+    // The count is the surface's, the progress the space instance's.
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_EQ(ranges.back(), std::make_pair(0, 1));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), 1);
 }
 
 } // namespace

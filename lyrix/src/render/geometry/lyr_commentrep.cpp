@@ -80,4 +80,10 @@ void CommentRep::ClearText()
     GetCommentGeometry()->ClearText();
 }
 
+void CommentRep::Init(const MbCartPoint3D& first, const MbCartPoint3D& second)
+{
+    m_first = first;
+    m_second = second;
+}
+
 } // namespace LYR

@@ -6,6 +6,7 @@
 #include "corelib/lyr_export.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "render/geometry/lyr_wireframegeometry.h"
+#include "zyn/values3d.h"
 
 #include <string>
 #include <vector>
@@ -53,6 +54,15 @@ public:
     // The whole text becomes the one row.
     void SetText(const std::wstring& text);
     void ClearText();
+
+    // Places the comment between its two anchor points.
+    void Init(const MbCartPoint3D& first, const MbCartPoint3D& second);
+    [[nodiscard]] const MbCartPoint3D& GetFirstPoint() const { return m_first; }
+    [[nodiscard]] const MbCartPoint3D& GetSecondPoint() const { return m_second; }
+
+private:
+    MbCartPoint3D m_first;
+    MbCartPoint3D m_second;
 };
 
 } // namespace LYR

@@ -1,0 +1,4 @@
+#include "shell/if_infobar.h"
+
+IfInfoBar::IfInfoBar() = default;
+IfInfoBar::~IfInfoBar() = default;

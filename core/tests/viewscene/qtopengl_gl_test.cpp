@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QOpenGLContext>
 #include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "corelib/kernel/lyr_metaobject.h"
 #include "corelib/nodes/lyr_scenesegment.h"
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
@@ -89,6 +91,10 @@ TEST_F(QtOpenGLTest, ShellIsTheLibrarysCurrentContextWithItsLists)
 {
     ProbeWidget widget;
     EXPECT_EQ(widget.contextShell(), nullptr);
+    // Both meta objects: Qt casts to the library part by its base name; the library sees its slot.
+    EXPECT_EQ(widget.qt_metacast("Object"), static_cast<void*>(static_cast<LYR::Object*>(&widget)));
+    EXPECT_STREQ(widget.GetMetaObject()->GetClassName(), "QtOpenGLWidget");
+    EXPECT_GE(widget.GetMetaObject()->GetIndexMethod("updateWidget()"), 0);
     widget.MakeCurrent(); // nothing before the shell exists
     widget.DoneCurrent();
     Show(widget);
@@ -324,6 +330,42 @@ protected:
 
     std::unique_ptr<LYR::QtLyrix::QtOpenGLSceneWidget> m_widget;
 };
+
+// Counts the UpdateRequest events a widget receives.
+class UpdateRequestCounter : public QObject
+{
+public:
+    int m_count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++m_count;
+        return false;
+    }
+};
+
+TEST_F(QtOpenGLTest, TwoShowsPostOneUpdateRequest)
+{
+    // A child, so that Qt's own update requests go to the window, not to the widget.
+    QWidget window;
+    auto* widget = new LYR::QtLyrix::QtOpenGLSceneWidget(&window);
+    widget->setGeometry(0, 0, 64, 64);
+    Show(window);
+    QTest::qWait(50);
+    UpdateRequestCounter counter;
+    widget->installEventFilter(&counter);
+    QShowEvent first;
+    QCoreApplication::sendEvent(widget, &first);
+    QShowEvent second;
+    QCoreApplication::sendEvent(widget, &second);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.m_count, 1);
+    QShowEvent third; // handled: the next one posts again
+    QCoreApplication::sendEvent(widget, &third);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.m_count, 2);
+    EXPECT_STREQ(widget->GetMetaObject()->GetClassName(), "QtOpenGLSceneWidget");
+}
 
 bool Same(const MbCartPoint3D& a, const MbCartPoint3D& b)
 {

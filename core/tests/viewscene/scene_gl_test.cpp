@@ -11,12 +11,17 @@
 #include "viewscene/gr_scene.h"
 
 #include <QGraphicsView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QOpenGLContext>
 #include <QThread>
 
 #include "corelib/kernel/lyr_event.h"
 #include "corelib/visual/lyr_graphicssceneengine.h"
 #include "graphics/lyr_camera.h"
+#include "graphics/lyr_cuttingtool.h"
 #include "interaction/lyr_processmanager.h"
+#include "opengl/lyr_openglcontextinterface.h"
 #include "render/frontend/lyr_graphicsscene.h"
 #include "rendering/lyr_light.h"
 
@@ -93,6 +98,12 @@ TEST_F(GraphicsSceneGLTest, TheFirstPaintInitialisesTheEngineOnce)
     EXPECT_TRUE(Near(camera->GetPosition(), 10, 20, 30));
     EXPECT_EQ(m_scene->inputConverter(), converter);
     EXPECT_EQ(m_scene->glContext(), LYR::OpenGLContextInterface::GetCurrentContext());
+
+    // The first context given stays.
+    QOpenGLContext other;
+    m_scene->setContextGL(m_viewport->context());
+    m_scene->setContextGL(&other);
+    EXPECT_EQ(m_scene->contextGL(), m_viewport->context());
 }
 
 TEST_F(GraphicsSceneGLTest, CameraProcessesAndLightsAfterThePaint)
@@ -138,13 +149,22 @@ TEST_F(GraphicsSceneGLTest, ADrawRequestRepaintsBeforeItReturns)
 
 TEST_F(GraphicsSceneGLTest, APreparedSceneIsDestroyedCleanly)
 {
+    const QPointer<LYR::QtLyrix::QtConverterEventListener> converter = m_scene->inputConverter();
     m_viewport->MakeCurrent();
     m_scene->prepareDelete();
     EXPECT_EQ(m_scene->GetSceneContainers(), nullptr);
     EXPECT_EQ(m_scene->GetInteractorManager(), nullptr);
+    EXPECT_FALSE(m_scene->getCuttingTool().IsEnabled()) << "still made over the main content";
     m_view->setScene(nullptr);
     delete m_scene;
     m_scene = nullptr;
+
+    // The view widget outlives the scene: its converter no longer names the library scene.
+    ASSERT_FALSE(converter.isNull());
+    EXPECT_EQ(converter->GetTarget(), nullptr);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(m_viewport, &move);
     m_view.reset();
 }
 

@@ -23,7 +23,7 @@ public:
 
     // Resolves Qt's entry points again for the context current now.
     void InitGLFunctionList() final { m_functions->initializeOpenGLFunctions(); }
-#include "viewscene/gr_qtopenglfunctionlist_members.inc"
+#include "gr_qtopenglfunctionlist_members.inc"
 
     [[nodiscard]] QOpenGLFunctions* functions() const { return m_functions; }
 
@@ -39,7 +39,7 @@ public:
     QtOpenGLExtraFunctionList(const QtOpenGLExtraFunctionList&) = delete;
     QtOpenGLExtraFunctionList& operator=(const QtOpenGLExtraFunctionList&) = delete;
 
-#include "viewscene/gr_qtopenglextrafunctionlist_members.inc"
+#include "gr_qtopenglextrafunctionlist_members.inc"
 
     [[nodiscard]] QOpenGLExtraFunctions* functions() const { return m_functions; }
 

@@ -15,6 +15,7 @@
 #include <QOpenGLContext>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 
 #include "corelib/common/lyr_globalflags.h"
 #include "corelib/kernel/lyr_event.h"
@@ -51,6 +52,10 @@ public:
 
     ~GrGraphicsScenePrivate()
     {
+        // The converter belongs to the view widget, which may outlive the scene: it must not
+        // send to the library scene that goes with the engine.
+        if (m_converter)
+            m_converter->SetTarget(nullptr);
         // The engine first: it stops simulating and its thread is joined before anything it may
         // still reach goes.
         m_engine.reset();
@@ -68,7 +73,7 @@ public:
     LYR::Light* m_extraLight = nullptr;
     std::shared_ptr<BuildReps> m_build;
     std::shared_ptr<LYR::GraphicsSceneEngine> m_engine;
-    LYR::QtLyrix::QtConverterEventListener* m_converter = nullptr;
+    QPointer<LYR::QtLyrix::QtConverterEventListener> m_converter;
     LYR::CuttingTool* m_cuttingTool = nullptr;
     SceneContainers* m_containers;
     LYR::ProcessManager* m_processes = nullptr;
@@ -209,10 +214,11 @@ void GrGraphicsScene::drawBackground(QPainter* painter, const QRectF&)
         return;
     bool native = false;
     try {
-        if (!d->m_engineInitialised)
-            initializationEngine();
+        // The library draws and sets up through its current context: the widget's shell.
         if (LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget())
             widget->MakeCurrent();
+        if (!d->m_engineInitialised)
+            initializationEngine();
         painter->beginNativePainting();
         native = true;
         GetGraphicsScene()->DrawGL();
@@ -320,6 +326,9 @@ ISceneContainers* GrGraphicsScene::GetSceneContainers() const
 
 std::shared_ptr<LYR::RenderContainer> GrGraphicsScene::GetRenderContainer(EContainerType type) const
 {
+    // After prepareDelete the main content is still the engine's.
+    if (!d->m_containers)
+        return type == MainContainer ? GetSceneContent()->GetContainer() : nullptr;
     return d->m_containers->contents().at(static_cast<std::size_t>(type))->GetContainer();
 }
 

@@ -1,11 +1,13 @@
 // Linked into core's programs that drive real OpenGL contexts through Qt: Mesa's, Xlib's and the
-// GL libraries' own state and threads, and Qt's X platform plug-in, are not ours to report.
+// GL libraries' own state and threads, Qt's X platform plug-in and the session bus it opens are
+// not ours to report.
 #include "gl_sanitizer_suppressions.h"
 
 extern "C" const char* __lsan_default_suppressions()
 {
     return LYR_GL_LEAK_SUPPRESSIONS "leak:libQt5XcbQpa.so\n"
-                                    "leak:libfontconfig.so\n";
+                                    "leak:libfontconfig.so\n"
+                                    "leak:libdbus-1.so\n";
 }
 
 extern "C" const char* __tsan_default_suppressions()

@@ -14,5 +14,7 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return LYR_GL_THREAD_SUPPRESSIONS "race:libQt5Core.so.5\n"
                                       "race:libQt5Gui.so.5\n"
-                                      "race:libQt5XcbQpa.so.5\n";
+                                      "race:libQt5XcbQpa.so.5\n"
+                                      "race:libQt5DBus.so.5\n"
+                                      "race:libglib-2.0.so\n";
 }

@@ -32,8 +32,64 @@ double ImportSettings::autostitchPrecision() const
     return value(QStringLiteral("AutostitchPrecision"), 0.3).toDouble();
 }
 
+PerformanceOption::PerformanceOption() : BaseOption(nameOption()) {}
+
+QString PerformanceOption::nameOption()
+{
+    return QStringLiteral("Performance");
+}
+
+bool PerformanceOption::isHideEdges() const
+{
+    return value(QStringLiteral("hideEdges"), true).toBool();
+}
+
+bool PerformanceOption::isAntialiasing() const
+{
+    return value(QStringLiteral("antialiasing"), false).toBool();
+}
+
+bool PerformanceOption::useFrustumCulling() const
+{
+    return value(QStringLiteral("frustumCulling"), true).toBool();
+}
+
+bool PerformanceOption::usePixelCulling() const
+{
+    return value(QStringLiteral("usePixelCulling"), true).toBool();
+}
+
+int PerformanceOption::minimumSizePixelCulling() const
+{
+    return value(QStringLiteral("minimumSizePixelCulling"), 15).toInt();
+}
+
+OpenGlOption::OpenGlOption() : BaseOption(nameOption()) {}
+
+QString OpenGlOption::nameOption()
+{
+    return QStringLiteral("OpenGL");
+}
+
+bool OpenGlOption::isUsedVBO() const
+{
+    return value(QStringLiteral("usedVbo"), true).toBool();
+}
+
+bool OpenGlOption::isUsedGLS() const
+{
+    return value(QStringLiteral("usedGlsl"), true).toBool();
+}
+
+bool OpenGlOption::isVerticalSyncing() const
+{
+    return value(QStringLiteral("videoSync"), true).toBool();
+}
+
 ContainerOptions::ContainerOptions()
 {
+    m_options[PerformanceOption::nameOption()] = std::make_unique<PerformanceOption>();
+    m_options[OpenGlOption::nameOption()] = std::make_unique<OpenGlOption>();
     m_options[ImportSettings::nameOption()] = std::make_unique<ImportSettings>();
 }
 

@@ -39,6 +39,31 @@ public:
     [[nodiscard]] double autostitchPrecision() const;
 };
 
+// The "Performance" group.
+class PerformanceOption : public BaseOption
+{
+public:
+    PerformanceOption();
+    [[nodiscard]] static QString nameOption();
+    [[nodiscard]] bool isHideEdges() const;
+    [[nodiscard]] bool isAntialiasing() const;
+    [[nodiscard]] bool useFrustumCulling() const;
+    [[nodiscard]] bool usePixelCulling() const;
+    // Pixels.
+    [[nodiscard]] int minimumSizePixelCulling() const;
+};
+
+// The "OpenGL" group.
+class OpenGlOption : public BaseOption
+{
+public:
+    OpenGlOption();
+    [[nodiscard]] static QString nameOption();
+    [[nodiscard]] bool isUsedVBO() const;
+    [[nodiscard]] bool isUsedGLS() const;
+    [[nodiscard]] bool isVerticalSyncing() const;
+};
+
 class ContainerOptions
 {
 public:

@@ -40,7 +40,10 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppli
 // QThread::wait and the posted-event queue) are invisible to it: every hand-over through them
 // looks like a race. Reports whose stacks pass through QtCore are left out; races in code of our
 // own between our own threads are still reported.
+// Programs that drive OpenGL bring their own list (support/gl_suppressions.cpp).
+#ifndef CORE_TESTS_GL_SUPPRESSIONS
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libQt5Core.so.5\n";
 }
+#endif

@@ -51,8 +51,7 @@ private slots:
     void itemDestroyed();
 
 private:
-    struct Group
-    {
+    struct Group {
         Id id;
         QList<QObject*> items;
     };

@@ -11,20 +11,19 @@ namespace {
 
 constexpr int kFirstNumber = 10000000;
 
-struct NameKey
-{
+struct NameKey {
     const char* text = nullptr;
     int length = 0;
     std::uint32_t hash = 0;
 
     bool operator==(const NameKey& other) const
     {
-        return hash == other.hash && length == other.length && std::memcmp(text, other.text, std::size_t(length)) == 0;
+        return hash == other.hash && length == other.length &&
+               std::memcmp(text, other.text, std::size_t(length)) == 0;
     }
 };
 
-struct NameKeyHash
-{
+struct NameKeyHash {
     std::size_t operator()(const NameKey& key) const { return key.hash; }
 };
 
@@ -42,8 +41,7 @@ std::uint32_t nameHash(const char* text, int length)
 
 // The process's name table. Made at the first use (a library may intern in its static
 // initialisation) and never destroyed, so that ids stay readable until the process ends.
-struct NameTable
-{
+struct NameTable {
     std::mutex mutex;
     std::unordered_map<NameKey, int, NameKeyHash> numbers;
     std::unordered_map<int, NameKey> names;

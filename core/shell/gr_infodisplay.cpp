@@ -7,8 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-InfoDisplay::InfoDisplay(QWidget* parent)
-    : QWidget(parent), m_toolBar(new QToolBar(this)), m_centralLayout(nullptr)
+InfoDisplay::InfoDisplay(QWidget* parent) : QWidget(parent), m_toolBar(new QToolBar(this)), m_centralLayout(nullptr)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(1);

@@ -29,8 +29,7 @@ constexpr std::size_t kQueueSlots = 8192;
 constexpr std::size_t kWorkerThreads = 1;
 
 // Loggers by name. Created at the first request, never removed while the library is loaded.
-struct Registry
-{
+struct Registry {
     std::mutex mutex;
     QMap<QString, std::shared_ptr<LoggerImpl>> loggers;
 };
@@ -90,12 +89,30 @@ const LoggerImpl::Location& LoggerImpl::location()
 }
 
 void LoggerImpl::setLevel(int) {}
-void LoggerImpl::trace(const QString& message) { log(0, message); }
-void LoggerImpl::debug(const QString& message) { log(1, message); }
-void LoggerImpl::info(const QString& message) { log(2, message); }
-void LoggerImpl::warning(const QString& message) { log(3, message); }
-void LoggerImpl::error(const QString& message) { log(4, message); }
-void LoggerImpl::critical(const QString& message) { log(5, message); }
+void LoggerImpl::trace(const QString& message)
+{
+    log(0, message);
+}
+void LoggerImpl::debug(const QString& message)
+{
+    log(1, message);
+}
+void LoggerImpl::info(const QString& message)
+{
+    log(2, message);
+}
+void LoggerImpl::warning(const QString& message)
+{
+    log(3, message);
+}
+void LoggerImpl::error(const QString& message)
+{
+    log(4, message);
+}
+void LoggerImpl::critical(const QString& message)
+{
+    log(5, message);
+}
 
 void LoggerImpl::setLocation(const char* file, int line, const char* function)
 {
@@ -121,8 +138,8 @@ FileLogger::FileLogger(const QString& path)
         if (!spdlog::thread_pool())
             spdlog::init_thread_pool(kQueueSlots, kWorkerThreads);
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(toLocalString(path), false);
-        auto logger = std::make_shared<spdlog::async_logger>(kFileLoggerName, std::move(sink), spdlog::thread_pool(),
-                                                             spdlog::async_overflow_policy::block);
+        auto logger = std::make_shared<spdlog::async_logger>(
+            kFileLoggerName, std::move(sink), spdlog::thread_pool(), spdlog::async_overflow_policy::block);
         logger->set_formatter(
             std::make_unique<spdlog::pattern_formatter>("%+", spdlog::pattern_time_type::local, "\r\n"));
         spdlog::register_logger(logger);
@@ -154,8 +171,8 @@ void FileLogger::log(int level, const QString& message)
     if (m_closed.load() || !m_logger)
         return;
     const Location& site = location();
-    const std::string text =
-        toLocalString(QStringLiteral("%1 %2(%3): %4").arg(site.function, site.file, QString::number(site.line), message));
+    const std::string text = toLocalString(
+        QStringLiteral("%1 %2(%3): %4").arg(site.function, site.file, QString::number(site.line), message));
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     if (m_closed.load())
         return;
@@ -192,19 +209,46 @@ MultiLogger::MultiLogger(std::vector<std::shared_ptr<LoggerImpl>> loggers) : m_l
             held->call;                                                                                            \
     }
 
-void MultiLogger::setLevel(int level) { VLOG_EACH(setLevel(level)) }
-void MultiLogger::log(int level, const QString& message) { VLOG_EACH(log(level, message)) }
-void MultiLogger::trace(const QString& message) { VLOG_EACH(trace(message)) }
-void MultiLogger::debug(const QString& message) { VLOG_EACH(debug(message)) }
-void MultiLogger::info(const QString& message) { VLOG_EACH(info(message)) }
-void MultiLogger::warning(const QString& message) { VLOG_EACH(warning(message)) }
-void MultiLogger::error(const QString& message) { VLOG_EACH(error(message)) }
-void MultiLogger::critical(const QString& message) { VLOG_EACH(critical(message)) }
+void MultiLogger::setLevel(int level)
+{
+    VLOG_EACH(setLevel(level))
+}
+void MultiLogger::log(int level, const QString& message)
+{
+    VLOG_EACH(log(level, message))
+}
+void MultiLogger::trace(const QString& message)
+{
+    VLOG_EACH(trace(message))
+}
+void MultiLogger::debug(const QString& message)
+{
+    VLOG_EACH(debug(message))
+}
+void MultiLogger::info(const QString& message)
+{
+    VLOG_EACH(info(message))
+}
+void MultiLogger::warning(const QString& message)
+{
+    VLOG_EACH(warning(message))
+}
+void MultiLogger::error(const QString& message)
+{
+    VLOG_EACH(error(message))
+}
+void MultiLogger::critical(const QString& message)
+{
+    VLOG_EACH(critical(message))
+}
 void MultiLogger::setLocation(const char* file, int line, const char* function)
 {
     VLOG_EACH(setLocation(file, line, function))
 }
-void MultiLogger::shutDown() { VLOG_EACH(shutDown()) }
+void MultiLogger::shutDown()
+{
+    VLOG_EACH(shutDown())
+}
 
 #undef VLOG_EACH
 

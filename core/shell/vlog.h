@@ -83,8 +83,7 @@ public:
     virtual void shutDown();
 
 protected:
-    struct Location
-    {
+    struct Location {
         QString file;
         QString function;
         int line = 0;

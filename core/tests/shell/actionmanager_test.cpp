@@ -42,8 +42,7 @@ TEST(ActionManager, ContextDecidesTheMirroredAction)
     EXPECT_EQ(proxy->action(), nullptr);
     EXPECT_FALSE(proxy->isEnabled());
 
-    struct Row
-    {
+    struct Row {
         const char* name;
         Context context;
         QAction* mirrored;
@@ -76,7 +75,8 @@ TEST(ActionManager, NullIdEntryOnlyForAContextHoldingTheNullId)
 {
     ActionManager manager;
     QAction* action = makeAction(QStringLiteral("Loose"));
-    auto* command = qobject_cast<Plugins::Action*>(manager.registerAction(action, Id("Test.Loose"), Context(), false));
+    auto* command =
+        qobject_cast<Plugins::Action*>(manager.registerAction(action, Id("Test.Loose"), Context(), false));
     ASSERT_NE(command, nullptr);
     command->setCurrentContext(Context(Id("Global Context")));
     EXPECT_EQ(qobject_cast<ProxyAction*>(command->action())->action(), nullptr);
@@ -89,7 +89,8 @@ TEST(ActionManager, DeadActionIsSkipped)
     ActionManager manager;
     auto* first = makeAction(QStringLiteral("First"));
     QAction* second = makeAction(QStringLiteral("Second"));
-    auto* command = qobject_cast<Plugins::Action*>(manager.registerAction(first, Id("Test.Dead"), Context(Id("Ctx.A")), false));
+    auto* command =
+        qobject_cast<Plugins::Action*>(manager.registerAction(first, Id("Test.Dead"), Context(Id("Ctx.A")), false));
     manager.registerAction(second, Id("Test.Dead"), Context(Id("Ctx.B")), false);
     const Context both(Id("Ctx.A"), Id("Ctx.B"));
     command->setCurrentContext(both);
@@ -141,7 +142,8 @@ TEST(ActionManager, ProxyForwardsToTheRealActionOnly)
 
 TEST(ActionManager, ToolTipCarriesTheShortcut)
 {
-    EXPECT_EQ(ProxyAction::stringWithAppendedShortcut(QStringLiteral("Save && Close"), QKeySequence(QStringLiteral("Ctrl+S"))),
+    EXPECT_EQ(ProxyAction::stringWithAppendedShortcut(QStringLiteral("Save && Close"),
+                                                      QKeySequence(QStringLiteral("Ctrl+S"))),
               QStringLiteral("Save & Close <span style=\"color: gray; font-size: small\">%1</span>")
                   .arg(QKeySequence(QStringLiteral("Ctrl+S")).toString(QKeySequence::NativeText)));
 
@@ -161,7 +163,8 @@ TEST(ActionContainer, GroupsKeepTheirOrder)
     ActionContainer* menu = manager.createMenu(Id("Viewer.Menu.Tools"));
     ASSERT_NE(menu->menu(), nullptr);
     auto add = [&](const char* name, Id group) {
-        Command* command = manager.registerAction(makeAction(QString::fromUtf8(name)), Id(name), Context(Id("Ctx.A")), false);
+        Command* command =
+            manager.registerAction(makeAction(QString::fromUtf8(name)), Id(name), Context(Id("Ctx.A")), false);
         menu->addAction(command, group);
         return command->action();
     };
@@ -219,8 +222,7 @@ TEST(ActionManager, PluginOwnedActionsAreDeletedOnce)
         auto manager = std::make_unique<ActionManager>();
         QAction* action = makeAction(QStringLiteral("Measure"), plugin.get());
         manager->registerAction(action, Id("ZynVIewer.Measure"), Context(Id("Global Context")), false);
-        manager->createMenu(Id("Viewer.Menu.Tools"))
-            ->addAction(manager->commands().first(), Id());
+        manager->createMenu(Id("Viewer.Menu.Tools"))->addAction(manager->commands().first(), Id());
         plugin.reset();
         manager.reset();
     }
@@ -229,7 +231,8 @@ TEST(ActionManager, PluginOwnedActionsAreDeletedOnce)
         auto manager = std::make_unique<ActionManager>();
         QPointer<QAction> action = makeAction(QStringLiteral("Summary"), plugin.get());
         manager->registerAction(action, Id("ZynVIewer.ComponentCharacter"), Context(Id("Global Context")), false);
-        manager->registerAction(action, Id("ZynVIewer.ComponentCharacter.Again"), Context(Id("Global Context")), false);
+        manager->registerAction(action, Id("ZynVIewer.ComponentCharacter.Again"), Context(Id("Global Context")),
+                                false);
         manager.reset();
         EXPECT_TRUE(action.isNull()) << "the registry releases the actions it was given";
         EXPECT_TRUE(plugin->children().isEmpty());

@@ -22,8 +22,7 @@ TEST(IdFirstInProcess, NumbersStartAt10000000InOrderOfFirstUse)
 
 TEST(Id, EveryTextFormGivesOneNumber)
 {
-    struct Row
-    {
+    struct Row {
         const char* utf8;
         const wchar_t* wide;
     };
@@ -70,8 +69,7 @@ TEST(Id, PartCases)
     EXPECT_FALSE(Id::fromSetting(QVariant(QString())).isValid());
     EXPECT_FALSE(Id::fromSetting(QVariant()).isValid());
 
-    struct SuffixRow
-    {
+    struct SuffixRow {
         const char* name;
         const char* base;
         const char* suffix;

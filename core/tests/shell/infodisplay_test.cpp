@@ -15,6 +15,13 @@
 
 #include <memory>
 
+// Fontconfig, which Qt asks for fonts when widgets lay out text, keeps its caches for the life of
+// the process; they are not ours to free.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 QToolBar* toolBarOf(InfoDisplay& display)

@@ -113,15 +113,13 @@ protected:
 
 TEST_F(ProcessManagerTest, StackingTable)
 {
-    struct Step
-    {
+    struct Step {
         const wchar_t* name;
         int type;
         bool autoStop;
         bool started;
     };
-    struct Row
-    {
+    struct Row {
         const char* name;
         std::vector<Step> steps;
         QStringList stack;
@@ -183,10 +181,11 @@ TEST_F(ProcessManagerTest, NoViewCallsNoFactory)
     Plugins::detail::setCurrentViewProvider(nullptr);
     auto witness = std::make_shared<int>(0);
     std::weak_ptr<int> watch = witness;
-    ActionInterfaceEx* started = Plugins::ProcessManager::startProcess(Id("Tool.None"), [witness]() -> ActionInterfaceEx* {
-        ADD_FAILURE() << "the factory must not be called";
-        return nullptr;
-    });
+    ActionInterfaceEx* started =
+        Plugins::ProcessManager::startProcess(Id("Tool.None"), [witness]() -> ActionInterfaceEx* {
+            ADD_FAILURE() << "the factory must not be called";
+            return nullptr;
+        });
     witness.reset();
     EXPECT_EQ(started, nullptr);
     EXPECT_TRUE(watch.expired()) << "the factory is destroyed";
@@ -218,13 +217,12 @@ TEST_F(ProcessManagerTest, NullFactoryResultAndToolsWithoutId)
 
 TEST(ActionInterfaceEx, ServiceRangeAndIds)
 {
-    struct Row
-    {
+    struct Row {
         unsigned type;
         bool service;
     };
-    const Row rows[] = {{1u, false}, {0xF0000001u, false}, {0xF0000002u, true}, {0xF000001Au, true},
-                        {0xF000001Bu, false}, {0x100u, false}};
+    const Row rows[] = {{1u, false},         {0xF0000001u, false}, {0xF0000002u, true},
+                        {0xF000001Au, true}, {0xF000001Bu, false}, {0x100u, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.type);
         FakeTool probe(L"Probe", static_cast<int>(row.type));

@@ -15,8 +15,7 @@
 
 namespace {
 
-struct ConfigHome
-{
+struct ConfigHome {
     ConfigHome()
     {
         dir = std::make_unique<QTemporaryDir>();
@@ -59,8 +58,7 @@ QString storeFile(const QString& organisation, const QString& application)
     return configHome().dir->path() + QStringLiteral("/%1/%2.conf").arg(organisation, application);
 }
 
-struct NamesRow
-{
+struct NamesRow {
     const char* name;
     const char* organisation;
     const char* application;
@@ -68,8 +66,7 @@ struct NamesRow
 };
 
 class RegistryChangerNames : public ::testing::TestWithParam<NamesRow>
-{
-};
+{};
 
 TEST_P(RegistryChangerNames, ReadsAndWritesOnlyWithBothNames)
 {
@@ -91,7 +88,8 @@ TEST_P(RegistryChangerNames, ReadsAndWritesOnlyWithBothNames)
     }
     // Nothing lands under a store with half a name either.
     if (!row.stored) {
-        EXPECT_FALSE(QFile::exists(storeFile(QString::fromUtf8(row.organisation), QString::fromUtf8(row.application))));
+        EXPECT_FALSE(
+            QFile::exists(storeFile(QString::fromUtf8(row.organisation), QString::fromUtf8(row.application))));
     }
 }
 
@@ -148,8 +146,7 @@ TEST(RegistryChanger, GarbageOrUnreadableStoreGivesDefaults)
 
 TEST(ToLyrColor, IsAlwaysOpaque)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         QColor in;
         int red, green, blue;
@@ -175,8 +172,7 @@ TEST(ToLyrColor, IsAlwaysOpaque)
 TEST(ToLocalString, ConvertsToTheLocalCodePageAndStopsAtZero)
 {
     // The test programs run with a UTF-8 codeset.
-    struct Row
-    {
+    struct Row {
         const char* name;
         QString in;
         std::string out;

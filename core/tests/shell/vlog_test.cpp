@@ -14,8 +14,7 @@
 
 namespace {
 
-struct ChildResult
-{
+struct ChildResult {
     int exitCode = -1;
     QString out;
     QStringList errLines;
@@ -56,9 +55,10 @@ QStringList fileLines(const QString& path)
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-const QRegularExpression kRecord(
-    QStringLiteral(R"(^\[[0-9-]+ [0-9:.]+\] \[zynviewer\] \[(trace|debug|info|warning|error|critical)\] .+\(\d+\): .*\r$)"));
-const QRegularExpression kTraceRecord(QStringLiteral(R"(^\[[0-9-]+ [0-9:.]+\] \[zynviewer\] \[trace\] .+\(\d+\): .*\r$)"));
+const QRegularExpression kRecord(QStringLiteral(
+    R"(^\[[0-9-]+ [0-9:.]+\] \[zynviewer\] \[(trace|debug|info|warning|error|critical)\] .+\(\d+\): .*\r$)"));
+const QRegularExpression
+    kTraceRecord(QStringLiteral(R"(^\[[0-9-]+ [0-9:.]+\] \[zynviewer\] \[trace\] .+\(\d+\): .*\r$)"));
 
 // The record or line that ends with ": <message>", or an empty text.
 QString findEnding(const QStringList& lines, const QString& message, const QString& end = QString())
@@ -87,7 +87,8 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old record\r\n");
     }
-    const ChildResult child = runChild({QStringLiteral("levels")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
+    const ChildResult child =
+        runChild({QStringLiteral("levels")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
     ASSERT_EQ(child.exitCode, 0) << child.errLines.join('\n').toStdString();
     EXPECT_EQ(child.out.trimmed(), QStringLiteral("same=1"));
 
@@ -97,25 +98,24 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
     for (int i = 1; i < records.size(); ++i)
         EXPECT_TRUE(kRecord.match(records.at(i)).hasMatch()) << records.at(i).toStdString();
 
-    struct Row
-    {
+    struct Row {
         const char* message;
         const char* fileLevel; // null: not in the file
     };
     const Row rows[] = {
-        {"m-trace %1 %2", "trace"},     // the message is filled in last: its %1 stays
-        {"m-negative", "trace"},        // a negative level counts as 0
+        {"m-trace %1 %2", "trace"}, // the message is filled in last: its %1 stays
+        {"m-negative", "trace"},    // a negative level counts as 0
         {"m-debug", "debug"},
         {"m-info", "info"},
         {"m-warning", "warning"},
         {"m-error", "error"},
         {"m-critical", "critical"},
         {"m-level1", "debug"},
-        {"h-trace", nullptr},           // setLevel(3) acts on the file side only
+        {"h-trace", nullptr}, // setLevel(3) acts on the file side only
         {"h-debug", nullptr},
         {"h-info", nullptr},
         {"h-warning", "warning"},
-        {"after-shutdown", nullptr},    // the file side ends at shutDownLogger
+        {"after-shutdown", nullptr}, // the file side ends at shutDownLogger
         {"after-second-shutdown", nullptr},
     };
     for (const Row& row : rows) {
@@ -126,7 +126,8 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
             EXPECT_TRUE(record.contains(QStringLiteral("] [%1] ").arg(QString::fromUtf8(row.fileLevel))))
                 << record.toStdString();
             // "<function> <file>(<line>): <message>"
-            EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(\] int \{anonymous\}::runLevels\(\) \S*vlog_child\.cpp\(\d+\): )"))
+            EXPECT_TRUE(QRegularExpression(
+                            QStringLiteral(R"(\] int \{anonymous\}::runLevels\(\) \S*vlog_child\.cpp\(\d+\): )"))
                             .match(record)
                             .hasMatch())
                 << record.toStdString();
@@ -135,18 +136,20 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
         }
         // "<file>(<line>) : <function> ZynViewer: <message>" on the debugger side, every level.
         const QString line = findEnding(child.errLines, message);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\S*vlog_child\.cpp\(\d+\) : int \{anonymous\}::runLevels\(\) ZynViewer: )"))
-                        .match(line)
-                        .hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(
+                QStringLiteral(R"(^\S*vlog_child\.cpp\(\d+\) : int \{anonymous\}::runLevels\(\) ZynViewer: )"))
+                .match(line)
+                .hasMatch())
             << line.toStdString();
     }
-    EXPECT_TRUE(kTraceRecord.match(findEnding(records, QStringLiteral("m-negative"), QStringLiteral("\r"))).hasMatch());
+    EXPECT_TRUE(
+        kTraceRecord.match(findEnding(records, QStringLiteral("m-negative"), QStringLiteral("\r"))).hasMatch());
 }
 
 TEST(Vlog, LogFolderChoiceAndMissingFolder)
 {
-    struct Row
-    {
+    struct Row {
         const char* name;
         // Relative to a fresh temporary folder; "" leaves the variable unset.
         const char* logDir;
@@ -171,9 +174,10 @@ TEST(Vlog, LogFolderChoiceAndMissingFolder)
                 return std::nullopt;
             return root.filePath(QString::fromUtf8(relative));
         };
-        const ChildResult child = runChild({QStringLiteral("plain")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), at(row.logDir)},
-                                                                       {QStringLiteral("XDG_STATE_HOME"), at(row.stateHome)},
-                                                                       {QStringLiteral("HOME"), at(row.home)}});
+        const ChildResult child =
+            runChild({QStringLiteral("plain")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), at(row.logDir)},
+                                                 {QStringLiteral("XDG_STATE_HOME"), at(row.stateHome)},
+                                                 {QStringLiteral("HOME"), at(row.home)}});
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), 2);
         if (row.file) {
@@ -193,9 +197,11 @@ TEST(Vlog, UnopenableFileLeavesTheFileSideSilentAndSaysWhyOnce)
     QTemporaryDir logs;
     // A folder where the file should be.
     ASSERT_TRUE(QDir(logs.path()).mkdir(QStringLiteral("zynviewer.log")));
-    const ChildResult child = runChild({QStringLiteral("plain")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
+    const ChildResult child =
+        runChild({QStringLiteral("plain")}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("is not written")), 1) << child.errLines.join('\n').toStdString();
+    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("is not written")), 1)
+        << child.errLines.join('\n').toStdString();
     EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), 2);
     EXPECT_TRUE(QFileInfo(logs.filePath(QStringLiteral("zynviewer.log"))).isDir());
 }
@@ -207,7 +213,8 @@ TEST(Vlog, SecondFileLoggerIsSilentWhileTheDefaultWrites)
     const ChildResult child =
         runChild({QStringLiteral("second"), second}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("is not written")), 1) << child.errLines.join('\n').toStdString();
+    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("is not written")), 1)
+        << child.errLines.join('\n').toStdString();
     EXPECT_FALSE(QFileInfo::exists(second));
     const QStringList records = fileLines(logs.filePath(QStringLiteral("zynviewer.log")));
     EXPECT_FALSE(findEnding(records, QStringLiteral("first-default"), QStringLiteral("\r")).isEmpty());
@@ -227,7 +234,8 @@ TEST(Vlog, EveryRecordCarriesItsOwnSiteAcrossThreads)
     const QStringList records = fileLines(logs.filePath(QStringLiteral("zynviewer.log")));
     EXPECT_EQ(records.size(), 4 * kCount);
     const QRegularExpression fileSite(QStringLiteral(R"(logFromSite(\w+)\(int\) .*: site=site(\w+) i=\d+\r$)"));
-    const QRegularExpression errSite(QStringLiteral(R"(: void \{anonymous\}::logFromSite(\w+)\(int\) ZynViewer: site=site(\w+) i=\d+$)"));
+    const QRegularExpression errSite(
+        QStringLiteral(R"(: void \{anonymous\}::logFromSite(\w+)\(int\) ZynViewer: site=site(\w+) i=\d+$)"));
     int fileChecked = 0;
     for (const QString& record : records) {
         const auto match = fileSite.match(record);
@@ -252,8 +260,8 @@ TEST(Vlog, NormalExitWithoutShutdownWritesEveryQueuedRecord)
     QTemporaryDir logs;
     // More records than the queue holds, so some wait in the queue at exit.
     constexpr int kCount = 20000;
-    const ChildResult child =
-        runChild({QStringLiteral("many"), QString::number(kCount)}, {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
+    const ChildResult child = runChild({QStringLiteral("many"), QString::number(kCount)},
+                                       {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()}});
     EXPECT_EQ(child.exitCode, 0);
     const QStringList records = fileLines(logs.filePath(QStringLiteral("zynviewer.log")));
     ASSERT_EQ(records.size(), kCount);

@@ -346,6 +346,31 @@ using namespace detail;
 """)
 
 
+# Arguments whose registry type differs from the Qt member's parameter: Qt 5 takes plain
+# pointer-to-pointer strings where the registry has const-qualified ones.
+QT_ARG_CASTS = {
+    ("glShaderSource", "string"): "const_cast<const char**>(string)",
+}
+
+
+def gen_qt_forwarders(out, commands, portable, extra):
+    """core's function lists over Qt: one inline forwarder per slot, calling the Qt member of the
+    same name."""
+    def forwarder(c, holder):
+        args = ", ".join(QT_ARG_CASTS.get((c.name, n), n) for _, n in c.params)
+        call = f"{holder}->{c.name}({args})"
+        body = f"return {call};" if c.ret != "void" else f"{call};"
+        return f"    {c.ret} {c.name}({c.decl_params()}) final {{ {body} }}"
+    lines = [forwarder(commands[r["name"]], "m_functions") for r in portable]
+    write(os.path.join(out, "gr_qtopenglfunctionlist_members.inc"),
+          f"{HEADER}// Inside class QtOpenGLFunctionList: the forwarders to QOpenGLFunctions, in slot order.\n"
+          + "\n".join(lines) + "\n")
+    lines = [forwarder(commands[n], "m_functions") for n in extra]
+    write(os.path.join(out, "gr_qtopenglextrafunctionlist_members.inc"),
+          f"{HEADER}// Inside class QtOpenGLExtraFunctionList: the forwarders to QOpenGLExtraFunctions, in slot order.\n"
+          + "\n".join(lines) + "\n")
+
+
 def gen_name_table(path, commands, desktop, removed, es, exts, namespace="w32::detail", include="gl/glnames.h"):
     rows = []
     for n in sorted(commands):
@@ -374,30 +399,36 @@ def main():
     ap.add_argument("--registry", default="/usr/share/khronos-api/gl.xml")
     ap.add_argument("--lyrix", default=os.path.join(here, "..", "..", "lyrix"))
     ap.add_argument("--win32", default=os.path.join(here, "..", "..", "platform", "win32"))
+    ap.add_argument("--core", default=os.path.join(here, "..", "..", "core"))
     ap.add_argument("--check", action="store_true",
-                    help="generate into a temporary folder and compare with the files under --lyrix and --win32")
+                    help="generate into a temporary folder and compare with the files under --lyrix, --win32 and --core")
     args = ap.parse_args()
     if args.check:
         committed = os.path.abspath(args.lyrix)
         committed_w32 = os.path.abspath(args.win32)
+        committed_core = os.path.abspath(args.core)
         with tempfile.TemporaryDirectory() as tmp:
             tmp_w32 = os.path.join(tmp, "win32")
-            generate(args.registry, here, os.path.join(tmp, "lyrix"), tmp_w32)
+            tmp_core = os.path.join(tmp, "core")
+            generate(args.registry, here, os.path.join(tmp, "lyrix"), tmp_w32, tmp_core)
+            roots = [(tmp_w32, committed_w32), (tmp_core, committed_core),
+                     (os.path.join(tmp, "lyrix"), committed)]
             differ = []
             for p in WRITTEN:
-                w32 = os.path.commonpath([p, tmp_w32]) == tmp_w32
-                rel = os.path.relpath(p, tmp_w32 if w32 else os.path.join(tmp, "lyrix"))
-                mine = os.path.join(committed_w32 if w32 else committed, rel)
+                generated_root, committed_root = next(
+                    r for r in roots if os.path.commonpath([p, r[0]]) == r[0])
+                rel = os.path.relpath(p, generated_root)
+                mine = os.path.join(committed_root, rel)
                 if not os.path.isfile(mine) or not filecmp.cmp(p, mine, shallow=False):
                     differ.append(rel)
         if differ:
             sys.exit("generated output differs from the committed files: " + ", ".join(differ))
         print(f"{len(WRITTEN)} generated files match")
         return
-    generate(args.registry, here, args.lyrix, args.win32)
+    generate(args.registry, here, args.lyrix, args.win32, args.core)
 
 
-def generate(registry, here, lyrix, win32):
+def generate(registry, here, lyrix, win32, core):
 
     commands, desktop, removed, es, exts = read_registry(registry)
     portable = read_slots(os.path.join(here, "portable.txt"))
@@ -423,6 +454,8 @@ def generate(registry, here, lyrix, win32):
     # through w32GetGLCommandInfo.
     gen_name_table(os.path.join(win32, "src", "gl", "glnames_table.cpp"), commands, desktop, removed, es, exts)
     versioned.generate(registry, here, out, commands, HEADER, write)
+    # core's Qt function lists.
+    gen_qt_forwarders(os.path.join(core, "Source", "Core", "src", "viewscene"), commands, portable, extra)
 
 
 if __name__ == "__main__":

@@ -36,8 +36,12 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -766,7 +770,32 @@ MbeConvResType ExportForeign(const MbModel& model, MbeModelExchangeFormat format
             if (c.node >= 0)
                 doc.roots.push_back(std::move(c));
         }
-        const MbeConvResType result = WriteExchange(format, doc, WideToUtf8(path), Math::visualSag, hooks);
+        // Written beside the target and renamed over it, so a failed or cancelled export leaves
+        // the old file as it was.
+        const std::string target = WideToUtf8(path);
+        std::string tmp = target + ".XXXXXX";
+        const int fd = ::mkstemp(tmp.data());
+        if (fd < 0) {
+            Log(2, "export failed: cannot create a file beside " + target);
+            return cnv_Error;
+        }
+        mode_t mode = 0644;
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            mode = st.st_mode & 07777;
+        const bool prepared = ::fchmod(fd, mode) == 0;
+        ::close(fd);
+        MbeConvResType result = cnv_Error;
+        try {
+            result = prepared ? WriteExchange(format, doc, tmp, Math::visualSag, hooks) : cnv_Error;
+        } catch (...) {
+            ::unlink(tmp.c_str());
+            throw;
+        }
+        if (result == cnv_Success && ::rename(tmp.c_str(), target.c_str()) != 0)
+            result = cnv_Error;
+        if (result != cnv_Success)
+            ::unlink(tmp.c_str());
         if (result == cnv_Success && indicator)
             indicator->Success();
         return result;

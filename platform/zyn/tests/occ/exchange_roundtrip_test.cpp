@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace zyn::test;
 namespace tk = zyn::testkit;
@@ -134,3 +135,34 @@ TEST(OccRoundTrip, UnsupportedExportFormats)
 }
 
 } // namespace
+
+TEST(OccRoundTrip, AFailedExportLeavesTheOldFileAsItWas)
+{
+    tk::TempDir dir;
+    SPtr<MbModel> source = MakeAssemblyModel();
+    for (const char* file : {"old.step", "old.igs", "old.stl", "old.wrl"}) {
+        SCOPED_TRACE(file);
+        const std::string old = "the file as it was\n";
+        ASSERT_TRUE(tk::WriteBytes(dir.File(file), old));
+        // Cancelled as soon as the writer reports its first stage.
+        struct FirstStageCancel : RecordingIndicator {
+            bool Initialize(std::size_t range, std::size_t step, const IProgressMsg& msg) override
+            {
+                RecordingIndicator::Initialize(range, step, msg);
+                cancel = true;
+                return true;
+            }
+        } indicator;
+        EXPECT_NE(zyn::ExportIntoFile(*source, Wide(dir.File(file)), nullptr, &indicator), cnv_Success);
+        EXPECT_EQ(tk::ReadBytes(dir.File(file)), old);
+    }
+    // No temporary file is left behind.
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 4u);
+
+    // A successful export still replaces the file.
+    ASSERT_EQ(zyn::ExportIntoFile(*source, Wide(dir.File("old.step"))), cnv_Success);
+    EXPECT_NE(tk::ReadBytes(dir.File("old.step")).rfind("ISO-10303-21", 0), std::string::npos);
+}

@@ -1,0 +1,78 @@
+#include "viewdocument/gr_graphicswriter.h"
+
+#include "shell/vlog.h"
+#include "viewdocument/gr_document.h"
+#include "viewdocument/gr_mathprogressindicator.h"
+#include "viewdocument/gr_model.h"
+#include "zyn/exchange.h"
+#include "zyn/model.h"
+#include "zyn/stream.h"
+
+#include <exception>
+#include <mutex>
+
+namespace {
+
+std::mutex& versionChangeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+struct WriteVersionChanger::Private {
+    std::unique_lock<std::mutex> lock{versionChangeMutex()};
+    VersionContainer saved = VersionContainer::GetDefaultVersion();
+};
+
+WriteVersionChanger::WriteVersionChanger(unsigned long version) : m_d(std::make_unique<Private>())
+{
+    VersionContainer changed = m_d->saved;
+    changed.SetVersion(0, static_cast<VERSION>(version));
+    VersionContainer::SetDefaultVersion(changed);
+}
+
+WriteVersionChanger::~WriteVersionChanger()
+{
+    VersionContainer::SetDefaultVersion(m_d->saved);
+}
+
+GraphicsWriter::GraphicsWriter(GrDocument* document) : BaseGraphicsReaderWriter(document) {}
+
+GraphicsWriter::~GraphicsWriter() = default;
+
+void GraphicsWriter::run()
+{
+    const QString name = QString::fromStdWString(m_fileName);
+    emit startFileOperation(name, true);
+    bool success = false;
+    try {
+        GrModel* root = document() ? document()->graphicsModel() : nullptr;
+        success = root && root->model() && !m_fileName.empty() && write(m_fileName.c_str());
+    } catch (const std::exception& e) {
+        VLOG_HERE().level1(QStringLiteral("Writing %1 failed: %2").arg(name, QString::fromUtf8(e.what())));
+    } catch (...) {
+        VLOG_HERE().level1(QStringLiteral("Writing %1 failed").arg(name));
+    }
+    setProgressIndicator(nullptr);
+    emit finishFileOperation(name, true, success ? 0 : 1);
+}
+
+bool GraphicsWriter::write(const wchar_t* fileName)
+{
+    WriteVersionChanger version(kWriteVersion);
+    ConvConvertorProperty3D properties;
+    properties.enableAutostitch = false;
+    properties.fileName = fileName;
+    const std::shared_ptr<MathProgressIndicator> indicator = startIndicator();
+    // The model stays alive through the export whatever the tree does.
+    SPtr<MbModel> model(document()->graphicsModel()->model());
+    const MbeConvResType result = zyn::ExportIntoFile(*model, fileName, &properties, indicator.get());
+    if (result != cnv_Success)
+        VLOG_HERE().level1(QStringLiteral("File %1 end writing res %2: %3")
+                               .arg(QString::fromWCharArray(fileName))
+                               .arg(int(result))
+                               .arg(QString::fromStdString(zyn::LastExchangeMessage())));
+    return result == cnv_Success;
+}

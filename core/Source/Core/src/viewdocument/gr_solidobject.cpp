@@ -1,0 +1,124 @@
+#include "viewdocument/gr_solidobject.h"
+
+#include "corelib/kernel/lyr_color.h"
+#include "render/geometry/lyr_geometryrep.h"
+#include "shell/gr_icons.h"
+#include "zyn/mesh.h"
+#include "zyn/solid.h"
+#include "zyn/surfaces.h"
+
+#include <cmath>
+
+unsigned kernelColorChannel(int channel)
+{
+    const double value = std::trunc(static_cast<double>(channel) / 255.0 * 256.0 * 0.99609375);
+    if (value <= 0.0)
+        return 0;
+    return value >= 255.0 ? 255u : static_cast<unsigned>(value);
+}
+
+// --- GrSolidBase ---
+
+GrSolidBase::GrSolidBase(MbRefItem* object, MbItem* item, unsigned id) : m_mathObject(object), m_item(item)
+{
+    setId(id);
+}
+
+GrSolidBase::~GrSolidBase() = default;
+
+LYR::GeometryRep* GrSolidBase::geometryRep3D() const
+{
+    return dynamic_cast<LYR::GeometryRep*>(m_surfaceRep);
+}
+
+void GrSolidBase::setMeshRepresentation(MbItem*) {}
+
+// --- GrSolidObject ---
+
+GrSolidObject::GrSolidObject(MbSolid* solid, unsigned id) : GrSolidBase(solid, solid, id)
+{
+    initName(tr("Solid"));
+    setIcon(icons(IMG_DETAIL));
+}
+
+void GrSolidObject::SetColor(const LYR::Color& color)
+{
+    MbSolid* solid = mathSolid();
+    if (!solid)
+        return;
+    solid->SetColor(kernelColorChannel(color.GetRed()) + 256u * kernelColorChannel(color.GetGreen()) +
+                    65536u * kernelColorChannel(color.GetBlue()));
+}
+
+GrObjectType GrSolidObject::type() const
+{
+    return GrSolidType;
+}
+
+MbItem* GrSolidObject::mathItem() const
+{
+    return m_item;
+}
+
+MbRefItem* GrSolidObject::getMathObject() const
+{
+    return m_mathObject;
+}
+
+MbSolid* GrSolidObject::mathSolid() const
+{
+    return dynamic_cast<MbSolid*>(m_item);
+}
+
+// --- GrSurfaceObject ---
+
+GrSurfaceObject::GrSurfaceObject(MbSurface* surface, unsigned id) : GrSolidBase(surface, nullptr, id)
+{
+    initName(tr("Solid"));
+    setIcon(icons(IMG_DETAIL));
+}
+
+GrObjectType GrSurfaceObject::type() const
+{
+    return GrSurfaceType;
+}
+
+MbItem* GrSurfaceObject::mathItem() const
+{
+    return nullptr;
+}
+
+MbRefItem* GrSurfaceObject::getMathObject() const
+{
+    return m_mathObject;
+}
+
+MbMesh* GrSurfaceObject::createMesh(double sag)
+{
+    auto* surface = dynamic_cast<MbSurface*>(m_mathObject);
+    if (!surface)
+        return nullptr;
+    auto* mesh = new MbMesh(false);
+    surface->CalculateMesh(MbStepData(ist_SpaceStep, sag), MbFormNote(false, false, true, true), *mesh);
+    mesh->AddRef();
+    return mesh;
+}
+
+// --- GrMeshObject ---
+
+GrMeshObject::GrMeshObject(MbMesh* mesh, unsigned id) : m_mesh(mesh)
+{
+    setId(id);
+    initName(tr("Mesh"));
+    setIcon(icons(IMG_MESH));
+}
+
+GrObjectType GrMeshObject::type() const
+{
+    return GrMeshType;
+}
+
+MbItem* GrMeshObject::mathItem() const
+{
+    return m_mesh;
+}

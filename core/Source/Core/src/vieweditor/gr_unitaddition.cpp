@@ -1,0 +1,3 @@
+#include "vieweditor/gr_unitaddition.h"
+
+IUnitAddition::~IUnitAddition() = default;

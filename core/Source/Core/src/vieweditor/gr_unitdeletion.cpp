@@ -1,0 +1,3 @@
+#include "vieweditor/gr_unitdeletion.h"
+
+IUnitDeletion::~IUnitDeletion() = default;

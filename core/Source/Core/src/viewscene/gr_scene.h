@@ -1,0 +1,144 @@
+#pragma once
+
+// The Qt graphics scene of one 3D view: it owns the view's graphics-scene engine with its lights,
+// camera processes and scene containers, serves the graphic view to the interactive tools, and
+// finishes its set-up at the first paint with an OpenGL paint engine. GUI thread only.
+
+#include <QGraphicsScene>
+
+#include "vieweditor/gr_unitaddition.h"
+#include "vieweditor/gr_unitdeletion.h"
+
+#include "corelib/kernel/lyr_object.h"
+#include "interaction/lyr_actioninterface.h"
+#include "viewer/lyr_graphicview.h"
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+class GrGraphicsScenePrivate;
+class ISceneContainers;
+class QAction;
+class QCursor;
+class QOpenGLContext;
+
+namespace LYR {
+class CuttingTool;
+class GraphicsScene;
+class GraphicsSceneEngine;
+class Light;
+class OpenGLContextInterface;
+class PickSelectionEvent;
+class RenderContainer;
+namespace QtLyrix {
+class QtConverterEventListener;
+class QtOpenGLWidget;
+} // namespace QtLyrix
+} // namespace LYR
+
+class GrGraphicsScene : public QGraphicsScene, public LYR::GraphicView, public LYR::Object, public IUnitDeletion,
+                        public IUnitAddition
+{
+    Q_OBJECT
+    LYR_OBJECT(GrGraphicsScene, LYR::Object)
+
+public:
+    enum EContainerType { MainContainer = 0 };
+
+    // `factory` gives the command action of a code (may be empty); `treeWanted` asks for the
+    // model-tree panel.
+    GrGraphicsScene(std::function<QAction*(LYR::ActionType)> factory, QObject* parent, bool treeWanted);
+    // The engine stops and its thread is joined before the Qt parts go.
+    ~GrGraphicsScene() override;
+    GrGraphicsScene(const GrGraphicsScene&) = delete;
+    GrGraphicsScene& operator=(const GrGraphicsScene&) = delete;
+
+    // Called by the view before the scene is destroyed: OpenGL resources, camera processes and
+    // containers go; the scene must not be drawn or used by tools afterwards.
+    void prepareDelete();
+
+    [[nodiscard]] std::shared_ptr<LYR::GraphicsSceneEngine> graphicsSceneEngine() const;
+    [[nodiscard]] LYR::GraphicsScene* GetGraphicsScene() const;
+    // The library's current context on the calling thread (not necessarily this scene's).
+    [[nodiscard]] LYR::OpenGLContextInterface* glContext() const;
+    [[nodiscard]] LYR::Light* light() const;
+    // The viewport of the first view showing the scene when it is a QtOpenGLWidget; else null.
+    [[nodiscard]] LYR::QtLyrix::QtOpenGLWidget* viewWidget() const;
+    // The input converter made at the first paint; null before it.
+    [[nodiscard]] LYR::QtLyrix::QtConverterEventListener* inputConverter() const;
+    // Made on the first call, disabled once.
+    LYR::CuttingTool& getCuttingTool();
+    // The selected segments of every content.
+    [[nodiscard]] unsigned getSelectionSize() const;
+    // Keeps the first context it is given.
+    void setContextGL(QOpenGLContext* context);
+    [[nodiscard]] QOpenGLContext* contextGL() const;
+    [[nodiscard]] bool isEngineInitialized() const;
+
+    // Null after prepareDelete.
+    [[nodiscard]] virtual ISceneContainers* GetSceneContainers() const;
+
+    // ---- LYR::GraphicView ------------------------------------------------------------------
+    [[nodiscard]] LYR::Viewport* GetViewPort() const override;
+    [[nodiscard]] LYR::SceneContent* GetSceneContent() const override;
+    // The scene's own camera processes (ids 1 pan, 2 zoom, 3 rotate, 4 orbit).
+    [[nodiscard]] LYR::ProcessManager* GetInteractorManager() const override;
+    // Emits signalChangeCursor with the cursor of the type (the arrow for unknown types).
+    void SetMouseCursor(LYR::CursorType cursor) override;
+    // ShadedWithEdges (1) without an engine.
+    [[nodiscard]] LYR::RenderMode GetRenderMode() const override;
+    void SetRenderMode(LYR::RenderMode mode) override;
+
+    // ---- LYR::Object ---------------------------------------------------------------------
+    // A draw request (type 27) repaints the view widget before it returns.
+    bool OnEvent(LYR::ProcessEvent* event) override;
+
+signals:
+    void signalCountObjects(int minimum, int maximum);
+    void signalCurrentIndexObject(int currentIndex);
+    void finishBuild(int loaderError);
+    void signalTreeShowHideChanged(const std::list<GrObject*>& listObject);
+    void signalChangeCursor(const QCursor& cursor);
+    void signalObjectHoverMove(std::shared_ptr<LYR::PickSelectionEvent> pPick);
+    void signalObjectPressed(std::shared_ptr<LYR::PickSelectionEvent> pPick);
+
+public slots:
+    void slotStartRebuildAllReps(GrObject* pModel);
+    // True repaints the view widget at once (nothing without one); false schedules a repaint of
+    // the whole scene.
+    void UpdateWindow(bool bForceUpdate = false) override;
+    void setModelTreeVisible(bool bVisible);
+    void cleanPresentation();
+    void addObject(GrObject* pObject, GrObject* pParent);
+    void calculateFps();
+    void displaySelectObjectToTree();
+    void slotAppendItem(GrObject* pObject, GrObject* pParent);
+    void slotChangedNameObject(const GrObject* object);
+    void setEnabled(bool enable);
+    void deleteNodes(IUnitDeletion::WhatDelete kind, const std::vector<GrObject*>& objects) override;
+    void deleteAllNodes(IUnitDeletion::WhatDelete kind) override;
+    void addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent) override;
+
+protected:
+    // No parent, an empty factory and no model-tree panel.
+    GrGraphicsScene();
+
+    // The first paint with an OpenGL paint engine initialises the engine; then the frame is
+    // drawn in native painting.
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+
+    virtual void initialization(std::function<QAction*(LYR::ActionType)> factory);
+    virtual void initShaderList();
+    // Once per scene; flagged before its steps run, so a failure is not retried.
+    virtual void initializationEngine();
+
+private:
+    void construct(std::function<QAction*(LYR::ActionType)> factory, bool treeWanted);
+    void createInteractorStyle();
+    void updateBackground();
+    [[nodiscard]] std::shared_ptr<LYR::RenderContainer> GetRenderContainer(EContainerType type) const;
+
+    GrGraphicsScenePrivate* d;
+};

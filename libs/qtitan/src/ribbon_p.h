@@ -60,6 +60,8 @@ public:
     void setLarge(bool large);
     [[nodiscard]] bool isLarge() const { return m_large; }
     void setLabelVisible(bool visible);
+    // An arrow that says the button opens something, also without a menu of its own.
+    void setArrowVisible(bool visible);
     [[nodiscard]] bool isLabelVisible() const { return m_labelVisible; }
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
@@ -77,6 +79,7 @@ private:
     [[nodiscard]] bool textBeside() const;
     bool m_large = false;
     bool m_labelVisible = true;
+    bool m_arrow = false;
 };
 
 } // namespace detail
@@ -147,6 +150,12 @@ public:
     RibbonPage::ContextColor contextColor = RibbonPage::ContextColorNone;
     QList<RibbonGroup*> groups;
     bool layingOut = false;
+    bool dirty = true;
+    bool posted = false;
+
+    // Lays the page out once the current batch of changes is done (a ribbon is filled control
+    // by control).
+    void schedule();
 };
 
 class RibbonTabRow;

@@ -224,7 +224,9 @@ void RibbonBarPrivate::showCurrent()
         RibbonPage* page = pages.at(i);
         if (i == current) {
             page->setGeometry(area);
-            page->updateLayout();
+            if (page->d->dirty) {
+                page->updateLayout();
+            }
             page->show();
         } else {
             page->hide();
@@ -522,6 +524,9 @@ bool RibbonBar::isTitleBarVisible() const
 
 void RibbonBar::updateLayout()
 {
+    if (RibbonPage* current = page(d->current)) {
+        current->d->dirty = true;
+    }
     d->relayout();
     update();
 }

@@ -123,6 +123,13 @@ void RibbonButton::setLabelVisible(bool visible)
     update();
 }
 
+void RibbonButton::setArrowVisible(bool visible)
+{
+    m_arrow = visible;
+    updateGeometry();
+    update();
+}
+
 bool RibbonButton::textBeside() const
 {
     return toolButtonStyle() == Qt::ToolButtonTextBesideIcon || toolButtonStyle() == Qt::ToolButtonTextOnly;
@@ -130,7 +137,7 @@ bool RibbonButton::textBeside() const
 
 bool RibbonButton::hasMenuPart() const
 {
-    return menu() != nullptr || (defaultAction() && defaultAction()->menu());
+    return m_arrow || menu() != nullptr || (defaultAction() && defaultAction()->menu());
 }
 
 QRect RibbonButton::menuPart() const

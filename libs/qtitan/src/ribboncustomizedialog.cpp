@@ -67,7 +67,14 @@ RibbonCustomizeDialog::RibbonCustomizeDialog(QWidget* parent) : QDialog(parent),
     setWindowTitle(RibbonBar::tr("Customize"));
 }
 
-RibbonCustomizeDialog::~RibbonCustomizeDialog() = default;
+RibbonCustomizeDialog::~RibbonCustomizeDialog()
+{
+    // The pages die with the dialog's children, after the list they would update.
+    for (QWidget* page : d->pages) {
+        disconnect(page, &QObject::destroyed, this, nullptr);
+    }
+    d->pages.clear();
+}
 
 void RibbonCustomizeDialog::addPage(QWidget* page)
 {

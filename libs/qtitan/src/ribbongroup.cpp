@@ -173,7 +173,7 @@ RibbonControl* RibbonGroupPrivate::newControl(RibbonControlPrivate::Kind kind)
         auto* definition = new RibbonControlSizeDefinition(RibbonControlSizeDefinition::ImageSmall, control);
         QObject::connect(definition, &RibbonControlSizeDefinition::changed, q, [this] {
             if (page) {
-                page->updateLayout();
+                page->d->schedule();
             }
         });
         control->d->definitions[size] = definition;
@@ -358,6 +358,7 @@ RibbonGroup::RibbonGroup(RibbonPage* page, const QString& title) : QWidget(page)
     d->collapseButton = new detail::RibbonButton(this);
     d->collapseButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     d->collapseButton->setLarge(true);
+    d->collapseButton->setArrowVisible(true);
     d->collapseButton->hide();
     connect(d->collapseButton, &QToolButton::clicked, this, [this] { d->showPopup(); });
 }
@@ -380,7 +381,7 @@ void RibbonGroup::setTitle(const QString& title)
 {
     d->title = title;
     if (d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
     }
     update();
 }
@@ -421,7 +422,7 @@ QAction* RibbonGroup::addAction(QAction* action, Qt::ToolButtonStyle style, QMen
     });
     connect(action, &QAction::changed, control, [this] {
         if (d->page) {
-            d->page->updateLayout();
+            d->page->d->schedule();
         }
     });
     // The control goes with its action and never points at it afterwards.
@@ -430,12 +431,12 @@ QAction* RibbonGroup::addAction(QAction* action, Qt::ToolButtonStyle style, QMen
         control->hide();
         control->deleteLater();
         if (d->page) {
-            d->page->updateLayout();
+            d->page->d->schedule();
         }
     });
     d->byAction.insert(action, control);
     if (d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
     }
     return action;
 }
@@ -452,7 +453,7 @@ void RibbonGroup::addSeparator()
     RibbonControl* control = d->newControl(RibbonControlPrivate::Separator);
     control->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
     }
 }
 
@@ -466,7 +467,7 @@ RibbonControl* RibbonGroup::addWidget(QWidget* widget)
     widget->setParent(control);
     widget->show();
     if (d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
     }
     return control;
 }
@@ -494,7 +495,7 @@ RibbonControl* RibbonGroup::addWidget(const QIcon& icon, const QString& label, Q
     layout->addWidget(widget, 1);
     widget->show();
     if (d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
     }
     return control;
 }
@@ -545,7 +546,7 @@ void RibbonGroup::resizeEvent(QResizeEvent* event)
 bool RibbonGroup::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest && d->page) {
-        d->page->updateLayout();
+        d->page->d->schedule();
         return true;
     }
     return QWidget::event(event);

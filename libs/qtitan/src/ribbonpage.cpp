@@ -1,11 +1,21 @@
 #include "ribbon_p.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 
 #include <vector>
 
 namespace Qtitan {
+
+void RibbonPagePrivate::schedule()
+{
+    dirty = true;
+    if (!posted) {
+        posted = true;
+        QCoreApplication::postEvent(q, new QEvent(QEvent::LayoutRequest));
+    }
+}
 
 RibbonPage::RibbonPage(RibbonBar* bar, const QString& title) : QWidget(nullptr), d(new RibbonPagePrivate)
 {
@@ -71,7 +81,7 @@ RibbonGroup* RibbonPage::addGroup(const QString& title)
     auto* group = new RibbonGroup(this, title);
     d->groups.append(group);
     group->show();
-    updateLayout();
+    d->schedule();
     return group;
 }
 
@@ -84,7 +94,7 @@ void RibbonPage::removeGroup(RibbonGroup* group)
     group->hide();
     group->d->page = nullptr;
     group->deleteLater();
-    updateLayout();
+    d->schedule();
 }
 
 QList<RibbonGroup*> RibbonPage::groups() const
@@ -98,6 +108,7 @@ void RibbonPage::updateLayout()
         return;
     }
     d->layingOut = true;
+    d->dirty = false;
     const int available = width() - 2 * detail::kPageMargin;
     const int count = int(d->groups.size());
     std::vector<int> sizes(std::size_t(count), RibbonControlSizeDefinition::GroupLarge);
@@ -116,8 +127,12 @@ void RibbonPage::updateLayout()
     for (int level = RibbonControlSizeDefinition::GroupMedium; level <= detail::kCollapsed && total() > available;
          ++level) {
         for (int i = count - 1; i >= 0 && total() > available; --i) {
-            sizes[std::size_t(i)] = level;
-            widths[std::size_t(i)] = d->groups.at(i)->d->widthAt(level);
+            // A step that gains nothing (a group of one large button) is not taken.
+            const int width = d->groups.at(i)->d->widthAt(level);
+            if (width < widths[std::size_t(i)]) {
+                sizes[std::size_t(i)] = level;
+                widths[std::size_t(i)] = width;
+            }
         }
     }
     int x = detail::kPageMargin;
@@ -140,7 +155,10 @@ void RibbonPage::resizeEvent(QResizeEvent* event)
 bool RibbonPage::event(QEvent* event)
 {
     if (event->type() == QEvent::LayoutRequest) {
-        updateLayout();
+        d->posted = false;
+        if (d->dirty) {
+            updateLayout();
+        }
         return true;
     }
     return QWidget::event(event);

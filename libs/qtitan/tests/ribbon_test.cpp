@@ -342,6 +342,7 @@ TEST_F(RibbonTest, ContextualPageHoldsLabelledWidgetsItOwns)
     angle->setFixedWidth(90);
     RibbonControl* control = position->addWidget(QIcon(), QStringLiteral("Angle 1:"), angle);
     ASSERT_TRUE(control);
+    QCoreApplication::sendPostedEvents(); // the page lays out once the batch of additions is done
     EXPECT_EQ(control->contentWidget(), angle.data());
     auto* label = control->findChild<QLabel*>();
     ASSERT_TRUE(label);
@@ -353,6 +354,7 @@ TEST_F(RibbonTest, ContextualPageHoldsLabelledWidgetsItOwns)
     QPointer<QListWidget> list = new QListWidget;
     list->setFixedWidth(150);
     page->addGroup(QStringLiteral("Section planes"))->addWidget(list);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list->height(), 72) << "a widget taller than a row takes the group's height";
     // The page owns what it was handed; removing it makes page 0 current.
     bar.removePage(page);

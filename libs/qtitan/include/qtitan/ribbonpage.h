@@ -60,6 +60,7 @@ private:
     friend class RibbonBar;
     friend class RibbonBarPrivate;
     friend class RibbonGroup;
+    friend class RibbonGroupPrivate;
     std::unique_ptr<RibbonPagePrivate> d;
 };
 

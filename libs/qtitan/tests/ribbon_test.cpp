@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -493,6 +494,20 @@ TEST_F(RibbonTest, MinimizationChangedOnlyOnAChange)
     ASSERT_EQ(spy.count(), 2);
     EXPECT_FALSE(spy.at(1).at(0).toBool());
     EXPECT_EQ(bar.sizeHint().height(), fullHeight);
+    // Minimised, a tab click shows the page over the window until the popup closes.
+    bar.setMinimized(true);
+    EXPECT_FALSE(bar.page(0)->isVisible());
+    QWidget* tabs = bar.childAt(QPoint(10, 10));
+    ASSERT_TRUE(tabs);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->mapFrom(&bar, QPoint(10, 10)));
+    EXPECT_TRUE(bar.page(0)->isVisible());
+    EXPECT_TRUE(bar.isMinimized());
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
+    EXPECT_FALSE(bar.page(0)->isVisible());
+    bar.setMinimized(false);
+    EXPECT_TRUE(bar.page(0)->isVisible());
+    EXPECT_EQ(spy.count(), 4);
     // Title groups off makes the page shorter.
     bar.setTitleGroupsVisible(false);
     EXPECT_LT(bar.sizeHint().height(), fullHeight);

@@ -52,7 +52,8 @@ public:
         auto a = [&](unsigned code) { return m_commands.document.value(code); };
         QWidget* home = page(QStringLiteral("&Home"));
         QToolBar* file = bar(home, false);
-        for (QAction* action : {m_commands.newFile, m_commands.open, m_commands.save, m_commands.saveAs, m_commands.add})
+        for (QAction* action :
+             {m_commands.newFile, m_commands.open, m_commands.save, m_commands.saveAs, m_commands.add})
             file->addAction(action);
         QToolBar* navigation = bar(home, false);
         navigation->addAction(a(0x00000001u));
@@ -164,45 +165,46 @@ int main(int argc, char** argv)
     QImage ribbonImage(ribbon.size(), QImage::Format_ARGB32_Premultiplied);
     QImage referenceImage(reference.widget().size(), QImage::Format_ARGB32_Premultiplied);
 
-    const zv::bench::Pair pair{
-        "switch-document",
-        [&] {
-            const auto start = zv::bench::Clock::now();
-            for (int i = 0; i < kSwitches; ++i) {
-                auto document = std::make_unique<QWidget>();
-                qtitan_sample::fillHome(&ribbon, commands);
-                qtitan_sample::fillDocument(&ribbon, commands, document.get());
-                ribbon.updateLayout();
-                renderPages(ribbon, ribbonImage, [&](int index) { ribbon.setCurrentPageIndex(index); });
-                document.reset();
-                flushDeletes();
-            }
-            return zv::bench::Ms(start, zv::bench::Clock::now()) / kSwitches;
-        },
-        [&] {
-            const auto start = zv::bench::Clock::now();
-            for (int i = 0; i < kSwitches; ++i) {
-                auto document = std::make_unique<QWidget>();
-                reference.rebuild(document.get());
-                renderPages(reference.widget(), referenceImage,
-                            [&](int index) { reference.widget().setCurrentIndex(index); });
-                document.reset();
-                flushDeletes();
-            }
-            return zv::bench::Ms(start, zv::bench::Clock::now()) / kSwitches;
-        },
-        false};
+    const zv::bench::Pair pair{"switch-document",
+                               [&] {
+                                   const auto start = zv::bench::Clock::now();
+                                   for (int i = 0; i < kSwitches; ++i) {
+                                       auto document = std::make_unique<QWidget>();
+                                       qtitan_sample::fillHome(&ribbon, commands);
+                                       qtitan_sample::fillDocument(&ribbon, commands, document.get());
+                                       ribbon.updateLayout();
+                                       renderPages(ribbon, ribbonImage,
+                                                   [&](int index) { ribbon.setCurrentPageIndex(index); });
+                                       document.reset();
+                                       flushDeletes();
+                                   }
+                                   return zv::bench::Ms(start, zv::bench::Clock::now()) / kSwitches;
+                               },
+                               [&] {
+                                   const auto start = zv::bench::Clock::now();
+                                   for (int i = 0; i < kSwitches; ++i) {
+                                       auto document = std::make_unique<QWidget>();
+                                       reference.rebuild(document.get());
+                                       renderPages(reference.widget(), referenceImage,
+                                                   [&](int index) { reference.widget().setCurrentIndex(index); });
+                                       document.reset();
+                                       flushDeletes();
+                                   }
+                                   return zv::bench::Ms(start, zv::bench::Clock::now()) / kSwitches;
+                               },
+                               false};
     qtitan_sample::fillHome(&ribbon, commands);
     qtitan_sample::fillDocument(&ribbon, commands, &owner);
-    std::printf("ribbon rebuild on a document switch (%d controls, %d px wide), ms per switch\n",
-                [&] {
-                    int count = 0;
-                    for (Qtitan::RibbonPage* page : ribbon.pages())
-                        for (Qtitan::RibbonGroup* group : page->groups())
-                            count += int(group->controls().size());
-                    return count;
-                }(),
-                kWidth);
+    std::printf(
+        "ribbon rebuild on a document switch (%d controls, %d px wide), ms per switch\n",
+        [&] {
+            int count = 0;
+            for (Qtitan::RibbonPage* page : ribbon.pages())
+                for (Qtitan::RibbonGroup* group : page->groups())
+                    count += int(group->controls().size());
+            return count;
+        }(),
+        kWidth);
     const auto spreads = zv::bench::RunPairs({pair}, rounds, {"qtitan", "QToolBar", "ms", "qtitan_", 3});
     const double median = spreads.front().median;
     std::printf("target <= 1.5x the reference: %s (median %.2fx)\n", median <= 1.5 ? "met" : "MISSED", median);

@@ -49,7 +49,8 @@ int main(int argc, char** argv)
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: ribbon_demo [--shot file.png] [--width N] [--page N] [--popup file.png]\n");
+            std::fprintf(stderr,
+                         "usage: ribbon_demo [--shot file.png] [--width N] [--page N] [--popup file.png]\n");
             return 2;
         }
     }
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     window.setCentralWidget(area);
     qtitan_sample::fillDocument(bar, commands, document);
     QObject::connect(commands.titleGroups, &QAction::toggled, bar, &Qtitan::RibbonBar::setTitleGroupsVisible);
-    QObject::connect(commands.minimize, &QAction::triggered, bar, [bar] { bar->setMinimized(!bar->isMinimized()); });
+    QObject::connect(commands.minimize, &QAction::triggered, bar,
+                     [bar] { bar->setMinimized(!bar->isMinimized()); });
     QObject::connect(commands.exit, &QAction::triggered, &app, &QApplication::closeAllWindows);
     bar->setCurrentPageIndex(page);
     window.statusBar()->showMessage(QStringLiteral("Ready"));

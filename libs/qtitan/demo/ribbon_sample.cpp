@@ -63,7 +63,8 @@ Commands makeCommands(QObject* owner)
     c.newFile = command(owner, QStringLiteral("&New"), kFile, QStringLiteral("N"), QStringLiteral("New File"));
     c.open = command(owner, QStringLiteral("&Open..."), kFile, QStringLiteral("O"), QStringLiteral("Open Model"));
     c.save = command(owner, QStringLiteral("&Save"), kFile, QStringLiteral("S"), QStringLiteral("Save Model"));
-    c.saveAs = command(owner, QStringLiteral("Save &As..."), kFile, QStringLiteral("A"), QStringLiteral("Save Model As"));
+    c.saveAs =
+        command(owner, QStringLiteral("Save &As..."), kFile, QStringLiteral("A"), QStringLiteral("Save Model As"));
     c.add = command(owner, QStringLiteral("Add..."), kFile, QStringLiteral("+"), QStringLiteral("Add component"));
     c.save->setEnabled(false);
     c.add->setEnabled(false);
@@ -115,9 +116,9 @@ Commands makeCommands(QObject* owner)
         {0xF0000022u, "Section mode", kTool, "X", true},
     };
     for (const Row& row : rows) {
-        c.document.insert(row.code, command(owner, QString::fromLatin1(row.text), row.colour,
-                                            QString::fromLatin1(row.letter), QString::fromLatin1(row.text),
-                                            row.checkable));
+        c.document.insert(row.code,
+                          command(owner, QString::fromLatin1(row.text), row.colour, QString::fromLatin1(row.letter),
+                                  QString::fromLatin1(row.text), row.checkable));
     }
     c.document.value(0xF0000017u)->setEnabled(false);
     c.document.value(0x00000001u)->setChecked(true);

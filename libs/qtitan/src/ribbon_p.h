@@ -26,11 +26,11 @@ class RibbonSystemButton;
 
 namespace detail {
 
-constexpr int kRowHeight = 24;                 // a small control
-constexpr int kRows = 3;                       // small controls per column
+constexpr int kRowHeight = 24; // a small control
+constexpr int kRows = 3;       // small controls per column
 constexpr int kContentHeight = kRowHeight * kRows;
-constexpr int kGroupPadding = 3;               // around a group's controls
-constexpr int kCaptionHeight = 17;             // group captions
+constexpr int kGroupPadding = 3;   // around a group's controls
+constexpr int kCaptionHeight = 17; // group captions
 constexpr int kColumnSpacing = 2;
 constexpr int kSeparatorWidth = 7;
 constexpr int kLargeIcon = 32;
@@ -112,12 +112,12 @@ public:
     RibbonGroup* q = nullptr;
     RibbonPage* page = nullptr;
     QString title;
-    QWidget* content = nullptr;          // the controls live here
-    QList<RibbonControl*> controls;      // in order, separators included
+    QWidget* content = nullptr;     // the controls live here
+    QList<RibbonControl*> controls; // in order, separators included
     QHash<QAction*, RibbonControl*> byAction;
     int currentSize = RibbonControlSizeDefinition::GroupLarge;
     detail::RibbonButton* collapseButton = nullptr;
-    QFrame* popup = nullptr;             // the collapsed group's controls while shown
+    QFrame* popup = nullptr; // the collapsed group's controls while shown
 
     struct Placement {
         RibbonControl* control;

@@ -18,14 +18,22 @@ QColor accent(const QWidget* widget)
 QColor contextTint(RibbonPage::ContextColor color)
 {
     switch (color) {
-    case RibbonPage::ContextColorGreen: return QColor(106, 185, 69);
-    case RibbonPage::ContextColorBlue: return QColor(74, 144, 226);
-    case RibbonPage::ContextColorRed: return QColor(218, 76, 76);
-    case RibbonPage::ContextColorYellow: return QColor(232, 190, 40);
-    case RibbonPage::ContextColorCyan: return QColor(40, 180, 200);
-    case RibbonPage::ContextColorPurple: return QColor(150, 95, 200);
-    case RibbonPage::ContextColorOrange: return QColor(240, 140, 40);
-    case RibbonPage::ContextColorNone: break;
+    case RibbonPage::ContextColorGreen:
+        return QColor(106, 185, 69);
+    case RibbonPage::ContextColorBlue:
+        return QColor(74, 144, 226);
+    case RibbonPage::ContextColorRed:
+        return QColor(218, 76, 76);
+    case RibbonPage::ContextColorYellow:
+        return QColor(232, 190, 40);
+    case RibbonPage::ContextColorCyan:
+        return QColor(40, 180, 200);
+    case RibbonPage::ContextColorPurple:
+        return QColor(150, 95, 200);
+    case RibbonPage::ContextColorOrange:
+        return QColor(240, 140, 40);
+    case RibbonPage::ContextColorNone:
+        break;
     }
     return QColor();
 }
@@ -66,7 +74,8 @@ QStringList splitTwoLines(const QString& text, const QFontMetrics& metrics)
         if (plain.at(i) != QLatin1Char(' ')) {
             continue;
         }
-        const int width = qMax(metrics.horizontalAdvance(plain.left(i)), metrics.horizontalAdvance(plain.mid(i + 1)));
+        const int width =
+            qMax(metrics.horizontalAdvance(plain.left(i)), metrics.horizontalAdvance(plain.mid(i + 1)));
         if (width < bestWidth) {
             bestWidth = width;
             best = i;

@@ -139,11 +139,9 @@ QSize RibbonControlPrivate::sizeAt(int size) const
         return QSize(hint.width(), isTall(size) ? kContentHeight : kRowHeight);
     }
     case LabelledWidget: {
-        const int widgetWidth = widget ? widget->sizeHint()
-                                             .expandedTo(widget->minimumSize())
-                                             .boundedTo(widget->maximumSize())
-                                             .width()
-                                       : 0;
+        const int widgetWidth =
+            widget ? widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize()).width()
+                   : 0;
         return QSize(label->sizeHint().width() + 4 + widgetWidth, kRowHeight);
     }
     }
@@ -512,7 +510,8 @@ QList<RibbonControl*> RibbonGroup::controls() const
 
 RibbonControlSizeDefinition::GroupSize RibbonGroup::currentSize() const
 {
-    return RibbonControlSizeDefinition::GroupSize(qMin(d->currentSize, int(RibbonControlSizeDefinition::GroupSmall)));
+    return RibbonControlSizeDefinition::GroupSize(
+        qMin(d->currentSize, int(RibbonControlSizeDefinition::GroupSmall)));
 }
 
 bool RibbonGroup::isCollapsed() const

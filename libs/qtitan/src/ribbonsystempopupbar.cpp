@@ -64,8 +64,8 @@ protected:
             x += m_iconSide + 10;
         }
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(QRect(x, 0, width() - x - 4, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                         text());
+        painter.drawText(QRect(x, 0, width() - x - 4, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
     }
 
 private:
@@ -136,8 +136,8 @@ void RibbonSystemButton::paintEvent(QPaintEvent*)
     if (showText) {
         painter.setFont(bold);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(x, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
-                         text());
+        painter.drawText(QRect(x, 0, textWidth + 2, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
     }
 }
 

@@ -83,11 +83,26 @@ TEST_F(RibbonTest, PagesAndCurrentIndex)
     const std::vector<PageRow> rows = {
         {"no pages", [](RibbonBar&) {}, 0, -1, {}},
         {"the first page becomes current", [](RibbonBar& b) { addPages(b, {"A"}); }, 1, 0, "A"},
-        {"a later page leaves the current one", [](RibbonBar& b) { addPages(b, {"A", "B"}); }, 2, 0, "A"},
-        {"make current", [](RibbonBar& b) { addPages(b, {"A", "B", "C"}), b.setCurrentPageIndex(2); }, 3, 2, "C"},
+        {"a later page leaves the current one",
+         [](RibbonBar& b) {
+             addPages(b, {"A", "B"});
+         },
+         2, 0, "A"},
+        {"make current",
+         [](RibbonBar& b) {
+             addPages(b, {"A", "B", "C"}), b.setCurrentPageIndex(2);
+         },
+         3, 2, "C"},
         {"index past the end ignored",
-         [](RibbonBar& b) { addPages(b, {"A", "B"}), b.setCurrentPageIndex(1), b.setCurrentPageIndex(2); }, 2, 1, "B"},
-        {"negative index ignored", [](RibbonBar& b) { addPages(b, {"A", "B"}), b.setCurrentPageIndex(-1); }, 2, 0, "A"},
+         [](RibbonBar& b) {
+             addPages(b, {"A", "B"}), b.setCurrentPageIndex(1), b.setCurrentPageIndex(2);
+         },
+         2, 1, "B"},
+        {"negative index ignored",
+         [](RibbonBar& b) {
+             addPages(b, {"A", "B"}), b.setCurrentPageIndex(-1);
+         },
+         2, 0, "A"},
         {"index on a bar without pages ignored", [](RibbonBar& b) { b.setCurrentPageIndex(0); }, 0, -1, {}},
         {"remove the current middle page: the next takes its place",
          [](RibbonBar& b) {
@@ -115,7 +130,9 @@ TEST_F(RibbonTest, PagesAndCurrentIndex)
              addPages(b, {"A"});
              b.removePage(byTitle(b, "A"));
          },
-         0, -1, {}},
+         0,
+         -1,
+         {}},
         {"remove a page of no bar ignored",
          [](RibbonBar& b) {
              addPages(b, {"A"});
@@ -130,7 +147,9 @@ TEST_F(RibbonTest, PagesAndCurrentIndex)
              b.setCurrentPageIndex(1);
              b.clearPages();
          },
-         0, -1, {}},
+         0,
+         -1,
+         {}},
         {"add after clear",
          [](RibbonBar& b) {
              addPages(b, {"A", "B"});
@@ -266,7 +285,8 @@ TEST_F(RibbonTest, ImageSizeInForceAsTheBarNarrows)
             if (!collapsed && !previousCollapsed) {
                 EXPECT_TRUE(g == 0 || group->currentSize() >= previousSize);
                 for (RibbonControl* control : group->controls()) {
-                    const auto expected = group->currentSize() == Size::GroupLarge ? Size::ImageLarge : Size::ImageSmall;
+                    const auto expected =
+                        group->currentSize() == Size::GroupLarge ? Size::ImageLarge : Size::ImageSmall;
                     EXPECT_EQ(control->currentImageSize(), expected);
                     EXPECT_EQ(control->currentSize(), group->currentSize());
                     EXPECT_EQ(control->toolButton()->iconSize().width(), expected == Size::ImageLarge ? 32 : 16);
@@ -317,7 +337,8 @@ TEST_F(RibbonTest, MainWindowRibbonIsNeverCutOff)
                 }
                 RibbonControl* control = group->controls().front();
                 if (control->toolButton()) {
-                    EXPECT_EQ(control->currentImageSize(), control->sizeDefinition(group->currentSize())->imageSize());
+                    EXPECT_EQ(control->currentImageSize(),
+                              control->sizeDefinition(group->currentSize())->imageSize());
                 }
             }
         }
@@ -593,7 +614,8 @@ protected Q_SLOTS:
 TEST_F(RibbonTest, CustomizeDialogInvokesEachPageAcceptedInOrderOnConfirmOnly)
 {
     auto build = [](RibbonCustomizeDialog& dialog) {
-        dialog.addPage(new AcceptingPage(QStringLiteral("General"), QStringLiteral("Customize the General Settings")));
+        dialog.addPage(
+            new AcceptingPage(QStringLiteral("General"), QStringLiteral("Customize the General Settings")));
         auto* plain = new QWidget;
         plain->setWindowTitle(QStringLiteral("Plain"));
         dialog.addPage(plain); // no `accepted`: skipped
@@ -657,7 +679,8 @@ TEST_F(RibbonTest, RibbonStyleCarriesTheAccentAndLeavesDialogsWorking)
     EXPECT_EQ(RibbonStyle::accentColorFor(&bar), QColor(60, 174, 255));
     EXPECT_TRUE(style->inherits("QProxyStyle"));
     // A dialog lays out and draws under the style.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zyn Viewer"), QStringLiteral("A message"), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Zyn Viewer"), QStringLiteral("A message"),
+                    QMessageBox::Ok);
     box.show();
     EXPECT_FALSE(box.grab().isNull());
     EXPECT_GT(box.width(), 100);

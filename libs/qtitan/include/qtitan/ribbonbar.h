@@ -60,7 +60,7 @@ public:
     [[nodiscard]] RibbonSystemButton* systemButton() const;
 
     // A command at the right end of the tab row (the action is not owned).
-    QAction* addAction(QAction* action, Qt::ToolButtonStyle style, QMenu* menu = nullptr);
+    QAction* addAction(QAction* action, Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly, QMenu* menu = nullptr);
     // A menu button at the right end of the tab row; the bar owns the menu.
     QMenu* addMenu(const QString& text);
 

@@ -6,12 +6,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -29,6 +33,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString shot;
     QString popupShot;
+    QString dialogShot;
     int width = 1280;
     int page = 0;
     const QStringList args = QApplication::arguments();
@@ -39,6 +44,8 @@ int main(int argc, char** argv)
             shot = args.at(++i);
         } else if (arg == QLatin1String("--popup") && hasValue) {
             popupShot = args.at(++i);
+        } else if (arg == QLatin1String("--dialog") && hasValue) {
+            dialogShot = args.at(++i);
         } else if (arg == QLatin1String("--page") && hasValue) {
             page = args.at(++i).toInt();
         } else if (arg == QLatin1String("--width") && hasValue) {
@@ -49,8 +56,8 @@ int main(int argc, char** argv)
                 return 2;
             }
         } else {
-            std::fprintf(stderr,
-                         "usage: ribbon_demo [--shot file.png] [--width N] [--page N] [--popup file.png]\n");
+            std::fprintf(stderr, "usage: ribbon_demo [--shot file.png] [--width N] [--page N] [--popup file.png] "
+                                 "[--dialog file.png]\n");
             return 2;
         }
     }
@@ -90,7 +97,7 @@ int main(int argc, char** argv)
     window.resize(width, 560);
     window.show();
 
-    if (shot.isEmpty() && popupShot.isEmpty()) {
+    if (shot.isEmpty() && popupShot.isEmpty() && dialogShot.isEmpty()) {
         return app.exec();
     }
     settle();
@@ -103,6 +110,35 @@ int main(int argc, char** argv)
         settle();
         if (!bar->systemButton()->systemPopupBar()->grab().save(popupShot)) {
             std::fprintf(stderr, "ribbon_demo: cannot write %s\n", qPrintable(popupShot));
+            return 1;
+        }
+    }
+    if (!dialogShot.isEmpty()) {
+        // The settings dialog's frame with two pages, as the main window fills it.
+        Qtitan::RibbonCustomizeDialog dialog(&window);
+        dialog.setWindowTitle(QStringLiteral("Settings"));
+        for (const auto& [title, tip] :
+             {std::pair<const char*, const char*>{"General", "Customize the General Settings"},
+              {"Environment", "Customize the Environment"},
+              {"Graphics", "Customize the OpenGL"}}) {
+            auto* page = new QWidget;
+            page->setWindowTitle(QString::fromLatin1(title));
+            page->setStatusTip(QString::fromLatin1(tip));
+            auto* layout = new QVBoxLayout(page);
+            auto* box = new QGroupBox(QStringLiteral("Language"), page);
+            auto* boxLayout = new QVBoxLayout(box);
+            auto* combo = new QComboBox(box);
+            combo->addItems({QStringLiteral("en-EN"), QStringLiteral("ru-RU")});
+            boxLayout->addWidget(combo);
+            layout->addWidget(box);
+            layout->addStretch(1);
+            dialog.addPage(page);
+        }
+        dialog.resize(640, 480);
+        dialog.show();
+        settle();
+        if (!dialog.grab().save(dialogShot)) {
+            std::fprintf(stderr, "ribbon_demo: cannot write %s\n", qPrintable(dialogShot));
             return 1;
         }
     }

@@ -44,6 +44,7 @@ RibbonCustomizeDialog::RibbonCustomizeDialog(QWidget* parent) : QDialog(parent),
     d->list = new QListWidget(this);
     d->list->setMaximumWidth(180);
     d->list->setMinimumWidth(120);
+    d->list->setSpacing(2);
     body->addWidget(d->list);
     auto* right = new QVBoxLayout;
     d->title = new QLabel(this);

@@ -363,11 +363,15 @@ RibbonGroup::RibbonGroup(RibbonPage* page, const QString& title) : QWidget(page)
 
 RibbonGroup::~RibbonGroup()
 {
-    // Controls go first, while the group can still answer their questions.
-    const QList<RibbonControl*> controls = d->controls;
+    // Controls go first, while the group can still answer their questions; those already on
+    // their way out (their action went) are told the group is gone.
     d->controls.clear();
     d->byAction.clear();
-    qDeleteAll(controls);
+    for (RibbonControl* control : d->content->findChildren<RibbonControl*>(QString(), Qt::FindDirectChildrenOnly)) {
+        control->d->group = nullptr;
+    }
+    delete d->content;
+    d->content = nullptr;
 }
 
 QString RibbonGroup::title() const

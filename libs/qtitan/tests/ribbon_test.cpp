@@ -243,6 +243,33 @@ TEST_F(RibbonTest, ClearPagesDeletesPagesButNeverHandedInActionsOrMenus)
     flushDeletes();
 }
 
+// A document opened from the ribbon's own New button rebuilds the ribbon under that button.
+TEST_F(RibbonTest, RebuildingFromOneOfItsOwnButtonsIsSafe)
+{
+    QObject owner;
+    QWidget document;
+    const qtitan_sample::Commands commands = qtitan_sample::makeCommands(&owner);
+    RibbonBar bar;
+    bar.resize(1200, bar.sizeHint().height());
+    bar.show();
+    qtitan_sample::fillHome(&bar, commands);
+    int rebuilds = 0;
+    QObject::connect(commands.newFile, &QAction::triggered, &bar, [&] {
+        ++rebuilds;
+        qtitan_sample::fillHome(&bar, commands);
+        qtitan_sample::fillDocument(&bar, commands, &document);
+        bar.removePage(bar.page(1));
+    });
+    for (int click = 0; click < 3; ++click) {
+        QToolButton* button = bar.page(0)->groups().at(0)->controlByAction(commands.newFile)->toolButton();
+        QCoreApplication::sendPostedEvents();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+        flushDeletes();
+    }
+    EXPECT_EQ(rebuilds, 3);
+    EXPECT_EQ(bar.pageCount(), 1);
+}
+
 // --- Groups step down as the bar narrows ---
 
 TEST_F(RibbonTest, ImageSizeInForceAsTheBarNarrows)

@@ -6,6 +6,7 @@
 #include "logic/lyr_executor.h"
 #include "logic/lyr_frameupdateevent.h"
 #include "logic/lyr_logiclyrix.h"
+#include "logic/lyr_logiclyrix_p.h"
 #include "viewer/lyr_base_application.h"
 
 #include <cstddef>

@@ -129,7 +129,13 @@ TEST_P(HostlinkprobeTest, ReportsEachStepAndExitsByTheUnregisterStep)
 
     ::setenv("HOSTLINKPROBE_TEST_REGISTER", row.registerDoes, 1);
     ::setenv("HOSTLINKPROBE_TEST_UNREGISTER", row.unregisterDoes, 1);
-    const tooltest::Result run = tooltest::run(root + "/bin/hostlinkprobe", store, root + "/work");
+    std::vector<std::string> environment;
+#ifdef HOSTLINKPROBE_SANITIZED
+    // A sanitizer's dlopen interceptor is the caller the dynamic linker sees, and its RUNPATH is
+    // not w32's: the folder that w32's RUNPATH names is given this way instead.
+    environment.push_back("LD_LIBRARY_PATH=" + root + "/lib");
+#endif
+    const tooltest::Result run = tooltest::run(root + "/bin/hostlinkprobe", store, root + "/work", environment);
     EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
 
     std::vector<std::string> expected = kBanner;

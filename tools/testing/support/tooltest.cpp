@@ -49,7 +49,8 @@ std::string readAll(const std::string& file)
 
 } // namespace
 
-Result run(const std::string& program, const std::string& storeFile, const std::string& workingFolder)
+Result run(const std::string& program, const std::string& storeFile, const std::string& workingFolder,
+           const std::vector<std::string>& environment)
 {
     TempFolder capture;
     const std::string outFile = capture.path() + "/out";
@@ -62,6 +63,7 @@ Result run(const std::string& program, const std::string& storeFile, const std::
             env.push_back(entry);
     }
     env.push_back("W32_REGISTRY_FILE=" + storeFile);
+    env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());

@@ -28,8 +28,10 @@ struct Result {
 };
 
 // Runs a program without arguments, standard input from /dev/null, in `workingFolder` (the
-// current one when empty), with the registry store `storeFile` and without LD_LIBRARY_PATH.
-Result run(const std::string& program, const std::string& storeFile, const std::string& workingFolder = {});
+// current one when empty), with the registry store `storeFile`, without LD_LIBRARY_PATH and with
+// the "NAME=value" entries of `environment` added.
+Result run(const std::string& program, const std::string& storeFile, const std::string& workingFolder = {},
+           const std::vector<std::string>& environment = {});
 
 [[nodiscard]] std::vector<std::string> lines(const std::string& text);
 

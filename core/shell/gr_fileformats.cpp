@@ -1,39 +1,167 @@
 #include "shell/gr_fileformats.h"
 
-#include <QFileInfo>
-#include <QString>
+#include <QCoreApplication>
+
+#include <map>
 
 namespace {
 
-QStringList extensionsOf(ZynViewer::EConvertedFormats format)
+const std::map<int, QString>& extensionTable()
 {
+    static const std::map<int, QString> table{
+        {ZynViewer::CF_Native, QStringLiteral(".zyn")}, {ZynViewer::CF_SAT, QStringLiteral(".sat")},
+        {ZynViewer::CF_SAB, QStringLiteral(".sab")},    {ZynViewer::CF_IGS, QStringLiteral(".igs")},
+        {ZynViewer::CF_IGES, QStringLiteral(".iges")},  {ZynViewer::CF_X_T, QStringLiteral(".x_t")},
+        {ZynViewer::CF_X_B, QStringLiteral(".x_b")},    {ZynViewer::CF_STP, QStringLiteral(".stp")},
+        {ZynViewer::CF_STEP, QStringLiteral(".step")},  {ZynViewer::CF_STL, QStringLiteral(".stl")},
+        {ZynViewer::CF_WRL, QStringLiteral(".wrl")},    {ZynViewer::CF_JT, QStringLiteral(".jt")},
+    };
+    return table;
+}
+
+// Translated once, when first used.
+const std::map<int, QString>& nameTable()
+{
+    static const std::map<int, QString> table{
+        {ZynViewer::CF_Native, QCoreApplication::translate("QObject", "Zyn File Format")},
+        {ZynViewer::CF_SAT, QCoreApplication::translate("QObject", "ACIS File Format")},
+        {ZynViewer::CF_IGES, QCoreApplication::translate("QObject", "IGES File Format")},
+        {ZynViewer::CF_X_T, QCoreApplication::translate("QObject", "PARASOLID File Format")},
+        {ZynViewer::CF_STEP, QCoreApplication::translate("QObject", "STEP File Format")},
+        {ZynViewer::CF_STL, QCoreApplication::translate("QObject", "STL File Format")},
+        {ZynViewer::CF_WRL, QCoreApplication::translate("QObject", "VRML File Format")},
+        {ZynViewer::CF_JT, QCoreApplication::translate("QObject", "JT File Format")},
+    };
+    return table;
+}
+
+QString extensionOf(int format)
+{
+    const auto found = extensionTable().find(format);
+    return found == extensionTable().end() ? QString() : found->second;
+}
+
+// The format's extensions with a star in lower case, then in upper case.
+QString patternText(int format)
+{
+    QStringList extensions;
     switch (format) {
     case ZynViewer::CF_Native:
-        return {QStringLiteral("zyn")};
-    case ZynViewer::CF_ACIS:
-        return {QStringLiteral("sat"), QStringLiteral("sab")};
-    case ZynViewer::CF_IGES:
-        return {QStringLiteral("igs"), QStringLiteral("iges")};
-    case ZynViewer::CF_JT:
-        return {QStringLiteral("jt")};
-    case ZynViewer::CF_Parasolid:
-        return {QStringLiteral("x_t"), QStringLiteral("x_b")};
-    case ZynViewer::CF_STEP:
-        return {QStringLiteral("stp"), QStringLiteral("step")};
+    case ZynViewer::CF_SAT:
     case ZynViewer::CF_STL:
-        return {QStringLiteral("stl")};
-    case ZynViewer::CF_VRML:
-        return {QStringLiteral("wrl")};
+    case ZynViewer::CF_WRL:
+    case ZynViewer::CF_JT:
+        extensions << extensionOf(format);
+        break;
+    case ZynViewer::CF_IGS:
+    case ZynViewer::CF_IGES:
+        extensions << extensionOf(ZynViewer::CF_IGS) << extensionOf(ZynViewer::CF_IGES);
+        break;
+    case ZynViewer::CF_X_T:
+    case ZynViewer::CF_X_B:
+        extensions << extensionOf(ZynViewer::CF_X_T) << extensionOf(ZynViewer::CF_X_B);
+        break;
+    case ZynViewer::CF_STP:
+    case ZynViewer::CF_STEP:
+        extensions << extensionOf(ZynViewer::CF_STP) << extensionOf(ZynViewer::CF_STEP);
+        break;
+    default:
+        return QString();
     }
-    return {};
+    QStringList parts;
+    for (const QString& extension : qAsConst(extensions))
+        parts << QLatin1Char('*') + extension;
+    for (const QString& extension : qAsConst(extensions))
+        parts << QLatin1Char('*') + extension.toUpper();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString filterEntry(int format, const QString& name)
+{
+    return name + QStringLiteral(" (") + patternText(format) + QLatin1Char(')');
 }
 
 } // namespace
+
+namespace ZynViewer {
+
+QString ConvertedFormatUtil::GetExtention(EConvertedFormats format, bool withStar)
+{
+    const QString extension = extensionOf(format);
+    if (extension.isEmpty() || !withStar)
+        return extension;
+    return QLatin1Char('*') + extension;
+}
+
+QStringList ConvertedFormatUtil::GetOpenFormatFilter(bool allFormats)
+{
+    const auto& names = nameTable();
+    if (!allFormats)
+        return {filterEntry(CF_Native, names.at(CF_Native))};
+    QString all = QCoreApplication::translate("QObject", "All Supported Formats") + QLatin1Char('(');
+    QStringList entries;
+    for (const auto& [format, name] : names) {
+        all += patternText(format) + QLatin1Char(' ');
+        entries << filterEntry(format, name);
+    }
+    all = all.trimmed() + QLatin1Char(')');
+    entries.prepend(all);
+    return entries;
+}
+
+QString ConvertedFormatUtil::GetSaveExtInfo(bool allFormats)
+{
+    const auto& names = nameTable();
+    if (!allFormats)
+        return filterEntry(CF_Native, names.at(CF_Native));
+    QString text;
+    for (const auto& [format, name] : names)
+        text += filterEntry(format, name) + QStringLiteral(";;");
+    text.chop(2);
+    return text;
+}
+
+QString GetProductName()
+{
+    return QStringLiteral("ZynViewer");
+}
+
+QString GetNumberVersion()
+{
+    return QStringLiteral("2.0.470");
+}
+
+QString GetNumberVersionBits(bool, bool withNumber)
+{
+    QString text = QStringLiteral("Free Edition");
+    if (withNumber) {
+        text += QStringLiteral(" (") + GetNumberVersion() + QStringLiteral(") ")
+            + (sizeof(void*) == 8 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
+    }
+    return text;
+}
+
+QString GetCopyrightStr()
+{
+    return QStringLiteral("Copyright (C) 2026 Orvane. All rights reserved.");
+}
+
+QString GetDialogName(const QString& name)
+{
+    return name + QLatin1Char(' ') + GetProductName();
+}
+
+} // namespace ZynViewer
 
 bool FileExtension(const wchar_t* fileName, ZynViewer::EConvertedFormats format)
 {
     if (!fileName)
         return false;
-    const QString suffix = QFileInfo(QString::fromWCharArray(fileName)).suffix();
-    return extensionsOf(format).contains(suffix, Qt::CaseInsensitive);
+    const QString extension = extensionOf(format);
+    if (extension.isEmpty())
+        return false;
+    const QString name = QString::fromWCharArray(fileName);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot);
+    return suffix == extension || suffix == extension.toUpper();
 }

@@ -1,7 +1,9 @@
 #include "shell/gr_messageshower.h"
 
+#include "shell/gr_icons.h"
+
+#include <QInputDialog>
 #include <QMessageBox>
-#include <QString>
 
 #include <mutex>
 
@@ -19,36 +21,32 @@ MessageShower::Handler& currentHandler()
     return handler;
 }
 
+// Indexed by EMessageButton.
+const QMessageBox::StandardButton kStandardButtons[] = {
+    QMessageBox::NoButton, QMessageBox::Ok,      QMessageBox::Save,    QMessageBox::SaveAll,
+    QMessageBox::Open,     QMessageBox::Yes,     QMessageBox::YesToAll, QMessageBox::No,
+    QMessageBox::NoToAll,  QMessageBox::Abort,   QMessageBox::Retry,   QMessageBox::Ignore,
+    QMessageBox::Close,    QMessageBox::Cancel,  QMessageBox::Discard, QMessageBox::Help,
+    QMessageBox::Apply,    QMessageBox::Reset,   QMessageBox::RestoreDefaults,
+};
+constexpr int kButtonCount = int(sizeof(kStandardButtons) / sizeof(kStandardButtons[0]));
+
 QMessageBox::StandardButton toStandard(EMessageButton button)
 {
-    switch (button) {
-    case MB_Ok:
-        return QMessageBox::Ok;
-    case MB_Cancel:
-        return QMessageBox::Cancel;
-    case MB_Yes:
-        return QMessageBox::Yes;
-    case MB_No:
-        return QMessageBox::No;
-    default:
+    if (button < 0)
         return QMessageBox::NoButton;
-    }
+    if (button >= kButtonCount)
+        return QMessageBox::Ok;
+    return kStandardButtons[button];
 }
 
 EMessageButton fromStandard(int button)
 {
-    switch (button) {
-    case QMessageBox::Ok:
-        return MB_Ok;
-    case QMessageBox::Cancel:
-        return MB_Cancel;
-    case QMessageBox::Yes:
-        return MB_Yes;
-    case QMessageBox::No:
-        return MB_No;
-    default:
-        return MB_None;
+    for (int value = 1; value < kButtonCount; ++value) {
+        if (kStandardButtons[value] == button)
+            return EMessageButton(value);
     }
+    return MB_None;
 }
 
 } // namespace
@@ -64,18 +62,43 @@ EMessageButton MessageShower::show(EMessageType type, QWidget* parent, const std
     if (handler)
         return handler(type, parent, title, text, buttons);
 
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    if (type == MT_Information)
-        icon = QMessageBox::Information;
-    else if (type == MT_Critical)
-        icon = QMessageBox::Critical;
     QMessageBox::StandardButtons standard = QMessageBox::NoButton;
     for (EMessageButton button : buttons)
         standard |= toStandard(button);
-    if (standard == QMessageBox::NoButton)
-        standard = QMessageBox::Ok;
-    QMessageBox box(icon, QString::fromStdWString(title), QString::fromStdWString(text), standard, parent);
-    return fromStandard(box.exec());
+    const QString boxTitle = QString::fromStdWString(title);
+    const QString boxText = QString::fromStdWString(text);
+    switch (type) {
+    case MT_Warning:
+        return fromStandard(QMessageBox::warning(parent, boxTitle, boxText, standard, QMessageBox::NoButton));
+    case MT_Information:
+        return fromStandard(QMessageBox::information(parent, boxTitle, boxText, standard, QMessageBox::NoButton));
+    case MT_Critical:
+        return fromStandard(QMessageBox::critical(parent, boxTitle, boxText, standard, QMessageBox::NoButton));
+    }
+    return MB_None;
+}
+
+EMessageButton MessageShower::warning(QWidget* parent, const std::wstring& title, const std::wstring& text,
+                                      const std::set<EMessageButton>& buttons)
+{
+    return show(MT_Warning, parent, title, text, buttons);
+}
+
+EMessageButton MessageShower::information(QWidget* parent, const std::wstring& title, const std::wstring& text,
+                                          const std::set<EMessageButton>& buttons)
+{
+    return show(MT_Information, parent, title, text, buttons);
+}
+
+EMessageButton MessageShower::critical(QWidget* parent, const std::wstring& title, const std::wstring& text,
+                                       const std::set<EMessageButton>& buttons)
+{
+    return show(MT_Critical, parent, title, text, buttons);
+}
+
+void MessageShower::setMessageHandler(Handler handler)
+{
+    setHandler(std::move(handler));
 }
 
 MessageShower::Handler MessageShower::setHandler(Handler handler)
@@ -83,4 +106,20 @@ MessageShower::Handler MessageShower::setHandler(Handler handler)
     std::lock_guard<std::mutex> lock(handlerMutex());
     std::swap(currentHandler(), handler);
     return handler;
+}
+
+QString getTextInput(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
+                     const QString& text, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints hints)
+{
+    QInputDialog dialog(parent, flags);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setTextEchoMode(mode);
+    dialog.setInputMethodHints(hints);
+    dialog.setWindowIcon(icons(IMG_CRYSTAL, false));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog.textValue() : QString();
 }

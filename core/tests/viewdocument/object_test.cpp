@@ -285,7 +285,7 @@ TEST(GrObjectTest, NamesAndIconsOfTheKinds)
     EXPECT_FALSE(GrSpaceInstance::isSupported(space.get()));
     EXPECT_TRUE(GrSpaceInstance::metaData(space.get()).first.isEmpty());
 
-    EXPECT_TRUE(icons(IMG_COMMENT).isNull()) << "an id without an image";
+    EXPECT_TRUE(icons(IMG_RESERVED_35).isNull()) << "an id without an image";
     EXPECT_FALSE(icons(IMG_ASSEMBLY, true).isNull());
 
     // Trees are built on loader threads: they get the icons made on the GUI thread, and never make

@@ -186,8 +186,7 @@ TEST_F(OptionsTest, ResetsRestoreDefaultsAndNothingElse)
 }
 
 class EmptyOption : public BaseOption
-{
-};
+{};
 
 TEST_F(OptionsTest, NotEqualLooksAtTheOtherGroupsParameters)
 {
@@ -275,7 +274,8 @@ TEST_F(OptionsTest, AHandEditedStoreConvertsAndMissingKeysGiveDefaults)
         settings.setValue(QStringLiteral("Options/Performance/minimumSizePixelCulling"), QStringLiteral("many"));
         settings.setValue(QStringLiteral("Options/Performance/hideEdges"), 0);
         settings.setValue(QStringLiteral("Options/Import/AutostitchPrecision"), QStringLiteral("0.5"));
-        settings.setValue(QStringLiteral("Options/OpenGL/videoSync"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
+        settings.setValue(QStringLiteral("Options/OpenGL/videoSync"),
+                          QStringList{QStringLiteral("a"), QStringLiteral("b")});
     }
     FreshContainer container;
     container.readSettings();

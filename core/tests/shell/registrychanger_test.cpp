@@ -2,36 +2,16 @@
 // anything opens a settings object, since Qt fixes its folders at the first use.
 #include "shell/gr_registrychanger.h"
 
+#include "config_home.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
-
-#include <cstdlib>
-#include <memory>
 
 namespace {
-
-struct ConfigHome {
-    ConfigHome()
-    {
-        dir = std::make_unique<QTemporaryDir>();
-        setenv("XDG_CONFIG_HOME", dir->path().toLocal8Bit().constData(), 1);
-    }
-    std::unique_ptr<QTemporaryDir> dir;
-};
-
-ConfigHome& configHome()
-{
-    static ConfigHome home;
-    return home;
-}
-
-// Before main: the first settings object of the process comes later.
-const bool kConfigHomeSet = (configHome(), true);
 
 class ScopedNames
 {

@@ -18,7 +18,7 @@ ConvConvertorProperty3D importProperties(const std::wstring& fileName)
     properties.enableAutostitch = true;
     properties.autostitchPrecision = 0.3;
     if (auto* settings =
-            dynamic_cast<ImportSettings*>(ContainerOptions::instanceOpt()->option(ImportSettings::nameOption()))) {
+            dynamic_cast<ImportSettings*>(ContainerOptions::instanceOpt().option(ImportSettings::nameOption()))) {
         properties.enableAutostitch = settings->isEnableAutostitch();
         properties.autostitchPrecision = settings->autostitchPrecision();
     }

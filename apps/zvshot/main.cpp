@@ -259,8 +259,8 @@ int RunCheck(const Arguments& args)
         return kExitFailed;
     }
     const CoverageComparison coverage =
-        CompareCoverage(CoverageMask(reference.image, test.background, kBackgroundLevel),
-                        CoverageMask(test.image, test.background, kBackgroundLevel));
+        CompareCoverage(CoverageMask(reference.image, test.background, kBackgroundLevel, test.marker),
+                        CoverageMask(test.image, test.background, kBackgroundLevel, test.marker));
     const bool covers = coverage.covered > 0 && coverage.DifferingShare() <= kCoverageTolerance;
     std::printf("check: the floor covers %ld pixels, zvshot %ld; %ld differ (%.3f %%, at most %.1f %%): %s\n",
                 coverage.covered, coverage.candidate, coverage.differing, 100.0 * coverage.DifferingShare(),

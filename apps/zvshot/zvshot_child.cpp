@@ -69,7 +69,8 @@ std::string ChildEncode(const ShotReport& r, long peakKb)
         ChildPut(out, n);
     for (double m : r.matrix)
         ChildPut(out, m);
-    for (int c : {r.background.r, r.background.g, r.background.b, r.image.width, r.image.height})
+    for (int c : {r.background.r, r.background.g, r.background.b, r.image.width, r.image.height, r.marker.x0,
+                  r.marker.y0, r.marker.x1, r.marker.y1})
         ChildPut(out, c);
     ChildPutBytes(out, r.image.rgba.data(), r.image.rgba.size());
     return out;
@@ -90,7 +91,8 @@ bool ChildDecode(const std::string& bytes, ShotReport& r, long& peakKb)
         good = good && in.Get(*n);
     for (double& m : r.matrix)
         good = good && in.Get(m);
-    for (int* c : {&r.background.r, &r.background.g, &r.background.b, &r.image.width, &r.image.height})
+    for (int* c : {&r.background.r, &r.background.g, &r.background.b, &r.image.width, &r.image.height, &r.marker.x0,
+                   &r.marker.y0, &r.marker.x1, &r.marker.y1})
         good = good && in.Get(*c);
     good = good && in.GetBytes(pixels);
     if (!good)

@@ -28,7 +28,7 @@ Image ReadFramebuffer(int width, int height)
     return image;
 }
 
-long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance)
+long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance, const PixelRect& ignored)
 {
     constexpr int kBand = 64;
     if (width <= 0 || height <= 0)
@@ -40,7 +40,8 @@ long CountCoveredPixels(int width, int height, const Rgb& background, int tolera
         const int n = std::min(kBand, height - y);
         ::glReadPixels(0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         for (std::size_t i = 0; i < std::size_t(width) * std::size_t(n); ++i)
-            if (!Near({rows[i * 4], rows[i * 4 + 1], rows[i * 4 + 2]}, background, tolerance))
+            if (!Near({rows[i * 4], rows[i * 4 + 1], rows[i * 4 + 2]}, background, tolerance) &&
+                !ignored.Contains(int(i % std::size_t(width)), y + int(i / std::size_t(width))))
                 ++covered;
     }
     return covered;
@@ -84,13 +85,13 @@ bool Near(const Rgb& a, const Rgb& b, int tolerance)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-std::vector<bool> CoverageMask(const Image& image, const Rgb& background, int tolerance)
+std::vector<bool> CoverageMask(const Image& image, const Rgb& background, int tolerance, const PixelRect& ignored)
 {
     std::vector<bool> mask(std::size_t(image.width) * std::size_t(image.height), false);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             mask[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
-                !Near(image.At(x, y), background, tolerance);
+                !Near(image.At(x, y), background, tolerance) && !ignored.Contains(x, y);
     return mask;
 }
 

@@ -15,6 +15,15 @@ struct Rgb {
     int b = 0;
 };
 
+// A rectangle of pixels from the bottom left, x0 <= x < x1 and y0 <= y < y1; empty by default.
+struct PixelRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    [[nodiscard]] bool Contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
 // Rows bottom to top, as glReadPixels gives them; 4 bytes a pixel (R, G, B, A).
 struct Image {
     int width = 0;
@@ -30,8 +39,9 @@ struct Image {
 [[nodiscard]] Image ReadFramebuffer(int width, int height);
 
 // Pixels of the framebuffer bound for reading that differ from `background` by more than
-// `tolerance` in some channel, read a band of rows at a time.
-[[nodiscard]] long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance);
+// `tolerance` in some channel, read a band of rows at a time; pixels inside `ignored` do not count.
+[[nodiscard]] long CountCoveredPixels(int width, int height, const Rgb& background, int tolerance,
+                                      const PixelRect& ignored = {});
 
 // Writes a PNG (top row first); false with `error` set on failure.
 bool WritePng(const Image& image, const std::string& path, std::string& error);
@@ -39,8 +49,10 @@ bool WritePng(const Image& image, const std::string& path, std::string& error);
 // Whether every channel of `a` is within `tolerance` of `b`.
 [[nodiscard]] bool Near(const Rgb& a, const Rgb& b, int tolerance);
 
-// Pixels that differ from the background colour by more than `tolerance` in some channel.
-[[nodiscard]] std::vector<bool> CoverageMask(const Image& image, const Rgb& background, int tolerance);
+// Pixels that differ from the background colour by more than `tolerance` in some channel; those
+// inside `ignored` are left out.
+[[nodiscard]] std::vector<bool> CoverageMask(const Image& image, const Rgb& background, int tolerance,
+                                             const PixelRect& ignored = {});
 
 // How one picture's covered pixels agree with another's.
 struct CoverageComparison {

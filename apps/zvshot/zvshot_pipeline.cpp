@@ -467,7 +467,10 @@ ShotReport RunShotOn(ShotTarget& target, const ShotOptions& options, ShotClock::
             report.matrix[i * 4 + j] = matrix.El(i, j);
     // Read back after the timing: whether the frame shows the model at all.
     target.Bind();
-    report.coveredPixels = CountCoveredPixels(options.width, options.height, kBackground, kBackgroundTolerance);
+    if (const LYR::OrientationMarkerWidget* marker = scene->GetOrientationMarker())
+        marker->GetCornerRect(report.marker.x0, report.marker.y0, report.marker.x1, report.marker.y1);
+    report.coveredPixels =
+        CountCoveredPixels(options.width, options.height, kBackground, kBackgroundTolerance, report.marker);
     if (options.keepImage)
         report.image = ReadFramebuffer(options.width, options.height);
     ShotCountSegments(root, report);

@@ -62,7 +62,8 @@ struct ShotReport {
     std::string itemKinds;    // the top-level items' kinds, e.g. "507 505"
     std::string loadNote;     // why the model read holds nothing to draw, when it does not
     double sag = 0.0;
-    long coveredPixels = 0; // of the frame, off the background
+    long coveredPixels = 0; // of the frame, off the background, outside the orientation marker
+    PixelRect marker;       // the orientation marker's corner square, which is not the model
     // World to clip space of the drawn frame, row-vector order.
     std::array<double, 16> matrix{};
     Rgb background;

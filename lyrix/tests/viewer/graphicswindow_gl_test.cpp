@@ -285,16 +285,23 @@ struct ModelCentre {
     int pixels = 0;
 };
 
+// Centre of the pixels off the background, top-down rows, leaving out the orientation marker's
+// square in the bottom right corner: the triad turns with the camera and is not the model.
 ModelCentre ModelCentreOf(const std::vector<Rgb>& pixels, int width)
 {
+    constexpr std::size_t kMarkerSquare = 130;
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = pixels.size() / w;
     ModelCentre centre;
     double sx = 0.0;
     double sy = 0.0;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i].Near(kRed, 40))
+        const std::size_t x = i % w;
+        const std::size_t y = i / w;
+        if (pixels[i].Near(kRed, 40) || (x + kMarkerSquare >= w && y + kMarkerSquare >= h))
             continue;
-        sx += static_cast<double>(i % static_cast<std::size_t>(width));
-        sy += static_cast<double>(i / static_cast<std::size_t>(width));
+        sx += static_cast<double>(x);
+        sy += static_cast<double>(y);
         ++centre.pixels;
     }
     if (centre.pixels > 0) {

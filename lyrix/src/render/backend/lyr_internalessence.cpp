@@ -7,6 +7,7 @@
 #include "corelib/visual/lyr_objectpickerfeature.h"
 #include "render/backend/lyr_nodemanagers_p.h"
 #include "render/geometry/lyr_geometryrep.h"
+#include "render/picking/lyr_objectpickermanager_p.h"
 
 #include <algorithm>
 
@@ -125,6 +126,13 @@ InternalGeometryRep* InternalEssence::GetGeometryRep() const
     if (!m_pNodeManagers || m_geometryRepKey.IsNull())
         return nullptr;
     return m_pNodeManagers->GetGeometryRepManager()->LookupResource(m_geometryRepKey);
+}
+
+InternalObjectPicker* InternalEssence::GetObjectPicker() const
+{
+    if (!m_pNodeManagers || m_objectPickerKey.IsNull())
+        return nullptr;
+    return m_pNodeManagers->GetObjectPickerManager()->LookupResource(m_objectPickerKey);
 }
 
 void InternalEssence::SetParentHandle(Handle handle)

@@ -23,6 +23,7 @@ namespace LYR {
 
 class AbsRenderer;
 class InternalGeometryRep;
+class InternalObjectPicker;
 class InternalTransform;
 class MetaObject;
 class NodeManagers;
@@ -80,6 +81,7 @@ public:
     // The features' twins in the managers, or null.
     [[nodiscard]] InternalTransform* GetTransform() const;
     [[nodiscard]] InternalGeometryRep* GetGeometryRep() const;
+    [[nodiscard]] InternalObjectPicker* GetObjectPicker() const;
 
     // Set when a representation feature comes or goes; the bounding computation clears it.
     [[nodiscard]] bool IsGeometryChanged() const { return m_geometryChanged; }

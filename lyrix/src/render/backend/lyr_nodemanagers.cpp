@@ -1,6 +1,7 @@
 #include "render/backend/lyr_nodemanagers.h"
 
 #include "render/backend/lyr_nodemanagers_p.h"
+#include "render/picking/lyr_objectpickermanager_p.h"
 
 namespace LYR {
 
@@ -12,7 +13,8 @@ NodeManagers::NodeManagers()
       m_geometryRepManager(std::make_unique<GeometryRepManager>()),
       m_geometryBufferManager(std::make_unique<GeometryBufferManager>()),
       m_attributeManager(std::make_unique<AttributeManager>()),
-      m_transformManager(std::make_unique<TransformManager>())
+      m_transformManager(std::make_unique<TransformManager>()),
+      m_objectPickerManager(std::make_unique<ObjectPickerManager>())
 {
 }
 
@@ -26,6 +28,12 @@ NodeManagers::~NodeManagers()
     m_geometryBufferManager.reset();
     m_attributeManager.reset();
     m_transformManager.reset();
+    m_objectPickerManager.reset();
+}
+
+ObjectPickerManager* NodeManagers::GetObjectPickerManager() const
+{
+    return m_objectPickerManager.get();
 }
 
 FrameGraphManager* NodeManagers::GetFrameGraphManager() const

@@ -16,6 +16,7 @@ class EntityManager;
 class FrameGraphManager;
 class InternalGeometryBuffer;
 class InternalGeometryRep;
+class ObjectPickerManager;
 class TransformManager;
 class WorldTransformManager;
 template <class T>
@@ -30,7 +31,7 @@ public:
     NodeManagers();
     // Deletes the entity manager first (its essences then reach no manager), then the
     // world-transform, frame-graph, geometry, representation, buffer, attribute and
-    // transform managers.
+    // transform managers, and last the object pickers.
     ~NodeManagers();
     NodeManagers(const NodeManagers&) = delete;
     NodeManagers& operator=(const NodeManagers&) = delete;
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] GeometryBufferManager* GetGeometryBufferManager() const;
     [[nodiscard]] AttributeManager* GetAttributeManager() const;
     [[nodiscard]] TransformManager* GetTransformManager() const;
+    // The object pickers' twins (InternalObjectPicker).
+    [[nodiscard]] ObjectPickerManager* GetObjectPickerManager() const;
 
 private:
     std::unique_ptr<FrameGraphManager> m_frameGraphManager;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<GeometryBufferManager> m_geometryBufferManager;
     std::unique_ptr<AttributeManager> m_attributeManager;
     std::unique_ptr<TransformManager> m_transformManager;
+    std::unique_ptr<ObjectPickerManager> m_objectPickerManager;
 };
 
 } // namespace LYR

@@ -40,6 +40,8 @@ bool PickEventFilter::OnEventFilter(Object*, ProcessEvent* event)
     if (!mouse)
         return false;
     MutexLocker lock(&m_mutex);
+    if (m_events.size() >= kMaxPendingEvents)
+        m_events.pop_front();
     m_events.push_back(*mouse);
     return false;
 }

@@ -6,6 +6,7 @@
 #include "corelib/nodes/lyr_transform.h"
 #include "corelib/services/lyr_servicelocator.h"
 #include "corelib/thread/lyr_thread.h"
+#include "corelib/visual/lyr_objectpickerfeature.h"
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_rendercontainer.h"
 #include "graphics/lyr_utility.h"
@@ -27,6 +28,7 @@
 #include "render/geometry/lyr_geometryloadcomponent_p.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "render/geometry/lyr_internalbasicgeometry.h"
+#include "render/picking/lyr_objectpickermanager_p.h"
 #include "rendering/lyr_renderstate.h"
 
 namespace LYR {
@@ -190,6 +192,9 @@ void GraphicsScene::OnInstalled()
                             managers->GetBasicGeometryManager(), renderer));
     InstallInternalKind(GeometryRep::GetStaticMetaObject(),
                         std::make_shared<GeometryRepFunctor>(managers->GetGeometryRepManager(), renderer));
+    InstallInternalKind(ObjectPickerFeature::GetStaticMetaObject(),
+                        std::make_shared<NodeFunctor<InternalObjectPicker, ObjectPickerManager>>(
+                            managers->GetObjectPickerManager(), renderer));
 
     if (!d.m_rendererWired) {
         renderer->SetServiceLocator(GetServiceLocator());
@@ -215,6 +220,7 @@ void GraphicsScene::OnUninstalled()
     UninstallInternalKind(GeometryBuffer::GetStaticMetaObject());
     UninstallInternalKind(Geometry::GetStaticMetaObject());
     UninstallInternalKind(GeometryRep::GetStaticMetaObject());
+    UninstallInternalKind(ObjectPickerFeature::GetStaticMetaObject());
     if (d.m_pRenderer)
         if (ServiceLocator* locator = GetServiceLocator())
             d.m_pRenderer->UnregisterPickEventFilter(locator->GetEventFilterService());

@@ -240,23 +240,125 @@ TEST(ObjectPickerFeatureTest, NewPickerStateReflectionAndCreatedRecord)
     EXPECT_FALSE(data->m_data.dragEnabled);
 }
 
-TEST(PickEventObjectTest, AcceptedStartsTrueAndNotifiesChangesOnly)
+TEST(PickEventObjectTest, DefaultsConstructorsAndCopies)
 {
-    PickEventObject pick(IntPoint(3, 4), 2.5, MbCartPoint3D(1, 2, 3), MbCartPoint3D(4, 5, 6));
+    const PickEventObject plain;
+    EXPECT_TRUE(plain.IsAccepted());
+    EXPECT_EQ(plain.GetDistance(), -1.0f);
+    EXPECT_EQ(plain.GetPosition().x, 0.0);
+    EXPECT_EQ(plain.GetPosition().y, 0.0);
+    EXPECT_EQ(plain.GetWorldIntersection(), MbVector3D(0, 0, 0));
+    EXPECT_EQ(plain.GetLocalIntersection(), MbVector3D(0, 0, 0));
+    EXPECT_EQ(plain.GetParent(), nullptr);
+
+    PickEventObject pick(MbCartPoint(3, 4), MbVector3D(1, 2, 3), MbVector3D(4, 5, 6), 2.5f);
     EXPECT_TRUE(pick.IsAccepted());
-    EXPECT_EQ(pick.GetDistance(), 2.5);
-    EXPECT_EQ(pick.GetPosition().GetX(), 3);
+    EXPECT_EQ(pick.GetDistance(), 2.5f);
+    EXPECT_EQ(pick.GetPosition().x, 3.0);
+    EXPECT_EQ(pick.GetPosition().y, 4.0);
+    EXPECT_EQ(pick.GetWorldIntersection(), MbVector3D(1, 2, 3));
+    EXPECT_EQ(pick.GetLocalIntersection(), MbVector3D(4, 5, 6));
+    pick.SetAccepted(false);
+    const PickEventObject copy(pick);
+    EXPECT_NE(&copy.lyr_d(), &pick.lyr_d()) << "a private part of its own";
+    EXPECT_FALSE(copy.IsAccepted());
+    EXPECT_EQ(copy.GetDistance(), 2.5f);
+    EXPECT_EQ(copy.GetWorldIntersection(), MbVector3D(1, 2, 3));
+    EXPECT_EQ(copy.GetLocalIntersection(), MbVector3D(4, 5, 6));
+    EXPECT_EQ(copy.GetPosition().y, 4.0);
+
+    const PickPoligonEvent polygonDefault;
+    EXPECT_EQ(polygonDefault.GetPoligonIndex(), 0u);
+    EXPECT_EQ(polygonDefault.GetVertex1Index(), 0u);
+    EXPECT_EQ(polygonDefault.GetVertex2Index(), 0u);
+    EXPECT_EQ(polygonDefault.GetVertex3Index(), 0u);
+    EXPECT_EQ(polygonDefault.GetDistance(), -1.0f);
+
+    const PickPoligonEvent polygon(MbCartPoint(1, 2), MbVector3D(7, 8, 9), MbVector3D(0, 1, 0), 0.25f, 11, 6, 3, 0);
+    const PickPoligonEvent polygonCopy(polygon);
+    for (const PickPoligonEvent* e : {&polygon, &polygonCopy}) {
+        EXPECT_EQ(e->GetPoligonIndex(), 11u);
+        EXPECT_EQ(e->GetVertex1Index(), 6u);
+        EXPECT_EQ(e->GetVertex2Index(), 3u);
+        EXPECT_EQ(e->GetVertex3Index(), 0u);
+        EXPECT_EQ(e->GetDistance(), 0.25f);
+        EXPECT_EQ(e->GetWorldIntersection(), MbVector3D(7, 8, 9));
+        EXPECT_EQ(e->GetPosition().x, 1.0);
+    }
+    EXPECT_STREQ(polygon.GetMetaObject()->GetClassName(), "PickPoligonEvent");
+}
+
+TEST(PickEventObjectTest, SetAcceptedEmitsOnChangeOnly)
+{
+    struct Row {
+        bool m_value;
+        std::vector<bool> m_seen; // everything emitted so far
+    };
+    const std::vector<Row> rows = {
+        {true, {}}, {false, {false}}, {false, {false}}, {true, {false, true}}, {true, {false, true}}};
+    PickEventObject pick;
     std::vector<bool> seen;
     Object::Connect(&pick, &PickEventObject::AcceptedModified, &pick, [&](bool b) { seen.push_back(b); });
-    pick.SetAccepted(true);
-    pick.SetAccepted(false);
-    pick.SetAccepted(false);
-    pick.SetAccepted(true);
-    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
-    const MetaObject& meta = PickEventObject::GetStaticMetaObject();
-    EXPECT_STREQ(meta.GetClassName(), "PickEventObject");
-    EXPECT_NE(meta.GetIndexSlot("SetAccepted(bool)"), -1);
-    EXPECT_NE(meta.GetIndexSignal("AcceptedModified(bool)"), -1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        pick.SetAccepted(rows[i].m_value);
+        EXPECT_EQ(seen, rows[i].m_seen) << "step " << i;
+        EXPECT_EQ(pick.IsAccepted(), rows[i].m_value);
+    }
+}
+
+TEST(PickEventObjectTest, ReflectionTable)
+{
+    struct Prop {
+        const char* m_class;
+        const char* m_name;
+        const char* m_type;
+        bool m_writable;
+        bool m_notify;
+    };
+    const std::vector<Prop> props = {
+        {"PickEventObject", "bAccepted", "bool", true, true},
+        {"PickEventObject", "worldIntersection", "MbVector3D", false, false},
+        {"PickEventObject", "localIntersection", "MbVector3D", false, false},
+        {"PickEventObject", "position", "MbCartPoint", false, false},
+        {"PickEventObject", "distance", "float", false, false},
+        {"PickPoligonEvent", "poligonIndex", "unsigned int", false, false},
+        {"PickPoligonEvent", "vertex1Index", "unsigned int", false, false},
+        {"PickPoligonEvent", "vertex2Index", "unsigned int", false, false},
+        {"PickPoligonEvent", "vertex3Index", "unsigned int", false, false},
+    };
+    const MetaObject& base = PickEventObject::GetStaticMetaObject();
+    const MetaObject& polygon = PickPoligonEvent::GetStaticMetaObject();
+    EXPECT_EQ(polygon.GetSuperClass(), &base);
+    for (const Prop& p : props) {
+        SCOPED_TRACE(p.m_name);
+        const MetaObject& meta = std::string(p.m_class) == "PickEventObject" ? base : polygon;
+        // The meta-object keeps properties by name, not in registration order.
+        const int index = meta.GetIndexProp(p.m_name);
+        ASSERT_GE(index, 0);
+        const MetaProperty prop = meta.GetPropByIndex(index);
+        EXPECT_STREQ(prop.GetName(), p.m_name);
+        ASSERT_NE(prop.GetTypeName(), nullptr);
+        EXPECT_STREQ(prop.GetTypeName(), p.m_type);
+        EXPECT_TRUE(prop.IsReadable());
+        EXPECT_EQ(prop.IsWritable(), p.m_writable);
+        EXPECT_EQ(prop.HasNotifySignal(), p.m_notify);
+    }
+    EXPECT_EQ(base.GetPropCount() - base.GetPropOffset(), 5);
+    EXPECT_EQ(polygon.GetPropCount() - polygon.GetPropOffset(), 4);
+
+    const MetaMethod slot = base.GetMethodByIndex(base.GetIndexSlot("SetAccepted(bool)"));
+    EXPECT_EQ(slot.GetName(), String("SetAccepted"));
+    EXPECT_EQ(slot.GetAccessType(), MetaMethod::Public);
+    EXPECT_EQ(static_cast<int>(slot.GetMethodType()), 2);
+    const MetaMethod signal = base.GetMethodByIndex(base.GetIndexSignal("AcceptedModified(bool)"));
+    EXPECT_EQ(static_cast<int>(signal.GetAccessType()), 2);
+    EXPECT_EQ(static_cast<int>(signal.GetMethodType()), 1);
+    EXPECT_LT(base.GetIndexSlot("SetAccepted(bool)"), base.GetIndexSignal("AcceptedModified(bool)"));
+
+    // Values read by name through reflection.
+    PickEventObject pick(MbCartPoint(1, 1), MbVector3D(1, 2, 3), MbVector3D(), 4.0f);
+    EXPECT_EQ(pick.GetProperty("distance").GetFloat(), 4.0f);
+    EXPECT_EQ(pick.GetProperty("worldIntersection").GetVector3(), MbVector3D(1, 2, 3));
 }
 
 } // namespace

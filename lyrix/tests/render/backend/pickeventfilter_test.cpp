@@ -92,6 +92,28 @@ TEST(PickEventFilterTest, EventsComeOnceOldestFirstAcrossThreads)
     EXPECT_TRUE(filter.PendingEvents().empty());
 }
 
+// A view that draws no frame is never drained: the list keeps the newest events only.
+TEST(PickEventFilterTest, UndrainedMovesStayWithinTheBoundNewestKept)
+{
+    PickEventFilter filter;
+    constexpr int kMoves = 100000;
+    for (int i = 0; i < kMoves; ++i) {
+        MouseEvent move(ProcessEvent::MouseMove);
+        move.SetWindowPos(IntPoint(i, 0));
+        EXPECT_FALSE(filter.OnEventFilter(nullptr, &move));
+    }
+    const std::list<MouseEvent> pending = filter.PendingEvents();
+    ASSERT_EQ(pending.size(), PickEventFilter::kMaxPendingEvents);
+    EXPECT_EQ(pending.front().GetWindowPos().GetX(), kMoves - static_cast<int>(PickEventFilter::kMaxPendingEvents));
+    EXPECT_EQ(pending.back().GetWindowPos().GetX(), kMoves - 1);
+    EXPECT_TRUE(filter.PendingEvents().empty()) << "taken once";
+
+    // After a drain the list fills again from empty.
+    MouseEvent press(ProcessEvent::LeftButtonPress);
+    EXPECT_FALSE(filter.OnEventFilter(nullptr, &press));
+    EXPECT_EQ(filter.PendingEvents().size(), 1u);
+}
+
 // The renderer's filter sits on the engine's event-filter service at its priority; what it
 // keeps, the colour-id work takes away.
 TEST(PickColorIdWorkTest, TheRenderersFilterFeedsTheWorkThatDrainsIt)

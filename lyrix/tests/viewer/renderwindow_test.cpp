@@ -63,6 +63,9 @@ bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000)
 class RenderWindowTest : public ::testing::Test
 {
 protected:
+    // The input back end hands its last calls to this thread while a window's engine goes.
+    void TearDown() override { (void)PumpUntil([] { return false; }, 50); }
+
     Application m_application;
 };
 

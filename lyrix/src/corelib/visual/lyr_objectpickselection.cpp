@@ -49,10 +49,22 @@ public:
         if (m_container)
             m_container->SetLevelOfDetailEnabled(true, m_viewport);
         GlobalFlags::SetSelectionMode(true);
-        if (m_selection)
-            m_selection->Begin();
+        // A failing frame leaves the framebuffer bound: the destructor of a guard that was never
+        // made would not run.
+        try {
+            if (m_selection)
+                m_selection->Begin();
+        } catch (...) {
+            Leave();
+            throw;
+        }
     }
-    ~PickModeGuard()
+    ~PickModeGuard() { Leave(); }
+    PickModeGuard(const PickModeGuard&) = delete;
+    PickModeGuard& operator=(const PickModeGuard&) = delete;
+
+private:
+    void Leave() noexcept
     {
         try {
             if (m_selection && m_selection->GetContext() && m_selection->GetFramebuffer())
@@ -63,31 +75,33 @@ public:
         if (m_container)
             m_container->SetLevelOfDetailEnabled(false, m_viewport);
     }
-    PickModeGuard(const PickModeGuard&) = delete;
-    PickModeGuard& operator=(const PickModeGuard&) = delete;
 
-private:
     RenderContainer* m_container;
     Viewport* m_viewport;
     RenderSelection* m_selection;
 };
 
-// Restores the polygon offset of the primitive pass, also when drawing throws.
+// Restores the polygon offset and its switch, also when drawing throws: around the primitive
+// pass (which sets its own offset) and around the whole pick (the scene's frame sets one too).
 class PolygonOffsetGuard
 {
 public:
-    explicit PolygonOffsetGuard(OpenGLFunctionListInterface* func) : m_func(func)
+    PolygonOffsetGuard(OpenGLFunctionListInterface* func, bool pickOffset) : m_func(func)
     {
         m_func->glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &m_factor);
         m_func->glGetFloatv(GL_POLYGON_OFFSET_UNITS, &m_units);
         m_enabled = m_func->glIsEnabled(GL_POLYGON_OFFSET_FILL) != GL_FALSE;
-        m_func->glPolygonOffset(3.0f, 3.0f);
-        m_func->glEnable(GL_POLYGON_OFFSET_FILL);
+        if (pickOffset) {
+            m_func->glPolygonOffset(3.0f, 3.0f);
+            m_func->glEnable(GL_POLYGON_OFFSET_FILL);
+        }
     }
     ~PolygonOffsetGuard()
     {
         m_func->glPolygonOffset(m_factor, m_units);
-        if (!m_enabled)
+        if (m_enabled)
+            m_func->glEnable(GL_POLYGON_OFFSET_FILL);
+        else
             m_func->glDisable(GL_POLYGON_OFFSET_FILL);
     }
     PolygonOffsetGuard(const PolygonOffsetGuard&) = delete;
@@ -279,7 +293,7 @@ void ObjectPickSelectionPrivate::PrimitivePass(RenderObject* object, int x, int 
     if (geometryId == 0)
         return;
     func->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    PolygonOffsetGuard offset(func);
+    PolygonOffsetGuard offset(func, true);
     geometryIndex = static_cast<int>(object->OGLDrawPrimitiveSelectionMode(geometryId));
     primitiveId = ReadIdentifier(left, bottom, 6, 6);
 }
@@ -302,9 +316,12 @@ std::optional<PickResult> ObjectPickSelectionPrivate::Pick(int x, int y)
     int width = 0;
     int height = 0;
     pViewport->GetViewportSize(width, height);
-
     PickResult result;
+    // A view without pixels has nothing under the cursor (and no framebuffer can be made).
+    if (width <= 0 || height <= 0)
+        return result;
     {
+        PolygonOffsetGuard offset(func, false);
         PickModeGuard guard(container.get(), pViewport, m_selection.get());
         const unsigned identifier =
             ReadIdentifier(BlockCorner(x, 2.0), BlockCorner(double(height) - y, 2.0), 4, 4);

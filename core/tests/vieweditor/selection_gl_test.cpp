@@ -213,8 +213,12 @@ TEST_F(SelectionGLTest, HoverHighlightsTheBoxAndAClickSelectsIt)
 
     Hover(left);
     EXPECT_EQ(m_manager.keyUnderCursor().essenceKey(), Key(1));
-    const QImage hovered = Frame("selection_hover.png");
-    EXPECT_TRUE(YellowInColumn(hovered, left[0]));
+    // A change reaches the drawing a frame or two later: frames until it shows.
+    QImage hovered;
+    EXPECT_TRUE(core_gltest::WaitFor([&] {
+        hovered = Frame("selection_hover.png");
+        return YellowInColumn(hovered, left[0]);
+    }, 3000));
     EXPECT_FALSE(YellowInColumn(hovered, right[0]));
 
     Press(0x10);
@@ -224,13 +228,19 @@ TEST_F(SelectionGLTest, HoverHighlightsTheBoxAndAClickSelectsIt)
     EXPECT_EQ(selection.begin()->essenceKey(), Key(1));
     EXPECT_TRUE(selection.begin()->isSegment());
     EXPECT_TRUE(m_scene->GetSceneContent()->IsSelected(Key(1)));
-    const QImage selected = Frame("selection_click.png");
-    EXPECT_NE(selected.pixel(left[0], left[1]), plain.pixel(left[0], left[1])) << "drawn as selected";
+    QImage selected;
+    EXPECT_TRUE(core_gltest::WaitFor([&] {
+        selected = Frame("selection_click.png");
+        return !YellowInColumn(selected, left[0]) && selected.pixel(left[0], left[1]) != plain.pixel(left[0], left[1]);
+    }, 3000)) << "drawn as selected";
 
     Hover(right);
     EXPECT_EQ(m_manager.keyUnderCursor().essenceKey(), Key(2));
-    const QImage moved = Frame("selection_hover_other.png");
-    EXPECT_TRUE(YellowInColumn(moved, right[0]));
+    QImage moved;
+    EXPECT_TRUE(core_gltest::WaitFor([&] {
+        moved = Frame("selection_hover_other.png");
+        return YellowInColumn(moved, right[0]);
+    }, 3000));
     EXPECT_FALSE(YellowInColumn(moved, left[0]));
 }
 

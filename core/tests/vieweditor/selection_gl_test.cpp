@@ -79,6 +79,14 @@ bool YellowInColumn(const QImage& image, int x)
     return false;
 }
 
+// The library's application goes before the process's statics do.
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
+
 class SelectionGLTest : public ::testing::Test
 {
 protected:

@@ -1,5 +1,7 @@
 #include "shell/gr_options.h"
 
+#include <utility>
+
 BaseOption::BaseOption(QString name) : m_name(std::move(name)) {}
 BaseOption::~BaseOption() = default;
 
@@ -86,8 +88,42 @@ bool OpenGlOption::isVerticalSyncing() const
     return value(QStringLiteral("videoSync"), true).toBool();
 }
 
+EnvironmentOption::EnvironmentOption() : BaseOption(nameOption()) {}
+
+QString EnvironmentOption::nameOption()
+{
+    return QStringLiteral("Environment");
+}
+
+QColor EnvironmentOption::topGradientColor() const
+{
+    return value(QStringLiteral("topGradientColor"), QColor(122, 138, 166)).value<QColor>();
+}
+
+QColor EnvironmentOption::buttomGradientColor() const
+{
+    return value(QStringLiteral("buttomGradientColor"), QColor(232, 236, 242)).value<QColor>();
+}
+
+bool EnvironmentOption::isGradientColor() const
+{
+    return value(QStringLiteral("gradientColor"), true).toBool();
+}
+
+OptionChangedEvent::OptionChangedEvent(QString nameId, QVariant value)
+    : QEvent(eventNumber()), m_nameId(std::move(nameId)), m_value(std::move(value))
+{
+}
+
+QEvent::Type OptionChangedEvent::eventNumber()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 ContainerOptions::ContainerOptions()
 {
+    m_options[EnvironmentOption::nameOption()] = std::make_unique<EnvironmentOption>();
     m_options[PerformanceOption::nameOption()] = std::make_unique<PerformanceOption>();
     m_options[OpenGlOption::nameOption()] = std::make_unique<OpenGlOption>();
     m_options[ImportSettings::nameOption()] = std::make_unique<ImportSettings>();

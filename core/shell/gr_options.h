@@ -2,6 +2,8 @@
 
 // Option groups of the application by name, with their values; the settings store fills them.
 
+#include <QColor>
+#include <QEvent>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -62,6 +64,32 @@ public:
     [[nodiscard]] bool isUsedVBO() const;
     [[nodiscard]] bool isUsedGLS() const;
     [[nodiscard]] bool isVerticalSyncing() const;
+};
+
+// The "Environment" group: the view's background.
+class EnvironmentOption : public BaseOption
+{
+public:
+    EnvironmentOption();
+    [[nodiscard]] static QString nameOption();
+    [[nodiscard]] QColor topGradientColor() const;
+    [[nodiscard]] QColor buttomGradientColor() const;
+    [[nodiscard]] bool isGradientColor() const;
+};
+
+// Sent to the objects that show an option when it changed: the group's name, or a model setting's
+// key with its new value.
+class OptionChangedEvent : public QEvent
+{
+public:
+    explicit OptionChangedEvent(QString nameId, QVariant value = QVariant());
+    [[nodiscard]] static QEvent::Type eventNumber();
+    [[nodiscard]] QString nameId() const { return m_nameId; }
+    [[nodiscard]] QVariant value() const { return m_value; }
+
+private:
+    QString m_nameId;
+    QVariant m_value;
 };
 
 class ContainerOptions

@@ -250,17 +250,23 @@ TEST_F(BuildGLTest, OnlyTheActiveSubWindowPaints)
 {
     Shown first(*m_area);
     Shown second(*m_area);
+    const auto paintBoth = [&] {
+        first.view->m_paints = 0;
+        second.view->m_paints = 0;
+        first.view->viewport()->update();
+        second.view->viewport()->update();
+        QTest::qWait(150);
+    };
     m_area->setActiveSubWindow(first.sub);
-    QTest::qWait(100);
-    first.view->m_paints = 0;
-    second.view->m_paints = 0;
-    first.view->viewport()->repaint();
-    second.view->viewport()->repaint();
+    QTest::qWait(50);
+    ASSERT_EQ(m_area->currentSubWindow(), first.sub);
+    paintBoth();
     EXPECT_GT(first.view->m_paints, 0);
     EXPECT_EQ(second.view->m_paints, 0);
     m_area->setActiveSubWindow(second.sub);
-    QTest::qWait(100);
-    second.view->viewport()->repaint();
+    QTest::qWait(50);
+    paintBoth();
+    EXPECT_EQ(first.view->m_paints, 0);
     EXPECT_GT(second.view->m_paints, 0);
 }
 

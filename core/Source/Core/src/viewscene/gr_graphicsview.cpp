@@ -132,8 +132,16 @@ void GrGraphicsView::paintEvent(QPaintEvent* event)
 {
     if (!isActiveView() || !hasOpenGl21())
         return;
-    if (auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(viewport()))
+    if (auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(viewport())) {
         widget->MakeCurrent();
+        // The widget makes its context at its first show, after the view's show event, and a
+        // resize may come while another context is current: here the context is the view's.
+        if (GrGraphicsScene* scene = graphicScene(); scene && widget->context()) {
+            if (!scene->contextGL())
+                scene->setContextGL(widget->context());
+            scene->setSceneAndViewportRect(rect());
+        }
+    }
     QGraphicsView::paintEvent(event);
 }
 

@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -161,6 +162,35 @@ TEST_F(BuildGLTest, TwoInstancesOfOneSolidShareOneRepresentationUnderTheirPlacem
     EXPECT_NEAR(instances[1]->GetRelativeMatrix().El(3, 0) + instances[1]->GetRelativeMatrix().El(0, 3), 100.0,
                 1e-9)
         << "the second instance's placement";
+}
+
+TEST_F(BuildGLTest, AnObjectAddedUnderAnInstanceLandsUnderItsSegment)
+{
+    Shown shown(*m_area);
+    shown.fill(TwoInstancesModel());
+    QSignalSpy finished(shown.scene, &GrGraphicsScene::finishBuild);
+    shown.scene->slotStartRebuildAllReps(shown.document->graphicsModel());
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return finished.count() > 0; }, 30000));
+
+    // The second instance's object, whose segment carries the placement 100 along x.
+    GrModel* root = shown.document->graphicsModel();
+    auto* assembly = dynamic_cast<GrCompositeObject*>(root->firstChild());
+    ASSERT_NE(assembly, nullptr);
+    auto* instance = dynamic_cast<GrCompositeObject*>(assembly->lastChild());
+    ASSERT_NE(instance, nullptr);
+    const std::size_t before = Children(shown.scene->GetSceneContent()->GetRootSegment()).size();
+
+    auto* added = new GrSolidObject(zyn::detail::MakeSolid(zyn::testkit::MakeCylinder()), 99);
+    ASSERT_TRUE(instance->appendChild(added));
+    shown.scene->addNode(IUnitAddition::AddRepresentation, added, instance);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !shown.scene->isBuilding(); }, 30000));
+
+    LYR::SceneContent* content = shown.scene->GetSceneContent();
+    ASSERT_TRUE(content->IsExistSegment(added->repId()));
+    LYR::SceneSegment* segment = content->GetSegment(added->repId());
+    EXPECT_EQ(segment->GetParentSegment(), content->GetSegment(instance->repId())) << "under its instance";
+    EXPECT_EQ(Children(content->GetRootSegment()).size(), before) << "nothing new under the root";
+    EXPECT_EQ(Children(content->GetSegment(instance->repId())).size(), 2u);
 }
 
 TEST_F(BuildGLTest, ADocumentWithoutAModelEndsItsBuildOnce)
@@ -338,6 +368,43 @@ TEST_F(BuildGLTest, EnvironmentWithoutGradientPaintsTheTopColour)
         EXPECT_NEAR(c.green(), 200, 3);
         EXPECT_NEAR(c.blue(), 30, 3);
     }
+}
+
+namespace {
+
+// A scene whose engine set-up fails the way a library assertion does.
+class ThrowingScene : public GrGraphicsScene
+{
+public:
+    ThrowingScene() : GrGraphicsScene({}, nullptr, false) {}
+    int m_tries = 0;
+
+protected:
+    void initializationEngine() override
+    {
+        ++m_tries;
+        throw std::runtime_error("assertion in the library");
+    }
+};
+
+} // namespace
+
+TEST_F(BuildGLTest, AThrowingDrawIsCaughtAndPaintingGoesOn)
+{
+    QGraphicsView view;
+    view.setViewport(new LYR::QtLyrix::QtOpenGLWidget());
+    auto* scene = new ThrowingScene();
+    view.setScene(scene);
+    view.resize(200, 150);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return scene->m_tries > 0; }));
+    const int tries = scene->m_tries;
+    view.viewport()->update();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return scene->m_tries > tries; })) << "the next frame is tried again";
+    scene->prepareDelete();
+    view.setScene(nullptr);
+    delete scene;
 }
 
 TEST(ExportCommentDataTest, ZeroCameraPositionOrUpVectorIsNotValid)

@@ -277,6 +277,10 @@ void GrGraphicsScene::initializationEngine()
 
 void GrGraphicsScene::drawBackground(QPainter* painter, const QRectF&)
 {
+    // The library draws and sets up through its current context: the widget's shell, also when
+    // the scene is shown by a plain graphics view.
+    if (LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget())
+        widget->MakeCurrent();
     if (!LYR::OpenGLContextInterface::GetCurrentContext())
         return;
     const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;

@@ -121,6 +121,7 @@ int main(int argc, char** argv)
     view->setDocument(document);
     view->setScene(scene);
     document->init();
+    view->createActionDefault(true);
     QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
     QObject::connect(document, &GrDocument::signalCountObjects, progress, [progress](int minimum, int maximum) {
         progress->setRange(minimum, maximum);

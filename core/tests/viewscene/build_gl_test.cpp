@@ -12,6 +12,7 @@
 #include "viewdocument/gr_objectbuilder.h"
 #include "viewdocument/gr_sagfactor.h"
 #include "viewdocument/gr_solidobject.h"
+#include "vieweditor/gr_editordocument.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
@@ -87,6 +88,7 @@ struct Shown {
         view->setDocument(document);
         view->setScene(scene);
         document->init();
+        view->createActionDefault(true);
         QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
         sub->show();
     }
@@ -191,6 +193,21 @@ TEST_F(BuildGLTest, AnObjectAddedUnderAnInstanceLandsUnderItsSegment)
     EXPECT_EQ(segment->GetParentSegment(), content->GetSegment(instance->repId())) << "under its instance";
     EXPECT_EQ(Children(content->GetRootSegment()).size(), before) << "nothing new under the root";
     EXPECT_EQ(Children(content->GetSegment(instance->repId())).size(), 2u);
+}
+
+TEST_F(BuildGLTest, TheDefaultToolAndTheFacadeServeTheView)
+{
+    Shown shown(*m_area);
+    ASSERT_NE(shown.view->editorDocument(), nullptr);
+    EXPECT_EQ(shown.view->editorDocument()->view(), shown.view);
+    EXPECT_EQ(shown.view->editorDocument()->getDocument(), shown.document);
+    EXPECT_EQ(shown.view->editorDocument()->scene(), shown.scene);
+    EXPECT_FALSE(shown.view->editorDocument()->embeded());
+    LYR::ActionInterface* idle = shown.scene->GetDefaultAction();
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->GetTypeAction(), LYR::DefaultActionType);
+    emit shown.scene->signalChangeCursor(QCursor(Qt::CrossCursor));
+    EXPECT_EQ(shown.view->viewport()->cursor().shape(), Qt::CrossCursor) << "on the viewport";
 }
 
 TEST_F(BuildGLTest, ADocumentWithoutAModelEndsItsBuildOnce)

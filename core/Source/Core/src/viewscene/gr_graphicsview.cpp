@@ -1,6 +1,8 @@
 #include "viewscene/gr_graphicsview.h"
 
 #include "shell/gr_options.h"
+#include "viewactions/gr_actiondefault.h"
+#include "vieweditor/gr_editordocument.h"
 #include "shell/vlog.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
@@ -104,6 +106,21 @@ bool GrGraphicsView::init()
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAttribute(Qt::WA_MouseTracking);
     return true;
+}
+
+void GrGraphicsView::createActionDefault(bool connectTree)
+{
+    GrGraphicsScene* scene = graphicScene();
+    if (!scene || m_editor)
+        return;
+    m_editor = new EditorDocument(this, m_document);
+    auto* widget = qobject_cast<QOpenGLWidget*>(viewport());
+    scene->SetDefaultAction(new ActionDefault(m_editor, widget ? widget->context() : nullptr));
+    connect(scene, &GrGraphicsScene::signalChangeCursor, this,
+            [this](const QCursor& cursor) { viewport()->setCursor(cursor); });
+    if (connectTree)
+        connect(scene, &GrGraphicsScene::signalTreeShowHideChanged, m_editor,
+                &EditorDocument::slotTreeShowHideChanged, Qt::DirectConnection);
 }
 
 bool GrGraphicsView::embeded() const

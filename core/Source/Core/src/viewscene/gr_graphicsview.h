@@ -64,6 +64,9 @@ public:
     [[nodiscard]] EditorDocument* editorDocument() const { return m_editor; }
     [[nodiscard]] GrGraphicsScene* graphicScene() const;
     [[nodiscard]] bool isInitialized() const { return m_initialized; }
+    // The editor facade and the idle default tool; `connectTree` also passes the tree's
+    // show/hide changes to the facade. Needs the scene and the document.
+    void createActionDefault(bool connectTree);
 
     // Whether OpenGL 2.1 is there, asked once per process.
     [[nodiscard]] static bool hasOpenGl21();

@@ -5,6 +5,7 @@
 #include "viewdocument/gr_objectbuilder.h"
 #include "viewdocument/gr_readerthread.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 #include <exception>

@@ -1,5 +1,12 @@
 #include "viewdocument/gr_instanceobject.h"
 
+#include "corelib/nodes/lyr_scenesegment.h"
+
+LYR::SceneSegment* newGroupSegment()
+{
+    return new LYR::SceneSegment(static_cast<LYR::Node*>(nullptr));
+}
+
 GrInstanceObject::GrInstanceObject(MbInstance* instance, unsigned id)
     : GrComponentBase<MbInstance>(instance, id, icons(IMG_INSTANCE))
 {

@@ -10,6 +10,9 @@
 
 #include <utility>
 
+// A new segment without data: the group segment of an instance, assembly or space instance.
+[[nodiscard]] LYR::SceneSegment* newGroupSegment();
+
 class IGrInstanceBase
 {
 public:
@@ -33,6 +36,14 @@ public:
     [[nodiscard]] MbItem* mathItem() const override { return m_item; }
     [[nodiscard]] MbMatrix3D matrixFrom() const override { return MbMatrix3D(); }
     [[nodiscard]] T* item() const { return m_item; }
+
+    void createViewStructure(LYR::Viewport*, double) override
+    {
+        GrViewStructure& structure = ensureViewStructure();
+        if (!structure.groupSegment)
+            structure.groupSegment = newGroupSegment();
+        structure.matrix = matrixFrom();
+    }
 
     // The product name of the item (or of `second` when the item carries none), else the default.
     void calcObjectName(const QString& defaultName, const MbItem* item)

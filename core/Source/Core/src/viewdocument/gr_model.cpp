@@ -7,7 +7,10 @@
 #include "zyn/constants.h"
 #include "zyn/model.h"
 
+#include "shell/vlog.h"
+
 #include <algorithm>
+#include <cmath>
 
 QString productName(const MbAttributeContainer* own, const MbAttributeContainer* second, const QString& defaultName)
 {
@@ -24,6 +27,11 @@ QString productName(const MbAttributeContainer* own, const MbAttributeContainer*
     std::wstring id, name, description;
     info->GetData(id, name, description);
     return name.empty() ? defaultName : QString::fromStdWString(name);
+}
+
+bool isValidSagFactor(double factor)
+{
+    return std::isfinite(factor) && factor > 0.0 && factor <= kMaxSagFactor;
 }
 
 MbDoubleAttribute* sagFactorAttribute(const MbModel& model)
@@ -95,10 +103,19 @@ double GrModel::visualSag() const
     if (!m_model || box.IsEmpty())
         return Math::visualSag;
     const MbDoubleAttribute* factor = sagFactorAttribute(*m_model);
-    const double value = factor ? factor->GetValue() : kDefaultSagFactor;
+    double value = factor ? factor->GetValue() : kDefaultSagFactor;
+    if (!isValidSagFactor(value)) {
+        VLOG_HERE().level2(QStringLiteral("sag factor %1 out of range, %2 used").arg(value).arg(kDefaultSagFactor));
+        value = kDefaultSagFactor;
+    }
     const double extent = std::max({box.GetLengthX(), box.GetLengthY(), box.GetLengthZ()});
     const double sag = value * 0.5 * extent;
     return sag > 0.0 ? sag : Math::visualSag;
+}
+
+void GrModel::createViewStructure(LYR::Viewport*, double)
+{
+    ensureViewStructure();
 }
 
 void GrModel::deleteAll()

@@ -24,6 +24,7 @@ public:
     [[nodiscard]] GrObjectType type() const override;
     [[nodiscard]] MbItem* mathItem() const override;
     [[nodiscard]] LYR::GeometryRep* geometryRep3D() const override;
+    void createViewStructure(LYR::Viewport* viewport, double sag) override;
 
     // Takes a reference on a new model and releases the old one; names the root after the
     // model and gives the model its sag factor when it has none.
@@ -31,7 +32,9 @@ public:
     [[nodiscard]] MbModel* model() const { return m_model; }
     // The model's bounding box; empty without a model.
     [[nodiscard]] MbCube gabarit() const;
-    // The tessellation tolerance of the model: its sag factor times half its largest extent.
+    // The tessellation tolerance of the model: its sag factor times half its largest extent. A
+    // factor out of range (a damaged file) counts as the default; an empty model takes the
+    // kernel's default sag.
     [[nodiscard]] double visualSag() const;
     // Deletes every object below the root and releases the model.
     void deleteAll();

@@ -1,6 +1,10 @@
 #include "viewdocument/gr_solidobject.h"
 
 #include "corelib/kernel/lyr_color.h"
+#include "corelib/nodes/lyr_scenegenerator.h"
+#include "corelib/nodes/lyr_scsegmentdata.h"
+#include "viewdocument/gr_buildreps.h"
+#include "zyn/constants.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "shell/gr_icons.h"
 #include "zyn/mesh.h"
@@ -31,7 +35,40 @@ LYR::GeometryRep* GrSolidBase::geometryRep3D() const
     return dynamic_cast<LYR::GeometryRep*>(m_surfaceRep);
 }
 
-void GrSolidBase::setMeshRepresentation(MbItem*) {}
+void GrSolidBase::setMeshRepresentation(MbItem* mesh)
+{
+    if (!mesh)
+        return;
+    if (type() == GrSurfaceType) {
+        if (const MbItem* owner = parent() ? parent()->mathItem() : nullptr)
+            mesh->AttributesAssign(*owner);
+    }
+    LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
+    // The mesh is tessellated already: its representation takes the kernel's default sag.
+    LYR::AbsGeometryRep* rep = generator ? generator->CreateMathRep(mesh, nullptr, Math::visualSag) : nullptr;
+    if (rep && rep->IsEmpty()) {
+        delete rep;
+        rep = nullptr;
+    }
+    m_surfaceRep = rep;
+    if (rep) {
+        auto* ref = new LYR::SceneSegmentRef(rep);
+        ensureViewStructure().segmentData = new LYR::SceneSegmentData(ref);
+        if (BuildReps* build = BuildReps::current())
+            build->cacheRef(m_mathObject, ref);
+    }
+    mesh->Release();
+}
+
+bool GrSolidBase::shareCachedRepresentation()
+{
+    BuildReps* build = BuildReps::current();
+    LYR::SceneSegmentRef* ref = build && m_mathObject ? build->cachedRef(m_mathObject) : nullptr;
+    if (!ref)
+        return false;
+    ensureViewStructure().segmentData = new LYR::SceneSegmentData(ref);
+    return true;
+}
 
 // --- GrSolidObject ---
 
@@ -70,6 +107,18 @@ MbSolid* GrSolidObject::mathSolid() const
     return dynamic_cast<MbSolid*>(m_item);
 }
 
+void GrSolidObject::createViewStructure(LYR::Viewport*, double sag)
+{
+    if (!m_mathObject || !m_item || shareCachedRepresentation())
+        return;
+    LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
+    if (!generator)
+        return;
+    LYR::SceneSegmentRef* ref = setRepresentation(generator->CreateMathRep(m_item, nullptr, sag));
+    if (BuildReps* build = BuildReps::current())
+        build->cacheRef(m_mathObject, ref);
+}
+
 // --- GrSurfaceObject ---
 
 GrSurfaceObject::GrSurfaceObject(MbSurface* surface, unsigned id) : GrSolidBase(surface, nullptr, id)
@@ -91,6 +140,13 @@ MbItem* GrSurfaceObject::mathItem() const
 MbRefItem* GrSurfaceObject::getMathObject() const
 {
     return m_mathObject;
+}
+
+void GrSurfaceObject::createViewStructure(LYR::Viewport*, double sag)
+{
+    if (!m_mathObject || shareCachedRepresentation())
+        return;
+    setMeshRepresentation(createMesh(sag));
 }
 
 MbMesh* GrSurfaceObject::createMesh(double sag)
@@ -121,4 +177,11 @@ GrObjectType GrMeshObject::type() const
 MbItem* GrMeshObject::mathItem() const
 {
     return m_mesh;
+}
+
+void GrMeshObject::createViewStructure(LYR::Viewport*, double sag)
+{
+    LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
+    if (m_mesh && generator)
+        setRepresentation(generator->CreateMathRep(m_mesh, nullptr, sag));
 }

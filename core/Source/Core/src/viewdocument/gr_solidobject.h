@@ -17,7 +17,11 @@ public:
 
     [[nodiscard]] LYR::GeometryRep* geometryRep3D() const override;
     [[nodiscard]] virtual MbRefItem* getMathObject() const = 0;
+    // Takes the caller's reference on the mesh; a surface's mesh shows its space instance's colour.
     virtual void setMeshRepresentation(MbItem* mesh);
+    // Shares the representation of a kernel object already built in the running build; false
+    // when there is none.
+    bool shareCachedRepresentation();
 
 protected:
     GrSolidBase(MbRefItem* object, MbItem* item, unsigned id);
@@ -40,6 +44,7 @@ public:
     [[nodiscard]] MbItem* mathItem() const override;
     [[nodiscard]] MbRefItem* getMathObject() const override;
     [[nodiscard]] MbSolid* mathSolid() const;
+    void createViewStructure(LYR::Viewport* viewport, double sag) override;
 };
 
 // A surface has no item of its own: it is held by the space instance above it.
@@ -54,6 +59,7 @@ public:
     [[nodiscard]] MbItem* mathItem() const override;
     [[nodiscard]] MbRefItem* getMathObject() const override;
     [[nodiscard]] MbMesh* createMesh(double sag) override;
+    void createViewStructure(LYR::Viewport* viewport, double sag) override;
 };
 
 class GrMeshObject : public GrCompositeObject
@@ -65,6 +71,7 @@ public:
 
     [[nodiscard]] GrObjectType type() const override;
     [[nodiscard]] MbItem* mathItem() const override;
+    void createViewStructure(LYR::Viewport* viewport, double sag) override;
 
 private:
     MbItem* m_mesh = nullptr;

@@ -13,6 +13,7 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
@@ -37,9 +38,50 @@
 #include "rendering/lyr_renderstate.h"
 #include "rendering/lyr_scenecontent.h"
 
+#include "corelib/visual/lyr_primitivecount.h"
+#include "graphics/lyr_bvhtree.h"
+#include "rendering/lyr_shader.h"
+#include "viewdocument/gr_buildreps.h"
+#include "viewscene/gr_qtresstream.h"
+#include "viewdocument/gr_model.h"
+#include "viewdocument/gr_sagfactor.h"
+#include "corelib/nodes/lyr_progressbuild.h"
+#include "corelib/nodes/lyr_scenegenerator.h"
+#include "corelib/nodes/lyr_scenesegment.h"
+#include "graphics/lyr_renderobject.h"
+#include "render/geometry/lyr_mathgeometry.h"
+#include "zyn/attribute_kinds.h"
+#include "zyn/box.h"
+#include "zyn/constants.h"
+#include "zyn/model.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QGLShader>
+#include <QGLShaderProgram>
+#include <QMutex>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
-class BuildReps;
+namespace {
+
+// Shaders that belong to the scenes; no operation of the scene adds to it.
+std::vector<LYR::Shader*>& sceneShaders()
+{
+    static std::vector<LYR::Shader*> list;
+    return list;
+}
+
+} // namespace
+
+// The frame-rate overlay: frames counted since the timer last restarted.
+struct FpsCounter {
+    std::unique_ptr<QElapsedTimer> timer;
+    int frames = 0;
+};
 
 class GrGraphicsScenePrivate
 {
@@ -60,6 +102,9 @@ public:
         // still reach goes.
         m_engine.reset();
         m_lodTimer.stop();
+        // The build first: its end would use the containers.
+        m_build.reset();
+        delete m_outline;
         delete m_processes;
         delete m_containers;
         delete m_cuttingTool;
@@ -82,6 +127,12 @@ public:
     QGraphicsTextItem* m_infoText = nullptr;
     QBasicTimer m_lodTimer;
     QOpenGLContext* m_context = nullptr;
+    GrModel* m_model = nullptr;
+    QGLShaderProgram* m_outline = nullptr;
+    FpsCounter m_fps;
+    // A factor set while a build ran, applied once it has ended; NaN when there is none.
+    double m_pendingFactor = std::nan("");
+    bool m_building = false;
     bool m_shadersLoaded = false;
     bool m_engineInitialised = false;
     bool m_treeWanted;
@@ -172,9 +223,20 @@ void GrGraphicsScene::createInteractorStyle()
     d->m_processes->AddProcess(new LYR::PrCameraOrbit(viewport), LYR::ProcessManager::OrbitProcess);
 }
 
-void GrGraphicsScene::initShaderList() {}
+void GrGraphicsScene::initShaderList()
+{
+    (void)LYR::GlobalFlags::IsGlsLanguage();
+}
 
-void GrGraphicsScene::updateBackground() {}
+void GrGraphicsScene::updateBackground()
+{
+    const auto* environment =
+        dynamic_cast<EnvironmentOption*>(ContainerOptions::instanceOpt()->option(EnvironmentOption::nameOption()));
+    if (!environment)
+        return;
+    const QColor top = environment->topGradientColor();
+    setBackgroundScene(top, environment->isGradientColor() ? environment->buttomGradientColor() : top);
+}
 
 void GrGraphicsScene::initializationEngine()
 {
@@ -195,6 +257,12 @@ void GrGraphicsScene::initializationEngine()
         d->m_converter->SetTarget(scene);
     }
     d->m_engine->PreparingToDisplay();
+    // The renderer's set-up forces its own defaults (buffers on, pixel culling off): the user's
+    // options hold.
+    applyPerformance();
+    if (const auto* openGl =
+            dynamic_cast<OpenGlOption*>(ContainerOptions::instanceOpt()->option(OpenGlOption::nameOption())))
+        LYR::GlobalFlags::SetVertexBufferObject(openGl->isUsedVBO());
     initShaderList();
     mainLight->SetDoubleSided(false);
     if (LYR::ObjectPickSelection* picking = d->m_engine->GetObjectPickSelection())
@@ -209,21 +277,36 @@ void GrGraphicsScene::initializationEngine()
 
 void GrGraphicsScene::drawBackground(QPainter* painter, const QRectF&)
 {
-    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
-    if (!engine || (engine->type() != QPaintEngine::OpenGL && engine->type() != QPaintEngine::OpenGL2))
+    // The library draws and sets up through its current context: the widget's shell, also when
+    // the scene is shown by a plain graphics view.
+    if (LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget())
+        widget->MakeCurrent();
+    if (!LYR::OpenGLContextInterface::GetCurrentContext())
         return;
+    const QPaintEngine* engine = painter ? painter->paintEngine() : nullptr;
+    if (!engine || (engine->type() != QPaintEngine::OpenGL && engine->type() != QPaintEngine::OpenGL2)) {
+        VLOG_HERE().level0(QStringLiteral("need QGLWidget"));
+        return;
+    }
     bool native = false;
+    // A library assertion must not cross Qt's loop: the frame is lost, the view goes on.
     try {
-        // The library draws and sets up through its current context: the widget's shell.
-        if (LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget())
-            widget->MakeCurrent();
         if (!d->m_engineInitialised)
             initializationEngine();
+        if (!d->m_shadersLoaded && d->m_context) {
+            initSelectShader();
+            loadShaders();
+            d->m_shadersLoaded = true;
+        }
         painter->beginNativePainting();
         native = true;
+        LYR::PrimitiveCount::ResetCounters();
         GetGraphicsScene()->DrawGL();
         native = false;
         painter->endNativePainting();
+        drawFrameRate(painter);
+        if (d->m_infoText)
+            d->m_infoText->setPos(sceneRect().right() - d->m_infoText->boundingRect().width() - 4, 4);
     } catch (const std::exception& e) {
         if (native)
             painter->endNativePainting();
@@ -235,8 +318,218 @@ void GrGraphicsScene::drawBackground(QPainter* painter, const QRectF&)
     }
 }
 
+void GrGraphicsScene::initSelectShader()
+{
+    if (!LYR::GlobalFlags::IsGlsLanguage())
+        return;
+    LYR::OpenGLContextInterface* context = LYR::OpenGLContextInterface::GetCurrentContext();
+    if (!context)
+        return;
+    if (LYR::GlobalFlags::IsSelectionShader()) {
+        LYR::QtLyrix::QtResStream vertex(QStringLiteral(":/shaders/select.vert"));
+        LYR::QtLyrix::QtResStream fragment(QStringLiteral(":/shaders/select.frag"));
+        LYR::SelectionMaterial::SetShadersFromFile(vertex, fragment, context);
+        LYR::SelectionMaterial::CreateShader(context);
+    } else if (LYR::SelectionMaterial::IsExistShader(context)) {
+        LYR::SelectionMaterial::DeleteShader(context);
+    }
+}
+
+void GrGraphicsScene::loadShaders()
+{
+    QGLShaderProgram* program = compileShader(QStringLiteral("outline"));
+    delete d->m_outline;
+    d->m_outline = program;
+}
+
+QGLShaderProgram* GrGraphicsScene::compileShader(const QString& name)
+{
+    auto fragment = std::make_unique<QGLShader>(QGLShader::Fragment);
+    if (!fragment->compileSourceFile(QStringLiteral(":/shaders/%1.frag").arg(name)))
+        return nullptr;
+    auto vertex = std::make_unique<QGLShader>(QGLShader::Vertex);
+    if (!vertex->compileSourceFile(QStringLiteral(":/shaders/%1.vert").arg(name)))
+        return nullptr;
+    auto* program = new QGLShaderProgram();
+    // The program takes the shaders as children.
+    fragment->setParent(program);
+    vertex->setParent(program);
+    program->addShader(fragment.release());
+    program->addShader(vertex.release());
+    program->link();
+    return program;
+}
+
+std::vector<LYR::Shader*> GrGraphicsScene::shaders()
+{
+    return sceneShaders();
+}
+
+bool GrGraphicsScene::shadersLoaded() const
+{
+    return d->m_shadersLoaded;
+}
+
+QGLShaderProgram* GrGraphicsScene::outlineProgram() const
+{
+    return d->m_outline;
+}
+
+void GrGraphicsScene::calculateFps()
+{
+    d->m_fps.frames = 0;
+    if (d->m_fps.timer) {
+        d->m_fps.timer.reset();
+        LYR::PrimitiveCount::SetActivation(false);
+    } else {
+        d->m_fps.timer = std::make_unique<QElapsedTimer>();
+        d->m_fps.timer->start();
+        if (d->m_fps.timer->isValid())
+            LYR::PrimitiveCount::SetActivation(true);
+    }
+    update(QRectF());
+}
+
+bool GrGraphicsScene::isFrameRateShown() const
+{
+    return d->m_fps.timer && d->m_fps.timer->isValid();
+}
+
+QString GrGraphicsScene::frameRateText(qint64 elapsedMs)
+{
+    if (!isFrameRateShown())
+        return {};
+    QString text;
+    if (elapsedMs != 0) {
+        // Frames counted before this one since the last restart.
+        const double rate = static_cast<double>(d->m_fps.frames) * 1000.0 / static_cast<double>(elapsedMs);
+        text = QStringLiteral("%1 fps; %2 - %3; %4 - %5.")
+                   .arg(rate, 0, 'f', 2)
+                   .arg(tr("Num bodies"))
+                   .arg(LYR::PrimitiveCount::GetBodyCount())
+                   .arg(tr("Num triangles"))
+                   .arg(LYR::PrimitiveCount::GetTriangleCount());
+    }
+    if (d->m_fps.frames % 100 == 0) {
+        d->m_fps.timer->restart();
+        d->m_fps.frames = 0;
+    }
+    ++d->m_fps.frames;
+    return text;
+}
+
+void GrGraphicsScene::drawFrameRate(QPainter* painter)
+{
+    if (!isFrameRateShown())
+        return;
+    const QString text = frameRateText(d->m_fps.timer->elapsed());
+    if (text.isEmpty())
+        return;
+    const QFont font = painter->font();
+    const QPen pen = painter->pen();
+    QFont small(font);
+    small.setPointSize(10);
+    painter->setFont(small);
+    painter->setPen(QColor(Qt::red));
+    if (QOpenGLContext* context = QOpenGLContext::currentContext())
+        context->functions()->glDisable(GL_DEPTH_TEST);
+    const QFontMetrics metrics(small);
+    const int x = static_cast<int>(sceneRect().right() - metrics.horizontalAdvance(text) - metrics.height());
+    painter->drawText(QPointF(x, 20), text);
+    painter->setFont(font);
+    painter->setPen(pen);
+}
+
+void GrGraphicsScene::createInfoViewPanel()
+{
+    if (d->m_infoText)
+        return;
+    d->m_infoText = addText(QString(), QFont());
+    d->m_infoText->setDefaultTextColor(Qt::red);
+}
+
+void GrGraphicsScene::setVisibleState(bool visible)
+{
+    if (visible) {
+        updateBackground();
+        return;
+    }
+    if (LYR::Viewport* viewport = GetViewPort())
+        viewport->SetBackgroundColour(LYR::Color(108, 108, 108, 255));
+}
+
+void GrGraphicsScene::applyPerformance()
+{
+    const auto* performance =
+        dynamic_cast<PerformanceOption*>(ContainerOptions::instanceOpt()->option(PerformanceOption::nameOption()));
+    if (!performance)
+        return;
+    GrGlobalFlags::SetHideEdges(performance->isHideEdges());
+    GrGlobalFlags::SetAntialiasing(performance->isAntialiasing());
+    LYR::GlobalFlags::SetPixelCulling(performance->usePixelCulling());
+    if (LYR::Viewport* viewport = GetViewPort())
+        viewport->SetPixelCullingSize(performance->minimumSizePixelCulling());
+    const bool frustum = performance->useFrustumCulling();
+    // The tree is rebuilt only when culling is switched.
+    if (frustum != LYR::GlobalFlags::IsFrustumCulling()) {
+        LYR::GlobalFlags::SetFrustumCulling(frustum);
+        if (std::shared_ptr<LYR::RenderContainer> container = GetRenderContainer(MainContainer)) {
+            if (frustum) {
+                auto tree = std::make_shared<LYR::BVHTree>(container);
+                tree->SetTreeDepth(0);
+                tree->BuildSpatialSplit();
+                container->SetLinkSpatialSplit(tree);
+                container->SetSpatialSplitUsage(true);
+            } else {
+                container->UnlinkSpacePartitioning();
+                container->SetSpatialSplitUsage(false);
+            }
+        }
+    }
+}
+
+bool GrGraphicsScene::event(QEvent* e)
+{
+    if (e->type() == OptionChangedEvent::eventNumber()) {
+        // An option handler must not throw into Qt's loop.
+        try {
+            const auto* change = static_cast<OptionChangedEvent*>(e);
+            const QString name = change->nameId();
+            BaseOption* option = ContainerOptions::instanceOpt()->option(name);
+            if (const auto* environment = dynamic_cast<EnvironmentOption*>(option)) {
+                const QColor top = environment->topGradientColor();
+                setBackgroundScene(top, environment->isGradientColor() ? environment->buttomGradientColor() : top);
+                if (d->m_treeWidget) {
+                    OptionChangedEvent forward(EnvironmentOption::nameOption());
+                    QCoreApplication::sendEvent(d->m_treeWidget, &forward);
+                }
+                UpdateWindow(false);
+            } else if (dynamic_cast<PerformanceOption*>(option)) {
+                applyPerformance();
+                UpdateWindow(false);
+            } else if (name == QString::fromStdWString(kSagFactorName) && change->value().isValid()) {
+                updateTriangulation(change->value().toDouble());
+            }
+        } catch (const std::exception& ex) {
+            VLOG_HERE().level4(QStringLiteral("option change: %1").arg(QString::fromUtf8(ex.what())));
+        } catch (...) {
+            VLOG_HERE().level4(QStringLiteral("option change: unknown exception"));
+        }
+        return true;
+    }
+    return QGraphicsScene::event(e);
+}
+
 void GrGraphicsScene::prepareDelete()
 {
+    // A build that ended later would use the containers that go here.
+    d->m_build.reset();
+    d->m_building = false;
+    delete d->m_outline;
+    d->m_outline = nullptr;
+    for (LYR::Shader* shader : sceneShaders())
+        delete shader;
+    sceneShaders().clear();
     // The scene deletes its items itself.
     d->m_infoText = nullptr;
     LYR::OpenGLContextInterface* context = LYR::OpenGLContextInterface::GetCurrentContext();
@@ -390,17 +683,169 @@ bool GrGraphicsScene::OnEvent(LYR::ProcessEvent* event)
 
 // ---- Slots completed by the scene's build, tree panel and tools ------------------------------
 
-void GrGraphicsScene::slotStartRebuildAllReps(GrObject*) {}
+void GrGraphicsScene::slotStartRebuildAllReps(GrObject* pModel)
+{
+    LYR::SceneContent* content = GetSceneContent();
+    if (!content || !content->GetRootSegment()) {
+        endBuildReps();
+        return;
+    }
+    auto* model = dynamic_cast<GrModel*>(pModel);
+    if (model)
+        d->m_model = model;
+    if (!model || !model->model()) {
+        endBuildReps();
+        return;
+    }
+    startBuildReps(pModel, nullptr);
+}
+
+void GrGraphicsScene::addObject(GrObject* pObject, GrObject*)
+{
+    slotStartRebuildAllReps(pObject);
+}
+
+void GrGraphicsScene::startBuildReps(GrObject* object, GrObject* parent)
+{
+    // One build at a time: the old one goes (with its end) before the new one makes its progress.
+    d->m_build.reset();
+    d->m_build = std::make_shared<BuildReps>(this);
+    d->m_building = true;
+    const double sag = d->m_model ? d->m_model->visualSag() : Math::visualSag;
+    d->m_build->setSag(sag);
+    d->m_build->buildSegments(object, parent);
+    // An empty walk completes a loop turn later, so this connection still catches it.
+    LYR::Object::Connect(d->m_build.get(), &BuildReps::BuildAllCompleted, this, [this] { endBuildReps(); });
+}
+
+void GrGraphicsScene::endBuildReps()
+{
+    VLOG_HERE().level0(QStringLiteral("Constraction of all meshes is over"));
+    d->m_building = false;
+    if (std::shared_ptr<LYR::RenderContainer> container = GetRenderContainer(MainContainer))
+        container->SetUseVertexBufferObjects(LYR::GlobalFlags::IsVertexBufferObject());
+    LYR::SceneContent* content = GetSceneContent();
+    if (content) {
+        content->RebuildFrustumTree();
+        const MbCube box = content->GetBoundingBox();
+        LYR::Viewport* viewport = GetViewPort();
+        if (viewport && !box.IsEmpty() && box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y &&
+            box.pmin.z <= box.pmax.z)
+            viewport->ZoomToFit(box, 1.8);
+    }
+    update(QRectF());
+    emit finishBuild(0);
+    // A factor changed during the build applies to what the build made.
+    if (!std::isnan(d->m_pendingFactor)) {
+        const double factor = d->m_pendingFactor;
+        d->m_pendingFactor = std::nan("");
+        applyTriangulation(factor);
+    }
+}
+
+GrModel* GrGraphicsScene::getModel() const
+{
+    return d->m_model;
+}
+
+MbModel* GrGraphicsScene::getMathModel() const
+{
+    return d->m_model ? d->m_model->model() : nullptr;
+}
+
+bool GrGraphicsScene::isBuilding() const
+{
+    return d->m_building;
+}
+
+void GrGraphicsScene::updateTriangulation(double factor)
+{
+    MbModel* model = getMathModel();
+    if (!model)
+        return;
+    if (!isValidSagFactor(factor)) {
+        VLOG_HERE().level2(QStringLiteral("sag factor %1 refused").arg(factor));
+        return;
+    }
+    MbDoubleAttribute* attribute = sagFactorAttribute(*model);
+    if (attribute && std::fabs(factor - attribute->GetValue()) <= Math::paramPrecision)
+        return;
+    if (attribute)
+        attribute->SetValue(factor);
+    else
+        model->AddAttribute(new MbDoubleAttribute(kSagFactorName, true, factor), true);
+    // A new progress object now would end the running build early and fit a partial box.
+    if (d->m_building) {
+        d->m_pendingFactor = factor;
+        return;
+    }
+    applyTriangulation(factor);
+}
+
+void GrGraphicsScene::applyTriangulation(double factor)
+{
+    MbModel* model = getMathModel();
+    LYR::SceneContent* content = GetSceneContent();
+    if (!model || !content)
+        return;
+    MbCube box;
+    model->AddYourGabaritTo(box);
+    const double extent = std::max({box.GetLengthX(), box.GetLengthY(), box.GetLengthZ()});
+    const double sag = box.IsEmpty() || !(extent > 0.0) ? Math::visualSag : extent * 0.5 * factor;
+    if (LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance()) {
+        LYR::ProgressBuild* progress = generator->CreateProgressBuild();
+        LYR::Object::Connect(progress, &LYR::ProgressBuild::ValueModified, this, [](int) {});
+    }
+    for (LYR::RenderObject* object : content->GetVisibleObjects()) {
+        for (unsigned i = 0; i < object->GetGeometryCount(); ++i) {
+            if (auto* geometry = dynamic_cast<LYR::MathGeometry*>(object->GetGeometryByIndex(i)))
+                geometry->SetVisualSag(sag);
+        }
+    }
+}
+
+void GrGraphicsScene::setSceneAndViewportRect(const QRect& rect)
+{
+    setSceneRect(rect);
+    LYR::Viewport* viewport = GetViewPort();
+    if (viewport && d->m_context && d->m_context == QOpenGLContext::currentContext())
+        viewport->SetSizeViewport(rect.width(), rect.height(), true);
+}
+
+void GrGraphicsScene::setBackgroundScene(const QColor& top, const QColor& bottom)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    if (!viewport)
+        return;
+    try {
+        viewport->SetGradientBackgroundColour(LYR::Color(top.red(), top.green(), top.blue(), 255),
+                                              LYR::Color(bottom.red(), bottom.green(), bottom.blue(), 255));
+    } catch (const std::exception& e) {
+        qDebug() << e.what();
+    }
+}
 void GrGraphicsScene::setModelTreeVisible(bool) {}
 void GrGraphicsScene::cleanPresentation() {}
-void GrGraphicsScene::addObject(GrObject*, GrObject*) {}
-void GrGraphicsScene::calculateFps() {}
 void GrGraphicsScene::displaySelectObjectToTree() {}
 void GrGraphicsScene::slotAppendItem(GrObject*, GrObject*) {}
 void GrGraphicsScene::slotChangedNameObject(const GrObject*) {}
 void GrGraphicsScene::setEnabled(bool) {}
 void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrObject*>&) {}
 void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete) {}
-void GrGraphicsScene::addNode(IUnitAddition::WhatAdd, GrObject*, GrObject*) {}
+void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent)
+{
+    switch (static_cast<int>(kind)) {
+    case 1:
+        // Under its parent's segment and placement, as a reload would show it.
+        if (object)
+            startBuildReps(object, parent ? parent : object->parent());
+        break;
+    case 2:
+        UpdateWindow(false);
+        break;
+    default:
+        break;
+    }
+}
 
 LYR_OBJECT_IMPL(GrGraphicsScene)

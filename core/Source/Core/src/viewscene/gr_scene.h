@@ -19,12 +19,17 @@
 #include <vector>
 
 class GrGraphicsScenePrivate;
+class QGLShaderProgram;
+class GrModel;
+class MbModel;
+class QRect;
 class ISceneContainers;
 class QAction;
 class QCursor;
 class QOpenGLContext;
 
 namespace LYR {
+class Shader;
 class CuttingTool;
 class GraphicsScene;
 class GraphicsSceneEngine;
@@ -76,6 +81,29 @@ public:
     void setContextGL(QOpenGLContext* context);
     [[nodiscard]] QOpenGLContext* contextGL() const;
     [[nodiscard]] bool isEngineInitialized() const;
+    // The scene rectangle; the viewport's size too while this scene's context is current.
+    void setSceneAndViewportRect(const QRect& rect);
+    // Both colours with alpha 255; the background stays as it was when the library refuses them.
+    void setBackgroundScene(const QColor& top, const QColor& bottom);
+
+    // Shaders that belong to the scenes; prepareDelete deletes them.
+    [[nodiscard]] static std::vector<LYR::Shader*> shaders();
+    // Whether the paint with a stored context has loaded the shaders.
+    [[nodiscard]] bool shadersLoaded() const;
+    [[nodiscard]] QGLShaderProgram* outlineProgram() const;
+    // The frame-rate text of a frame, or empty when none is drawn (overlay off, elapsed 0); counts
+    // the frame. `elapsedMs` is the time since the counter last restarted.
+    QString frameRateText(qint64 elapsedMs);
+    [[nodiscard]] bool isFrameRateShown() const;
+
+    // The document's model of the last build, null before one.
+    [[nodiscard]] GrModel* getModel() const;
+    [[nodiscard]] MbModel* getMathModel() const;
+    // Whether a build has started and not yet ended.
+    [[nodiscard]] bool isBuilding() const;
+    // Stores the tessellation factor in the model and re-tessellates what is visible; while a
+    // build runs, after that build has ended.
+    void updateTriangulation(double factor);
 
     // Null after prepareDelete.
     [[nodiscard]] virtual ISceneContainers* GetSceneContainers() const;
@@ -130,14 +158,28 @@ protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
 
     virtual void initialization(std::function<QAction*(LYR::ActionType)> factory);
+    void createInfoViewPanel();
+    void initSelectShader();
+    void loadShaders();
+    // The program of ":/shaders/<name>.frag" and ".vert", the caller's; null when one does not
+    // compile.
+    [[nodiscard]] QGLShaderProgram* compileShader(const QString& name);
+    void setVisibleState(bool visible);
+    // Option changes; a window activation makes the wanted tree panel.
+    bool event(QEvent* event) override;
     virtual void initShaderList();
     // Once per scene; flagged before its steps run, so a failure is not retried.
     virtual void initializationEngine();
 
 private:
+    void startBuildReps(GrObject* object, GrObject* parent);
+    void endBuildReps();
+    void applyTriangulation(double factor);
     void construct(std::function<QAction*(LYR::ActionType)> factory, bool treeWanted);
     void createInteractorStyle();
     void updateBackground();
+    void applyPerformance();
+    void drawFrameRate(QPainter* painter);
     [[nodiscard]] std::shared_ptr<LYR::RenderContainer> GetRenderContainer(EContainerType type) const;
 
     GrGraphicsScenePrivate* d;

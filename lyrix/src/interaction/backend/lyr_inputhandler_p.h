@@ -7,8 +7,8 @@
 #include "corelib/kernel/lyr_event.h"
 #include "corelib/kernel/lyr_object.h"
 #include "corelib/resources/lyr_resourcemanagerprivate.h"
-#include "interaction/backend/lyr_absphysicdevicebackendnode_p.h"
 #include "corelib/thread/lyr_mutex.h"
+#include "interaction/backend/lyr_internalcoordtuning_p.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,12 +2,21 @@
 
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
+#include "vieweditor/gr_selectmanager.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 
 EditorDocument::EditorDocument(GrGraphicsView* view, GrDocument* document)
-    : QObject(view), m_view(view), m_document(document)
+    : QObject(view), m_view(view), m_document(document), m_selectManager(new SelectManager(this))
 {
+    m_selectManager->setEditorDocument(this);
+    if (GrGraphicsScene* graphicScene = scene()) {
+        connect(graphicScene, &GrGraphicsScene::signalObjectHoverMove, m_selectManager,
+                &SelectManager::slotObjectHoverMove);
+        connect(graphicScene, &GrGraphicsScene::signalObjectPressed, m_selectManager,
+                &SelectManager::slotObjectPressed);
+        connect(m_selectManager, &SelectManager::signalRedraw, graphicScene, &GrGraphicsScene::UpdateWindow);
+    }
 }
 
 EditorDocument::~EditorDocument()
@@ -32,7 +41,7 @@ void EditorDocument::deleteSelectedNodes() {}
 
 SelectManager* EditorDocument::selectManager() const
 {
-    return nullptr;
+    return m_selectManager;
 }
 
 AddManager* EditorDocument::addManager() const

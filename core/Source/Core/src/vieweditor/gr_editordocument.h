@@ -36,4 +36,5 @@ public slots:
 private:
     GrGraphicsView* m_view;
     GrDocument* m_document;
+    SelectManager* m_selectManager = nullptr; // a Qt child
 };

@@ -265,8 +265,19 @@ void GrGraphicsScene::initializationEngine()
         LYR::GlobalFlags::SetVertexBufferObject(openGl->isUsedVBO());
     initShaderList();
     mainLight->SetDoubleSided(false);
-    if (LYR::ObjectPickSelection* picking = d->m_engine->GetObjectPickSelection())
+    if (LYR::ObjectPickSelection* picking = d->m_engine->GetObjectPickSelection()) {
         picking->SetHoverEnabled(true);
+        // Direct: the component belongs to the engine, but the pointer events that pick arrive on
+        // this thread, and the picks must reach the selection before the next event.
+        LYR::Object::Connect(
+            picking, &LYR::ObjectPickSelection::ObjectHoverMove, picking,
+            [this](std::shared_ptr<LYR::PickSelectionEvent> pick) { emit signalObjectHoverMove(pick); },
+            LYR::DirectConnection);
+        LYR::Object::Connect(
+            picking, &LYR::ObjectPickSelection::ObjectPressed, picking,
+            [this](std::shared_ptr<LYR::PickSelectionEvent> pick) { emit signalObjectPressed(pick); },
+            LYR::DirectConnection);
+    }
 
     if (LYR::Camera* camera = d->m_engine->GetCamera()) {
         camera->SetPositionTarget(MbCartPoint3D(0.0, 0.0, 0.0));

@@ -10,7 +10,7 @@ namespace {
 
 enum Flag { None = 0, Checkable = 1, Disabled = 2, Cached = 4, FullStop = 8 };
 
-struct Command {
+struct CommandRow {
     unsigned int code;
     const char* text;
     int icon; // -1: none
@@ -22,7 +22,7 @@ struct Command {
 };
 
 // The texts are the translation catalogue's keys: keep them byte for byte.
-const Command kCommands[] = {
+const CommandRow kCommands[] = {
     {0x00000001, QT_TRANSLATE_NOOP("QObject", "&Select"), IMG_SELECT, QT_TRANSLATE_NOOP("QObject", "Select Parts"),
      QT_TRANSLATE_NOOP("QObject", "Select entities, components, and so on."), nullptr, "slotDefaultView()",
      Checkable | Cached},
@@ -117,9 +117,9 @@ const Command kCommands[] = {
      Checkable | Cached},
 };
 
-const Command* findCommand(int code)
+const CommandRow* findCommand(int code)
 {
-    for (const Command& command : kCommands) {
+    for (const CommandRow& command : kCommands) {
         if (static_cast<int>(command.code) == code)
             return &command;
     }
@@ -156,7 +156,7 @@ QAction* ActionFactory::request(LYR::ActionType code, QObject* receiver) const
         receiver = m_handler;
     if (!m_handler || !m_owner)
         return nullptr;
-    const Command* command = findCommand(int(code));
+    const CommandRow* command = findCommand(int(code));
     if (!command)
         return nullptr;
 

@@ -366,14 +366,15 @@ TEST_F(BuildGLTest, FrameRateTextCountsEarlierFramesAndRestartsEveryHundred)
 TEST_F(BuildGLTest, EnvironmentWithoutGradientPaintsTheTopColour)
 {
     Shown shown(*m_area);
-    BaseOption* environment = ContainerOptions::instanceOpt()->option(EnvironmentOption::nameOption());
+    auto* environment =
+        dynamic_cast<EnvironmentOption*>(ContainerOptions::instanceOpt()->option(EnvironmentOption::nameOption()));
     ASSERT_NE(environment, nullptr);
-    environment->setValue(QStringLiteral("gradientColor"), false);
-    environment->setValue(QStringLiteral("topGradientColor"), QColor(10, 200, 30));
+    const EnvironmentOption saved = *environment;
+    environment->setGradientColor(false);
+    environment->setTopGradientColor(QColor(10, 200, 30));
     OptionChangedEvent change(EnvironmentOption::nameOption());
     QCoreApplication::sendEvent(shown.scene, &change);
-    environment->setValue(QStringLiteral("gradientColor"), true);
-    environment->setValue(QStringLiteral("topGradientColor"), QVariant());
+    *environment = saved;
     auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(shown.view->viewport());
     ASSERT_NE(widget, nullptr);
     QTest::qWait(100);

@@ -1,6 +1,7 @@
 #include "viewscene/gr_graphicsview.h"
 
 #include "shell/gr_options.h"
+#include "viewdocument/gr_object.h"
 #include "viewactions/gr_actiondefault.h"
 #include "vieweditor/gr_editordocument.h"
 #include "shell/vlog.h"

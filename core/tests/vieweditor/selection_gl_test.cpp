@@ -142,13 +142,14 @@ protected:
         delete m_scene;
     }
 
-    // The middles of the runs of drawn (not background) pixels along a row, left to right.
+    // The middles of the runs of drawn pixels along a row, left to right; the background is a
+    // vertical gradient, so its colour is the row's first pixel.
     static std::vector<std::array<int, 2>> BoxesOnRow(const QImage& image, int y)
     {
         std::vector<std::array<int, 2>> middles;
         int start = -1;
         for (int x = 0; x <= image.width(); ++x) {
-            const bool drawn = x < image.width() && image.pixel(x, y) != image.pixel(0, 0);
+            const bool drawn = x < image.width() && image.pixel(x, y) != image.pixel(0, y);
             if (drawn && start < 0)
                 start = x;
             if (!drawn && start >= 0) {

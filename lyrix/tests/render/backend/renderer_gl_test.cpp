@@ -227,7 +227,15 @@ TEST_F(RendererGLTest, ARenderWindowShowsTheBoxesOfItsContainer)
     reports.Attach(RendererOf(window));
     Show(window);
     ASSERT_TRUE(PumpUntil([&] { return reports.Drawn() >= 5; })) << "the render thread draws frames";
-    const std::vector<Rgb> pixels = ReadWindow(window);
+    // On a busy machine the window can reach its size after the first frames, which leaves black
+    // where it grew until the next frame: read until the opposite corners show a whole frame.
+    std::vector<Rgb> pixels;
+    const auto wholeFrame = [&] {
+        pixels = ReadWindow(window);
+        return pixels.size() == static_cast<std::size_t>(kWidth) * kHeight && IsBackground(pixels[2 * kWidth + 2]) &&
+               IsBackground(pixels[static_cast<std::size_t>(kHeight - 3) * kWidth + kWidth - 3]);
+    };
+    (void)PumpUntil(wholeFrame);
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kWidth) * kHeight);
     const char* dir = std::getenv("LYR_TEST_SCREENSHOT_DIR");
     SaveScreenshot(pixels, std::string(dir ? dir : ".") + "/renderer_gl_two_boxes.png");

@@ -2,6 +2,8 @@
 
 #include "shell/gr_processmanager_p.h"
 #include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewscene/gr_scene.h"
 #include "viewer/lyr_eventhandler.h"
 #include "viewer/lyr_graphicview.h"
 
@@ -52,8 +54,10 @@ ProcessManager* ProcessManager::instance()
 
 LYR::GraphicView* ProcessManager::currentView()
 {
-    const detail::CurrentViewProvider provider = g_currentViewProvider.load();
-    return provider ? provider() : nullptr;
+    if (const detail::CurrentViewProvider provider = g_currentViewProvider.load())
+        return provider();
+    const IEditorDocument* editor = IEditorDocument::currentEditor();
+    return editor ? editor->scene() : nullptr;
 }
 
 ActionInterfaceEx* ProcessManager::startProcess(Id id, std::function<ActionInterfaceEx*()> factory)

@@ -3,6 +3,9 @@
 #include "shell/gr_processmanager.h"
 #include "shell/gr_processmanager_p.h"
 #include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewer/lyr_base_application.h"
+#include "viewscene/gr_scene.h"
 #include "viewer/lyr_eventhandler.h"
 #include "viewer/lyr_graphicview.h"
 
@@ -237,3 +240,62 @@ TEST(ActionInterfaceEx, ServiceRangeAndIds)
 }
 
 } // namespace
+
+namespace {
+
+// The editor facade reduced to what the starter asks of it: its scene.
+class SceneEditor : public IEditorDocument
+{
+public:
+    explicit SceneEditor(GrGraphicsScene* scene) : m_scene(scene) {}
+    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
+    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
+    void deleteSelectedNodes() override {}
+    SelectManager* selectManager() const override { return nullptr; }
+    AddManager* addManager() const override { return nullptr; }
+    DeleteManager* deleteManager() const override { return nullptr; }
+    CursorChanger* cursorChanger() const override { return nullptr; }
+    void setVisible(const std::list<GrObject*>&, bool) override {}
+    void setObjectColor(unsigned int, const LYR::Color&) override {}
+    GrDocument* getDocument() const override { return nullptr; }
+    GrGraphicsScene* scene() const override { return m_scene; }
+    GrGraphicsView* view() const override { return nullptr; }
+    bool embeded() const override { return false; }
+
+private:
+    GrGraphicsScene* m_scene;
+};
+
+} // namespace
+
+// Without a test hook the starter works on the current editor's scene bridge, here one never
+// painted; without a current editor it has no view and makes nothing.
+TEST(ProcessManagerEditorTest, ToolsStartOnTheCurrentEditorsScene)
+{
+    LYR::BaseApplication application;
+    Plugins::detail::setCurrentViewProvider(nullptr);
+    IEditorDocument::setCurrentEditor(nullptr);
+    bool made = false;
+    EXPECT_EQ(Plugins::ProcessManager::startProcess(Id(L"Ordinary"), [&]() -> ActionInterfaceEx* {
+                  made = true;
+                  return nullptr;
+              }),
+              nullptr);
+    EXPECT_FALSE(made);
+
+    auto scene = std::make_unique<GrGraphicsScene>(nullptr, nullptr, false);
+    SceneEditor editor(scene.get());
+    IEditorDocument::setCurrentEditor(&editor);
+    g_events.clear();
+    g_view = scene.get();
+    ActionInterfaceEx* started = Plugins::ProcessManager::startProcess(
+        Id(L"Ordinary"), [] { return new FakeTool(L"Ordinary", kOrdinary); });
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(scene->GetCurrentAction(), static_cast<LYR::ActionInterface*>(started));
+    EXPECT_EQ(g_events, QStringList{QStringLiteral("start Ordinary")});
+
+    IEditorDocument::setCurrentEditor(nullptr);
+    scene->prepareDelete();
+    scene.reset();
+    g_view = nullptr;
+}

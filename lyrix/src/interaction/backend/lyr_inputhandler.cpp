@@ -13,6 +13,7 @@
 #include "viewer/lyr_base_application.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace LYR {
@@ -22,7 +23,7 @@ namespace {
 // The event that runs a SourceCall; it is the only receiver of this type.
 constexpr auto kSourceCallEvent = static_cast<ProcessEvent::EventType>(ProcessEvent::User + 7);
 
-// Runs one call on the thread it is bound to, then goes.
+// Runs one call on the thread it is bound to.
 class SourceCall : public Object
 {
 public:
@@ -34,11 +35,26 @@ public:
             return;
         std::function<void()> call = std::exchange(m_call, nullptr);
         call();
-        DeferredDelete();
     }
 
 private:
     std::function<void()> m_call;
+};
+
+// Owns its receiver: the call goes with the event, whether it was delivered or dropped
+// undelivered because the thread or the application ended first.
+class SourceCallEvent : public ProcessEvent
+{
+public:
+    explicit SourceCallEvent(std::unique_ptr<SourceCall> receiver)
+        : ProcessEvent(kSourceCallEvent), m_receiver(std::move(receiver))
+    {
+    }
+
+    [[nodiscard]] SourceCall* Receiver() const { return m_receiver.get(); }
+
+private:
+    std::unique_ptr<SourceCall> m_receiver;
 };
 
 void RemoveAll(std::vector<Handle>& handles, Handle handle)
@@ -384,9 +400,10 @@ void EventSourceSetterHelper::RunOnThreadOf(Object* source, std::function<void()
         return;
     }
     // Posted, not waited for: the source's thread may itself be waiting for the engine.
-    auto* sourceCall = new SourceCall(std::move(call));
+    auto sourceCall = std::make_unique<SourceCall>(std::move(call));
     sourceCall->BindWithThread(sourceThread);
-    BaseApplication::OnProcessPostEvent(sourceCall, new ProcessEvent(kSourceCallEvent), 0);
+    auto* event = new SourceCallEvent(std::move(sourceCall));
+    BaseApplication::OnProcessPostEvent(event->Receiver(), event, 0);
 }
 
 } // namespace LYR

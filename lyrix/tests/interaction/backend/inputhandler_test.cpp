@@ -244,3 +244,43 @@ TEST_F(InputHandlerTest, ASourceOnAnotherThreadGetsTheListenerThereWhileTheEngin
     EXPECT_GE(taken, 200u);
     EXPECT_EQ(Setter().GetAttachedSource(), nullptr);
 }
+
+namespace {
+
+// Owns a source on a thread that never runs its posted events.
+class IdleThread : public Thread
+{
+public:
+    void run() override
+    {
+        m_source = std::make_unique<CountingSource>();
+        m_ready = true;
+        while (!m_stop)
+            Thread::msleep(1);
+        m_source.reset();
+    }
+
+    std::unique_ptr<CountingSource> m_source;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace
+
+// The attach and detach posted to a thread that ends before it runs them go with that
+// thread's queue; the address sanitizer build sees anything they leave.
+TEST_F(InputHandlerTest, CallsPostedToASourceThreadThatEndsFirstLeaveNothingBehind)
+{
+    auto idle = std::make_unique<IdleThread>();
+    idle->start();
+    ASSERT_TRUE(PumpUntil(m_loop, [&] { return idle->m_ready.load(); }));
+    Setter().SetEventFilterService(&m_service);
+    Setter().SetEventSource(idle->m_source.get());
+    Setter().UnsetEventSource(idle->m_source.get());
+    EXPECT_EQ(Setter().GetAttachedSource(), nullptr);
+
+    idle->m_stop = true;
+    ASSERT_TRUE(idle->wait(10000));
+    idle.reset();
+    EXPECT_EQ(Setter().GetAttachedSource(), nullptr);
+}

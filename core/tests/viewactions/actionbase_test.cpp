@@ -9,6 +9,11 @@
 #include "viewactions/gr_actionenabler.h"
 #include "vieweditor/gr_selectmanager.h"
 #include "shell/gr_actionfactory.h"
+#include "shell/gr_actionmanager.h"
+#include "PluginsCore/gr_pluginmanager.h"
+#include "PluginsCore/if_plugin.h"
+
+#include <QAction>
 
 #include "viewer/lyr_eventhandler.h"
 
@@ -71,6 +76,11 @@ public:
     BareTool() : LYR::ActionInterface(L"bare", nullptr) {}
 };
 
+// The plug-ins' protected command-state helper, reached as a plug-in reaches it.
+struct PluginAccess : IfPlugin {
+    using IfPlugin::enableAction;
+};
+
 class ActionBaseTest : public ::testing::Test
 {
 protected:
@@ -128,6 +138,33 @@ TEST_F(ActionBaseTest, PluginToolIsIdentifiedByItsProcessNameOnceStarted)
     EXPECT_EQ(tool->uniqueId(), Id("Plugin.Measure"));
     EXPECT_EQ(m_facade.scene->GetActionExById(Id("Plugin.Measure")), tool);
     EXPECT_EQ(m_facade.scene->GetActionExById(Id("No.Such.Tool")), nullptr);
+    IEditorDocument::setCurrentEditor(nullptr);
+}
+
+TEST_F(ActionBaseTest, PluginCommandIsCheckedWhileItsToolRuns)
+{
+    EXPECT_FALSE(PluginAccess::enableAction(Id("Plugin.Measure"))) << "no manager";
+    PluginManager manager;
+    manager.makeCurrent();
+    auto* real = new QAction(QStringLiteral("measure"));
+    real->setCheckable(true);
+    manager.actionManager()->registerAction(real, Id("Plugin.Measure"), Context(Id("Global Context")), false);
+    QAction* proxy = manager.actionManager()->findAction(Id("Plugin.Measure"));
+    ASSERT_NE(proxy, nullptr);
+    proxy->setCheckable(true);
+    proxy->setChecked(true);
+    EXPECT_FALSE(PluginAccess::enableAction(Id("Plugin.Unknown")));
+    EXPECT_TRUE(proxy->isChecked()) << "an unknown command changes nothing";
+    EXPECT_FALSE(PluginAccess::enableAction(Id("Plugin.Measure"))) << "no current editor";
+    EXPECT_FALSE(proxy->isChecked());
+
+    IEditorDocument::setCurrentEditor(m_facade.editor);
+    m_facade.scene->SetCurrentAction(new PluginTool());
+    EXPECT_TRUE(PluginAccess::enableAction(Id("Plugin.Measure")));
+    EXPECT_TRUE(proxy->isChecked());
+    m_facade.scene->RemoveTopAction();
+    EXPECT_FALSE(PluginAccess::enableAction(Id("Plugin.Measure")));
+    EXPECT_FALSE(proxy->isChecked());
     IEditorDocument::setCurrentEditor(nullptr);
 }
 

@@ -1014,6 +1014,9 @@ void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
 void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent)
 {
     switch (static_cast<int>(kind)) {
+    case 0:
+        // The model tree's item: there is no tree panel in this scene yet.
+        break;
     case 1:
         // Under its parent's segment and placement, as a reload would show it.
         if (object)

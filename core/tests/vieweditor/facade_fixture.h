@@ -50,6 +50,15 @@ inline MbModel* SampleModel()
     return model;
 }
 
+// The library's application goes with the test environment, before the exit handlers.
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+inline const bool kApplicationEnvironment =
+    (::testing::AddGlobalTestEnvironment(new ApplicationEnvironment()), true);
+
 // A view, its scene, document and facade, torn down as the viewer closes a view. Shown (under X)
 // the view gets its OpenGL viewport and the scene can build segments.
 class Facade

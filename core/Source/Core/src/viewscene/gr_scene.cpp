@@ -185,7 +185,20 @@ void GrGraphicsScene::construct(std::function<QAction*(LYR::ActionType)> factory
 GrGraphicsScene::~GrGraphicsScene()
 {
     VLOG_HERE().level0(QString());
+    try {
+        stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsScene: a tool failed to stop"));
+    }
     delete d;
+}
+
+void GrGraphicsScene::stopTools()
+{
+    if (!GetEventHandler())
+        return;
+    RemoveAllActions();
+    SetDefaultAction(nullptr);
 }
 
 void GrGraphicsScene::initialization(std::function<QAction*(LYR::ActionType)> factory)

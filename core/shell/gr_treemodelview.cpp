@@ -100,7 +100,7 @@ std::vector<QTreeWidgetItem*> ancestorsDeepestFirst(const std::vector<QTreeWidge
 }
 
 template <typename Body>
-void guarded(const char* where, Body body)
+void guardedTree(const char* where, Body body)
 {
     try {
         body();
@@ -198,7 +198,7 @@ bool TreeModelView::event(QEvent* e)
 
 void TreeModelView::slotAppendItem(GrObject* pObject, GrObject* pParent)
 {
-    guarded("slotAppendItem", [&] {
+    guardedTree("slotAppendItem", [&] {
         if (!pObject || itemOf(pObject))
             return;
         QTreeWidgetItem* parentRow = nullptr;
@@ -227,7 +227,7 @@ void TreeModelView::slotAppendItem(GrObject* pObject, GrObject* pParent)
 
 void TreeModelView::slotChangedNameObject(const GrObject* object)
 {
-    guarded("slotChangedNameObject", [&] {
+    guardedTree("slotChangedNameObject", [&] {
         if (GrTreeObjectItem* row = object ? itemOf(object) : nullptr) {
             const QSignalBlocker blocker(this);
             row->setText(0, row->object()->name());
@@ -275,7 +275,7 @@ void TreeModelView::recomputeAncestors(const std::vector<QTreeWidgetItem*>& rows
 
 void TreeModelView::slotItemChanged(QTreeWidgetItem* item, int column)
 {
-    guarded("slotItemChanged", [&] {
+    guardedTree("slotItemChanged", [&] {
         auto* changedRow = dynamic_cast<GrTreeObjectItem*>(item);
         if (!changedRow || column != 0 || m_itemMap.count(changedRow->object()) == 0)
             return;
@@ -326,12 +326,12 @@ std::set<SelectKey> TreeModelView::selectedKeys() const
 
 void TreeModelView::slotTreeSelectionChanged()
 {
-    guarded("slotTreeSelectionChanged", [&] { emit signalTreeSelectionChangedRep(selectedKeys(), m_replaceSelection); });
+    guardedTree("slotTreeSelectionChanged", [&] { emit signalTreeSelectionChangedRep(selectedKeys(), m_replaceSelection); });
 }
 
 void TreeModelView::setSelection(const std::set<SelectKey>& keys)
 {
-    guarded("setSelection", [&] {
+    guardedTree("setSelection", [&] {
         const QSignalBlocker blocker(this);
         if (keys.empty()) {
             clearSelection();
@@ -488,7 +488,7 @@ void TreeModelView::removeRowsBelow(GrObject* object)
 
 void TreeModelView::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrObject*>& objects)
 {
-    guarded("deleteNodes", [&] {
+    guardedTree("deleteNodes", [&] {
         const QSignalBlocker blocker(this);
         for (GrObject* object : objects) {
             if (!object)
@@ -505,7 +505,7 @@ void TreeModelView::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrO
 
 void TreeModelView::deleteAllNodes(IUnitDeletion::WhatDelete)
 {
-    guarded("deleteAllNodes", [&] {
+    guardedTree("deleteAllNodes", [&] {
         const QSignalBlocker blocker(this);
         m_itemMap.clear();
         clear();

@@ -5,6 +5,7 @@
 #include "shell/gr_treebutton.h"
 #include "shell/gr_treemodelview.h"
 #include "shell/vlog.h"
+#include "viewactions/gr_actionenabler.h"
 #include "viewscene/gr_scene.h"
 
 #include <QContextMenuEvent>
@@ -26,9 +27,10 @@ namespace {
 constexpr int kPanelWidth = 250;
 constexpr int kMarkAlpha = 200;
 constexpr int kDarker = 200;
+constexpr int ModelTreeMenu = 1;
 
 template <typename Body>
-void guarded(const char* where, Body body)
+void guardedPanel(const char* where, Body body)
 {
     try {
         body();
@@ -200,7 +202,7 @@ TreeViewPanel* TreeViewPanel::createInScene(GrGraphicsScene* scene, IEditorDocum
 {
     if (!scene)
         return nullptr;
-    auto* panel = new TreeViewPanel(nullptr);
+    auto* panel = new TreeViewPanel(scene->actionEnabler());
     panel->m_tree->setEditor(editor);
     QGraphicsProxyWidget* proxy = scene->addWidget(panel);
     if (!proxy) {
@@ -229,12 +231,12 @@ void TreeViewPanel::setCloseAction(QAction* action)
 
 void TreeViewPanel::sceneRectChanged(const QRectF&)
 {
-    guarded("sceneRectChanged", [&] { fitHeight(); });
+    guardedPanel("sceneRectChanged", [&] { fitHeight(); });
 }
 
 void TreeViewPanel::slotDragTitleHandle(int delta)
 {
-    guarded("slotDragTitleHandle", [&] {
+    guardedPanel("slotDragTitleHandle", [&] {
         if (!m_proxy)
             return;
         QRectF geometry = m_proxy->boundingRect();
@@ -281,16 +283,16 @@ void TreeViewPanel::fitHeight()
 bool TreeViewPanel::event(QEvent* e)
 {
     if (e->type() == TreeModelView::FitRequestEvent) {
-        guarded("fit", [&] { fitHeight(); });
+        guardedPanel("fit", [&] { fitHeight(); });
         return true;
     }
     if (e->type() == OptionChangedEvent::eventNumber()) {
-        guarded("colours", [&] { m_title->updateColors(); });
+        guardedPanel("colours", [&] { m_title->updateColors(); });
         return true;
     }
     const bool handled = QFrame::event(e);
     if (e->type() == QEvent::Resize)
-        guarded("fit", [&] { fitHeight(); });
+        guardedPanel("fit", [&] { fitHeight(); });
     return handled;
 }
 
@@ -327,8 +329,10 @@ void TreeViewPanel::hideEvent(QHideEvent* event)
 
 void TreeViewPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    guarded("contextMenuEvent", [&] {
+    guardedPanel("contextMenuEvent", [&] {
         QMenu menu;
+        MenuFactory factory(m_enabler);
+        factory.fillMenu(ModelTreeMenu, &menu);
         if (!menu.isEmpty())
             menu.exec(event->globalPos());
     });

@@ -3,11 +3,14 @@
 #include "gl_fixture.h"
 #include "tree_fixture.h"
 
+#include "shell/gr_actionfactory.h"
 #include "shell/gr_globalflags.h"
 #include "shell/gr_options.h"
 #include "shell/gr_treebutton.h"
 #include "shell/gr_treemodelview.h"
 #include "shell/gr_treeviewpanel.h"
+#include "viewactions/gr_actionenabler.h"
+#include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
 #include "viewdocument/gr_objectbuilder.h"
@@ -17,12 +20,17 @@
 
 #include "occ/solid_impl.h"
 #include "zyn/assembly.h"
+#include "zyn/exchange.h"
 #include "zyn/model.h"
 #include "zyn/solid.h"
 #include "zyn_testkit.h"
 
 #include <QGraphicsProxyWidget>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -262,6 +270,75 @@ TEST_F(PanelGLTest, PointerOverThePanelSetsTheFlagUntilItLeavesOrThePanelGoes)
     ASSERT_TRUE(GrGlobalFlags::IsWorkingTreeModel());
     delete m_sub;
     EXPECT_FALSE(GrGlobalFlags::IsWorkingTreeModel());
+}
+
+TEST_F(PanelGLTest, RowsOfALoadedThousandObjectAssemblyArriveFromTheLoaderThread)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("thousand.zyn"));
+    {
+        SPtr<MbModel> model(new MbModel());
+        auto* box = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
+        auto* assembly = new MbAssembly();
+        for (int i = 0; i < 1000; ++i)
+            assembly->AddItem(*new MbInstance(*box, MbPlacement3D(MbCartPoint3D(15.0 * (i % 40), 35.0 * (i / 40), 0.0),
+                                                                   MbVector3D(0, 0, 1))));
+        model->AddItem(*assembly);
+        ASSERT_EQ(zyn::ExportIntoFile(*model, file.toStdWString()), cnv_Success);
+    }
+    QObject::connect(m_document, &GrDocument::signalAppendObject, m_tree, &TreeModelView::slotAppendItem);
+    ASSERT_TRUE(m_document->readFile({file}));
+    BaseGraphicsReaderWriter* loader = m_document->GetLoaderOrWriterDocument();
+    ASSERT_NE(loader, nullptr);
+    QSignalSpy loaded(m_document, &GrDocument::loadedModel);
+    loader->start(QThread::LowPriority);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return loaded.count() > 0; }, 60000));
+    QTest::qWait(50);
+
+    ASSERT_EQ(m_tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->childCount(), 1000);
+    m_tree->expandItem(root->child(0));
+    QTest::qWait(30);
+    EXPECT_EQ(m_panel->height(), static_cast<int>(m_scene->sceneRect().height()));
+}
+
+TEST_F(PanelGLTest, ContextMenuShowsWhatTheEnablerKnows)
+{
+    ActionEnabler* enabler = m_scene->actionEnabler();
+    ASSERT_NE(enabler, nullptr);
+    enabler->clearActions();
+    UIAction remove(QIcon(), QStringLiteral("Delete Selected Features"), static_cast<LYR::ActionType>(0xF000001Fu),
+                    nullptr);
+    enabler->addAction(&remove);
+
+    QStringList entries;
+    QTimer::singleShot(100, [&entries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        }
+    });
+    const QPoint at(30, 40);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, m_view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(m_panel, &request);
+    EXPECT_EQ(entries, QStringList{QStringLiteral("Delete Selected Features")});
+
+    // An enabler that knows nothing gives no menu at all.
+    enabler->clearActions();
+    bool popup = false;
+    QTimer::singleShot(100, [&popup] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            popup = true;
+            menu->close();
+        }
+    });
+    QApplication::sendEvent(m_panel, &request);
+    QTest::qWait(150);
+    EXPECT_FALSE(popup);
 }
 
 } // namespace

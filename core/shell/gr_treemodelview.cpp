@@ -253,10 +253,12 @@ void TreeModelView::applyState(GrTreeObjectItem* row, std::list<GrObject*>& chan
         QTreeWidgetItem* current = pending.back();
         pending.pop_back();
         for (int i = 0; i < current->childCount(); ++i) {
-            auto* child = static_cast<GrTreeObjectItem*>(current->child(i));
+            QTreeWidgetItem* child = current->child(i);
             if (child->checkState(0) != state)
                 child->setCheckState(0, state);
-            if (GrObject* childObject = child->object(); childObject && childObject->isVisible() != visible)
+            const auto* objectRow = dynamic_cast<GrTreeObjectItem*>(child);
+            if (GrObject* childObject = objectRow ? objectRow->object() : nullptr;
+                childObject && childObject->isVisible() != visible)
                 childObject->setVisible(visible);
             pending.push_back(child);
         }
@@ -391,11 +393,13 @@ void TreeModelView::refreshTree(const std::list<GrObject*>* objects)
         for (int i = topLevelItemCount() - 1; i >= 0; --i)
             pending.push_back(topLevelItem(i));
         while (!pending.empty()) {
-            auto* row = static_cast<GrTreeObjectItem*>(pending.back());
+            QTreeWidgetItem* row = pending.back();
             pending.pop_back();
             const Qt::CheckState state = row->checkState(0);
-            if (row->object() && state != Qt::PartiallyChecked && state != visibilityState(row->object()))
-                walked.push_back(row->object());
+            const auto* objectRow = dynamic_cast<GrTreeObjectItem*>(row);
+            if (objectRow && objectRow->object() && state != Qt::PartiallyChecked &&
+                state != visibilityState(objectRow->object()))
+                walked.push_back(objectRow->object());
             for (int i = row->childCount() - 1; i >= 0; --i)
                 pending.push_back(row->child(i));
         }

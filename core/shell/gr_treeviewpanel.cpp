@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -247,8 +248,10 @@ void TreeViewPanel::slotDragTitleHandle(int delta)
 
 void TreeViewPanel::fitHeight()
 {
-    if (!m_proxy || !m_proxy->scene())
+    // The resize below comes back here through the Resize event.
+    if (!m_proxy || !m_proxy->scene() || m_fitting)
         return;
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
     QRect first;
     if (QTreeWidgetItem* top = m_tree->topLevelItem(0))
         first = m_tree->visualItemRect(top);

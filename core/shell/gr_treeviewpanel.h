@@ -131,4 +131,5 @@ private:
     QPointer<ActionEnabler> m_enabler;
     // Whether this panel set the process-wide working-tree flag and has not cleared it.
     bool m_workingTreeSet = false;
+    bool m_fitting = false;
 };

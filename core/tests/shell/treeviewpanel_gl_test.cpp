@@ -29,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QMdiArea>
@@ -41,6 +42,15 @@
 #include <memory>
 
 namespace {
+
+// The library's application goes before the process's exit handlers run.
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
 
 // Two assemblies of boxes and cylinders side by side.
 MbModel* SampleModel()
@@ -77,6 +87,7 @@ protected:
     }
     void TearDown() override
     {
+        closeDocument();
         m_area.reset();
         QTest::qWait(20);
     }
@@ -100,6 +111,17 @@ protected:
         ASSERT_NE(m_panel, nullptr);
         m_tree = m_panel->treeModelView();
         QTest::qWait(20);
+    }
+
+    // The view is closed and its scene goes first: a tool stopped while the scene goes reads
+    // the view, which must still be whole then.
+    void closeDocument()
+    {
+        if (!m_view)
+            return;
+        m_view->close();
+        m_view->setScene(nullptr);
+        delete m_scene;
     }
 
     void load(MbModel* model)
@@ -138,10 +160,10 @@ protected:
     }
 
     std::unique_ptr<QMdiArea> m_area;
-    GrGraphicsView* m_view = nullptr;
+    QPointer<GrGraphicsView> m_view;
     QMdiSubWindow* m_sub = nullptr;
     GrDocument* m_document = nullptr;
-    GrGraphicsScene* m_scene = nullptr;
+    QPointer<GrGraphicsScene> m_scene;
     TreeViewPanel* m_panel = nullptr;
     TreeModelView* m_tree = nullptr;
 };
@@ -174,7 +196,14 @@ TEST_F(PanelGLTest, NewPanelIsAsWideAsSetAndAsTallAsItsRows)
         m_tree->topLevelItem(0)->child(0)->setExpanded(true);
         m_tree->topLevelItem(0)->child(0)->child(1)->setCheckState(0, Qt::Unchecked);
         QTest::qWait(300);
-        m_area->screen()->grabWindow(m_area->winId()).save(qEnvironmentVariable("ZV_TREE_SCREENSHOT"));
+        const QString path = qEnvironmentVariable("ZV_TREE_SCREENSHOT");
+        const QPixmap shot = m_area->screen()->grabWindow(m_area->winId());
+        shot.save(path);
+        // The panel's corner, enlarged, to look at the title bar, grip and boxes.
+        const QPoint corner = m_view->viewport()->mapTo(m_area.get(), m_view->mapFromScene(QPointF(0, 0)));
+        shot.copy(QRect(corner, QSize(m_panel->width() + 10, 120)))
+            .scaled(3 * (m_panel->width() + 10), 360, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_zoom.png")));
     }
 }
 
@@ -268,7 +297,7 @@ TEST_F(PanelGLTest, PointerOverThePanelSetsTheFlagUntilItLeavesOrThePanelGoes)
     // The document closed from the keyboard while the pointer is over its panel.
     moveIn();
     ASSERT_TRUE(GrGlobalFlags::IsWorkingTreeModel());
-    delete m_sub;
+    closeDocument();
     EXPECT_FALSE(GrGlobalFlags::IsWorkingTreeModel());
 }
 

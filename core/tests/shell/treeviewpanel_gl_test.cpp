@@ -227,6 +227,12 @@ TEST_F(PanelGLTest, TallTreeFillsTheSceneWithItsScrollBarInTheStrip)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_LT(m_panel->scrollStrip()->x(), m_tree->x());
+    if (!qEnvironmentVariableIsEmpty("ZV_TREE_SCREENSHOT")) {
+        m_tree->verticalScrollBar()->setValue(20);
+        QTest::qWait(100);
+        m_area->screen()->grabWindow(m_area->winId()).save(
+            qEnvironmentVariable("ZV_TREE_SCREENSHOT").replace(QStringLiteral(".png"), QStringLiteral("_tall.png")));
+    }
 
     m_tree->collapseItem(objects.row("top"));
     QTest::qWait(30);

@@ -1,6 +1,7 @@
 // The model tree on a big assembly (100 assemblies of 100 solids) beside a plain QTreeWidget
 // doing the same work: rows added with the panel's fit requests, the root unchecked, every row
 // selected from the scene's selection, and the boxes refreshed over all objects.
+//   modeltree_bench [--rounds N]   (needs a display: run under Xvfb)
 #include "bench_support.h"
 
 #include "shell/gr_treemodelview.h"
@@ -12,7 +13,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -192,7 +195,10 @@ double timed(Work work)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
 
     std::vector<zv::bench::Pair> pairs;
     pairs.push_back({"insert_10000_rows",

@@ -255,6 +255,20 @@ TEST_F(PanelGLTest, GripWidensAndNarrowsAtTheSceneOrigin)
     EXPECT_EQ(m_panel->proxyWidget()->pos(), QPointF(0, 0));
 }
 
+TEST_F(PanelGLTest, SceneShorterThanTheTitleBarStillFits)
+{
+    load(SampleModel());
+    m_scene->setSceneRect(QRectF(0, 0, 640, 8));
+    QTest::qWait(30);
+    EXPECT_LE(m_panel->height(), std::max(8, m_panel->minimumSizeHint().height()));
+    EXPECT_EQ(m_panel->width(), 250);
+
+    m_scene->setSceneRect(QRectF(0, 0, 640, 480));
+    QTest::qWait(30);
+    EXPECT_GT(m_panel->height(), m_panel->titleBar()->height());
+    EXPECT_LT(m_panel->height(), 480);
+}
+
 TEST_F(PanelGLTest, ColoursFollowTheBackgroundOptions)
 {
     auto* environment =

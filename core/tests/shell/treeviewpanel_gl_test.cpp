@@ -26,6 +26,7 @@
 #include "zyn_testkit.h"
 
 #include <QGraphicsProxyWidget>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -253,6 +254,24 @@ TEST_F(PanelGLTest, GripWidensAndNarrowsAtTheSceneOrigin)
     EXPECT_GT(m_panel->width(), 0);
     EXPECT_LT(m_panel->width(), 280);
     EXPECT_EQ(m_panel->proxyWidget()->pos(), QPointF(0, 0));
+}
+
+TEST_F(PanelGLTest, CloseButtonTriggersTheCloseAction)
+{
+    QAction toggle(QStringLiteral("Show/Hide Feature Manager"), nullptr);
+    toggle.setCheckable(true);
+    toggle.setChecked(true);
+    QObject::connect(&toggle, &QAction::triggered, m_panel->proxyWidget(),
+                     [this](bool checked) { m_panel->proxyWidget()->setVisible(checked); });
+    m_panel->setCloseAction(&toggle);
+    GrCloseButton* button = m_panel->titleBar()->closeButton();
+    EXPECT_EQ(button->sizeHint(), QSize(button->style()->pixelMetric(QStyle::PM_TabCloseIndicatorWidth),
+                                        button->style()->pixelMetric(QStyle::PM_TabCloseIndicatorHeight)));
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(button, button->rect().center()));
+    QTest::qWait(20);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(m_panel->proxyWidget()->isVisible());
 }
 
 TEST_F(PanelGLTest, SceneShorterThanTheTitleBarStillFits)

@@ -107,6 +107,20 @@ CollisionHits& lyr_AppendHits(CollisionHits& reduced, const CollisionHits& hits)
     return reduced;
 }
 
+CollisionHits lyr_NearestFirst(CollisionHits hits)
+{
+    // A NaN distance would break the ordering's contract (and an infinite one means nothing).
+    hits.erase(std::remove_if(hits.begin(), hits.end(),
+                              [](const DetectionResult::Hit& hit) {
+                                  return !std::isfinite(hit.distance) || !lyr_IsFinite(hit.point);
+                              }),
+               hits.end());
+    std::sort(hits.begin(), hits.end(), [](const DetectionResult::Hit& l, const DetectionResult::Hit& r) {
+        return l.distance < r.distance;
+    });
+    return hits;
+}
+
 // ---- CollisionVisitor -------------------------------------------------------------------------
 
 CollisionVisitor::CollisionVisitor(NodeManagers* managers, const InternalEssence* entity, const Ray3D& ray)
@@ -172,18 +186,7 @@ CollisionHits TriangleCollisionGathererFunctor::Pick(RayDetectionTool* service, 
     }
     CollisionVisitor visitor(managers, entity, m_ray);
     visitor.Apply(rep, entity->GetNodeKey());
-    CollisionHits hits = visitor.TakeHits();
-    // Degenerate triangles or rays may give NaN or infinite distances, which the ordering below
-    // cannot take.
-    hits.erase(std::remove_if(hits.begin(), hits.end(),
-                              [](const DetectionResult::Hit& hit) {
-                                  return !std::isfinite(hit.distance) || !lyr_IsFinite(hit.point);
-                              }),
-               hits.end());
-    std::sort(hits.begin(), hits.end(), [](const DetectionResult::Hit& l, const DetectionResult::Hit& r) {
-        return l.distance < r.distance;
-    });
-    return hits;
+    return lyr_NearestFirst(visitor.TakeHits());
 }
 
 } // namespace LYR

@@ -43,6 +43,10 @@ LYR_API InternalObjectPicker* lyr_PickerData(const NodeManagers* managers, Handl
 // Appends one entity's hits to the reduced ones.
 LYR_API CollisionHits& lyr_AppendHits(CollisionHits& reduced, const CollisionHits& hits);
 
+// The hits by ascending distance (equal ones in no defined order), without those whose distance
+// or point is not finite.
+LYR_API CollisionHits lyr_NearestFirst(CollisionHits hits);
+
 // Tests each visited triangle, moved by the entity's world transform, against the ray. Hits
 // ahead of the ray's origin are kept with the triangle's running number in the walk and its
 // three vertex indices.

@@ -615,6 +615,74 @@ TEST_F(RayPickingTest, EntitiesWithoutTrianglesPickersOrVolumesGiveNoHitsAndNoth
     EXPECT_EQ(heard.m_names, std::vector<std::string>{"fresh pressed"});
 }
 
+TEST(CollisionHitsTest, HitsThatAreNotFiniteAreDroppedBeforeTheOrdering)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    CollisionHits hits;
+    const auto add = [&hits](unsigned triangle, float distance, double x = 0) {
+        DetectionResult::Hit hit;
+        hit.triangle = triangle;
+        hit.distance = distance;
+        hit.point = MbCartPoint3D(x, 0, 0);
+        hits.push_back(hit);
+    };
+    // Enough NaNs among the finite ones that an ordering without the drop goes astray.
+    for (unsigned i = 0; i < 40; ++i) {
+        add(100 + i, nan);
+        add(i, 40.0f - static_cast<float>(i));
+    }
+    add(200, inf);
+    add(201, -inf);
+    add(202, 1.0f, dnan);
+    add(203, 0.5f, std::numeric_limits<double>::infinity());
+    const CollisionHits sorted = lyr_NearestFirst(hits);
+    ASSERT_EQ(sorted.size(), 40u);
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(sorted[i].triangle, 39 - i);
+    EXPECT_TRUE(lyr_NearestFirst({}).empty());
+}
+
+TEST_F(RayPickingTest, BrokenTrianglesGiveNoHitsAndTheRestComeNearestFirst)
+{
+    ObjectPickerFeature* picker = nullptr;
+    Essence* essence = AddEssence(m_root.get(), &picker);
+    Start();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float big = std::numeric_limits<float>::max();
+    std::vector<float> xyz;
+    for (const auto& triangle : std::vector<std::vector<float>>{
+             {-1, -1, nan, 1, -1, 1, 0, 1, 1},      // 0: a NaN corner
+             {-1, -1, 1, inf, -1, 1, 0, inf, 1},    // 1: infinite corners
+             {-1, -1, 1.5f, 1, -1, 1.5f, 0, 1, 1.5f}, // 2: the far one
+             {-big, -big, 1, big, -big, 1, 0, big, 2}, // 3: so large its maths overflows
+             {-1, -1, 0.5f, 1, -1, 0.5f, 0, 1, 0.5f}, // 4: the near one
+             {-1, -1, 1, 0, 0, 1, 1, 1, 1},         // 5: degenerate, along a line
+         })
+        xyz.insert(xyz.end(), triangle.begin(), triangle.end());
+    GiveTriangles(essence, xyz);
+    Ray3D ray;
+    const Viewport& viewport = *m_renderer.GetViewport();
+    ASSERT_TRUE(lyr_WindowRay(viewport.GetCamera()->GetModelViewMatrix(), viewport.GetProjectionMatrix(), kWidth,
+                              kHeight, kWidth / 2.0 + 3, kHeight / 2.0 + 7, ray));
+    const CollisionHits hits = TriangleCollisionGathererFunctor(&m_renderer, ray)(Twin(essence));
+    ASSERT_GE(hits.size(), 2u);
+    for (const DetectionResult::Hit& hit : hits) {
+        EXPECT_TRUE(std::isfinite(hit.distance));
+        EXPECT_TRUE(std::isfinite(hit.point.x) && std::isfinite(hit.point.y) && std::isfinite(hit.point.z));
+    }
+    for (std::size_t i = 1; i < hits.size(); ++i)
+        EXPECT_LE(hits[i - 1].distance, hits[i].distance);
+    std::vector<unsigned> triangles;
+    for (const DetectionResult::Hit& hit : hits)
+        if (hit.triangle == 2 || hit.triangle == 4)
+            triangles.push_back(hit.triangle);
+    EXPECT_EQ(triangles, (std::vector<unsigned>{4, 2}));
+    EXPECT_NEAR(hits.front().distance, 0.5f, 1e-6f);
+}
+
 // ---- Against a brute force -----------------------------------------------------------------
 
 struct BruteHit {

@@ -741,19 +741,22 @@ TEST_F(RayPickingTest, TheTrianglesARunReportsAreThoseABruteForceFinds)
     ASSERT_TRUE(world.IsSame(placement, 1e-12));
     RenderSettingsImpl settings;
     m_renderer.SetRenderSettings(&settings);
-    std::map<std::pair<int, int>, std::multiset<unsigned>> reported;
+    // Per pixel: the triangles reported, with their distances.
+    std::map<std::pair<int, int>, std::multimap<unsigned, float>> reported;
     Object::Connect(picker, &ObjectPickerFeature::Pressed, picker, [&](PickEventObject* e) {
         const auto* polygon = dynamic_cast<PickPoligonEvent*>(e);
         ASSERT_NE(polygon, nullptr);
         const MbCartPoint p = polygon->GetPosition();
-        reported[{static_cast<int>(p.x), static_cast<int>(p.y)}].insert(polygon->GetPoligonIndex());
+        reported[{static_cast<int>(p.x), static_cast<int>(p.y)}].emplace(polygon->GetPoligonIndex(),
+                                                                          polygon->GetDistance());
     });
 
     const Viewport& viewport = *m_renderer.GetViewport();
     const MbMatrix3D modelView = viewport.GetCamera()->GetModelViewMatrix();
     const MbMatrix3D projection = viewport.GetProjectionMatrix();
     int clear = 0;
-    std::map<std::pair<int, int>, std::pair<std::set<unsigned>, std::set<unsigned>>> expected; // sure, maybe
+    // Per pixel: the triangles surely hit with their distances, and those hit near an edge.
+    std::map<std::pair<int, int>, std::pair<std::map<unsigned, double>, std::set<unsigned>>> expected;
     for (int py = 5; py < kHeight; py += 14) {
         for (int px = 5; px < kWidth; px += 14) {
             MouseEvent event(ProcessEvent::LeftButtonPress);
@@ -772,7 +775,10 @@ TEST_F(RayPickingTest, TheTrianglesARunReportsAreThoseABruteForceFinds)
                 if (!MollerTrumbore(ray.GetOrigin(), ray.GetDirection(), corners[0], corners[1], corners[2], hit) ||
                     hit.m_t <= 1e-6)
                     continue;
-                (hit.m_nearEdge ? maybe : sure).insert(t);
+                if (hit.m_nearEdge)
+                    maybe.insert(t);
+                else
+                    sure.emplace(t, hit.m_t);
                 clear += hit.m_nearEdge ? 0 : 1;
             }
         }
@@ -783,10 +789,13 @@ TEST_F(RayPickingTest, TheTrianglesARunReportsAreThoseABruteForceFinds)
     int misses = 0;
     for (const auto& [pixel, sets] : expected) {
         const auto& [sure, maybe] = sets;
-        const std::multiset<unsigned>& got = reported[pixel];
-        for (unsigned t : sure)
-            EXPECT_EQ(got.count(t), 1u) << "triangle " << t << " at " << pixel.first << "," << pixel.second;
-        for (unsigned t : got) {
+        const std::multimap<unsigned, float>& got = reported[pixel];
+        for (const auto& [t, distance] : sure) {
+            SCOPED_TRACE(::testing::Message() << "triangle " << t << " at " << pixel.first << "," << pixel.second);
+            ASSERT_EQ(got.count(t), 1u);
+            EXPECT_NEAR(got.find(t)->second, distance, 1e-5);
+        }
+        for (const auto& [t, distance] : got) {
             if (!sure.count(t) && !maybe.count(t))
                 ++misses;
         }

@@ -115,9 +115,8 @@ CollisionHits lyr_NearestFirst(CollisionHits hits)
                                   return !std::isfinite(hit.distance) || !lyr_IsFinite(hit.point);
                               }),
                hits.end());
-    std::sort(hits.begin(), hits.end(), [](const DetectionResult::Hit& l, const DetectionResult::Hit& r) {
-        return l.distance < r.distance;
-    });
+    std::sort(hits.begin(), hits.end(),
+              [](const DetectionResult::Hit& l, const DetectionResult::Hit& r) { return l.distance < r.distance; });
     return hits;
 }
 
@@ -180,7 +179,8 @@ CollisionHits TriangleCollisionGathererFunctor::Pick(RayDetectionTool* service, 
     // The sphere only saves the walk: one that is missing or not computed yet (radius 0, as
     // every essence starts) must not hide the triangles.
     const std::shared_ptr<Sphere>& world = entity->GetWorldBoundingVolume();
-    if (world && world->GetRadius() > 0.0f && std::isfinite(world->GetRadius()) && lyr_IsFinite(world->GetCenter())) {
+    if (world && world->GetRadius() > 0.0f && std::isfinite(world->GetRadius()) &&
+        lyr_IsFinite(world->GetCenter())) {
         if (service->DetectHit(m_ray, world.get()).distance < 0.0f)
             return {};
     }

@@ -36,7 +36,7 @@ LYR_API bool lyr_WindowRay(const MbMatrix3D& modelView, const MbMatrix3D& projec
 // ancestor's; `holder` (when given) gets the entity carrying it. 0 (and a null holder) when no
 // entity on the way up carries one.
 LYR_API Handle lyr_PickerHandle(const NodeManagers* managers, const InternalEssence* entity,
-                                  const InternalEssence** holder = nullptr);
+                                const InternalEssence** holder = nullptr);
 // The picker twin behind the handle, read under the manager's lock; null for 0 or a stale one.
 LYR_API InternalObjectPicker* lyr_PickerData(const NodeManagers* managers, Handle handle);
 
@@ -79,7 +79,8 @@ private:
 class LYR_API AbstractCollisionGathererFunctor
 {
 public:
-    AbstractCollisionGathererFunctor(GraphicsRenderer* renderer, const Ray3D& ray) : m_pRenderer(renderer), m_ray(ray)
+    AbstractCollisionGathererFunctor(GraphicsRenderer* renderer, const Ray3D& ray)
+        : m_pRenderer(renderer), m_ray(ray)
     {
     }
     virtual ~AbstractCollisionGathererFunctor();

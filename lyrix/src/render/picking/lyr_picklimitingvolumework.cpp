@@ -119,9 +119,10 @@ void PickLimitingVolumeWork::Pick()
                 const MbVector3D worldPoint(hit.point);
                 const MbVector3D localPoint(local);
                 std::shared_ptr<PickEventObject> pick =
-                    polygons ? std::make_shared<PickPoligonEvent>(position, worldPoint, localPoint, hit.distance,
-                                                                  hit.triangle, hit.vertex1, hit.vertex2, hit.vertex3)
-                             : std::make_shared<PickEventObject>(position, worldPoint, localPoint, hit.distance);
+                    polygons
+                        ? std::make_shared<PickPoligonEvent>(position, worldPoint, localPoint, hit.distance,
+                                                             hit.triangle, hit.vertex1, hit.vertex2, hit.vertex3)
+                        : std::make_shared<PickEventObject>(position, worldPoint, localPoint, hit.distance);
                 switch (event.GetType()) {
                 case ProcessEvent::LeftButtonPress:
                 case ProcessEvent::RightButtonPress:

@@ -42,8 +42,8 @@
 #include <future>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -104,10 +104,8 @@ TEST(WindowRayTest, PixelsOfAKnownCamera)
         double m_x, m_y;
     };
     const std::vector<Row> rows = {
-        {"centre: straight at the target", 200, 150, 0, 0},
-        {"top left corner (y flipped)", 0, 0, -2, 1.5},
-        {"bottom right corner", 400, 300, 2, -1.5},
-        {"top right corner", 400, 0, 2, 1.5},
+        {"centre: straight at the target", 200, 150, 0, 0},  {"top left corner (y flipped)", 0, 0, -2, 1.5},
+        {"bottom right corner", 400, 300, 2, -1.5},          {"top right corner", 400, 0, 2, 1.5},
         {"a quarter in, a quarter down", 100, 75, -1, 0.75},
     };
     for (const Row& row : rows) {
@@ -154,15 +152,15 @@ TEST(WindowRayTest, NoRayFromAWindowWithoutPixelsOrASingularView)
         int m_width, m_height;
     };
     const std::vector<Row> rows = {
-        {"no width", ortho, 0, 300},   {"no height", ortho, 400, 0},     {"negative size", ortho, -4, -3},
+        {"no width", ortho, 0, 300},         {"no height", ortho, 400, 0},        {"negative size", ortho, -4, -3},
         {"flat projection", flat, 400, 300}, {"zero projection", zero, 400, 300},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.m_what);
         const Ray3D untouched(MbCartPoint3D(1, 2, 3), MbVector3D(0, 1, 0), 7);
         Ray3D ray = untouched;
-        EXPECT_FALSE(lyr_WindowRay(camera.GetModelViewMatrix(), row.m_projection, row.m_width, row.m_height, 10, 10,
-                                   ray));
+        EXPECT_FALSE(
+            lyr_WindowRay(camera.GetModelViewMatrix(), row.m_projection, row.m_width, row.m_height, 10, 10, ray));
         ExpectPoint(ray.GetOrigin(), 1, 2, 3);
         EXPECT_EQ(ray.GetDistance(), 7);
     }
@@ -240,7 +238,7 @@ private:
     Object& m_source;
 };
 
-// What the picker features emitted, in order: "name" or "name@x,y" with the window position.
+// What the picker features emitted, in order ("A pressed"), and copies of the events they carried.
 struct Heard {
     std::vector<std::string> m_names;
     std::vector<std::shared_ptr<PickEventObject>> m_events;
@@ -433,14 +431,23 @@ TEST_F(RayPickingTest, PressesReleasesClicksAndDragsReachThePickersHit)
     };
     const std::vector<Step> steps = {
         {"press on A", {{ProcessEvent::LeftButtonPress, ax}}, {"A pressed"}, a},
-        {"drag over A, then over B", {{ProcessEvent::MouseMove, ax}, {ProcessEvent::MouseMove, bx}}, {"A moved"}, a},
+        {"drag over A, then over B",
+         {{ProcessEvent::MouseMove, ax}, {ProcessEvent::MouseMove, bx}},
+         {"A moved"},
+         a},
         {"release on empty space: nothing, A stays current", {{ProcessEvent::LeftButtonRelease, emptyX}}, {}, a},
         {"release over B, not pressed: nothing, A stays current", {{ProcessEvent::LeftButtonRelease, bx}}, {}, a},
-        {"release over A, the current picker", {{ProcessEvent::LeftButtonRelease, ax}}, {"A clicked", "A released"},
+        {"release over A, the current picker",
+         {{ProcessEvent::LeftButtonRelease, ax}},
+         {"A clicked", "A released"},
          nullptr},
-        {"middle button", {{ProcessEvent::MiddleButtonPress, ax}, {ProcessEvent::MiddleButtonRelease, ax}}, {},
+        {"middle button",
+         {{ProcessEvent::MiddleButtonPress, ax}, {ProcessEvent::MiddleButtonRelease, ax}},
+         {},
          nullptr},
-        {"double click", {{ProcessEvent::LeftButtonDblClick, ax}, {ProcessEvent::RightButtonDblClick, bx}}, {},
+        {"double click",
+         {{ProcessEvent::LeftButtonDblClick, ax}, {ProcessEvent::RightButtonDblClick, bx}},
+         {},
          nullptr},
         {"right press on B", {{ProcessEvent::RightButtonPress, bx}}, {"B pressed"}, b},
         {"a move without drag", {{ProcessEvent::MouseMove, bx}}, {}, b},
@@ -512,9 +519,9 @@ TEST_F(RayPickingTest, PickingByPolygonsNamesTheTriangleHit)
     Heard heard;
     Listen(picker, "P", heard);
 
-    Send(ProcessEvent::LeftButtonPress, -0.75, 0.5); // above the diagonal: the second triangle
+    Send(ProcessEvent::LeftButtonPress, -0.75, 0.5);    // above the diagonal: the second triangle
     Send(ProcessEvent::LeftButtonRelease, -0.25, -0.5); // below it: the first
-    Send(ProcessEvent::LeftButtonPress, 0.8, 0.2); // the third
+    Send(ProcessEvent::LeftButtonPress, 0.8, 0.2);      // the third
     RunAndDeliver();
     m_renderer.SetRenderSettings(nullptr);
     ASSERT_EQ(heard.m_events.size(), 4u);
@@ -548,7 +555,8 @@ TEST_F(RayPickingTest, ARefusedPressBubblesToTheAncestorsPicker)
     Listen(child, "child", heard);
     // The child refuses the press; the parent takes it.
     Object::Connect(child, &ObjectPickerFeature::Pressed, child, [](PickEventObject* e) { e->SetAccepted(false); });
-    Object::Connect(parent, &ObjectPickerFeature::Pressed, parent, [](PickEventObject* e) { e->SetAccepted(true); });
+    Object::Connect(parent, &ObjectPickerFeature::Pressed, parent,
+                    [](PickEventObject* e) { e->SetAccepted(true); });
 
     Send(ProcessEvent::LeftButtonPress, -0.75, 0.5);
     RunAndDeliver();
@@ -654,12 +662,12 @@ TEST_F(RayPickingTest, BrokenTrianglesGiveNoHitsAndTheRestComeNearestFirst)
     const float big = std::numeric_limits<float>::max();
     std::vector<float> xyz;
     for (const auto& triangle : std::vector<std::vector<float>>{
-             {-1, -1, nan, 1, -1, 1, 0, 1, 1},      // 0: a NaN corner
-             {-1, -1, 1, inf, -1, 1, 0, inf, 1},    // 1: infinite corners
-             {-1, -1, 1.5f, 1, -1, 1.5f, 0, 1, 1.5f}, // 2: the far one
+             {-1, -1, nan, 1, -1, 1, 0, 1, 1},         // 0: a NaN corner
+             {-1, -1, 1, inf, -1, 1, 0, inf, 1},       // 1: infinite corners
+             {-1, -1, 1.5f, 1, -1, 1.5f, 0, 1, 1.5f},  // 2: the far one
              {-big, -big, 1, big, -big, 1, 0, big, 2}, // 3: so large its maths overflows
-             {-1, -1, 0.5f, 1, -1, 0.5f, 0, 1, 0.5f}, // 4: the near one
-             {-1, -1, 1, 0, 0, 1, 1, 1, 1},         // 5: degenerate, along a line
+             {-1, -1, 0.5f, 1, -1, 0.5f, 0, 1, 0.5f},  // 4: the near one
+             {-1, -1, 1, 0, 0, 1, 1, 1, 1},            // 5: degenerate, along a line
          })
         xyz.insert(xyz.end(), triangle.begin(), triangle.end());
     GiveTriangles(essence, xyz);
@@ -748,7 +756,7 @@ TEST_F(RayPickingTest, TheTrianglesARunReportsAreThoseABruteForceFinds)
         ASSERT_NE(polygon, nullptr);
         const MbCartPoint p = polygon->GetPosition();
         reported[{static_cast<int>(p.x), static_cast<int>(p.y)}].emplace(polygon->GetPoligonIndex(),
-                                                                          polygon->GetDistance());
+                                                                         polygon->GetDistance());
     });
 
     const Viewport& viewport = *m_renderer.GetViewport();

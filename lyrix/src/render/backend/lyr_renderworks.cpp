@@ -216,11 +216,6 @@ void ComputeBoundingSizeWork::Run()
 
 // ---- Picking ------------------------------------------------------------------------------
 
-PickLimitingVolumeWork::PickLimitingVolumeWork(GraphicsRenderer* renderer) : m_pRenderer(renderer) {}
-PickLimitingVolumeWork::~PickLimitingVolumeWork() = default;
-// Ray picking is not scheduled: colour ids pick in this viewer.
-void PickLimitingVolumeWork::Run() {}
-
 PickColorIdWork::PickColorIdWork(GraphicsRenderer* renderer) : m_pRenderer(renderer) {}
 PickColorIdWork::~PickColorIdWork() = default;
 

@@ -6,8 +6,10 @@
 
 #include "corelib/engine/lyr_lyrixwork.h"
 #include "corelib/lyr_export.h"
+#include "corelib/resources/lyr_handleprivate.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace LYR {
 
@@ -87,13 +89,21 @@ private:
     NodeManagers* m_pNodeManagers;
 };
 
-// Ray picking over the renderer's queued mouse events. `renderer` must outlive the work.
+// Ray picking over the renderer's queued mouse events: each event's ray is tested against the
+// triangles of every entity that has an object picker (or an ancestor with one), on the thread
+// pool with the calling thread taking part, and the pickers hit hear of presses, releases,
+// clicks and drags. Events that give no ray (a window without pixels, a singular view) are
+// consumed without a report. `renderer` must outlive the work.
 class LYR_API PickLimitingVolumeWork : public LyrixWork
 {
 public:
     explicit PickLimitingVolumeWork(GraphicsRenderer* renderer);
     ~PickLimitingVolumeWork() override;
+    // Never throws.
     void Run() override;
+
+    // The handle of the picker that took the last press; 0 when none.
+    [[nodiscard]] Handle GetCurrentPicker() const { return m_currentPicker; }
 
     [[nodiscard]] GraphicsRenderer* GetRenderer() const { return m_pRenderer; }
     void SetRoot(InternalEssence* root) { m_pRoot = root; }
@@ -102,9 +112,14 @@ public:
     [[nodiscard]] NodeManagers* GetNodeManagers() const { return m_pNodeManagers; }
 
 private:
+    void Pick();
+
     GraphicsRenderer* m_pRenderer;
     InternalEssence* m_pRoot = nullptr;
     NodeManagers* m_pNodeManagers = nullptr;
+    Handle m_currentPicker = 0;
+    std::vector<Handle> m_hoveredPickers;
+    std::vector<Handle> m_pickersToClear;
 };
 
 // Colour-id picking happens in the frame itself; this job only drains the queued events.

@@ -74,6 +74,9 @@ public:
     // left alone), for a server library's orderly unload. Never done at exit: axserver stays
     // loaded (-z nodelete) and the application with it.
     static void deleteOwnedApplication();
+    // Whether the running Qt application is the one a server made (the host has none of its own
+    // and waits in GetMessageW, which then runs Qt's work).
+    [[nodiscard]] static bool ownsApplication();
 
     struct Private;
     [[nodiscard]] Private* d_func() const { return d.get(); }

@@ -1,6 +1,8 @@
 // The class list, the class objects hosts create through, and the Qt application made for them.
 #include "server/comobject_p.h"
 
+#include <w32qt/queuewait.h>
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -44,6 +46,9 @@ void ensureApplication()
     }
     o.app = new QApplication(o.argc, o.argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // A host without Qt runs its own loop, waiting in GetMessageW: Qt's work runs inside that wait.
+    // A host with its own application runs Qt's loop and is left alone.
+    w32::InstallQtQueueWait();
 }
 
 class ClassObject final : public IClassFactory
@@ -271,10 +276,17 @@ IDispatch* QAxFactory::wrap(QObject* object, bool takeOwnership)
 
 QObject* QAxFactory::objectOf(IUnknown* unknown) { return ComObject::fromUnknown(unknown); }
 
+bool QAxFactory::ownsApplication()
+{
+    const OwnedApplication& o = owned();
+    return o.app && QCoreApplication::instance() == o.app;
+}
+
 void QAxFactory::deleteOwnedApplication()
 {
     OwnedApplication& o = owned();
     if (o.app && QCoreApplication::instance() == o.app) {
+        w32::RemoveQtQueueWait();
         delete o.app;
     }
     o.app = nullptr;

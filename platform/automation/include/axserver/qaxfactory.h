@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class QObject;
 struct QMetaObject;
@@ -41,13 +43,16 @@ public:
 
     // Adds a class in list order; a creatable class gets a class object for hosts.
     void addClass(const QMetaObject* metaObject, bool creatable, std::function<QObject*()> create);
+    // A class hosts only get from other objects needs no default constructor.
     template <class T>
     void addClass(bool creatable)
     {
-        addClass(&T::staticMetaObject, creatable, creatable ? std::function<QObject*()>([] {
-            return static_cast<QObject*>(new T);
-        })
-                                                            : std::function<QObject*()>());
+        std::function<QObject*()> create;
+        if constexpr (std::is_default_constructible_v<T>) {
+            if (creatable)
+                create = [] { return static_cast<QObject*>(new T); };
+        }
+        addClass(&T::staticMetaObject, creatable, std::move(create));
     }
 
     // Qt class names, in list order.

@@ -34,6 +34,9 @@ public:
     LoadTimeState()
     {
         try {
+            // The log's registry is made before this state, so it goes after it at exit: the
+            // destructor can still shut the log down.
+            (void)vlog::getLogger(__FILE__, __LINE__, Q_FUNC_INFO);
             auto& builtIn = Ax::ProcessManager::builtInProcesses();
             builtIn[Ax::ProcessManager::comment3D] = static_cast<LYR::ActionType>(0xF0000020);
             builtIn[Ax::ProcessManager::rotate] = static_cast<LYR::ActionType>(0xF0000014);
@@ -70,9 +73,10 @@ public:
     {
         try {
             // Qt's application (and its windows) before the rendering library's, whose dispatcher
-            // Qt's windows may still use; the log last, once, for every control together.
-            QAxFactory::deleteOwnedApplication();
-            delete std::exchange(m_application, nullptr);
+            // Qt's windows may still use; at process exit, with Qt's application left standing,
+            // both stay. The log last, once, for every control together.
+            if (QAxFactory::deleteOwnedApplication())
+                delete std::exchange(m_application, nullptr);
             vlog::shutDownLogger();
         } catch (...) {
         }

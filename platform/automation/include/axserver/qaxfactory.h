@@ -76,9 +76,10 @@ public:
     static QObject* objectOf(IUnknown* unknown);
 
     // Deletes the Qt application a server made at the first object request (a host's own is
-    // left alone), for a server library's orderly unload. Never done at exit: axserver stays
-    // loaded (-z nodelete) and the application with it.
-    static void deleteOwnedApplication();
+    // left alone), for a server library's orderly unload. Never done at exit, when Qt's globals
+    // are going: the application stays then (axserver stays loaded, -z nodelete) and the answer
+    // is false; true when no application of a server is left.
+    static bool deleteOwnedApplication();
     // Whether the running Qt application is the one a server made (the host has none of its own
     // and waits in GetMessageW, which then runs Qt's work).
     [[nodiscard]] static bool ownsApplication();

@@ -24,6 +24,18 @@ struct QtApp {
     QCoreApplication app{argc, argv};
 };
 
+// A message-only window of the calling thread, for its timers.
+HWND messageWindow()
+{
+    static const char16_t kClass[] = u"queue_wait_timer_window";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = reinterpret_cast<LPCWSTR>(kClass);
+    RegisterClassW(&wc); // again in the same process: already there
+    return CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kClass), nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           nullptr, nullptr);
+}
+
 TEST(QtQueueWaitTest, GetMessageRunsQtWorkUntilAMessageWaits)
 {
     QtApp qt;
@@ -65,6 +77,28 @@ TEST(QtQueueWaitTest, RepeatingTimerRunsThroughOneWaitUntilQuit)
     EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), 0);
     EXPECT_EQ(msg.wParam, 5u);
     EXPECT_EQ(ticks, 3);
+    w32::RemoveQtQueueWait();
+}
+
+TEST(QtQueueWaitTest, QueueTimerEndsTheWait)
+{
+    QtApp qt;
+    ASSERT_TRUE(w32::InstallQtQueueWait());
+    int qtTicks = 0;
+    QTimer qtTimer;
+    QObject::connect(&qtTimer, &QTimer::timeout, [&] { ++qtTicks; });
+    qtTimer.start(5);
+    HWND window = messageWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(SetTimer(window, 3, 60, nullptr), 0u);
+    MSG msg{};
+    ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_GT(qtTicks, 2); // Qt's timer ran while the queue's timer was pending
+    KillTimer(window, 3);
+    DestroyWindow(window);
     w32::RemoveQtQueueWait();
 }
 

@@ -2,6 +2,102 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="en_US">
     <context>
+        <name>DocumentCustomizePage</name>
+        <message>
+            <source>Visualization</source>
+            <translation>Визуализация</translation>
+        </message>
+        <message>
+            <source>Customize the Visualization</source>
+            <translation>Настройка визуализации</translation>
+        </message>
+        <message>
+            <source>Render Quality</source>
+            <translation>Качество отображения</translation>
+        </message>
+        <message>
+            <source>Low (faster)</source>
+            <translation>Низкое (быстрее)</translation>
+        </message>
+        <message>
+            <source>High (slower)</source>
+            <translation>Высокое (медленнее)</translation>
+        </message>
+        <message>
+            <source>&amp;Deviation:</source>
+            <translation>&amp;Отклонение:</translation>
+        </message>
+        <message>
+            <source> mm</source>
+            <translation> мм</translation>
+        </message>
+        <message>
+            <source>Document Properties</source>
+            <translation>Свойства документа</translation>
+        </message>
+        <message>
+            <source>Preview</source>
+            <translation>Просмотр</translation>
+        </message>
+    </context>
+    <context>
+        <name>EnvironmentCustomizePage</name>
+        <message>
+            <source>Environment</source>
+            <translation>Окружение</translation>
+        </message>
+        <message>
+            <source>Customize the Environment</source>
+            <translation>Настройка окружения</translation>
+        </message>
+        <message>
+            <source>Viewport</source>
+            <translation>Окно вида</translation>
+        </message>
+        <message>
+            <source>Background</source>
+            <translation>Фон</translation>
+        </message>
+        <message>
+            <source>Gradient color</source>
+            <translation>Градиентный цвет</translation>
+        </message>
+        <message>
+            <source>Top Color</source>
+            <translation>Цвет сверху</translation>
+        </message>
+        <message>
+            <source>Buttom Color</source>
+            <translation>Цвет снизу</translation>
+        </message>
+        <message>
+            <source>Reset Color</source>
+            <translation>Сбросить цвет</translation>
+        </message>
+    </context>
+    <context>
+        <name>EnvironmentPage</name>
+        <message>
+            <source>Color</source>
+            <translation>Цвет</translation>
+        </message>
+    </context>
+    <context>
+        <name>GeneralCustomizePage</name>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Customize the General Settings</source>
+            <translation>Общие настройки</translation>
+        </message>
+        <message>
+            <source>Language</source>
+            <translation>Язык</translation>
+        </message>
+    </context>
+    <context>
         <name>GrAssemblyObject</name>
         <message>
             <source>Assembly</source>
@@ -81,6 +177,160 @@
         <message>
             <source>Solid</source>
             <translation>Тело</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImportCustomizePage</name>
+        <message>
+            <source>Import</source>
+            <translation>Импорт</translation>
+        </message>
+        <message>
+            <source>Import settings</source>
+            <translation>Настройки импорта</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Automatically stitch
+ surfaces into shells</source>
+            <translation>Автоматически сшивать
+ поверхности в оболочки</translation>
+        </message>
+        <message>
+            <source>Stitch precision</source>
+            <translation>Точность сшивки</translation>
+        </message>
+        <message>
+            <source>merge file solids</source>
+            <translation>объединять тела файла</translation>
+        </message>
+        <message>
+            <source>SAT</source>
+            <translation>SAT</translation>
+        </message>
+        <message>
+            <source>STEP</source>
+            <translation>STEP</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImportSettingsPage</name>
+        <message>
+            <source>Read solids</source>
+            <translation>Читать тела</translation>
+        </message>
+        <message>
+            <source>Read surfaces</source>
+            <translation>Читать поверхности</translation>
+        </message>
+        <message>
+            <source>Read curves</source>
+            <translation>Читать кривые</translation>
+        </message>
+        <message>
+            <source>Read points</source>
+            <translation>Читать точки</translation>
+        </message>
+    </context>
+    <context>
+        <name>OpenGLCustomizePage</name>
+        <message>
+            <source>Graphics</source>
+            <translation>Графика</translation>
+        </message>
+        <message>
+            <source>Customize the OpenGL</source>
+            <translation>Настройка OpenGL</translation>
+        </message>
+        <message>
+            <source>OpenGL</source>
+            <translation>OpenGL</translation>
+        </message>
+        <message>
+            <source>Hardware Information</source>
+            <translation>Сведения об оборудовании</translation>
+        </message>
+        <message>
+            <source>Vendor:</source>
+            <translation>Производитель:</translation>
+        </message>
+        <message>
+            <source>no information</source>
+            <translation>нет сведений</translation>
+        </message>
+        <message>
+            <source>Version:</source>
+            <translation>Версия:</translation>
+        </message>
+        <message>
+            <source>Device:</source>
+            <translation>Устройство:</translation>
+        </message>
+        <message>
+            <source>Available Features</source>
+            <translation>Доступные возможности</translation>
+        </message>
+        <message>
+            <source>&amp;Vertical synchronization</source>
+            <translation>&amp;Вертикальная синхронизация</translation>
+        </message>
+        <message>
+            <source>Use vertex &amp;buffer object (VBO)</source>
+            <translation>Использовать &amp;буферы вершин (VBO)</translation>
+        </message>
+        <message>
+            <source>Use &amp;shaders</source>
+            <translation>Использовать &amp;шейдеры</translation>
+        </message>
+    </context>
+    <context>
+        <name>PerformanceCustomizePage</name>
+        <message>
+            <source>Performance</source>
+            <translation>Производительность</translation>
+        </message>
+        <message>
+            <source>Customize the Performance</source>
+            <translation>Настройка производительности</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Dynamic View Mode</source>
+            <translation>Динамический режим</translation>
+        </message>
+        <message>
+            <source>&amp;Hide edges</source>
+            <translation>&amp;Скрывать рёбра</translation>
+        </message>
+        <message>
+            <source>&amp;Antialiasing</source>
+            <translation>&amp;Сглаживание</translation>
+        </message>
+        <message>
+            <source>Culling Methods</source>
+            <translation>Методы отсечения</translation>
+        </message>
+        <message>
+            <source>Pixel Culling</source>
+            <translation>Отсечение по размеру</translation>
+        </message>
+        <message>
+            <source>&amp;Minimum size of objects:</source>
+            <translation>&amp;Наименьший размер объектов:</translation>
+        </message>
+        <message>
+            <source> pixel</source>
+            <translation> пикс.</translation>
+        </message>
+        <message>
+            <source>&amp;Frustum culling</source>
+            <translation>Отсечение по &amp;пирамиде видимости</translation>
         </message>
     </context>
     <context>
@@ -479,6 +729,10 @@
         <message>
             <source>&amp;Tools</source>
             <translation>&amp;Инструменты</translation>
+        </message>
+        <message>
+            <source>New settings will be applied after you restart Zyn Viewer.</source>
+            <translation>Новые настройки вступят в силу после перезапуска Zyn Viewer.</translation>
         </message>
     </context>
     <context>

@@ -485,6 +485,53 @@ std::vector<Image> images()
         arrow(p, QPointF(16, 14), QPointF(16, 2), kBlue);
         arrow(p, QPointF(16, 16), QPointF(16, 30), kInk);
     });
+    add("m3d", false, [](QPainter& p) {
+        cube(p, true, true);
+        p.setPen(pen(kBlue, 2.5));
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+    });
+    add("lighttool", false, [](QPainter& p) {
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(kYellow);
+        p.drawEllipse(QPointF(16, 12), 8, 8);
+        p.setBrush(kGrey);
+        p.drawRect(QRectF(12.5, 20, 7, 7));
+        p.setPen(pen(kYellow, 2));
+        for (int i = 0; i < 8; ++i) {
+            const double a = qDegreesToRadians(45.0 * i);
+            p.drawLine(QPointF(16 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a)),
+                       QPointF(16 + 13.5 * std::cos(a), 12 + 13.5 * std::sin(a)));
+        }
+    });
+    // The view's axis triad: x red, y green, z blue from a common origin.
+    const auto triad = [](QPainter& p, int highlight) {
+        const QPointF origin(12, 20);
+        const QPointF tips[] = {QPointF(29, 24), QPointF(24, 9), QPointF(12, 2)};
+        const QColor colours[] = {kRed, kGreen, kBlue};
+        for (int i = 0; i < 3; ++i)
+            arrow(p, origin, tips[i], highlight < 0 || highlight == i ? colours[i] : kGrey,
+                  highlight == i ? 3.0 : 2.0);
+    };
+    add("orientation", false, [triad](QPainter& p) { triad(p, -1); });
+    add("cbaseaxis_x", false, [triad](QPainter& p) { triad(p, 0); });
+    add("cbaseaxis_y", false, [triad](QPainter& p) { triad(p, 1); });
+    add("cbaseaxis_z", false, [triad](QPainter& p) { triad(p, 2); });
+    add("cplace", false, [triad](QPainter& p) {
+        plane(p, QColor(0x2f, 0x7f, 0xd6, 90));
+        triad(p, -1);
+    });
+    add("background", false, [](QPainter& p) {
+        QLinearGradient gradient(0, 3, 0, 29);
+        gradient.setColorAt(0, kLightBlue);
+        gradient.setColorAt(1, kPaper);
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(gradient);
+        p.drawRect(QRectF(3, 5, 26, 22));
+    });
+    add("isometry_x16x16", false, [](QPainter& p) {
+        cube(p, true, true);
+        arrow(p, QPointF(16, 16), QPointF(29, 29), kRed);
+    });
     add("dimensions/dim_topAlign", false, [](QPainter& p) { alignLines(p, 0, -1); });
     add("dimensions/dim_centerAlign", false, [](QPainter& p) { alignLines(p, 1, -1); });
     add("dimensions/dim_bottomAlign", false, [](QPainter& p) { alignLines(p, 2, -1); });
@@ -558,6 +605,101 @@ bool contactSheet(const QString& folder, const QString& target)
     return sheet.save(target);
 }
 
+// Mouse cursors: a dark stroke over a wider white one, so they show on any background; the hot
+// spot is the centre.
+void outlined(QPainter& p, const QPainterPath& path, double width = 2.0)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(Qt::white, width + 2.0));
+    p.drawPath(path);
+    p.setPen(pen(kInk, width));
+    p.drawPath(path);
+}
+
+QPainterPath arrowHead(const QPointF& tip, double angleDegrees, double size = 4.0)
+{
+    const double a = qDegreesToRadians(angleDegrees);
+    const QPointF back(-std::cos(a) * size, -std::sin(a) * size);
+    const QPointF side(-std::sin(a) * size * 0.8, std::cos(a) * size * 0.8);
+    QPainterPath path;
+    path.moveTo(tip + back + side);
+    path.lineTo(tip);
+    path.lineTo(tip + back - side);
+    return path;
+}
+
+void crossHair(QPainter& p)
+{
+    QPainterPath path;
+    path.moveTo(16, 3);
+    path.lineTo(16, 12);
+    path.moveTo(16, 20);
+    path.lineTo(16, 29);
+    path.moveTo(3, 16);
+    path.lineTo(12, 16);
+    path.moveTo(20, 16);
+    path.lineTo(29, 16);
+    outlined(p, path, 1.5);
+}
+
+struct Cursor {
+    const char* name;
+    Glyph draw;
+};
+
+std::vector<Cursor> cursors()
+{
+    return {
+        {"currotatescene",
+         [](QPainter& p) {
+             QPainterPath path;
+             path.arcMoveTo(QRectF(5, 5, 22, 22), 20);
+             path.arcTo(QRectF(5, 5, 22, 22), 20, 150);
+             path.arcMoveTo(QRectF(5, 5, 22, 22), 200);
+             path.arcTo(QRectF(5, 5, 22, 22), 200, 150);
+             path.addPath(arrowHead(QPointF(6.5, 11), 110));
+             path.addPath(arrowHead(QPointF(25.5, 21), -70));
+             outlined(p, path);
+             p.setPen(Qt::NoPen);
+             p.setBrush(kBlue);
+             p.drawEllipse(QPointF(16, 16), 2.5, 2.5);
+         }},
+        {"curmoveview",
+         [](QPainter& p) {
+             QPainterPath path;
+             path.moveTo(16, 4);
+             path.lineTo(16, 28);
+             path.moveTo(4, 16);
+             path.lineTo(28, 16);
+             path.addPath(arrowHead(QPointF(16, 4), -90));
+             path.addPath(arrowHead(QPointF(16, 28), 90));
+             path.addPath(arrowHead(QPointF(4, 16), 180));
+             path.addPath(arrowHead(QPointF(28, 16), 0));
+             outlined(p, path);
+         }},
+        {"curzoomview",
+         [](QPainter& p) {
+             QPainterPath lens;
+             lens.addEllipse(QPointF(13, 13), 8, 8);
+             lens.moveTo(19, 19);
+             lens.lineTo(27, 27);
+             lens.moveTo(9, 13);
+             lens.lineTo(17, 13);
+             lens.moveTo(13, 9);
+             lens.lineTo(13, 17);
+             outlined(p, lens);
+         }},
+        {"curcross", [](QPainter& p) { crossHair(p); }},
+        {"curcrossonface",
+         [](QPainter& p) {
+             crossHair(p);
+             p.setPen(pen(kGreen, 1.5));
+             p.setBrush(QColor(0x3a, 0xa5, 0x4a, 90));
+             p.drawRect(QRectF(12, 12, 8, 8));
+         }},
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -579,6 +721,9 @@ int main(int argc, char** argv)
             ok &= save(render(image.draw, 32), out + QStringLiteral("/%1.png").arg(image.name));
         }
     }
+    // The cursors beside the images, in "cursors".
+    for (const Cursor& cursor : cursors())
+        ok &= save(render(cursor.draw, 32), out + QStringLiteral("/../cursors/%1.png").arg(QLatin1String(cursor.name)));
     // The application icon: one file with 16, 32 and 48 pixels.
     {
         QImageWriter writer(out + QStringLiteral("/crystal.ico"), "ico");

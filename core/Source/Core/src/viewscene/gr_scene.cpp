@@ -1,14 +1,33 @@
 #include "viewscene/gr_scene.h"
 
+#include "viewactions/gr_actionbase.h"
+#include "viewactions/gr_actionenabler.h"
+#include "viewdocument/gr_basegraphicsreaderwriter.h"
+#include "viewdocument/gr_document.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "vieweditor/gr_selectmanager.h"
+#include "shell/gr_actionfactory.h"
+#include "viewer/lyr_eventhandler.h"
+
 #include "shell/gr_globalflags.h"
 #include "shell/gr_options.h"
 #include "shell/vlog.h"
 #include "viewscene/gr_qtconvertereventlistener.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scenecontainers.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
 
+#include <QAction>
 #include <QBasicTimer>
+#include <QMap>
 #include <QCursor>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QKeyEvent>
+#include <QTimerEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -25,6 +44,9 @@
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_cuttingtool.h"
 #include "graphics/lyr_rendercontainer.h"
+#include "graphics/lyr_utility.h"
+#include "viewer/lyr_eventhandler.h"
+#include "viewer/lyr_viewevent.h"
 #include "graphics/lyr_viewport.h"
 #include "interaction/lyr_prcameraorbit.h"
 #include "interaction/lyr_prcamerapan.h"
@@ -75,6 +97,43 @@ std::vector<LYR::Shader*>& sceneShaders()
     return list;
 }
 
+constexpr int kLevelOfDetailMs = 200;
+constexpr double kWheelZoom = 1.28;
+constexpr double kFitFactor = 1.8;
+constexpr float kTransitionSeconds = 0.5F;
+
+bool isValidBox(const MbCube& box)
+{
+    return box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z;
+}
+
+// Only the three buttons and the two modifiers the tools know are carried.
+LYR::OMouseEvent toMouseEvent(const QGraphicsSceneMouseEvent* event, LYR::Event::Type type)
+{
+    LYR::MouseButton button = LYR::NoButton;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        button = LYR::LeftButton;
+        break;
+    case Qt::RightButton:
+        button = LYR::RightButton;
+        break;
+    case Qt::MiddleButton:
+        button = LYR::MiddleButton;
+        break;
+    default:
+        break;
+    }
+    int modifiers = LYR::NoModifier;
+    if (event->modifiers() & Qt::ShiftModifier)
+        modifiers |= LYR::ShiftModifier;
+    if (event->modifiers() & Qt::ControlModifier)
+        modifiers |= LYR::ControlModifier;
+    const QPointF at = event->scenePos();
+    return LYR::OMouseEvent(type, MbCartPoint3D(at.x(), at.y(), 0.0), button,
+                            static_cast<LYR::KeyboardModifier>(modifiers));
+}
+
 } // namespace
 
 // The frame-rate overlay: frames counted since the timer last restarted.
@@ -88,7 +147,7 @@ class GrGraphicsScenePrivate
 public:
     explicit GrGraphicsScenePrivate(GrGraphicsScene* scene, bool treeWanted)
         : m_scene(scene), m_engine(std::make_shared<LYR::GraphicsSceneEngine>()),
-          m_containers(new SceneContainers()), m_treeWanted(treeWanted)
+          m_containers(new SceneContainers()), m_enabler(new ActionEnabler(scene)), m_treeWanted(treeWanted)
     {
     }
 
@@ -125,7 +184,13 @@ public:
     QWidget* m_treeWidget = nullptr;
     QGraphicsProxyWidget* m_treeProxy = nullptr;
     QGraphicsTextItem* m_infoText = nullptr;
+    // Command code to the factory's action; the actions belong to the factory's owner.
+    QMap<int, QPointer<QAction>> m_actions;
+    IEditorDocument* m_editor = nullptr;
+    QMetaObject::Connection m_selectionConnection;
     QBasicTimer m_lodTimer;
+    // A Qt child of the scene.
+    ActionEnabler* m_enabler;
     QOpenGLContext* m_context = nullptr;
     GrModel* m_model = nullptr;
     QGLShaderProgram* m_outline = nullptr;
@@ -173,9 +238,27 @@ GrGraphicsScene::~GrGraphicsScene()
 
 void GrGraphicsScene::initialization(std::function<QAction*(LYR::ActionType)> factory)
 {
+    initCursorTables();
     d->m_containers->addContent(GetSceneContent());
-    if (factory)
+    if (factory) {
         LYR::GlobalFlags::Initialize();
+        auto take = [&](unsigned code) -> QAction* {
+            QAction* action = factory(static_cast<LYR::ActionType>(static_cast<std::int32_t>(code)));
+            if (action)
+                d->m_actions.insert(static_cast<int>(code), action);
+            return action;
+        };
+        if (QAction* tree = take(0xF0000011u))
+            connect(tree, &QAction::triggered, this, &GrGraphicsScene::setModelTreeVisible);
+        if (QAction* goTo = take(0xF0000012u))
+            connect(goTo, &QAction::triggered, this, &GrGraphicsScene::displaySelectObjectToTree);
+        if (QAction* remove = take(0xF000001Fu))
+            connect(remove, &QAction::triggered, this, [] {
+                // The editor current when the command fires, which may be another view's.
+                if (IEditorDocument* editor = IEditorDocument::currentEditor())
+                    editor->deleteSelectedNodes();
+            });
+    }
     createInteractorStyle();
 
     LYR::Camera* camera = d->m_engine->GetCamera();
@@ -655,9 +738,9 @@ LYR::ProcessManager* GrGraphicsScene::GetInteractorManager() const
     return d->m_processes;
 }
 
-void GrGraphicsScene::SetMouseCursor(LYR::CursorType)
+void GrGraphicsScene::SetMouseCursor(LYR::CursorType cursor)
 {
-    emit signalChangeCursor(QCursor(Qt::ArrowCursor));
+    emit signalChangeCursor(cursorForType(cursor));
 }
 
 LYR::RenderMode GrGraphicsScene::GetRenderMode() const
@@ -835,14 +918,147 @@ void GrGraphicsScene::setBackgroundScene(const QColor& top, const QColor& bottom
         qDebug() << e.what();
     }
 }
+ActionEnabler* GrGraphicsScene::actionEnabler() const
+{
+    return d->m_enabler;
+}
+
+ActionInterfaceEx* GrGraphicsScene::GetActionExById(const Id& id) const
+{
+    LYR::EventHandler* handler = GetEventHandler();
+    if (!handler)
+        return nullptr;
+    for (LYR::ActionInterface* action : handler->GetActions()) {
+        auto* tool = dynamic_cast<ActionInterfaceEx*>(action);
+        if (tool && tool->uniqueId() == id)
+            return tool;
+    }
+    auto* fallback = dynamic_cast<ActionInterfaceEx*>(handler->GetDefaultAction());
+    return fallback && fallback->uniqueId() == id ? fallback : nullptr;
+}
+
+void GrGraphicsScene::setEditor(IEditorDocument* editor)
+{
+    d->m_editor = editor;
+    d->m_enabler->setEditor(editor);
+    disconnect(d->m_selectionConnection);
+    SelectManager* selection = editor ? editor->selectManager() : nullptr;
+    if (!selection)
+        return;
+    d->m_selectionConnection = connect(selection, &SelectManager::signalSelectionChanged, this, [this](bool) {
+        LYR::EventHandler* handler = GetEventHandler();
+        // A plug-in's tool may be a bare library tool: it gets no notification.
+        auto* tool = handler ? dynamic_cast<ActionBase*>(handler->GetCurrentAction()) : nullptr;
+        if (!tool)
+            return;
+        try {
+            tool->onChangeSelection();
+        } catch (const std::exception& e) {
+            VLOG_HERE().level4(QStringLiteral("onChangeSelection: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            VLOG_HERE().level4(QStringLiteral("onChangeSelection: unknown exception"));
+        }
+    });
+}
+
+IEditorDocument* GrGraphicsScene::editor() const
+{
+    return d->m_editor;
+}
+
+QAction* GrGraphicsScene::commandAction(int code) const
+{
+    return d->m_actions.value(code).data();
+}
+
+void GrGraphicsScene::afterActivated()
+{
+    // A scene made without a factory has no tree command.
+    if (QAction* tree = commandAction(static_cast<int>(0xF0000011u)))
+        tree->setChecked(d->m_treeProxy && d->m_treeProxy->isVisible());
+    QList<QAction*> actions;
+    for (const QPointer<QAction>& action : d->m_actions)
+        if (action)
+            actions.append(action.data());
+    addActionsToEnabler(actions);
+}
+
+void GrGraphicsScene::afterDeactivated()
+{
+    d->m_enabler->clearActions();
+}
+
+void GrGraphicsScene::addActionsToEnabler(const QList<QAction*>& actions)
+{
+    for (QAction* action : actions)
+        d->m_enabler->addAction(qobject_cast<UIAction*>(action));
+}
+
+void GrGraphicsScene::checkEnablers()
+{
+    d->m_enabler->checkedUpdateAll();
+}
+
+void GrGraphicsScene::setDefaultProcessMessage(const QString& message)
+{
+    LYR::EventHandler* handler = GetEventHandler();
+    if (auto* tool = handler ? dynamic_cast<ActionBase*>(handler->GetDefaultAction()) : nullptr)
+        tool->setStatusBarMessage(message);
+}
+
+void GrGraphicsScene::breakReadWrite()
+{
+    GrDocument* document = d->m_editor ? d->m_editor->getDocument() : nullptr;
+    if (BaseGraphicsReaderWriter* operation = document ? document->GetLoaderOrWriterDocument() : nullptr)
+        operation->breakOperation();
+}
+
+bool GrGraphicsScene::isModelTreeVisible() const
+{
+    return false;
+}
+
+bool GrGraphicsScene::isEnablerTreeAction(int, QAction*) const
+{
+    return true;
+}
+
+bool GrGraphicsScene::existAnimation() const
+{
+    return false;
+}
+
 void GrGraphicsScene::setModelTreeVisible(bool) {}
-void GrGraphicsScene::cleanPresentation() {}
+void GrGraphicsScene::cleanPresentation()
+{
+    if (!d->m_containers)
+        return;
+    for (LYR::SceneContent* content : d->m_containers->contents())
+        if (LYR::SceneSegment* root = content ? content->GetRootSegment() : nullptr)
+            root->RemoveEmptySubSegment();
+}
 void GrGraphicsScene::displaySelectObjectToTree() {}
 void GrGraphicsScene::slotAppendItem(GrObject*, GrObject*) {}
 void GrGraphicsScene::slotChangedNameObject(const GrObject*) {}
 void GrGraphicsScene::setEnabled(bool) {}
-void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrObject*>&) {}
-void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete) {}
+void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vector<GrObject*>& objects)
+{
+    // Kind 2 belongs to the model-tree panel, which this scene does not have yet.
+    if (kind != DeleteSceneSegments || !d->m_containers)
+        return;
+    d->m_containers->deleteObjects(objects);
+    if (LYR::SceneContent* content = GetSceneContent())
+        content->RebuildFrustumTree();
+}
+
+void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
+{
+    if (kind != DeleteSceneSegments || !d->m_containers)
+        return;
+    d->m_containers->clearSegments();
+    if (LYR::SceneContent* content = GetSceneContent())
+        content->RebuildFrustumTree();
+}
 void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent)
 {
     switch (static_cast<int>(kind)) {
@@ -857,6 +1073,232 @@ void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrO
     default:
         break;
     }
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+bool GrGraphicsScene::toolsMayTake(const QEvent* event) const
+{
+    return !event->isAccepted() && !GrGlobalFlags::IsWorkingTreeModel() && isActive();
+}
+
+void GrGraphicsScene::startTemporaryTool(const QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::MiddleButton)
+        return;
+    if (GetActionById(static_cast<int>(0xF0000013U)) || GetActionById(static_cast<int>(0xF0000014U)))
+        return;
+    auto* view = views().isEmpty() ? nullptr : dynamic_cast<GrGraphicsView*>(views().first());
+    IEditorDocument* editor = view ? view->editorDocument() : nullptr;
+    if (!editor)
+        return;
+}
+
+void GrGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mousePressEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        startTemporaryTool(event);
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MousePress);
+        MousePressEvent(converted);
+        event->setAccepted(converted.IsAccepted());
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse press: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseMoveEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MouseMove);
+        MouseMoveEvent(converted);
+        event->setAccepted(converted.IsAccepted());
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse move: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MouseRelease);
+        MouseReleaseEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse release: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    QGraphicsScene::wheelEvent(event);
+    if (event->isAccepted() || GrGlobalFlags::IsWorkingTreeModel())
+        return;
+    LYR::ProcessManager* processes = GetInteractorManager();
+    if (processes && processes->IsExistActiveProcess())
+        return;
+    // A horizontal wheel or a touchpad phase without a step is no zoom.
+    if (event->orientation() != Qt::Vertical || event->delta() == 0)
+        return;
+    d->m_lodTimer.stop();
+    d->m_lodTimer.start(kLevelOfDetailMs, this);
+    setContentLevelOfDetail(true);
+    if (event->delta() > 0)
+        zoomIn();
+    else
+        zoomOut();
+}
+
+void GrGraphicsScene::keyPressEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyPressEvent(event);
+    try {
+        LYR::OKeyEvent converted(LYR::Event::KeyPress, event->key());
+        KeyPressEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("key press: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::keyReleaseEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyReleaseEvent(event);
+    try {
+        LYR::OKeyEvent converted(LYR::Event::KeyRelease, event->key());
+        KeyReleaseEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("key release: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    if (GrGlobalFlags::IsWorkingTreeModel() || focusItem()) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    try {
+        const QPoint at = QCursor::pos();
+        LYR::ContextEvent converted(MbCartPoint3D(at.x(), at.y(), 0.0));
+        ContextMenuEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("context menu: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::timerEvent(QTimerEvent* event)
+{
+    QObject::timerEvent(event);
+    if (event->timerId() != d->m_lodTimer.timerId())
+        return;
+    d->m_lodTimer.stop();
+    setContentLevelOfDetail(false);
+    UpdateWindow(true);
+}
+
+bool GrGraphicsScene::isWheelLevelOfDetailActive() const
+{
+    return d->m_lodTimer.isActive();
+}
+
+void GrGraphicsScene::setContentLevelOfDetail(bool on)
+{
+    LYR::SceneContent* content = GetSceneContent();
+    std::shared_ptr<LYR::RenderContainer> container = content ? content->GetContainer() : nullptr;
+    if (container)
+        container->SetLevelOfDetailEnabled(on, GetViewPort());
+}
+
+// ---- Camera ---------------------------------------------------------------------------------
+
+void GrGraphicsScene::zoomIn()
+{
+    LYR::Viewport* viewport = GetViewPort();
+    if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
+        camera->SetZoom(kWheelZoom);
+    UpdateWindow(false);
+}
+
+void GrGraphicsScene::zoomOut()
+{
+    LYR::Viewport* viewport = GetViewPort();
+    if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
+        camera->SetZoom(1.0 / kWheelZoom);
+    UpdateWindow(false);
+}
+
+void GrGraphicsScene::zoomFit(const MbCube& box, bool animate)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    LYR::SceneContent* content = GetSceneContent();
+    if (!camera || !content)
+        return;
+    const MbCube whole = content->GetBoundingBox();
+    const LYR::Camera kept(*camera);
+    if (isValidBox(box)) {
+        viewport->ZoomToFit(box, kFitFactor);
+        if (*camera == kept && isValidBox(whole))
+            viewport->ZoomToFit(whole, kFitFactor);
+    } else {
+        if (!isValidBox(whole))
+            return;
+        viewport->ZoomToFit(whole, kFitFactor);
+    }
+    if (animate) {
+        const LYR::Camera target(*camera);
+        camera->Init(kept);
+        motionZoomFit(target);
+    } else {
+        update(QRectF());
+    }
+}
+
+void GrGraphicsScene::motionZoomFit(const LYR::Camera& target)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    if (!camera)
+        return;
+    const LYR::Camera from(*camera);
+    LYR::Utility::SmoothTransition(from, target, camera, this, kTransitionSeconds);
+}
+
+void GrGraphicsScene::changeView(const LYR::Camera& camera, bool)
+{
+    rotateCamera(camera);
+}
+
+void GrGraphicsScene::rotateCamera(const LYR::Camera& target)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    if (!camera)
+        return;
+    setContentLevelOfDetail(true);
+    const LYR::Camera from(*camera);
+    LYR::Utility::SmoothTransition(from, target, camera, this, kTransitionSeconds);
+    setContentLevelOfDetail(false);
+    update(QRectF());
+}
+
+void GrGraphicsScene::setOrientation(LYR::Orientation orientation)
+{
+    if (LYR::GraphicsScene* scene = GetGraphicsScene())
+        scene->SetOrientationCamera(orientation, this, true);
+}
+
+MbCube GrGraphicsScene::totalBoundingBox() const
+{
+    LYR::GraphicsScene* scene = GetGraphicsScene();
+    return scene ? scene->GetGlobalBoundingBox() : MbCube();
 }
 
 LYR_OBJECT_IMPL(GrGraphicsScene)

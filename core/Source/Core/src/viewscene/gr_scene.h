@@ -11,7 +11,10 @@
 
 #include "corelib/kernel/lyr_object.h"
 #include "interaction/lyr_actioninterface.h"
+#include "graphics/lyr_camera.h"
 #include "viewer/lyr_graphicview.h"
+
+#include <zyn/box.h>
 
 #include <functional>
 #include <list>
@@ -27,8 +30,13 @@ class ISceneContainers;
 class QAction;
 class QCursor;
 class QOpenGLContext;
+class ActionEnabler;
+class ActionInterfaceEx;
+class IEditorDocument;
+class Id;
 
 namespace LYR {
+class Camera;
 class Shader;
 class CuttingTool;
 class GraphicsScene;
@@ -108,6 +116,45 @@ public:
     // Null after prepareDelete.
     [[nodiscard]] virtual ISceneContainers* GetSceneContainers() const;
 
+    // ---- Editor, command states and tools --------------------------------------------------
+    [[nodiscard]] ActionEnabler* actionEnabler() const;
+    // The stacked tool (or the default tool) with the identifier; null when none has it.
+    [[nodiscard]] ActionInterfaceEx* GetActionExById(const Id& id) const;
+    // Stores the facade here and in the enabler; a selection change then reaches the current
+    // tool's onChangeSelection.
+    void setEditor(IEditorDocument* editor);
+    [[nodiscard]] IEditorDocument* editor() const;
+    // The command action the factory gave for the code; null when none.
+    [[nodiscard]] QAction* commandAction(int code) const;
+    // The sub-window was activated: the tree command shows the panel's state and the scene's
+    // command actions go to the enabler.
+    void afterActivated();
+    void afterDeactivated();
+    void addActionsToEnabler(const QList<QAction*>& actions);
+    void checkEnablers();
+    // The status text of the view's default tool.
+    void setDefaultProcessMessage(const QString& message);
+    // Asks a running read or write of the editor's document to stop.
+    void breakReadWrite();
+    // Whether the model-tree panel is shown; false without a panel.
+    [[nodiscard]] bool isModelTreeVisible() const;
+    // Whether the tree's show or hide command applies; true without a panel.
+    [[nodiscard]] bool isEnablerTreeAction(int code, QAction* action) const;
+    // Whether an assembly animation exists for the view; none yet.
+    [[nodiscard]] bool existAnimation() const;
+
+    // ---- Camera ------------------------------------------------------------------------------
+    // Fits `box` (the whole content when `box` is empty or fitting it changes nothing); with
+    // `animate` the camera moves there smoothly, blocking for half a second.
+    void zoomFit(const MbCube& box, bool animate);
+    // Moves the camera smoothly to `camera`; the flag changes nothing.
+    void changeView(const LYR::Camera& camera, bool animate);
+    // An animated change to one of the seven standard views.
+    void setOrientation(LYR::Orientation orientation);
+    [[nodiscard]] MbCube totalBoundingBox() const;
+    // Whether the reduced level of detail of the wheel is on.
+    [[nodiscard]] bool isWheelLevelOfDetailActive() const;
+
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;
     [[nodiscard]] LYR::SceneContent* GetSceneContent() const override;
@@ -153,6 +200,22 @@ protected:
     // No parent, an empty factory and no model-tree panel.
     GrGraphicsScene();
 
+    // Scene items first; what they leave goes to the current tool.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    // Zooms by 1.28 per vertical step with a reduced level of detail until 200 ms after the last.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+    void zoomIn();
+    void zoomOut();
+    void motionZoomFit(const LYR::Camera& target);
+    void rotateCamera(const LYR::Camera& camera);
+
     // The first paint with an OpenGL paint engine initialises the engine; then the frame is
     // drawn in native painting.
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -181,6 +244,11 @@ private:
     void applyPerformance();
     void drawFrameRate(QPainter* painter);
     [[nodiscard]] std::shared_ptr<LYR::RenderContainer> GetRenderContainer(EContainerType type) const;
+    // Whether the tools may get an event the scene's items left unaccepted.
+    [[nodiscard]] bool toolsMayTake(const QEvent* event) const;
+    void setContentLevelOfDetail(bool on);
+    // A middle press starts a temporary rotate (pan with Shift) unless one is a running command.
+    void startTemporaryTool(const QGraphicsSceneMouseEvent* event);
 
     GrGraphicsScenePrivate* d;
 };

@@ -12,6 +12,7 @@
 #include "PluginsCore/gr_pluginscore.h"
 #include "graphics/lyr_viewport.h"
 #include "shell/gr_globalflags.h"
+#include "shell/gr_languages.h"
 #include "shell/vlog.h"
 #include "viewdocument/gr_document.h"
 #include "vieweditor/gr_editordocument.h"
@@ -184,6 +185,7 @@ bool ZynViewActiveX::init()
     setScene(d->scene);
     d->document->init();
     createActionDefault(false);
+    d->scene->setEditor(GrGraphicsView::editorDocument());
     GrGlobalFlags::SetContinuesOrbit(true);
 
     EditorDocument* editor = GrGraphicsView::editorDocument();
@@ -226,8 +228,7 @@ void ZynViewActiveX::makeCurrent()
 void ZynViewActiveX::setLanguage(Ax::ZynViewActiveX::Language lang)
 {
     VLOG_HERE().trace(QString());
-    const int index = languageIndex(lang);
-    VLOG_HERE().trace(QStringLiteral("Interface language %1").arg(index));
+    Languages::setLanguage(languageIndex(lang) == 1 ? Languages::Russian : Languages::English);
 }
 
 Ax::ViewPort* ZynViewActiveX::getViewPort()

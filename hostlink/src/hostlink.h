@@ -4,7 +4,7 @@
 
 #include <hostlink/comids.h>
 
-#include "vieweditor/gr_ieditorgetter.h"
+#include "shell/gr_ieditorgetter.h"
 #include "viewscene/gr_graphicsview.h"
 
 #include <memory>

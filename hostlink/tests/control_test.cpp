@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -34,6 +35,10 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "hostlink_control_tests";
     static char* argv[] = {name, nullptr};
+    // The interface language goes to the settings store: a folder of the test's own, set before
+    // Qt fixes the store's place.
+    static const int configHome = ::setenv("XDG_CONFIG_HOME", HOSTLINK_TEST_OUT "/config", 1);
+    (void)configHome;
     static auto* application = new QApplication(argc, argv);
     return *application;
 }
@@ -132,11 +137,18 @@ TEST(HostlinkControlTest, ManagerHoldsTheMeasurementCommands)
 #endif
 }
 
-TEST(HostlinkControlTest, LanguageValuesMapToTheTwoLanguages)
+TEST(HostlinkControlTest, LanguageSwitchesBothWaysAndAnyOtherValueIsEnglish)
 {
-    EXPECT_EQ(Ax::languageIndex(Ax::ZynViewActiveX::ru), 1);
-    EXPECT_EQ(Ax::languageIndex(Ax::ZynViewActiveX::en), 0);
-    EXPECT_EQ(Ax::languageIndex(7), 0);
+    auto control = shownControl(20);
+    const auto coreText = [] { return QCoreApplication::translate("QObject", "Settings"); };
+    struct Step {
+        int lang;
+        const char* text;
+    };
+    for (const Step& step : {Step{1, "Настройки"}, Step{0, "Settings"}, Step{1, "Настройки"}, Step{7, "Settings"}}) {
+        control->setLanguage(static_cast<Ax::ZynViewActiveX::Language>(step.lang));
+        EXPECT_EQ(coreText(), QString::fromUtf8(step.text)) << step.lang;
+    }
 }
 
 TEST(HostlinkControlTest, ShownControlPaintsItsView)

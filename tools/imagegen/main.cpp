@@ -485,6 +485,53 @@ std::vector<Image> images()
         arrow(p, QPointF(16, 14), QPointF(16, 2), kBlue);
         arrow(p, QPointF(16, 16), QPointF(16, 30), kInk);
     });
+    add("m3d", false, [](QPainter& p) {
+        cube(p, true, true);
+        p.setPen(pen(kBlue, 2.5));
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+    });
+    add("lighttool", false, [](QPainter& p) {
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(kYellow);
+        p.drawEllipse(QPointF(16, 12), 8, 8);
+        p.setBrush(kGrey);
+        p.drawRect(QRectF(12.5, 20, 7, 7));
+        p.setPen(pen(kYellow, 2));
+        for (int i = 0; i < 8; ++i) {
+            const double a = qDegreesToRadians(45.0 * i);
+            p.drawLine(QPointF(16 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a)),
+                       QPointF(16 + 13.5 * std::cos(a), 12 + 13.5 * std::sin(a)));
+        }
+    });
+    // The view's axis triad: x red, y green, z blue from a common origin.
+    const auto triad = [](QPainter& p, int highlight) {
+        const QPointF origin(12, 20);
+        const QPointF tips[] = {QPointF(29, 24), QPointF(24, 9), QPointF(12, 2)};
+        const QColor colours[] = {kRed, kGreen, kBlue};
+        for (int i = 0; i < 3; ++i)
+            arrow(p, origin, tips[i], highlight < 0 || highlight == i ? colours[i] : kGrey,
+                  highlight == i ? 3.0 : 2.0);
+    };
+    add("orientation", false, [triad](QPainter& p) { triad(p, -1); });
+    add("cbaseaxis_x", false, [triad](QPainter& p) { triad(p, 0); });
+    add("cbaseaxis_y", false, [triad](QPainter& p) { triad(p, 1); });
+    add("cbaseaxis_z", false, [triad](QPainter& p) { triad(p, 2); });
+    add("cplace", false, [triad](QPainter& p) {
+        plane(p, QColor(0x2f, 0x7f, 0xd6, 90));
+        triad(p, -1);
+    });
+    add("background", false, [](QPainter& p) {
+        QLinearGradient gradient(0, 3, 0, 29);
+        gradient.setColorAt(0, kLightBlue);
+        gradient.setColorAt(1, kPaper);
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(gradient);
+        p.drawRect(QRectF(3, 5, 26, 22));
+    });
+    add("isometry_x16x16", false, [](QPainter& p) {
+        cube(p, true, true);
+        arrow(p, QPointF(16, 16), QPointF(29, 29), kRed);
+    });
     add("dimensions/dim_topAlign", false, [](QPainter& p) { alignLines(p, 0, -1); });
     add("dimensions/dim_centerAlign", false, [](QPainter& p) { alignLines(p, 1, -1); });
     add("dimensions/dim_bottomAlign", false, [](QPainter& p) { alignLines(p, 2, -1); });
@@ -836,5 +883,48 @@ int main(int argc, char** argv)
         p.end();
         ok &= save(tip, out + QStringLiteral("/viewlogotip.png"));
     }
+    // The scene view's tool cursors, 32 pixels, beside the images folder.
+    const QString cursors = out + QStringLiteral("/../cursors");
+    const std::vector<std::pair<const char*, Glyph>> cursorGlyphs = {
+        {"curcross",
+         [](QPainter& p) {
+             p.setPen(pen(Qt::white, 3.5));
+             p.drawLine(QPointF(16, 3), QPointF(16, 29));
+             p.drawLine(QPointF(3, 16), QPointF(29, 16));
+             p.setPen(pen(Qt::black, 1.5));
+             p.drawLine(QPointF(16, 3), QPointF(16, 29));
+             p.drawLine(QPointF(3, 16), QPointF(29, 16));
+         }},
+        {"curcrossonface",
+         [](QPainter& p) {
+             p.setPen(pen(Qt::black, 1.5));
+             p.setBrush(QColor(0x2f, 0x7f, 0xd6, 120));
+             p.drawPolygon(poly({QPointF(18, 18), QPointF(30, 18), QPointF(30, 30), QPointF(18, 30)}));
+             p.drawLine(QPointF(10, 2), QPointF(10, 18));
+             p.drawLine(QPointF(2, 10), QPointF(18, 10));
+         }},
+        {"currotatescene",
+         [](QPainter& p) {
+             circularArrow(p, QRectF(5, 5, 22, 22), 120, 280, Qt::black);
+             p.setPen(pen(Qt::black, 1.5));
+             p.drawPoint(QPointF(16, 16));
+         }},
+        {"curzoomview",
+         [](QPainter& p) {
+             magnifier(p, QPointF(13, 13), 8);
+             p.setPen(pen(Qt::black, 1.5));
+             p.drawLine(QPointF(9, 13), QPointF(17, 13));
+             p.drawLine(QPointF(13, 9), QPointF(13, 17));
+         }},
+        {"curmoveview",
+         [](QPainter& p) {
+             arrow(p, QPointF(16, 16), QPointF(16, 2), Qt::black, 2);
+             arrow(p, QPointF(16, 16), QPointF(16, 30), Qt::black, 2);
+             arrow(p, QPointF(16, 16), QPointF(2, 16), Qt::black, 2);
+             arrow(p, QPointF(16, 16), QPointF(30, 16), Qt::black, 2);
+         }},
+    };
+    for (const auto& cursor : cursorGlyphs)
+        ok &= save(render(cursor.second, 32), cursors + QStringLiteral("/%1.png").arg(QLatin1String(cursor.first)));
     return ok ? 0 : 1;
 }

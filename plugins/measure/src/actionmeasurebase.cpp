@@ -31,6 +31,8 @@
 #include <QStatusBar>
 #include <QTreeView>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -40,6 +42,27 @@ namespace {
 
 // Linear dimensions need two distinct points.
 constexpr double kMinLinearLength = 1e-7;
+
+// The plane through the second point, the first point and the placement's origin. Measured
+// objects may place that origin on the line of the two points (opposite faces do): the plane
+// then turns about the line towards the world axis farthest from it, so the dimension still
+// lies in a plane through both points rather than being dropped as off its plane.
+MbPlane dimensionPlane(const MbCartPoint3D& first, const MbCartPoint3D& second, const MbCartPoint3D& origin)
+{
+    const MbVector3D along = MbVector3D(second, first).GetNormalized();
+    const MbVector3D toOrigin(second, origin);
+    if ((along | toOrigin).Length() > 1e-9 * std::max(1.0, toOrigin.Length()))
+        return MbPlane(second, first, origin);
+    const MbVector3D axes[3] = {MbVector3D(1, 0, 0), MbVector3D(0, 1, 0), MbVector3D(0, 0, 1)};
+    const MbVector3D* farthest = &axes[0];
+    for (const MbVector3D& axis : axes) {
+        if (std::fabs(axis * along) < std::fabs(*farthest * along))
+            farthest = &axis;
+    }
+    const MbVector3D side = *farthest - along * (*farthest * along);
+    const MbCartPoint3D third(second.x + side.x, second.y + side.y, second.z + side.z);
+    return MbPlane(second, first, third);
+}
 
 } // namespace
 
@@ -163,7 +186,7 @@ void ActionMeasureBase::drawDimensions(const MeasureResultList& results)
                     continue;
                 auto linear = std::make_shared<LYR::LinearDimensionGeometry>();
                 linear->SetMeasuredGeometry(first, second,
-                                            MbPlane(second, first, dimension->GetPlacement().GetOrigin()));
+                                            dimensionPlane(first, second, dimension->GetPlacement().GetOrigin()));
                 geometry = linear;
                 break;
             }

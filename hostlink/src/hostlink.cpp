@@ -166,6 +166,9 @@ ZynViewActiveX::~ZynViewActiveX()
         delete std::exchange(d->processManager, nullptr);
         delete std::exchange(d->editor, nullptr);
         delete std::exchange(d->viewPort, nullptr);
+        // The scene's tools reach the view through the editor document while they stop: the scene
+        // goes now, while the view is whole, rather than among the widget's children later.
+        delete std::exchange(d->scene, nullptr);
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
     } catch (...) {

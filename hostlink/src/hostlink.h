@@ -27,7 +27,8 @@ class ZynViewActiveX : public GrGraphicsViewEmbeded, public IEditorGetter
     Q_CLASSINFO("EventsID", HOSTLINK_IID_IAxZynViewActiveXEvents)
 
 public:
-    enum Language { en = 0, ru = 1 };
+    // A host may pass any number: the fixed type makes every one a valid value.
+    enum Language : int { en = 0, ru = 1 };
     Q_ENUM(Language)
 
     explicit ZynViewActiveX(QWidget* parent = nullptr);

@@ -35,8 +35,10 @@ public:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_dir = pattern;
         ::setenv("W32_REGISTRY_FILE", (m_dir + "/registry").c_str(), 1);
-        m_module = LoadLibraryW(u"hostlink.dll");
-        ASSERT_NE(m_module, nullptr) << "hostlink.dll not found, error " << GetLastError();
+        // By its absolute path, as a registering host names it.
+        const std::string path = HOSTLINK_LIBRARY;
+        m_module = LoadLibraryW(std::u16string(path.begin(), path.end()).c_str());
+        ASSERT_NE(m_module, nullptr) << path << ": error " << GetLastError();
         auto reg = reinterpret_cast<LPFNDLLREGISTERSERVER>(
             reinterpret_cast<void (*)()>(GetProcAddress(m_module, "DllRegisterServer")));
         ASSERT_NE(reg, nullptr);

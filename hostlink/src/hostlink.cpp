@@ -28,7 +28,8 @@
 
 namespace {
 
-// What loading the library sets up for every control of the process, and takes down at unload.
+// What loading the library sets up for every control of the process, and takes down when it goes:
+// at process exit, since the library is linked not unloadable.
 class LoadTimeState
 {
 public:
@@ -74,8 +75,9 @@ public:
     {
         try {
             // Qt's application (and its windows) before the rendering library's, whose dispatcher
-            // Qt's windows may still use; at process exit, with Qt's application left standing,
-            // both stay. The log last, once, for every control together.
+            // Qt's windows may still use; at process exit a Qt application the server made stays
+            // (Qt's globals are going), and the rendering library's with it. The log last, once,
+            // for every control together.
             if (QAxFactory::deleteOwnedApplication())
                 delete std::exchange(m_application, nullptr);
             vlog::shutDownLogger();

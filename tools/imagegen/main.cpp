@@ -485,6 +485,53 @@ std::vector<Image> images()
         arrow(p, QPointF(16, 14), QPointF(16, 2), kBlue);
         arrow(p, QPointF(16, 16), QPointF(16, 30), kInk);
     });
+    add("m3d", false, [](QPainter& p) {
+        cube(p, true, true);
+        p.setPen(pen(kBlue, 2.5));
+        p.drawLine(QPointF(4, 28), QPointF(28, 28));
+    });
+    add("lighttool", false, [](QPainter& p) {
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(kYellow);
+        p.drawEllipse(QPointF(16, 12), 8, 8);
+        p.setBrush(kGrey);
+        p.drawRect(QRectF(12.5, 20, 7, 7));
+        p.setPen(pen(kYellow, 2));
+        for (int i = 0; i < 8; ++i) {
+            const double a = qDegreesToRadians(45.0 * i);
+            p.drawLine(QPointF(16 + 10.5 * std::cos(a), 12 + 10.5 * std::sin(a)),
+                       QPointF(16 + 13.5 * std::cos(a), 12 + 13.5 * std::sin(a)));
+        }
+    });
+    // The view's axis triad: x red, y green, z blue from a common origin.
+    const auto triad = [](QPainter& p, int highlight) {
+        const QPointF origin(12, 20);
+        const QPointF tips[] = {QPointF(29, 24), QPointF(24, 9), QPointF(12, 2)};
+        const QColor colours[] = {kRed, kGreen, kBlue};
+        for (int i = 0; i < 3; ++i)
+            arrow(p, origin, tips[i], highlight < 0 || highlight == i ? colours[i] : kGrey,
+                  highlight == i ? 3.0 : 2.0);
+    };
+    add("orientation", false, [triad](QPainter& p) { triad(p, -1); });
+    add("cbaseaxis_x", false, [triad](QPainter& p) { triad(p, 0); });
+    add("cbaseaxis_y", false, [triad](QPainter& p) { triad(p, 1); });
+    add("cbaseaxis_z", false, [triad](QPainter& p) { triad(p, 2); });
+    add("cplace", false, [triad](QPainter& p) {
+        plane(p, QColor(0x2f, 0x7f, 0xd6, 90));
+        triad(p, -1);
+    });
+    add("background", false, [](QPainter& p) {
+        QLinearGradient gradient(0, 3, 0, 29);
+        gradient.setColorAt(0, kLightBlue);
+        gradient.setColorAt(1, kPaper);
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(gradient);
+        p.drawRect(QRectF(3, 5, 26, 22));
+    });
+    add("isometry_x16x16", false, [](QPainter& p) {
+        cube(p, true, true);
+        arrow(p, QPointF(16, 16), QPointF(29, 29), kRed);
+    });
     add("dimensions/dim_topAlign", false, [](QPainter& p) { alignLines(p, 0, -1); });
     add("dimensions/dim_centerAlign", false, [](QPainter& p) { alignLines(p, 1, -1); });
     add("dimensions/dim_bottomAlign", false, [](QPainter& p) { alignLines(p, 2, -1); });
@@ -526,6 +573,122 @@ bool save(const QImage& image, const QString& path)
         return false;
     }
     return true;
+}
+
+// The measuring plug-in's images: 32 x 32 with alpha, except the distance entry, which the
+// plug-in ships as a large opaque picture (1600 x 1600, no alpha) that its box scales down.
+std::vector<Image> measureImages()
+{
+    std::vector<Image> list;
+    auto add = [&](const char* name, Glyph g) { list.push_back({QString::fromLatin1(name), false, g}); };
+    // A ruler with ticks, the measuring tool itself.
+    const auto ruler = [](QPainter& p) {
+        p.save();
+        p.translate(16, 16);
+        p.rotate(-45);
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(kYellow);
+        p.drawRect(QRectF(-14, -5, 28, 10));
+        for (int i = -11; i <= 11; i += 4)
+            p.drawLine(QPointF(i, -5), QPointF(i, i % 8 == 1 || i % 8 == -7 ? 1 : -1));
+        p.restore();
+    };
+    const auto arrowLine = [](QPainter& p, QPointF a, QPointF b, const QColor& color) {
+        p.setPen(pen(color, 2));
+        p.drawLine(a, b);
+        const QLineF line(a, b);
+        for (const QLineF& end : {line, QLineF(b, a)}) {
+            QLineF wing = end;
+            wing.setLength(5);
+            const QPointF tip = end.p1();
+            QLineF left = QLineF(tip, wing.p2());
+            left.setAngle(wing.angle() + 30);
+            QLineF right = QLineF(tip, wing.p2());
+            right.setAngle(wing.angle() - 30);
+            p.setBrush(color);
+            p.drawPolygon(poly({tip, left.p2(), right.p2()}));
+        }
+    };
+    add("measure", ruler);
+    add("componentcharacter", [](QPainter& p) {
+        cube(p, true, true);
+        p.setPen(pen(kRed, 2));
+        p.setBrush(kPaper);
+        p.drawEllipse(QPointF(23, 23), 7, 7);
+        p.setPen(pen(kRed, 2));
+        // "i" for information.
+        p.drawPoint(QPointF(23, 19));
+        p.drawLine(QPointF(23, 22), QPointF(23, 27));
+    });
+    add("toclip", [](QPainter& p) {
+        p.setPen(pen(kInk));
+        p.setBrush(kYellow.darker(115));
+        p.drawRoundedRect(QRectF(5, 5, 22, 25), 2, 2);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(9, 9, 14, 18));
+        p.setBrush(kGrey);
+        p.drawRoundedRect(QRectF(11, 2, 10, 6), 2, 2);
+        p.setPen(pen(kBlue, 1.5));
+        for (int y = 13; y <= 23; y += 4)
+            p.drawLine(QPointF(12, y), QPointF(20, y));
+    });
+    add("allmeasure", [ruler](QPainter& p) {
+        ruler(p);
+        p.setPen(pen(kRed, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2, 2, 28, 28), 100 * 16, 70 * 16);
+    });
+    add("angle", [](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.drawPolyline(poly({QPointF(28, 5), QPointF(4, 27), QPointF(29, 27)}));
+        p.setPen(pen(kRed, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(-10, 13, 28, 28), 0, 42 * 16);
+    });
+    add("distance", [arrowLine](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.drawLine(QPointF(5, 6), QPointF(5, 26));
+        p.drawLine(QPointF(27, 6), QPointF(27, 26));
+        arrowLine(p, QPointF(6.5, 16), QPointF(25.5, 16), kRed);
+    });
+    add("radius", [arrowLine](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.setBrush(kLightBlue);
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.setBrush(kInk);
+        p.drawEllipse(QPointF(16, 16), 1.5, 1.5);
+        arrowLine(p, QPointF(16, 16), QPointF(24.5, 7.5), kRed);
+    });
+    add("area", [](QPainter& p) {
+        p.setPen(pen(kInk, 2));
+        p.setBrush(kLightBlue);
+        p.drawPolygon(poly({QPointF(4, 10), QPointF(22, 4), QPointF(28, 22), QPointF(10, 28)}));
+        p.setPen(pen(kBlue, 1.2));
+        for (int i = 8; i <= 24; i += 5)
+            p.drawLine(QPointF(i, 8 + (i - 8) * 0.3), QPointF(i - 2, 26 - (i - 8) * 0.3));
+    });
+    return list;
+}
+
+bool writeMeasureImages(const QString& out)
+{
+    bool ok = true;
+    for (const Image& image : measureImages()) {
+        const QString path = out + QStringLiteral("/%1_32.png").arg(image.name);
+        if (image.name == QLatin1String("distance")) {
+            QImage big(1600, 1600, QImage::Format_RGB32);
+            big.fill(Qt::white);
+            QPainter painter(&big);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(1600 / 32.0, 1600 / 32.0);
+            image.draw(painter);
+            painter.end();
+            ok &= save(big.convertToFormat(QImage::Format_RGB888), path);
+        } else {
+            ok &= save(render(image.draw, 32), path);
+        }
+    }
+    return ok;
 }
 
 // Every image of the folder at its own size and at three times that, for looking at them.
@@ -660,8 +823,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[2]) == "--sheet")
         return contactSheet(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    if (argc == 3 && QByteArray(argv[1]) == "--measure")
+        return writeMeasureImages(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zv_imagegen <core/resources/images> [--sheet <png>]\n");
+        std::fprintf(stderr, "usage: zv_imagegen <core/resources/images> [--sheet <png>]\n"
+                             "       zv_imagegen --measure <plugins/measure/resources/images>\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);

@@ -24,6 +24,8 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class QObject;
 struct QMetaObject;
@@ -41,13 +43,16 @@ public:
 
     // Adds a class in list order; a creatable class gets a class object for hosts.
     void addClass(const QMetaObject* metaObject, bool creatable, std::function<QObject*()> create);
+    // A class hosts only get from other objects needs no default constructor.
     template <class T>
     void addClass(bool creatable)
     {
-        addClass(&T::staticMetaObject, creatable, creatable ? std::function<QObject*()>([] {
-            return static_cast<QObject*>(new T);
-        })
-                                                            : std::function<QObject*()>());
+        std::function<QObject*()> create;
+        if constexpr (std::is_default_constructible_v<T>) {
+            if (creatable)
+                create = [] { return static_cast<QObject*>(new T); };
+        }
+        addClass(&T::staticMetaObject, creatable, std::move(create));
     }
 
     // Qt class names, in list order.
@@ -71,9 +76,13 @@ public:
     static QObject* objectOf(IUnknown* unknown);
 
     // Deletes the Qt application a server made at the first object request (a host's own is
-    // left alone), for a server library's orderly unload. Never done at exit: axserver stays
-    // loaded (-z nodelete) and the application with it.
-    static void deleteOwnedApplication();
+    // left alone), for a server library's orderly unload. Never done at exit, when Qt's globals
+    // are going: the application stays then (axserver stays loaded, -z nodelete) and the answer
+    // is false; true when no application of a server is left.
+    static bool deleteOwnedApplication();
+    // Whether the running Qt application is the one a server made (the host has none of its own
+    // and waits in GetMessageW, which then runs Qt's work).
+    [[nodiscard]] static bool ownsApplication();
 
     struct Private;
     [[nodiscard]] Private* d_func() const { return d.get(); }

@@ -1,9 +1,13 @@
 // The class list, the class objects hosts create through, and the Qt application made for them.
 #include "server/comobject_p.h"
 
+#include <w32qt/queuewait.h>
+
 #include <QApplication>
 
+#include <atomic>
 #include <cstdlib>
+#include <utility>
 #include <new>
 
 namespace axserver {
@@ -18,6 +22,7 @@ struct OwnedApplication {
     char platformFlag[16] = "-platform";
     char platform[16] = "offscreen";
     char* argv[4] = {name, nullptr, nullptr, nullptr};
+    std::atomic<bool> exiting{false};
     // Not deleted at exit: by then Qt's own globals may be gone, and ~QApplication needs them.
     // The library is never unloaded (-z nodelete), so the application stays reachable.
 };
@@ -44,6 +49,12 @@ void ensureApplication()
     }
     o.app = new QApplication(o.argc, o.argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Registered after Qt's globals of the application: it runs before they go, and tells a server
+    // library's unload at exit from an orderly one.
+    std::atexit([] { owned().exiting = true; });
+    // A host without Qt runs its own loop, waiting in GetMessageW: Qt's work runs inside that wait.
+    // A host with its own application runs Qt's loop and is left alone.
+    w32::InstallQtQueueWait();
 }
 
 class ClassObject final : public IClassFactory
@@ -271,11 +282,22 @@ IDispatch* QAxFactory::wrap(QObject* object, bool takeOwnership)
 
 QObject* QAxFactory::objectOf(IUnknown* unknown) { return ComObject::fromUnknown(unknown); }
 
-void QAxFactory::deleteOwnedApplication()
+bool QAxFactory::ownsApplication()
+{
+    const OwnedApplication& o = owned();
+    return o.app && QCoreApplication::instance() == o.app;
+}
+
+bool QAxFactory::deleteOwnedApplication()
 {
     OwnedApplication& o = owned();
-    if (o.app && QCoreApplication::instance() == o.app) {
-        delete o.app;
+    if (!o.app || QCoreApplication::instance() != o.app) {
+        o.app = nullptr;
+        return true;
     }
-    o.app = nullptr;
+    if (o.exiting)
+        return false;
+    w32::RemoveQtQueueWait();
+    delete std::exchange(o.app, nullptr);
+    return true;
 }

@@ -17,4 +17,15 @@ int WINAPI w32QueueDescriptor();
 // the handlers wait for the next call, so a host loop is never starved). Returns FALSE when it took
 // a WM_QUIT off the queue, storing its exit code in *quitCode when given; TRUE otherwise.
 BOOL WINAPI w32PumpQueue(int* quitCode);
+
+// A thread's wait procedure: GetMessageW without a filter calls it in place of its own wait
+// whenever nothing can be handed out, so that another event loop (Qt's) keeps running while a host
+// waits for messages. It must return once `queueFd` (the thread's queue descriptor) is readable,
+// and may return earlier; GetMessageW looks at the queue again and calls it again. FALSE makes
+// GetMessageW wait by itself this time. Never called from inside itself: a GetMessageW made by
+// work the procedure runs waits the plain way.
+typedef BOOL(WINAPI* W32QUEUEWAITPROC)(void* context, int queueFd);
+
+// Sets (or, with null, removes) the calling thread's wait procedure; the previous one is replaced.
+void WINAPI w32SetQueueWaitProc(W32QUEUEWAITPROC proc, void* context);
 }

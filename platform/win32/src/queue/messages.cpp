@@ -145,6 +145,27 @@ bool validFilter(HWND filter)
     return IsWindow(filter) != FALSE;
 }
 
+// The calling thread's wait procedure (w32SetQueueWaitProc).
+struct WaitProc {
+    W32QUEUEWAITPROC proc = nullptr;
+    void* context = nullptr;
+    bool running = false;
+};
+thread_local WaitProc t_waitProc;
+
+// Lets the thread's wait procedure wait; false when there is none (or it is already running, or
+// declined), so the caller waits itself.
+bool waitThroughProc(const ThreadQueue& queue)
+{
+    WaitProc& w = t_waitProc;
+    if (!w.proc || w.running)
+        return false;
+    w.running = true;
+    const BOOL waited = w.proc(w.context, queue.pollFd);
+    w.running = false;
+    return waited != FALSE;
+}
+
 // Waits for an arrival on the owner's queue, a due timer or the deadline.
 void waitOnQueue(ThreadQueue& queue, const Deadline& deadline)
 {
@@ -325,7 +346,11 @@ extern "C" BOOL WINAPI GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, U
         drainFd(queue->wakeFd);
         if (retrieve(*queue, self, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE, nullptr))
             return lpMsg->message == WM_QUIT ? 0 : 1;
-        waitOnQueue(*queue, forever);
+        // With a filter the queue's descriptor may stay readable for messages this call leaves
+        // alone, so only an unfiltered wait goes through the thread's wait procedure.
+        const bool unfiltered = hWnd == nullptr && wMsgFilterMin == 0 && wMsgFilterMax == 0;
+        if (!unfiltered || !waitThroughProc(*queue))
+            waitOnQueue(*queue, forever);
     }
 }
 
@@ -470,6 +495,12 @@ extern "C" int WINAPI w32QueueDescriptor()
 {
     auto queue = currentQueue();
     return queue ? queue->pollFd : -1;
+}
+
+extern "C" void WINAPI w32SetQueueWaitProc(W32QUEUEWAITPROC proc, void* context)
+{
+    t_waitProc.proc = proc;
+    t_waitProc.context = proc ? context : nullptr;
 }
 
 extern "C" BOOL WINAPI w32PumpQueue(int* quitCode)

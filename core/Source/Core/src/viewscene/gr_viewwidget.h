@@ -1,0 +1,40 @@
+#pragma once
+
+// A small preview: one geometry lit by a white light at (1, 1, 1), in its own scene, fitted into
+// the widget. The settings pages show their cone and circle in it. GUI thread only.
+
+#include "viewscene/gr_qtopenglscenewidget.h"
+
+#include "graphics/lyr_camera.h"
+
+#include <QColor>
+
+namespace LYR {
+class WireframeGeometry;
+}
+
+class ViewWidget : public LYR::QtLyrix::QtOpenGLSceneWidget
+{
+    Q_OBJECT
+public:
+    // The widget's scene holds the geometry from now on; shown in the isometric view.
+    ViewWidget(QWidget* parent, LYR::WireframeGeometry* geometry);
+    ~ViewWidget() override;
+
+    // A gradient from top to bottom when the bottom colour is valid, else plain top; repaints.
+    void setBackgroundScene(const QColor& top, const QColor& bottom);
+    // Turns the camera to a standard view when it is not already there, and fits the geometry.
+    void SetViewOrientation(LYR::Orientation orientation);
+
+    [[nodiscard]] LYR::Orientation viewOrientation() const { return m_orientation; }
+    [[nodiscard]] LYR::WireframeGeometry* geometry() const { return m_geometry; }
+
+protected:
+    void resizeGL(int w, int h) override;
+
+private:
+    void fitGeometry();
+
+    LYR::WireframeGeometry* m_geometry = nullptr;
+    LYR::Orientation m_orientation = LYR::IsoXYZView;
+};

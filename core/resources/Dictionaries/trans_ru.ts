@@ -1,0 +1,836 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en_US">
+    <context>
+        <name>DocumentCustomizePage</name>
+        <message>
+            <source>Visualization</source>
+            <translation>Визуализация</translation>
+        </message>
+        <message>
+            <source>Customize the Visualization</source>
+            <translation>Настройка визуализации</translation>
+        </message>
+        <message>
+            <source>Render Quality</source>
+            <translation>Качество отображения</translation>
+        </message>
+        <message>
+            <source>Low (faster)</source>
+            <translation>Низкое (быстрее)</translation>
+        </message>
+        <message>
+            <source>High (slower)</source>
+            <translation>Высокое (медленнее)</translation>
+        </message>
+        <message>
+            <source>&amp;Deviation:</source>
+            <translation>&amp;Отклонение:</translation>
+        </message>
+        <message>
+            <source> mm</source>
+            <translation> мм</translation>
+        </message>
+        <message>
+            <source>Document Properties</source>
+            <translation>Свойства документа</translation>
+        </message>
+        <message>
+            <source>Preview</source>
+            <translation>Просмотр</translation>
+        </message>
+    </context>
+    <context>
+        <name>EnvironmentCustomizePage</name>
+        <message>
+            <source>Environment</source>
+            <translation>Окружение</translation>
+        </message>
+        <message>
+            <source>Customize the Environment</source>
+            <translation>Настройка окружения</translation>
+        </message>
+        <message>
+            <source>Viewport</source>
+            <translation>Окно вида</translation>
+        </message>
+        <message>
+            <source>Background</source>
+            <translation>Фон</translation>
+        </message>
+        <message>
+            <source>Gradient color</source>
+            <translation>Градиентный цвет</translation>
+        </message>
+        <message>
+            <source>Top Color</source>
+            <translation>Цвет сверху</translation>
+        </message>
+        <message>
+            <source>Buttom Color</source>
+            <translation>Цвет снизу</translation>
+        </message>
+        <message>
+            <source>Reset Color</source>
+            <translation>Сбросить цвет</translation>
+        </message>
+    </context>
+    <context>
+        <name>EnvironmentPage</name>
+        <message>
+            <source>Color</source>
+            <translation>Цвет</translation>
+        </message>
+    </context>
+    <context>
+        <name>GeneralCustomizePage</name>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Customize the General Settings</source>
+            <translation>Общие настройки</translation>
+        </message>
+        <message>
+            <source>Language</source>
+            <translation>Язык</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrAssemblyObject</name>
+        <message>
+            <source>Assembly</source>
+            <translation>Сборка</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrDocument</name>
+        <message>
+            <source>Zyn Viewer</source>
+            <translation>Zyn Viewer</translation>
+        </message>
+        <message>
+            <source>Cannot write file %1.</source>
+            <translation>Не удаётся записать файл %1.</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrGraphicsScene</name>
+        <message>
+            <source>Num bodies</source>
+            <translation>Число тел</translation>
+        </message>
+        <message>
+            <source>Num triangles</source>
+            <translation>Число треугольников</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrInstanceObject</name>
+        <message>
+            <source>Instance</source>
+            <translation>Вставка</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrMeshObject</name>
+        <message>
+            <source>Mesh</source>
+            <translation>Сетка</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrModel</name>
+        <message>
+            <source>Model</source>
+            <translation>Модель</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrSolidObject</name>
+        <message>
+            <source>Solid</source>
+            <translation>Тело</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrSpaceInstance</name>
+        <message>
+            <source>Solid</source>
+            <translation>Тело</translation>
+        </message>
+        <message>
+            <source>Linear Dimension</source>
+            <translation>Линейный размер</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrSpaceInstanceObject</name>
+        <message>
+            <source>Instance</source>
+            <translation>Вставка</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrSurfaceObject</name>
+        <message>
+            <source>Solid</source>
+            <translation>Тело</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImportCustomizePage</name>
+        <message>
+            <source>Import</source>
+            <translation>Импорт</translation>
+        </message>
+        <message>
+            <source>Import settings</source>
+            <translation>Настройки импорта</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Automatically stitch
+ surfaces into shells</source>
+            <translation>Автоматически сшивать
+ поверхности в оболочки</translation>
+        </message>
+        <message>
+            <source>Stitch precision</source>
+            <translation>Точность сшивки</translation>
+        </message>
+        <message>
+            <source>merge file solids</source>
+            <translation>объединять тела файла</translation>
+        </message>
+        <message>
+            <source>SAT</source>
+            <translation>SAT</translation>
+        </message>
+        <message>
+            <source>STEP</source>
+            <translation>STEP</translation>
+        </message>
+    </context>
+    <context>
+        <name>ImportSettingsPage</name>
+        <message>
+            <source>Read solids</source>
+            <translation>Читать тела</translation>
+        </message>
+        <message>
+            <source>Read surfaces</source>
+            <translation>Читать поверхности</translation>
+        </message>
+        <message>
+            <source>Read curves</source>
+            <translation>Читать кривые</translation>
+        </message>
+        <message>
+            <source>Read points</source>
+            <translation>Читать точки</translation>
+        </message>
+    </context>
+    <context>
+        <name>OpenGLCustomizePage</name>
+        <message>
+            <source>Graphics</source>
+            <translation>Графика</translation>
+        </message>
+        <message>
+            <source>Customize the OpenGL</source>
+            <translation>Настройка OpenGL</translation>
+        </message>
+        <message>
+            <source>OpenGL</source>
+            <translation>OpenGL</translation>
+        </message>
+        <message>
+            <source>Hardware Information</source>
+            <translation>Сведения об оборудовании</translation>
+        </message>
+        <message>
+            <source>Vendor:</source>
+            <translation>Производитель:</translation>
+        </message>
+        <message>
+            <source>no information</source>
+            <translation>нет сведений</translation>
+        </message>
+        <message>
+            <source>Version:</source>
+            <translation>Версия:</translation>
+        </message>
+        <message>
+            <source>Device:</source>
+            <translation>Устройство:</translation>
+        </message>
+        <message>
+            <source>Available Features</source>
+            <translation>Доступные возможности</translation>
+        </message>
+        <message>
+            <source>&amp;Vertical synchronization</source>
+            <translation>&amp;Вертикальная синхронизация</translation>
+        </message>
+        <message>
+            <source>Use vertex &amp;buffer object (VBO)</source>
+            <translation>Использовать &amp;буферы вершин (VBO)</translation>
+        </message>
+        <message>
+            <source>Use &amp;shaders</source>
+            <translation>Использовать &amp;шейдеры</translation>
+        </message>
+    </context>
+    <context>
+        <name>PerformanceCustomizePage</name>
+        <message>
+            <source>Performance</source>
+            <translation>Производительность</translation>
+        </message>
+        <message>
+            <source>Customize the Performance</source>
+            <translation>Настройка производительности</translation>
+        </message>
+        <message>
+            <source>General</source>
+            <translation>Общие</translation>
+        </message>
+        <message>
+            <source>Dynamic View Mode</source>
+            <translation>Динамический режим</translation>
+        </message>
+        <message>
+            <source>&amp;Hide edges</source>
+            <translation>&amp;Скрывать рёбра</translation>
+        </message>
+        <message>
+            <source>&amp;Antialiasing</source>
+            <translation>&amp;Сглаживание</translation>
+        </message>
+        <message>
+            <source>Culling Methods</source>
+            <translation>Методы отсечения</translation>
+        </message>
+        <message>
+            <source>Pixel Culling</source>
+            <translation>Отсечение по размеру</translation>
+        </message>
+        <message>
+            <source>&amp;Minimum size of objects:</source>
+            <translation>&amp;Наименьший размер объектов:</translation>
+        </message>
+        <message>
+            <source> pixel</source>
+            <translation> пикс.</translation>
+        </message>
+        <message>
+            <source>&amp;Frustum culling</source>
+            <translation>Отсечение по &amp;пирамиде видимости</translation>
+        </message>
+    </context>
+    <context>
+        <name>PluginSpec</name>
+        <message>
+            <source>"%1" is missing</source>
+            <translation>Отсутствует "%1"</translation>
+        </message>
+        <message>
+            <source>Value for key "%1" is not a string</source>
+            <translation>Значение ключа "%1" не является строкой</translation>
+        </message>
+        <message>
+            <source>Value for key "%1" is not a bool</source>
+            <translation>Значение ключа "%1" не является логическим</translation>
+        </message>
+        <message>
+            <source>Value for key "%1" is not an array of objects</source>
+            <translation>Значение ключа "%1" не является массивом объектов</translation>
+        </message>
+        <message>
+            <source>Value for key "%1" is not a string and not an array of strings</source>
+            <translation>Значение ключа "%1" не является ни строкой, ни массивом строк</translation>
+        </message>
+        <message>
+            <source>Value "%2" for key "%1" has invalid format</source>
+            <translation>Значение "%2" ключа "%1" имеет неверный формат</translation>
+        </message>
+        <message>
+            <source>Resolving dependencies failed because state != Read</source>
+            <translation>Не удалось разрешить зависимости: состояние не Read</translation>
+        </message>
+        <message>
+            <source>Loading the library failed because state != Resolved</source>
+            <translation>Не удалось загрузить библиотеку: состояние не Resolved</translation>
+        </message>
+        <message>
+            <source>Plugin is not valid (does not derive from IPlugin)</source>
+            <translation>Недопустимый модуль (не наследует IPlugin)</translation>
+        </message>
+        <message>
+            <source>Initializing the plugin failed because state != Loaded</source>
+            <translation>Не удалось инициализировать модуль: состояние не Loaded</translation>
+        </message>
+        <message>
+            <source>Internal error: have no plugin instance to initialize</source>
+            <translation>Внутренняя ошибка: нет экземпляра модуля для инициализации</translation>
+        </message>
+        <message>
+            <source>Plugin initialization failed: %1</source>
+            <translation>Ошибка инициализации модуля: %1</translation>
+        </message>
+        <message>
+            <source>Cannot perform extensionsInitialized because state != Initialized</source>
+            <translation>Нельзя выполнить extensionsInitialized: состояние не Initialized</translation>
+        </message>
+        <message>
+            <source>Internal error: have no plugin instance to perform extensionsInitialized</source>
+            <translation>Внутренняя ошибка: нет экземпляра модуля для extensionsInitialized</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>&amp;Select</source>
+            <translation>&amp;Выбрать</translation>
+        </message>
+        <message>
+            <source>Select Parts</source>
+            <translation>Выбор деталей</translation>
+        </message>
+        <message>
+            <source>Select entities, components, and so on.</source>
+            <translation>Выбор элементов, компонентов и т. д.</translation>
+        </message>
+        <message>
+            <source>Perspective</source>
+            <translation>Перспектива</translation>
+        </message>
+        <message>
+            <source>Perspective View</source>
+            <translation>Перспективный вид</translation>
+        </message>
+        <message>
+            <source>Display the perspective view of the model.</source>
+            <translation>Показать модель в перспективе.</translation>
+        </message>
+        <message>
+            <source>Zoom Fit</source>
+            <translation>Показать всё</translation>
+        </message>
+        <message>
+            <source>Zoom the entire model to the full screen.</source>
+            <translation>Показать всю модель во весь экран.</translation>
+        </message>
+        <message>
+            <source>Front</source>
+            <translation>Спереди</translation>
+        </message>
+        <message>
+            <source>Front View</source>
+            <translation>Вид спереди</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the front view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду спереди и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>Сзади</translation>
+        </message>
+        <message>
+            <source>Back View</source>
+            <translation>Вид сзади</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the back view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду сзади и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Top</source>
+            <translation>Сверху</translation>
+        </message>
+        <message>
+            <source>Top View</source>
+            <translation>Вид сверху</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the top view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду сверху и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Bottom</source>
+            <translation>Снизу</translation>
+        </message>
+        <message>
+            <source>Bottom View</source>
+            <translation>Вид снизу</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the bottom view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду снизу и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Left</source>
+            <translation>Слева</translation>
+        </message>
+        <message>
+            <source>Left View</source>
+            <translation>Вид слева</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the left view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду слева и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Right</source>
+            <translation>Справа</translation>
+        </message>
+        <message>
+            <source>Right View</source>
+            <translation>Вид справа</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the right view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к виду справа и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Isometric XYZ</source>
+            <translation>Изометрия XYZ</translation>
+        </message>
+        <message>
+            <source>Isometric View</source>
+            <translation>Изометрический вид</translation>
+        </message>
+        <message>
+            <source>Rotate the model to the isometric view and zoom it to the full screen.</source>
+            <translation>Повернуть модель к изометрическому виду и показать во весь экран.</translation>
+        </message>
+        <message>
+            <source>Wireframe</source>
+            <translation>Каркас</translation>
+        </message>
+        <message>
+            <source>Wireframe Mode</source>
+            <translation>Каркасный режим</translation>
+        </message>
+        <message>
+            <source>Display the model in the wireframe rendering mode with unshaded faces.</source>
+            <translation>Показать модель каркасом без закраски граней.</translation>
+        </message>
+        <message>
+            <source>Wireframe with Visible Edges</source>
+            <translation>Каркас с видимыми рёбрами</translation>
+        </message>
+        <message>
+            <source>Wireframe Model with Visible Edges Only</source>
+            <translation>Каркас только с видимыми рёбрами</translation>
+        </message>
+        <message>
+            <source>Display the model in the wireframe rendering mode without hidden edges.</source>
+            <translation>Показать модель каркасом без невидимых рёбер.</translation>
+        </message>
+        <message>
+            <source>Shaded</source>
+            <translation>Тонированный</translation>
+        </message>
+        <message>
+            <source>Shaded Model</source>
+            <translation>Тонированная модель</translation>
+        </message>
+        <message>
+            <source>Display the shaded model without edges.</source>
+            <translation>Показать тонированную модель без рёбер.</translation>
+        </message>
+        <message>
+            <source>Shaded with Edges</source>
+            <translation>Тонированный с рёбрами</translation>
+        </message>
+        <message>
+            <source>Shaded Model with Edges </source>
+            <translation>Тонированная модель с рёбрами </translation>
+        </message>
+        <message>
+            <source>Display the model in the wireframe rendering mode with shaded faces.</source>
+            <translation>Показать модель каркасом с закрашенными гранями.</translation>
+        </message>
+        <message>
+            <source>Show/Hide Feature Manager</source>
+            <translation>Показать/скрыть дерево модели</translation>
+        </message>
+        <message>
+            <source>Go to the Feature in Model Tree</source>
+            <translation>Перейти к элементу в дереве модели</translation>
+        </message>
+        <message>
+            <source>Pan</source>
+            <translation>Сдвиг</translation>
+        </message>
+        <message>
+            <source>Pan View</source>
+            <translation>Сдвиг вида</translation>
+        </message>
+        <message>
+            <source>Move the view in any direction planar to the screen.</source>
+            <translation>Сдвигать вид в любом направлении в плоскости экрана.</translation>
+        </message>
+        <message>
+            <source>Rotate</source>
+            <translation>Вращение</translation>
+        </message>
+        <message>
+            <source>Rotate View</source>
+            <translation>Вращение вида</translation>
+        </message>
+        <message>
+            <source>Rotate the model view in free direction.</source>
+            <translation>Свободно вращать вид модели.</translation>
+        </message>
+        <message>
+            <source>Orbit</source>
+            <translation>Орбита</translation>
+        </message>
+        <message>
+            <source>Orbit View</source>
+            <translation>Орбита вида</translation>
+        </message>
+        <message>
+            <source>Orbit the camera view around the model using a virtual trackball.</source>
+            <translation>Вращать камеру вокруг модели виртуальным трекболом.</translation>
+        </message>
+        <message>
+            <source>Zoom In/Out</source>
+            <translation>Масштаб</translation>
+        </message>
+        <message>
+            <source>Zoom Model In/Out</source>
+            <translation>Увеличить/уменьшить модель</translation>
+        </message>
+        <message>
+            <source>Zoom the model in or out by dragging the pointer up and down.</source>
+            <translation>Увеличивать или уменьшать модель движением указателя вверх и вниз.</translation>
+        </message>
+        <message>
+            <source>Zoom to Selection</source>
+            <translation>Показать выделенное</translation>
+        </message>
+        <message>
+            <source>Zoom the model to the size of selected object.</source>
+            <translation>Показать модель по размеру выделенного объекта.</translation>
+        </message>
+        <message>
+            <source>Hide Selected Features</source>
+            <translation>Скрыть выделенные элементы</translation>
+        </message>
+        <message>
+            <source>Show Selected Features</source>
+            <translation>Показать выделенные элементы</translation>
+        </message>
+        <message>
+            <source>&amp;Save Screenshot</source>
+            <translation>&amp;Сохранить снимок экрана</translation>
+        </message>
+        <message>
+            <source>Save Screenshot</source>
+            <translation>Сохранить снимок экрана</translation>
+        </message>
+        <message>
+            <source>Capture the entire screen and save as a file.</source>
+            <translation>Снять весь экран и сохранить в файл.</translation>
+        </message>
+        <message>
+            <source>Animation</source>
+            <translation>Анимация</translation>
+        </message>
+        <message>
+            <source>Play Animation</source>
+            <translation>Воспроизвести анимацию</translation>
+        </message>
+        <message>
+            <source>MIX</source>
+            <translation>МЦХ</translation>
+        </message>
+        <message>
+            <source>Calc MIX Data</source>
+            <translation>Вычислить массо-центровочные характеристики</translation>
+        </message>
+        <message>
+            <source>Delete Selected Features</source>
+            <translation>Удалить выделенные элементы</translation>
+        </message>
+        <message>
+            <source>Comment</source>
+            <translation>Комментарий</translation>
+        </message>
+        <message>
+            <source>Add commment 3D</source>
+            <translation>Добавить 3D-комментарий</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Настройки</translation>
+        </message>
+        <message>
+            <source>Section planes settings</source>
+            <translation>Настройки плоскостей сечения</translation>
+        </message>
+        <message>
+            <source>Section mode</source>
+            <translation>Режим сечения</translation>
+        </message>
+        <message>
+            <source>Enable section mode</source>
+            <translation>Включить режим сечения</translation>
+        </message>
+        <message>
+            <source>dim</source>
+            <translation>разм</translation>
+        </message>
+        <message>
+            <source>Zyn File Format</source>
+            <translation>Формат файлов Zyn</translation>
+        </message>
+        <message>
+            <source>ACIS File Format</source>
+            <translation>Формат файлов ACIS</translation>
+        </message>
+        <message>
+            <source>IGES File Format</source>
+            <translation>Формат файлов IGES</translation>
+        </message>
+        <message>
+            <source>PARASOLID File Format</source>
+            <translation>Формат файлов PARASOLID</translation>
+        </message>
+        <message>
+            <source>STEP File Format</source>
+            <translation>Формат файлов STEP</translation>
+        </message>
+        <message>
+            <source>STL File Format</source>
+            <translation>Формат файлов STL</translation>
+        </message>
+        <message>
+            <source>VRML File Format</source>
+            <translation>Формат файлов VRML</translation>
+        </message>
+        <message>
+            <source>JT File Format</source>
+            <translation>Формат файлов JT</translation>
+        </message>
+        <message>
+            <source>All Supported Formats</source>
+            <translation>Все поддерживаемые форматы</translation>
+        </message>
+        <message>
+            <source>&amp;Tools</source>
+            <translation>&amp;Инструменты</translation>
+        </message>
+        <message>
+            <source>New settings will be applied after you restart Zyn Viewer.</source>
+            <translation>Новые настройки вступят в силу после перезапуска Zyn Viewer.</translation>
+        </message>
+    </context>
+    <context>
+        <name>Qtitan::RibbonBar</name>
+        <message>
+            <source>Minimize the Ribbon</source>
+            <translation>Свернуть ленту</translation>
+        </message>
+        <message>
+            <source>Customize</source>
+            <translation>Настроить</translation>
+        </message>
+        <message>
+            <source>Customize Quick Access Toolbar</source>
+            <translation>Настроить панель быстрого доступа</translation>
+        </message>
+    </context>
+    <context>
+        <name>QPlatformTheme</name>
+        <message>
+            <source>&amp;No</source>
+            <translation>&amp;Нет</translation>
+        </message>
+        <message>
+            <source>&amp;Yes</source>
+            <translation>&amp;Да</translation>
+        </message>
+        <message>
+            <source>Abort</source>
+            <translation>Прервать</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>Применить</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Отмена</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>Закрыть</translation>
+        </message>
+        <message>
+            <source>Close without Saving</source>
+            <translation>Закрыть без сохранения</translation>
+        </message>
+        <message>
+            <source>Discard</source>
+            <translation>Не сохранять</translation>
+        </message>
+        <message>
+            <source>Don't Save</source>
+            <translation>Не сохранять</translation>
+        </message>
+        <message>
+            <source>Help</source>
+            <translation>Справка</translation>
+        </message>
+        <message>
+            <source>Ignore</source>
+            <translation>Пропустить</translation>
+        </message>
+        <message>
+            <source>N&amp;o to All</source>
+            <translation>Н&amp;ет для всех</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>ОК</translation>
+        </message>
+        <message>
+            <source>Open</source>
+            <translation>Открыть</translation>
+        </message>
+        <message>
+            <source>Reset</source>
+            <translation>Сбросить</translation>
+        </message>
+        <message>
+            <source>Restore Defaults</source>
+            <translation>Восстановить значения по умолчанию</translation>
+        </message>
+        <message>
+            <source>Retry</source>
+            <translation>Повторить</translation>
+        </message>
+        <message>
+            <source>Save</source>
+            <translation>Сохранить</translation>
+        </message>
+        <message>
+            <source>Save All</source>
+            <translation>Сохранить все</translation>
+        </message>
+        <message>
+            <source>Yes to &amp;All</source>
+            <translation>Да для &amp;всех</translation>
+        </message>
+    </context>
+</TS>

@@ -1,0 +1,49 @@
+#include "actioncomponentcharacter.h"
+
+#include "measureobjects.h"
+
+#include "viewdocument/gr_model.h"
+#include "viewdocument/gr_object.h"
+#include "vieweditor/gr_objectmapper.h"
+#include "vieweditor/gr_selectmanager.h"
+
+#include <QTreeView>
+
+using namespace Measure;
+
+ActionComponentCharacter::ActionComponentCharacter()
+{
+    m_resultView = new QTreeView;
+}
+
+ActionComponentCharacter::~ActionComponentCharacter() = default;
+
+QString ActionComponentCharacter::processName() const
+{
+    return QStringLiteral("ZynVIewer.ComponentCharacter");
+}
+
+void ActionComponentCharacter::Start(int state)
+{
+    ActionMeasureBase::Start(state);
+    if (SelectManager* manager = selectManager())
+        manager->settings().filter().mode = SelectFilter::ObjectsOnly;
+}
+
+void ActionComponentCharacter::onChangeSelection()
+{
+    MeasureObjectList objects;
+    if (SelectManager* manager = selectManager()) {
+        for (GrObject* object : ObjectMapper::toObjects(editorDocument(), manager->selectionList())) {
+            if (!object)
+                continue;
+            if (object->type() == GrModelType) {
+                objects.append(createModelMeasures(static_cast<GrModel*>(object)->model(), MbMatrix3D(), object->name()));
+            } else {
+                objects.append(createItemMeasures(object->mathItem(), MbMatrix3D(), object->name()));
+            }
+        }
+    }
+    setMeasuredObjects(std::move(objects));
+    computeResults(Summary);
+}

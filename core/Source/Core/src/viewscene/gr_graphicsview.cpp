@@ -71,6 +71,10 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
+    // The scene's tools stop as it goes and reach back to this view through the editor: the
+    // scene goes while the view is still whole, not later among the QWidget's children.
+    if (GrGraphicsScene* owned = graphicScene(); owned && owned->parent() == this)
+        delete owned;
 }
 
 bool GrGraphicsView::hasOpenGl21()

@@ -233,6 +233,14 @@ void GrGraphicsScene::construct(std::function<QAction*(LYR::ActionType)> factory
 GrGraphicsScene::~GrGraphicsScene()
 {
     VLOG_HERE().level0(QString());
+    // Tools update the scene's commands and selection as they stop: they go while it is whole,
+    // not later in the base's teardown.
+    try {
+        RemoveAllActions();
+        SetDefaultAction(nullptr);
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("stopping the tools failed"));
+    }
     delete d;
 }
 

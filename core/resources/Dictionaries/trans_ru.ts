@@ -751,6 +751,83 @@
         </message>
     </context>
     <context>
+        <name>SubWindow</name>
+        <message>
+            <source>&amp;Home</source>
+            <translation>&amp;Главная</translation>
+        </message>
+        <message>
+            <source>&amp;Navigation</source>
+            <translation>&amp;Навигация</translation>
+        </message>
+        <message>
+            <source>Continuous Orbit</source>
+            <translation>Непрерывное вращение</translation>
+        </message>
+        <message>
+            <source>Tools</source>
+            <translation>Инструменты</translation>
+        </message>
+        <message>
+            <source>Animation</source>
+            <translation>Анимация</translation>
+        </message>
+        <message>
+            <source>Comment</source>
+            <translation>Комментарий</translation>
+        </message>
+        <message>
+            <source>&amp;View</source>
+            <translation>&amp;Вид</translation>
+        </message>
+        <message>
+            <source>&amp;Orientation</source>
+            <translation>&amp;Ориентация</translation>
+        </message>
+        <message>
+            <source>&amp;Rendering Mode</source>
+            <translation>&amp;Режим отображения</translation>
+        </message>
+        <message>
+            <source>&amp;Plugins</source>
+            <translation>&amp;Модули</translation>
+        </message>
+        <message>
+            <source>Cannot write file %1.</source>
+            <translation>Не удаётся записать файл %1.</translation>
+        </message>
+        <message>
+            <source>Error reading file %1.</source>
+            <translation>Ошибка чтения файла %1.</translation>
+        </message>
+        <message>
+            <source>The file(%1) has unknown format.</source>
+            <translation>Файл (%1) имеет неизвестный формат.</translation>
+        </message>
+        <message>
+            <source>The file(%1) was created in a later version.</source>
+            <translation>Файл (%1) создан в более поздней версии.</translation>
+        </message>
+        <message>
+            <source>Writing error</source>
+            <translation>Ошибка записи</translation>
+        </message>
+        <message>
+            <source>This format is not available for writing</source>
+            <translation>Запись в этом формате недоступна</translation>
+        </message>
+        <message>
+            <source>Save As</source>
+            <translation>Сохранить как</translation>
+        </message>
+        <message>
+            <source>The document has been modified.
+Do you want to save your changes?</source>
+            <translation>Документ был изменён.
+Сохранить изменения?</translation>
+        </message>
+    </context>
+    <context>
         <name>QPlatformTheme</name>
         <message>
             <source>&amp;No</source>

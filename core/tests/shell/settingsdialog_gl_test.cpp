@@ -55,6 +55,15 @@
 
 namespace {
 
+// The library's application goes before the process's statics do (one environment serves
+// every case of this program).
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
+
 struct Notice {
     EMessageType type;
     std::wstring title;
@@ -159,6 +168,7 @@ struct DocumentView {
         scene->slotStartRebuildAllReps(document->graphicsModel());
         ASSERT_TRUE(core_gltest::WaitFor([&] { return !scene->isBuilding(); }, 30000));
     }
+    ~DocumentView() { view->close(); }
     [[nodiscard]] double storedFactor() const
     {
         return sagFactorAttribute(*document->graphicsModel()->model())->GetValue();
@@ -321,6 +331,21 @@ TEST_F(SettingsDialogTest, LanguageNoticeOnChangeAndStoredOnlyOnAccept)
     GeneralPage page;
     EXPECT_EQ(page.findChild<QComboBox*>(QStringLiteral("comboBox"))->currentIndex(), -1);
     EXPECT_EQ(notices.m_seen.size(), 4u);
+}
+
+TEST_F(SettingsDialogTest, PagesShowTheirTextsInRussian)
+{
+    Languages::setLanguage(Languages::Russian);
+    {
+        PerformancePage page(nullptr);
+        EXPECT_EQ(page.windowTitle(), QStringLiteral("Производительность"));
+        EXPECT_EQ(page.findChild<QCheckBox*>(QStringLiteral("hideEdgesBox"))->text(), QStringLiteral("&Скрывать рёбра"));
+        page.resize(600, 408);
+        saveShot(&page, QStringLiteral("settings_performance_ru.png"));
+    }
+    Languages::setLanguage(Languages::English);
+    PerformancePage page(nullptr);
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Performance"));
 }
 
 struct ColourStep {

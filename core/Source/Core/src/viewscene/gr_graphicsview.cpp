@@ -71,13 +71,16 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
-    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all.
+    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all. The
+    // scene then goes while the view is still whole, not later among the QWidget's children.
     try {
         if (GrGraphicsScene* graphic = graphicScene())
             graphic->stopTools();
     } catch (...) {
         VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
     }
+    if (GrGraphicsScene* owned = graphicScene(); owned && owned->parent() == this)
+        delete owned;
 }
 
 bool GrGraphicsView::hasOpenGl21()

@@ -1,0 +1,613 @@
+// The document sub-window under X (Xvfb in the tests): reads into it, the messages of the result
+// codes, saving and Save As, closing with and without a running operation, and the ribbon content.
+// Message boxes are answered by the cases and Save As asks the case for its name.
+#include "shell/gr_subwindow.h"
+
+#include "config_home.h"
+#include "gl_fixture.h"
+
+#include "shell/gr_actionfactory.h"
+#include "shell/gr_childmanager.h"
+#include "shell/gr_fileformats.h"
+#include "shell/gr_messageshower.h"
+#include "viewactions/gr_actionhandler.h"
+#include "viewdocument/gr_document.h"
+#include "viewdocument/gr_model.h"
+#include "vieweditor/gr_editordocument.h"
+#include "vieweditor/gr_selectkey.h"
+#include "vieweditor/gr_selectmanager.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewscene/gr_scene.h"
+
+#include "graphics/lyr_cuttingtool.h"
+
+#include "zyn/exchange.h"
+#include "zyn/assembly.h"
+#include "zyn/mesh.h"
+#include "zyn/model.h"
+#include "zyn/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+
+#include <qtitan/ribbonbar.h>
+#include <qtitan/ribboncontrols.h>
+#include <qtitan/ribbongroup.h>
+#include <qtitan/ribbonpage.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A main window that reports the end of long operations, as the viewer's does.
+class ReportingMainWindow : public QMainWindow
+{
+    Q_OBJECT
+signals:
+    void signalLongOperation(bool running);
+};
+
+namespace {
+
+struct Message {
+    std::wstring title;
+    std::wstring text;
+};
+
+class Messages
+{
+public:
+    explicit Messages(EMessageButton answer = MB_Ok) : m_answer(answer)
+    {
+        m_previous = MessageShower::setHandler([this](EMessageType, QWidget*, const std::wstring& title,
+                                                      const std::wstring& text, const std::set<EMessageButton>&) {
+            m_seen.push_back({title, text});
+            return m_answer;
+        });
+    }
+    ~Messages() { MessageShower::setHandler(m_previous); }
+    std::vector<Message> m_seen;
+    EMessageButton m_answer;
+
+private:
+    MessageShower::Handler m_previous;
+};
+
+// Save As answers with a name and a chosen filter; an empty name cancels.
+struct SaveAnswer {
+    QString name;
+    QString filter;
+    int asked = 0;
+};
+
+void saveWindowShot(QWidget* widget, const QString& name)
+{
+    const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
+    const QString folder = dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir);
+    QDir().mkpath(folder);
+    // A window as the X server shows it: the OpenGL views' pixels are not in a widget grab.
+    QTest::qWait(100);
+    const QPixmap shot = widget->isWindow() ? widget->screen()->grabWindow(widget->winId()) : widget->grab();
+    shot.save(QDir(folder).filePath(name));
+}
+
+BusyManager* busy()
+{
+    return ChildManager::instance()->busyManager();
+}
+
+QString nativeFilter()
+{
+    return ZynViewer::ConvertedFormatUtil::GetSaveExtInfo(true).split(QStringLiteral(";;")).first();
+}
+
+class SubWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
+        (void)configHome();
+        core_gltest::EnsureSetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        m_window = std::make_unique<ReportingMainWindow>();
+        m_area = new QMdiArea;
+        m_area->setViewMode(QMdiArea::TabbedView);
+        m_window->setCentralWidget(m_area);
+        m_window->resize(800, 600);
+        m_handler = std::make_unique<ActionHandler>(nullptr, nullptr);
+        m_factory = std::make_unique<ActionFactory>(nullptr, m_handler.get(), m_window.get());
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        SubWindow::setSaveNameProvider([this](QWidget*, const QString&, const QString&, const QString&,
+                                              QString* selected) {
+            ++m_save.asked;
+            *selected = m_save.filter;
+            return m_save.name;
+        });
+    }
+    void TearDown() override
+    {
+        SubWindow::setSaveNameProvider({});
+        for (QMdiSubWindow* sub : m_area->subWindowList()) {
+            core_gltest::WaitFor([&] { return !busy()->isWindowBusy(sub); }, 30000);
+            if (auto* doc = static_cast<SubWindow*>(sub)->document())
+                doc->setModified(false);
+        }
+        m_window.reset();
+        QTest::qWait(20);
+    }
+
+    SubWindow* open()
+    {
+        auto* sub = new SubWindow(nullptr, m_factory.get());
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        // In its top-level window before the view makes its context.
+        m_area->addSubWindow(sub);
+        QAction* (ActionFactory::*request)(LYR::ActionType, QObject*) const = &ActionFactory::request;
+        ActionFactory* factory = m_factory.get();
+        ActionHandler* handler = m_handler.get();
+        sub->setWidget(createTemplate(sub, [factory, handler, request](LYR::ActionType code) {
+            return (factory->*request)(code, handler);
+        }));
+        sub->show();
+        return sub;
+    }
+
+    // Waits until the window is free and has reported the end of its operation.
+    static bool settle(SubWindow* sub, QSignalSpy& finished)
+    {
+        return core_gltest::WaitFor([&] { return finished.count() > 0 && !busy()->isWindowBusy(sub); }, 30000);
+    }
+
+public:
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    QString writeModel(const QString& name, VERSION version = 0)
+    {
+        SPtr<MbModel> model(new MbModel());
+        auto* mesh = new MbMesh();
+        model->AddItem(*new MbInstance(*mesh, MbPlacement3D()));
+        const VersionContainer saved = VersionContainer::GetDefaultVersion();
+        if (version)
+            VersionContainer::SetDefaultVersion(VersionContainer(version));
+        EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
+        VersionContainer::SetDefaultVersion(saved);
+        return path(name);
+    }
+    QString writeBytes(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+
+protected:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ReportingMainWindow> m_window;
+    QMdiArea* m_area = nullptr;
+    std::unique_ptr<ActionHandler> m_handler;
+    std::unique_ptr<ActionFactory> m_factory;
+    SaveAnswer m_save;
+};
+
+TEST_F(SubWindowTest, EachWindowAsksForItsCommandsAndOwnsTheThreeUncachedOnes)
+{
+    SubWindow* a = open();
+    SubWindow* b = open();
+    ASSERT_EQ(a->commandActions().size(), 29);
+    for (const quint32 code : a->commandActions().keys()) {
+        SCOPED_TRACE(code);
+        ASSERT_NE(a->commandActions().value(code), nullptr);
+        const bool own = code == 0xF0000018 || code == 0xF0000019 || code == 0xF000001A;
+        EXPECT_EQ(a->commandActions().value(code) != b->commandActions().value(code), own);
+    }
+    EXPECT_EQ(qobject_cast<SubWindowInterface*>(a), static_cast<SubWindowInterface*>(a));
+}
+
+struct ReadRow {
+    const char* name;
+    bool memory;
+    bool add;
+    QString title;
+    bool modified;
+    bool untitled;
+};
+
+TEST_F(SubWindowTest, ReadsSetTitleToolTipAndModifiedAndEndFree)
+{
+    const QString file = writeModel(QStringLiteral("one.zyn"));
+    const QString second = writeModel(QStringLiteral("two.zyn"));
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const ReadRow rows[] = {
+        {"open", false, false, QStringLiteral("one.zyn"), false, false},
+        {"open then add", false, true, QStringLiteral("one.zyn"), true, false},
+        {"memory", true, false, QString(), false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Messages messages;
+        SubWindow* sub = open();
+        QStringList order;
+        QObject::connect(sub, &SubWindow::signalStartRWOperation, [&](const QString&, bool) { order << "start"; });
+        QObject::connect(sub, &SubWindow::signalFinishRWOperation, [&](const QString&, bool) { order << "finish"; });
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        if (row.memory) {
+            sub->loadFromMemory(bytes, ZynViewer::MEF_Native);
+        } else {
+            sub->load({file}, false);
+        }
+        EXPECT_TRUE(busy()->isWindowBusy(sub));
+        ASSERT_TRUE(settle(sub, finished));
+        if (row.add) {
+            finished.clear();
+            sub->load({second}, true);
+            ASSERT_TRUE(settle(sub, finished));
+        }
+        EXPECT_EQ(sub->windowTitle(), row.title);
+        EXPECT_EQ(sub->document()->isModified(), row.modified);
+        EXPECT_EQ(sub->untitled(), row.untitled);
+        EXPECT_EQ(sub->curFile, row.untitled ? QString() : QFileInfo(file).canonicalFilePath());
+        if (!row.untitled) {
+            auto* tabs = m_area->findChild<QTabBar*>();
+            ASSERT_NE(tabs, nullptr);
+            EXPECT_EQ(tabs->tabToolTip(tabs->currentIndex()), QFileInfo(file).canonicalFilePath());
+        }
+        EXPECT_EQ(order.first(), QStringLiteral("start"));
+        EXPECT_EQ(order.last(), QStringLiteral("finish"));
+        EXPECT_FALSE(busy()->isBusy());
+        EXPECT_TRUE(messages.m_seen.empty());
+        sub->close();
+    }
+}
+
+struct CodeRow {
+    const char* name;
+    std::function<QString(SubWindowTest&)> make;
+    const wchar_t* text; // null: no message
+};
+
+TEST_F(SubWindowTest, ResultCodesGiveOneMessageAndAUsableWindow)
+{
+    const CodeRow rows[] = {
+        {"unknown format", [](SubWindowTest& t) { return t.writeBytes("junk.zyn", QByteArray(200, 'x')); },
+         L"The file(%1) has unknown format."},
+        {"missing file", [](SubWindowTest& t) { return t.path("missing.zyn"); }, L"The file(%1) has unknown format."},
+        {"newer version", [](SubWindowTest& t) { return t.writeModel("newer.zyn", GetCurrentMathFileVersion() + 1); },
+         L"The file(%1) was created in a later version."},
+        {"unsupported format", [](SubWindowTest& t) { return t.writeBytes("part.sat", QByteArray("700 0 1 0\n")); },
+         L"Error reading file %1."},
+        {"empty name", [](SubWindowTest&) { return QString(); }, L"Error reading file %1."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Messages messages;
+        SubWindow* sub = open();
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        const QString name = row.make(*this);
+        sub->load({name}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        ASSERT_EQ(messages.m_seen.size(), 1u);
+        EXPECT_EQ(messages.m_seen[0].title, ZynViewer::GetProductName().toStdWString());
+        EXPECT_EQ(messages.m_seen[0].text, QString::fromWCharArray(row.text).arg(name).toStdWString());
+        // Usable: a good file reads into the same window afterwards.
+        finished.clear();
+        sub->load({writeModel("good.zyn")}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        EXPECT_EQ(messages.m_seen.size(), 1u);
+        EXPECT_EQ(sub->windowTitle(), QStringLiteral("good.zyn"));
+        sub->close();
+    }
+}
+
+struct SaveRow {
+    const char* name;
+    const char* typed;
+    bool nativeFilter;
+    const char* written;
+};
+
+TEST_F(SubWindowTest, SaveAsAppendsTheNativeSuffixOnlyForTheNativeFilter)
+{
+    const SaveRow rows[] = {
+        {"native, no suffix", "a", true, "a.zyn"},
+        {"native, upper-case suffix", "b.ZYN", true, "b.ZYN"},
+        {"native, suffix inside", "c.zyn.bak", true, "c.zyn.bak"},
+        {"other filter", "d", false, "d"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Messages messages;
+        SubWindow* sub = open();
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        QSignalSpy started(sub, &SubWindow::signalStartRWOperation);
+        m_save = {path(QString::fromLatin1(row.typed)),
+                  row.nativeFilter ? nativeFilter() : QStringLiteral("STEP (*.step *.stp)")};
+        ASSERT_TRUE(sub->save()) << "untitled: Save As";
+        EXPECT_EQ(m_save.asked, 1);
+        ASSERT_TRUE(settle(sub, finished));
+        ASSERT_GE(started.count(), 1);
+        EXPECT_EQ(started.at(0).at(0).toString(), path(QString::fromLatin1(row.written)));
+        EXPECT_TRUE(started.at(0).at(1).toBool());
+        sub->close();
+    }
+    // Cancelling Save As writes nothing.
+    SubWindow* sub = open();
+    m_save = {QString(), nativeFilter()};
+    EXPECT_FALSE(sub->saveAs());
+    EXPECT_FALSE(busy()->isWindowBusy(sub));
+}
+
+TEST_F(SubWindowTest, AFailedWriteKeepsTheNameAndTheModifiedMark)
+{
+    Messages messages;
+    SubWindow* sub = open();
+    QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+    const QString file = writeModel(QStringLiteral("kept.zyn"));
+    sub->load({file}, false);
+    ASSERT_TRUE(settle(sub, finished));
+    sub->document()->setModified(true);
+
+    const QString missing = path(QStringLiteral("no/such/folder/x.zyn"));
+    m_save = {missing, nativeFilter()};
+    finished.clear();
+    ASSERT_TRUE(sub->saveAs());
+    ASSERT_TRUE(settle(sub, finished));
+    ASSERT_EQ(messages.m_seen.size(), 1u);
+    EXPECT_EQ(messages.m_seen[0].text, QStringLiteral("Cannot write file %1.").arg(missing).toStdWString());
+    EXPECT_EQ(sub->curFile, QFileInfo(file).canonicalFilePath());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("kept.zyn"));
+    EXPECT_TRUE(sub->document()->isModified());
+
+    // A good write takes the name and clears the mark.
+    finished.clear();
+    m_save = {path(QStringLiteral("saved")), nativeFilter()};
+    ASSERT_TRUE(sub->saveAs());
+    ASSERT_TRUE(settle(sub, finished));
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("saved.zyn"));
+    EXPECT_FALSE(sub->document()->isModified());
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("saved.zyn"))));
+}
+
+TEST_F(SubWindowTest, SaveOfANameThatDoesNotExistYetWritesIt)
+{
+    Messages messages;
+    SubWindow* sub = open();
+    QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+    sub->load({writeModel(QStringLiteral("origin.zyn"))}, false);
+    ASSERT_TRUE(settle(sub, finished));
+    finished.clear();
+    m_save = {path(QStringLiteral("fresh")), nativeFilter()};
+    ASSERT_TRUE(sub->saveAs());
+    ASSERT_TRUE(settle(sub, finished));
+    ASSERT_FALSE(sub->curFile.isEmpty());
+    // Removed behind the window's back: Save still writes under the same name.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("fresh.zyn"))));
+    sub->document()->setModified(true);
+    finished.clear();
+    m_save.asked = 0;
+    ASSERT_TRUE(sub->save());
+    ASSERT_TRUE(settle(sub, finished));
+    EXPECT_EQ(m_save.asked, 0);
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("fresh.zyn"))));
+    EXPECT_TRUE(messages.m_seen.empty());
+}
+
+TEST_F(SubWindowTest, SaveAtCloseStaysOpenUntilTheWriteEnds)
+{
+    // A document read from a folder of its own, so that the folder can go.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+    const QString origin = writeModel(QStringLiteral("folder/origin.zyn"));
+    const auto openRead = [&] {
+        SubWindow* sub = open();
+        QSignalSpy read(sub, &SubWindow::signalFinishRWOperation);
+        sub->load({origin}, false);
+        EXPECT_TRUE(settle(sub, read));
+        sub->document()->setModified(true);
+        return sub;
+    };
+    // Success: closes once written.
+    {
+        Messages messages(MB_Save);
+        SubWindow* sub = openRead();
+        QPointer<SubWindow> alive(sub);
+        QSignalSpy closed(sub, &SubWindow::signalCloseSubWindow);
+        ASSERT_TRUE(QFile::remove(origin));
+        EXPECT_FALSE(sub->close());
+        EXPECT_TRUE(alive);
+        EXPECT_TRUE(busy()->isWindowBusy(sub));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return closed.count() == 1; }, 30000));
+        EXPECT_TRUE(QFileInfo::exists(origin));
+        EXPECT_EQ(messages.m_seen.size(), 1u) << "only the question";
+        EXPECT_FALSE(busy()->isBusy());
+    }
+    // Failure: stays open and modified with the message.
+    {
+        Messages messages(MB_Save);
+        SubWindow* sub = openRead();
+        QPointer<SubWindow> alive(sub);
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        QSignalSpy closed(sub, &SubWindow::signalCloseSubWindow);
+        ASSERT_TRUE(QDir(m_dir.path() + QStringLiteral("/folder")).removeRecursively());
+        EXPECT_FALSE(sub->close());
+        ASSERT_TRUE(settle(sub, finished));
+        QTest::qWait(20);
+        ASSERT_TRUE(alive);
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(sub->document()->isModified());
+        ASSERT_EQ(messages.m_seen.size(), 2u);
+        EXPECT_EQ(messages.m_seen[1].text, QStringLiteral("Cannot write file %1.").arg(sub->curFile).toStdWString());
+    }
+}
+
+TEST_F(SubWindowTest, CloseQuestionCancelAndDiscard)
+{
+    const QString file = writeModel(QStringLiteral("q.zyn"));
+    for (const EMessageButton answer : {MB_Cancel, MB_Discard}) {
+        SCOPED_TRACE(answer);
+        Messages messages(answer);
+        SubWindow* sub = open();
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        sub->load({file}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        sub->document()->setModified(true);
+        QSignalSpy recent(sub, &SubWindow::signalUpdateRecentList);
+        QPointer<SubWindow> alive(sub);
+        const bool closedNow = sub->close();
+        ASSERT_EQ(messages.m_seen.size(), 1u);
+        EXPECT_EQ(messages.m_seen[0].text, L"The document has been modified.\nDo you want to save your changes?");
+        EXPECT_EQ(closedNow, answer == MB_Discard);
+        EXPECT_EQ(recent.count(), answer == MB_Discard ? 1 : 0);
+        if (answer == MB_Cancel) {
+            ASSERT_TRUE(alive);
+            sub->document()->setModified(false);
+        }
+    }
+}
+
+TEST_F(SubWindowTest, ClosingDuringAReadCancelsAndRetriesOnceOnTheMainWindowsReport)
+{
+    Messages messages;
+    QStringList files;
+    for (int k = 0; k < 40; ++k)
+        files << writeModel(QStringLiteral("slow%1.zyn").arg(k));
+    SubWindow* sub = open();
+    QPointer<SubWindow> alive(sub);
+    QSignalSpy closed(sub, &SubWindow::signalCloseSubWindow);
+    sub->load(files, false);
+    EXPECT_FALSE(sub->close());
+    EXPECT_FALSE(sub->close()) << "a second attempt adds no second retry";
+    ASSERT_TRUE(alive);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isWindowBusy(sub); }, 30000));
+    ASSERT_TRUE(alive) << "waits for the main window's report";
+    emit m_window->signalLongOperation(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.count(), 1);
+    emit m_window->signalLongOperation(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(messages.m_seen.empty());
+}
+
+TEST_F(SubWindowTest, DeleteKeyDeletesTheSelectionOfTheFocusedDocumentOnly)
+{
+    const QString file = writeModel(QStringLiteral("parts.zyn"));
+    std::vector<SubWindow*> windows;
+    for (int k = 0; k < 2; ++k) {
+        SubWindow* sub = open();
+        windows.push_back(sub);
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        sub->load({file}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        auto* part = dynamic_cast<GrCompositeObject*>(sub->document()->graphicsModel()->firstChild());
+        ASSERT_NE(part, nullptr);
+        sub->view()->editorDocument()->selectManager()->select(SelectKey(part->repId()), false);
+    }
+    m_area->setActiveSubWindow(windows[0]);
+    windows[0]->view()->setFocus();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return windows[0]->view()->hasFocus(); }));
+    QTest::keyClick(windows[0]->view(), Qt::Key_Delete);
+    EXPECT_EQ(windows[0]->document()->graphicsModel()->childCount(), 0);
+    EXPECT_EQ(windows[1]->document()->graphicsModel()->childCount(), 1);
+    saveWindowShot(m_window.get(), QStringLiteral("subwindow_two_documents.png"));
+}
+
+QStringList groupTitles(Qtitan::RibbonPage* page)
+{
+    QStringList titles;
+    for (Qtitan::RibbonGroup* group : page->groups())
+        titles << group->title();
+    return titles;
+}
+
+TEST_F(SubWindowTest, RibbonFillsOnlyWithAHomePage)
+{
+    SubWindow* sub = open();
+    Qtitan::RibbonBar bar;
+    bar.addPage(QStringLiteral("Other"));
+    sub->createRibbonPages(&bar);
+    EXPECT_EQ(bar.pages().size(), 1);
+
+    bar.clearPages();
+    Qtitan::RibbonPage* home = bar.addPage(QStringLiteral("&Home"));
+    sub->createRibbonPages(&bar);
+    ASSERT_EQ(bar.pages().size(), 2);
+    EXPECT_EQ(groupTitles(home), (QStringList{"&Navigation", "Tools", "Animation", "Comment"}))
+        << "no plug-in manager: no plug-in group";
+    Qtitan::RibbonPage* viewPage = bar.pages().at(1);
+    EXPECT_EQ(viewPage->title(), QStringLiteral("&View"));
+    EXPECT_EQ(groupTitles(viewPage), (QStringList{"&Orientation", "&Rendering Mode"}));
+
+    Qtitan::RibbonGroup* navigation = home->groups().at(0);
+    const std::pair<quint32, int> sizes[] = {{0x00000001, 1}, {0xF0000005, 1}, {0xF0000013, 2}, {0xF0000015, 2}};
+    for (const auto& [code, size] : sizes) {
+        SCOPED_TRACE(code);
+        Qtitan::RibbonControl* control = navigation->controlByAction(sub->commandActions().value(code));
+        ASSERT_NE(control, nullptr);
+        for (const auto group : {Qtitan::RibbonControlSizeDefinition::GroupLarge,
+                                 Qtitan::RibbonControlSizeDefinition::GroupMedium,
+                                 Qtitan::RibbonControlSizeDefinition::GroupSmall})
+            EXPECT_EQ(control->sizeDefinition(group)->imageSize(), size);
+    }
+    EXPECT_TRUE(sub->commandActions().value(0xF0000022)->isCheckable());
+
+    // A refill replaces the previous fill's menus.
+    bar.clearPages();
+    bar.addPage(QStringLiteral("&Home"));
+    sub->createRibbonPages(&bar);
+    bar.resize(1000, 150);
+    bar.show();
+    QTest::qWait(50);
+    saveWindowShot(&bar, QStringLiteral("subwindow_ribbon_home.png"));
+    bar.setCurrentPageIndex(1);
+    QTest::qWait(50);
+    saveWindowShot(&bar, QStringLiteral("subwindow_ribbon_view.png"));
+    int orbitActions = 0;
+    for (QAction* made : sub->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        orbitActions += made->text() == QStringLiteral("Continuous Orbit");
+    EXPECT_EQ(orbitActions, 1);
+    sub->activate(); // no main window's access point: no information panel, no failure
+}
+
+TEST_F(SubWindowTest, SectionModeReachesOnlyTheActiveWindow)
+{
+    SubWindow* a = open();
+    SubWindow* b = open();
+    for (SubWindow* sub : {a, b}) {
+        Qtitan::RibbonBar bar;
+        bar.addPage(QStringLiteral("&Home"));
+        sub->createRibbonPages(&bar);
+    }
+    b->deactivate();
+    a->activate();
+    QAction* section = a->commandActions().value(0xF0000022);
+    section->trigger();
+    EXPECT_TRUE(a->scene()->getCuttingTool().IsEnabled());
+    EXPECT_FALSE(b->scene()->getCuttingTool().IsEnabled());
+
+    a->deactivate();
+    b->activate();
+    section->trigger(); // unchecked now
+    EXPECT_TRUE(a->scene()->getCuttingTool().IsEnabled());
+    EXPECT_FALSE(b->scene()->getCuttingTool().IsEnabled());
+    section->trigger();
+    EXPECT_TRUE(b->scene()->getCuttingTool().IsEnabled());
+}
+
+} // namespace
+
+#include "subwindow_gl_test.moc"

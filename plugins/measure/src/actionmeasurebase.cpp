@@ -79,7 +79,13 @@ ActionMeasureBase::ActionMeasureBase() : m_worker(new MeasureWorker(this))
     }
     connect(m_worker, &MeasureWorker::finished, this, [this](quint64, const MeasureResultList& results) {
         setBusy(false);
-        showResults(results);
+        try {
+            showResults(results);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "measuring tool: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "measuring tool: results not shown\n");
+        }
     });
 }
 

@@ -28,7 +28,9 @@
 #include "zyn/model.h"
 #include "zyn/topology.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QJsonArray>
@@ -218,6 +220,15 @@ protected:
         QList<QComboBox*> boxes = toolBar->findChildren<QComboBox*>();
         return index < boxes.size() ? boxes[index] : nullptr;
     }
+    QAction* clipboardAction() const
+    {
+        auto* toolBar = m_info->findChild<QToolBar*>();
+        for (QAction* action : toolBar ? toolBar->actions() : QList<QAction*>()) {
+            if (action->text() == QStringLiteral("To clipboard"))
+                return action;
+        }
+        return nullptr;
+    }
     void screenshot(const char* name) const
     {
         const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
@@ -251,6 +262,9 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
     EXPECT_EQ(lastReply().value(QStringLiteral("data")).toObject(), QJsonObject());
     EXPECT_EQ(lastReply().value(QStringLiteral("id")).toString(), QLatin1String(kMeasure));
     EXPECT_TRUE(m_dock->isVisible());
+    QAction* toClipboard = clipboardAction();
+    ASSERT_NE(toClipboard, nullptr);
+    EXPECT_FALSE(toClipboard->isEnabled()) << "nothing to copy yet";
 
     selectOpposite();
     ASSERT_TRUE(settle(tool));
@@ -259,6 +273,10 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
               QStringLiteral("30 mm"));
     EXPECT_GT(redPixels(frame()), baseline + 20) << "the dimension is drawn in red";
     screenshot("measure_tools.png");
+    ASSERT_TRUE(toClipboard->isEnabled());
+    toClipboard->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Minimum distance: 30 mm\n")))
+        << QGuiApplication::clipboard()->text().toStdString();
 
     // Meters: recomputed from the stored objects, no new selection.
     QComboBox* length = box(1);

@@ -7,6 +7,7 @@
 #include "actionmeasure.h"
 #include "measure_fixtures.h"
 #include "measuremodel.h"
+#include "measurereport.h"
 
 #include "../../../core/tests/viewscene/gl_fixture.h"
 
@@ -36,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMainWindow>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QTreeView>
@@ -111,6 +113,15 @@ protected:
         for (double y : {-60.0, -100.0})
             assembly->AddItem(*new MbInstance(*m_box, MbPlacement3D(MbCartPoint3D(0, y, 0), MbVector3D(0, 0, 1))));
         model->AddItem(*assembly, 19);
+        if (QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name()).contains("Thousand")) {
+            // A thousand placed boxes: a summary long enough to watch.
+            auto* big = new MbAssembly();
+            for (int i = 0; i < 1000; ++i) {
+                const MbCartPoint3D at(40.0 + 12.0 * (i % 40), 0, -40.0 - 32.0 * (i / 40));
+                big->AddItem(*new MbInstance(*m_box, MbPlacement3D(at, MbVector3D(0, 0, 1))));
+            }
+            model->AddItem(*big, 20);
+        }
         GrObjectBuilder builder(m_document);
         std::vector<SPtr<MbModel>> models{model};
         builder.calcCountObjects(models);
@@ -395,6 +406,44 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
 
     start(kSummary);
     EXPECT_EQ(current(), nullptr) << "the command toggles its tool off";
+}
+
+TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopOrNewSelection)
+{
+    ActionMeasureBase* tool = start(kSummary);
+    ASSERT_NE(tool, nullptr);
+    GrObject* big = object(20);
+    ASSERT_NE(big, nullptr);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(2);
+    selection()->select(SelectKey(big->repId()), true);
+    EXPECT_TRUE(tool->isComputing());
+    ASSERT_TRUE(settle(tool));
+    timer.stop();
+    EXPECT_GT(ticks, 0) << "the window's loop kept running";
+    const double accuracy = tool->settings().accuracy;
+    const MeasureResultList inPlace =
+        Measure::computeResults(createItemMeasures(big->mathItem(), MbMatrix3D(), big->name()), Summary, &accuracy);
+    std::unique_ptr<MeasureModel> expected(MeasureReport(5, 0, 0).buildModel(inPlace));
+    EXPECT_EQ(MeasureReport::clipboardText(tool->resultModel()), MeasureReport::clipboardText(expected.get()));
+    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 6000000")));
+
+    // A new selection ends the running summary: only the latest result shows.
+    selection()->select(SelectKey(object(17)->repId()), true);
+    selection()->unselectAll(true);
+    ASSERT_TRUE(settle(tool));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // Stop ends it at once and nothing arrives afterwards.
+    selection()->select(SelectKey(big->repId()), true);
+    EXPECT_TRUE(tool->isComputing());
+    start(kSummary);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_FALSE(m_dock->isVisible());
+    QTest::qWait(200);
+    EXPECT_TRUE(selection()->selectionList().empty());
 }
 
 } // namespace

@@ -50,6 +50,14 @@ using Type = LYR::PickSelectionEvent::TypeObject;
 
 namespace {
 
+// The rendering library's application goes before the process exits, while Qt still runs.
+class LyrixApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixApplicationEnvironment);
+
 const char* const kMeasure = "ZynVIewer.Measure";
 const char* const kSummary = "ZynVIewer.ComponentCharacter";
 
@@ -138,7 +146,14 @@ protected:
     }
     void TearDown() override
     {
+        // The scene's tools (the default one too) stop when the scene goes, and their stop reads
+        // the view: the scene goes first here, while the view is whole.
         IEditorDocument::setCurrentEditor(nullptr);
+        if (m_view && m_scene) {
+            m_view->setScene(nullptr);
+            delete m_scene;
+            m_scene = nullptr;
+        }
         m_window.reset();
         QTest::qWait(20);
     }

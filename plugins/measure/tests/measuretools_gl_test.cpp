@@ -359,6 +359,9 @@ TEST_F(MeasureToolsGLTest, HundredSelectionChangesLeaveOneSetOfDimensions)
     const auto container = m_scene->GetGraphicsScene()->GetTempObjsContainer();
     EXPECT_GE(container->GetSize(), 1u);
     EXPECT_LE(container->GetSize(), 2u) << "only the latest update's dimensions";
+    ASSERT_NE(tool->resultView(), nullptr);
+    EXPECT_EQ(tool->resultView()->findChildren<MeasureModel*>().size(), 1) << "earlier models are gone";
+    EXPECT_EQ(tool->resultView()->model(), tool->resultModel());
 }
 
 TEST_F(MeasureToolsGLTest, AToolStackedAboveAndRemovedLeavesTheUsersModeToStop)

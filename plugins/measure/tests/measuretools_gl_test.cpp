@@ -417,10 +417,18 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
     EXPECT_TRUE(rows().contains(QStringLiteral("Total information = ")));
     screenshot("measure_summary.png");
 
-    // Clearing the document during a computation drops its result.
-    selection()->select(SelectKey(object(18)->repId()), true);
-    emit m_document->clearContents();
-    EXPECT_FALSE(tool->isComputing());
+    // Clearing or replacing the document's model during a computation drops its result.
+    const QStringList before = rows();
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        selection()->select(SelectKey(object(18)->repId()), true);
+        if (replaced)
+            emit m_document->rebuildAllReps(nullptr);
+        else
+            emit m_document->clearContents();
+        EXPECT_FALSE(tool->isComputing());
+        QTest::qWait(300);
+        EXPECT_EQ(rows(), before);
+    }
 
     start(kSummary);
     EXPECT_EQ(current(), nullptr) << "the command toggles its tool off";

@@ -71,11 +71,13 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
-    // The running tools go while the document and the facade they use still exist (the Qt
-    // children go in the order they were made, the document first).
+    // The tools, the default one too, go while the view, the document and the facade they use
+    // still exist (the Qt children go in the order they were made, the document first).
     try {
-        if (GrGraphicsScene* scene = graphicScene())
+        if (GrGraphicsScene* scene = graphicScene()) {
             scene->RemoveAllActions();
+            scene->SetDefaultAction(nullptr);
+        }
     } catch (const std::exception& e) {
         VLOG_HERE().level2(QString::fromUtf8(e.what()));
     }

@@ -142,3 +142,28 @@ TEST_F(EditorDocumentGLTest, SavedModelKeepsDeletionVisibilityAndColour)
     EXPECT_TRUE(g.cylinder()->isVisible());
     EXPECT_EQ(g.cylinder()->mathItem()->GetColor(), 255u);
 }
+
+TEST_F(EditorDocumentGLTest, TheSceneUnitDropsTheSegmentsOfDeletedObjects)
+{
+    Facade& f = m_facade;
+    f.build();
+    ISceneContainers* containers = f.scene->GetSceneContainers();
+    const LYR::NodeKey cylinder = dynamic_cast<GrCompositeObject*>(f.cylinder())->repId();
+    const LYR::NodeKey assembly = dynamic_cast<GrCompositeObject*>(f.assembly())->repId();
+    ASSERT_NE(containers->segment(cylinder), nullptr);
+    f.editor->deleteManager()->deleteNodes({f.cylinder()}, true);
+    EXPECT_EQ(containers->segment(cylinder), nullptr);
+    EXPECT_NE(containers->segment(assembly), nullptr);
+
+    LYR::SceneSegment* root = f.scene->GetSceneContent()->GetRootSegment();
+    // An empty segment left behind is cleaned away; one with content stays.
+    root->AddSegment(new LYR::SceneSegment(LYR::NodeKey(0x7E0000FFull), nullptr));
+    const int before = root->GetCountOfSegment();
+    f.scene->cleanPresentation();
+    EXPECT_EQ(root->GetCountOfSegment(), before - 1);
+    EXPECT_NE(containers->segment(assembly), nullptr);
+
+    f.editor->deleteAllNodes();
+    EXPECT_EQ(root->GetCountOfSegment(), 0);
+    EXPECT_EQ(f.root()->childCount(), 0);
+}

@@ -12,10 +12,14 @@
 #include "viewdocument/gr_model.h"
 #include "viewdocument/gr_objectbuilder.h"
 #include "vieweditor/gr_editordocument.h"
+#include "vieweditor/gr_selectmanager.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 
 #include "../viewscene/gl_fixture.h"
+
+#include "corelib/nodes/lyr_scenesegment.h"
+#include "rendering/lyr_scenecontent.h"
 
 #include "zyn/assembly.h"
 #include "zyn/model.h"
@@ -45,6 +49,15 @@ inline MbModel* SampleModel()
     model->AddItem(*zyn::detail::MakeSolid(zyn::testkit::MakeCylinder()), SimpleName(8));
     return model;
 }
+
+// The library's application goes with the test environment, before the exit handlers.
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+inline const bool kApplicationEnvironment =
+    (::testing::AddGlobalTestEnvironment(new ApplicationEnvironment()), true);
 
 // A view, its scene, document and facade, torn down as the viewer closes a view. Shown (under X)
 // the view gets its OpenGL viewport and the scene can build segments.
@@ -93,6 +106,19 @@ public:
         QSignalSpy finished(scene, &GrGraphicsScene::finishBuild);
         scene->slotStartRebuildAllReps(document->graphicsModel());
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() > 0; }, 30000));
+    }
+
+    // Selects the object under a key of its own, with a bare segment for it when the scene has
+    // not built one.
+    void select(GrObject* object, unsigned long long key)
+    {
+        auto* composite = dynamic_cast<GrCompositeObject*>(object);
+        ASSERT_NE(composite, nullptr);
+        composite->setRepId(LYR::NodeKey(key));
+        LYR::SceneContent* content = scene->GetSceneContent();
+        if (!content->GetSegment(LYR::NodeKey(key)))
+            content->GetRootSegment()->AddSegment(new LYR::SceneSegment(LYR::NodeKey(key), nullptr));
+        editor->selectManager()->select(SelectKey(LYR::NodeKey(key)), false);
     }
 
     GrModel* root() const { return document->graphicsModel(); }

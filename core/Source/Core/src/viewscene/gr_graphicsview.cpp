@@ -71,15 +71,12 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
-    // The tools, the default one too, go while the view, the document and the facade they use
-    // still exist (the Qt children go in the order they were made, the document first).
+    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all.
     try {
-        if (GrGraphicsScene* scene = graphicScene()) {
-            scene->RemoveAllActions();
-            scene->SetDefaultAction(nullptr);
-        }
-    } catch (const std::exception& e) {
-        VLOG_HERE().level2(QString::fromUtf8(e.what()));
+        if (GrGraphicsScene* graphic = graphicScene())
+            graphic->stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
     }
 }
 

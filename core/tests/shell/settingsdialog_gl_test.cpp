@@ -55,15 +55,6 @@
 
 namespace {
 
-// The library's application goes before the process's statics do (one environment serves
-// every case of this program).
-class LyrixEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { core_gltest::LyrixApplication().reset(); }
-};
-const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
-
 struct Notice {
     EMessageType type;
     std::wstring title;

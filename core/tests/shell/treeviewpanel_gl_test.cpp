@@ -44,15 +44,6 @@
 
 namespace {
 
-// The library's application goes before the process's exit handlers run.
-class LyrixEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { core_gltest::LyrixApplication().reset(); }
-};
-
-const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
-
 // Two assemblies of boxes and cylinders side by side.
 MbModel* SampleModel()
 {

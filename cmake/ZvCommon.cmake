@@ -103,13 +103,14 @@ if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE]
-#              [NO_THREADS])
+#              [NO_THREADS] [INPUT_FOCUS])
 # One test program per area; its cases appear in CTest one by one, or as one test with
 # ZV_TEST_PER_PROGRAM. PER_CASE: the cases need a fresh process each, in every build.
 # NO_THREADS: the program starts no thread of ours, so ThreadSanitizer has nothing to watch and
 # the thread-sanitizer build leaves it out. Take the word away when a case starts one.
+# INPUT_FOCUS: the cases activate windows and wait for the X server's one input focus.
 function(zv_add_gtest target)
-    cmake_parse_arguments(ARG "PER_CASE;NO_THREADS" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE;NO_THREADS;INPUT_FOCUS" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_options(${target} PRIVATE ${ZV_TEST_CODE_FLAGS})
@@ -128,7 +129,7 @@ function(zv_add_gtest target)
     if(ARG_ENVIRONMENT)
         list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
-    if(ARG_ENVIRONMENT MATCHES "W32_WINDOW_SYSTEM=x11")
+    if(ARG_INPUT_FOCUS OR ARG_ENVIRONMENT MATCHES "W32_WINDOW_SYSTEM=x11")
         # Real X windows move the X server's one input focus: such programs take turns.
         list(APPEND _props RESOURCE_LOCK x11_input_focus)
     endif()

@@ -9,6 +9,9 @@
 
 #include <QTreeView>
 
+#include <cstdio>
+#include <exception>
+
 using namespace Measure;
 
 ActionComponentCharacter::ActionComponentCharacter()
@@ -32,18 +35,25 @@ void ActionComponentCharacter::Start(int state)
 
 void ActionComponentCharacter::onChangeSelection()
 {
-    MeasureObjectList objects;
-    if (SelectManager* manager = selectManager()) {
-        for (GrObject* object : ObjectMapper::toObjects(editorDocument(), manager->selectionList())) {
-            if (!object)
-                continue;
-            if (object->type() == GrModelType) {
-                objects.append(createModelMeasures(static_cast<GrModel*>(object)->model(), MbMatrix3D(), object->name()));
-            } else {
-                objects.append(createItemMeasures(object->mathItem(), MbMatrix3D(), object->name()));
+    // Called from the selection's signal: nothing may escape into it.
+    try {
+        MeasureObjectList objects;
+        if (SelectManager* manager = selectManager()) {
+            for (GrObject* object : ObjectMapper::toObjects(editorDocument(), manager->selectionList())) {
+                if (!object)
+                    continue;
+                if (object->type() == GrModelType) {
+                    objects.append(createModelMeasures(static_cast<GrModel*>(object)->model(), MbMatrix3D(), object->name()));
+                } else {
+                    objects.append(createItemMeasures(object->mathItem(), MbMatrix3D(), object->name()));
+                }
             }
         }
+        setMeasuredObjects(std::move(objects));
+        computeResults(Summary);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "measuring tool: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "measuring tool: selection not measured\n");
     }
-    setMeasuredObjects(std::move(objects));
-    computeResults(Summary);
 }

@@ -8,6 +8,9 @@
 
 #include <QComboBox>
 #include <QTreeView>
+
+#include <cstdio>
+#include <exception>
 #include <QWidgetAction>
 
 #include <functional>
@@ -38,7 +41,12 @@ QWidgetAction* comboAction(QObject* receiver, const std::vector<Entry>& entries,
     }
     box->setCurrentIndex(current >= 0 && current < box->count() ? current : 0);
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), receiver, [handler](int index) {
-        handler(index);
+        try {
+            handler(index);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "measuring tool: %s\n", e.what());
+        } catch (...) {
+        }
     });
     auto* action = new QWidgetAction(nullptr);
     action->setDefaultWidget(box);
@@ -111,14 +119,21 @@ void ActionMeasure::createToolBarActions(QList<QAction*>& actions)
 
 void ActionMeasure::onChangeSelection()
 {
-    MeasureObjectList objects;
-    if (SelectManager* manager = selectManager()) {
-        const MathObjectsList math = ObjectMapper::toMathObjects(editorDocument(), manager->selectionList());
-        for (MbTopologyItem* item : math.topology())
-            objects.append(createTopologyMeasures(item, math.matrix(item), QString()));
+    // Called from the selection's signal: nothing may escape into it.
+    try {
+        MeasureObjectList objects;
+        if (SelectManager* manager = selectManager()) {
+            const MathObjectsList math = ObjectMapper::toMathObjects(editorDocument(), manager->selectionList());
+            for (MbTopologyItem* item : math.topology())
+                objects.append(createTopologyMeasures(item, math.matrix(item), QString()));
+        }
+        setMeasuredObjects(std::move(objects));
+        computeResults(m_filterKind);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "measuring tool: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "measuring tool: selection not measured\n");
     }
-    setMeasuredObjects(std::move(objects));
-    computeResults(m_filterKind);
 }
 
 void ActionMeasure::updateResults()

@@ -79,7 +79,13 @@ ActionMeasureBase::ActionMeasureBase() : m_worker(new MeasureWorker(this))
     }
     connect(m_worker, &MeasureWorker::finished, this, [this](quint64, const MeasureResultList& results) {
         setBusy(false);
-        showResults(results);
+        try {
+            showResults(results);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "measuring tool: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "measuring tool: results not shown\n");
+        }
     });
 }
 
@@ -89,9 +95,11 @@ ActionMeasureBase::~ActionMeasureBase()
         delete m_worker; // stops and waits for a running computation first
         m_worker = nullptr;
         setBusy(false);
-        removeDrawnDimensions();
+        removeDrawnDimensions(false);
         m_dimensions.clear();
         m_objects.clear();
+        if (!m_viewHandedOver)
+            delete m_resultView;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "measuring tool: %s\n", e.what());
     } catch (...) {
@@ -112,6 +120,7 @@ void ActionMeasureBase::Start(int state)
         if (!m_resultView)
             m_resultView = new QTreeView;
         m_infoBar->setCentralWidget(m_resultView);
+        m_viewHandedOver = true;
     }
     showResults(again ? m_shownResults : MeasureResultList());
     if (m_infoBar)
@@ -225,12 +234,12 @@ void ActionMeasureBase::drawDimensions(const MeasureResultList& results)
 
 // The container keeps copies of the render objects, which point at the geometries: they leave
 // the container before the geometries go.
-void ActionMeasureBase::removeDrawnDimensions()
+void ActionMeasureBase::removeDrawnDimensions(bool repaint)
 {
     if (const std::shared_ptr<LYR::RenderContainer> container = m_container.lock()) {
         for (const LYR::NodeKey& key : m_drawnKeys)
             container->RemoveViewObject(key);
-        if (m_scene && !m_drawnKeys.empty())
+        if (repaint && m_scene && !m_drawnKeys.empty())
             m_scene->UpdateWindow(false);
     }
     m_drawnKeys.clear();

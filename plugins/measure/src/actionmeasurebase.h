@@ -75,7 +75,7 @@ protected:
     void cancelComputation();
     void setMeasuredObjects(Measure::MeasureObjectList objects);
 
-    IfInfoBar* m_infoBar = nullptr;
+    QPointer<IfInfoBar> m_infoBar; // the document's; it may go first when the view closes
     QPointer<QTreeView> m_resultView; // owned by the information panel once shown
     QPointer<QAction> m_clipboardAction;
     QPointer<Measure::MeasureModel> m_resultModel; // owned by the result view
@@ -85,7 +85,8 @@ protected:
 
 private:
     void setBusy(bool busy);
-    void removeDrawnDimensions();
+    // Takes the drawn dimensions out of the scene; a repaint is asked for unless the tool goes.
+    void removeDrawnDimensions(bool repaint = true);
     void documentCleared();
 
     Measure::MeasureWorker* m_worker;
@@ -95,5 +96,6 @@ private:
     std::vector<LYR::NodeKey> m_drawnKeys;
     const QObject* m_busyKey = nullptr;
     bool m_started = false;
+    bool m_viewHandedOver = false; // the information panel owns the result view
     bool m_busy = false;
 };

@@ -7,6 +7,7 @@
 #include "actionmeasure.h"
 #include "measure_fixtures.h"
 #include "measuremodel.h"
+#include "measurereport.h"
 
 #include "../../../core/tests/viewscene/gl_fixture.h"
 
@@ -28,12 +29,15 @@
 #include "zyn/model.h"
 #include "zyn/topology.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMainWindow>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QTreeView>
@@ -45,6 +49,14 @@ using namespace Measure;
 using Type = LYR::PickSelectionEvent::TypeObject;
 
 namespace {
+
+// The rendering library's application goes before the process exits, while Qt still runs.
+class LyrixApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixApplicationEnvironment);
 
 const char* const kMeasure = "ZynVIewer.Measure";
 const char* const kSummary = "ZynVIewer.ComponentCharacter";
@@ -109,6 +121,15 @@ protected:
         for (double y : {-60.0, -100.0})
             assembly->AddItem(*new MbInstance(*m_box, MbPlacement3D(MbCartPoint3D(0, y, 0), MbVector3D(0, 0, 1))));
         model->AddItem(*assembly, 19);
+        if (QByteArray(::testing::UnitTest::GetInstance()->current_test_info()->name()).contains("Thousand")) {
+            // A thousand placed boxes: a summary long enough to watch.
+            auto* big = new MbAssembly();
+            for (int i = 0; i < 1000; ++i) {
+                const MbCartPoint3D at(40.0 + 12.0 * (i % 40), 0, -40.0 - 32.0 * (i / 40));
+                big->AddItem(*new MbInstance(*m_box, MbPlacement3D(at, MbVector3D(0, 0, 1))));
+            }
+            model->AddItem(*big, 20);
+        }
         GrObjectBuilder builder(m_document);
         std::vector<SPtr<MbModel>> models{model};
         builder.calcCountObjects(models);
@@ -125,7 +146,14 @@ protected:
     }
     void TearDown() override
     {
+        // The scene's tools (the default one too) stop when the scene goes, and their stop reads
+        // the view: the scene goes first here, while the view is whole.
         IEditorDocument::setCurrentEditor(nullptr);
+        if (m_view && m_scene) {
+            m_view->setScene(nullptr);
+            delete m_scene;
+            m_scene = nullptr;
+        }
         m_window.reset();
         QTest::qWait(20);
     }
@@ -218,6 +246,15 @@ protected:
         QList<QComboBox*> boxes = toolBar->findChildren<QComboBox*>();
         return index < boxes.size() ? boxes[index] : nullptr;
     }
+    QAction* clipboardAction() const
+    {
+        auto* toolBar = m_info->findChild<QToolBar*>();
+        for (QAction* action : toolBar ? toolBar->actions() : QList<QAction*>()) {
+            if (action->text() == QStringLiteral("To clipboard"))
+                return action;
+        }
+        return nullptr;
+    }
     void screenshot(const char* name) const
     {
         const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
@@ -251,6 +288,9 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
     EXPECT_EQ(lastReply().value(QStringLiteral("data")).toObject(), QJsonObject());
     EXPECT_EQ(lastReply().value(QStringLiteral("id")).toString(), QLatin1String(kMeasure));
     EXPECT_TRUE(m_dock->isVisible());
+    QAction* toClipboard = clipboardAction();
+    ASSERT_NE(toClipboard, nullptr);
+    EXPECT_FALSE(toClipboard->isEnabled()) << "nothing to copy yet";
 
     selectOpposite();
     ASSERT_TRUE(settle(tool));
@@ -259,6 +299,10 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
               QStringLiteral("30 mm"));
     EXPECT_GT(redPixels(frame()), baseline + 20) << "the dimension is drawn in red";
     screenshot("measure_tools.png");
+    ASSERT_TRUE(toClipboard->isEnabled());
+    toClipboard->trigger();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Minimum distance: 30 mm\n")))
+        << QGuiApplication::clipboard()->text().toStdString();
 
     // Meters: recomputed from the stored objects, no new selection.
     QComboBox* length = box(1);
@@ -377,6 +421,44 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
 
     start(kSummary);
     EXPECT_EQ(current(), nullptr) << "the command toggles its tool off";
+}
+
+TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopOrNewSelection)
+{
+    ActionMeasureBase* tool = start(kSummary);
+    ASSERT_NE(tool, nullptr);
+    GrObject* big = object(20);
+    ASSERT_NE(big, nullptr);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(2);
+    selection()->select(SelectKey(big->repId()), true);
+    EXPECT_TRUE(tool->isComputing());
+    ASSERT_TRUE(settle(tool));
+    timer.stop();
+    EXPECT_GT(ticks, 0) << "the window's loop kept running";
+    const double accuracy = tool->settings().accuracy;
+    const MeasureResultList inPlace =
+        Measure::computeResults(createItemMeasures(big->mathItem(), MbMatrix3D(), big->name()), Summary, &accuracy);
+    std::unique_ptr<MeasureModel> expected(MeasureReport(5, 0, 0).buildModel(inPlace));
+    EXPECT_EQ(MeasureReport::clipboardText(tool->resultModel()), MeasureReport::clipboardText(expected.get()));
+    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 6000000")));
+
+    // A new selection ends the running summary: only the latest result shows.
+    selection()->select(SelectKey(object(17)->repId()), true);
+    selection()->unselectAll(true);
+    ASSERT_TRUE(settle(tool));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // Stop ends it at once and nothing arrives afterwards.
+    selection()->select(SelectKey(big->repId()), true);
+    EXPECT_TRUE(tool->isComputing());
+    start(kSummary);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_FALSE(m_dock->isVisible());
+    QTest::qWait(200);
+    EXPECT_TRUE(selection()->selectionList().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/gr_cursorbusysetter.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 IAutoAction::~IAutoAction() = default;

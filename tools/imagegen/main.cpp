@@ -558,6 +558,101 @@ bool contactSheet(const QString& folder, const QString& target)
     return sheet.save(target);
 }
 
+// Mouse cursors: a dark stroke over a wider white one, so they show on any background; the hot
+// spot is the centre.
+void outlined(QPainter& p, const QPainterPath& path, double width = 2.0)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(Qt::white, width + 2.0));
+    p.drawPath(path);
+    p.setPen(pen(kInk, width));
+    p.drawPath(path);
+}
+
+QPainterPath arrowHead(const QPointF& tip, double angleDegrees, double size = 4.0)
+{
+    const double a = qDegreesToRadians(angleDegrees);
+    const QPointF back(-std::cos(a) * size, -std::sin(a) * size);
+    const QPointF side(-std::sin(a) * size * 0.8, std::cos(a) * size * 0.8);
+    QPainterPath path;
+    path.moveTo(tip + back + side);
+    path.lineTo(tip);
+    path.lineTo(tip + back - side);
+    return path;
+}
+
+void crossHair(QPainter& p)
+{
+    QPainterPath path;
+    path.moveTo(16, 3);
+    path.lineTo(16, 12);
+    path.moveTo(16, 20);
+    path.lineTo(16, 29);
+    path.moveTo(3, 16);
+    path.lineTo(12, 16);
+    path.moveTo(20, 16);
+    path.lineTo(29, 16);
+    outlined(p, path, 1.5);
+}
+
+struct Cursor {
+    const char* name;
+    Glyph draw;
+};
+
+std::vector<Cursor> cursors()
+{
+    return {
+        {"currotatescene",
+         [](QPainter& p) {
+             QPainterPath path;
+             path.arcMoveTo(QRectF(5, 5, 22, 22), 20);
+             path.arcTo(QRectF(5, 5, 22, 22), 20, 150);
+             path.arcMoveTo(QRectF(5, 5, 22, 22), 200);
+             path.arcTo(QRectF(5, 5, 22, 22), 200, 150);
+             path.addPath(arrowHead(QPointF(6.5, 11), 110));
+             path.addPath(arrowHead(QPointF(25.5, 21), -70));
+             outlined(p, path);
+             p.setPen(Qt::NoPen);
+             p.setBrush(kBlue);
+             p.drawEllipse(QPointF(16, 16), 2.5, 2.5);
+         }},
+        {"curmoveview",
+         [](QPainter& p) {
+             QPainterPath path;
+             path.moveTo(16, 4);
+             path.lineTo(16, 28);
+             path.moveTo(4, 16);
+             path.lineTo(28, 16);
+             path.addPath(arrowHead(QPointF(16, 4), -90));
+             path.addPath(arrowHead(QPointF(16, 28), 90));
+             path.addPath(arrowHead(QPointF(4, 16), 180));
+             path.addPath(arrowHead(QPointF(28, 16), 0));
+             outlined(p, path);
+         }},
+        {"curzoomview",
+         [](QPainter& p) {
+             QPainterPath lens;
+             lens.addEllipse(QPointF(13, 13), 8, 8);
+             lens.moveTo(19, 19);
+             lens.lineTo(27, 27);
+             lens.moveTo(9, 13);
+             lens.lineTo(17, 13);
+             lens.moveTo(13, 9);
+             lens.lineTo(13, 17);
+             outlined(p, lens);
+         }},
+        {"curcross", [](QPainter& p) { crossHair(p); }},
+        {"curcrossonface",
+         [](QPainter& p) {
+             crossHair(p);
+             p.setPen(pen(kGreen, 1.5));
+             p.setBrush(QColor(0x3a, 0xa5, 0x4a, 90));
+             p.drawRect(QRectF(12, 12, 8, 8));
+         }},
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -579,6 +674,9 @@ int main(int argc, char** argv)
             ok &= save(render(image.draw, 32), out + QStringLiteral("/%1.png").arg(image.name));
         }
     }
+    // The cursors beside the images, in "cursors".
+    for (const Cursor& cursor : cursors())
+        ok &= save(render(cursor.draw, 32), out + QStringLiteral("/../cursors/%1.png").arg(QLatin1String(cursor.name)));
     // The application icon: one file with 16, 32 and 48 pixels.
     {
         QImageWriter writer(out + QStringLiteral("/crystal.ico"), "ico");

@@ -32,6 +32,26 @@ private:
     const EventHandler& m_handler;
 };
 
+EventHandler::CallGuard::CallGuard(EventHandler* handler) : m_handler(handler)
+{
+    if (m_handler)
+        ++m_handler->m_depth;
+}
+
+EventHandler::CallGuard::~CallGuard()
+{
+    if (!m_handler)
+        return;
+    if (m_handler->m_depth == 1) {
+        try {
+            m_handler->DeleteParked();
+        } catch (...) {
+            Bugcheck::Warning("EventHandler::CallGuard: a tool's destructor threw", __FILE__, __LINE__);
+        }
+    }
+    --m_handler->m_depth;
+}
+
 EventHandler::EventHandler(GraphicView* view) : m_view(view) {}
 
 EventHandler::~EventHandler()

@@ -37,6 +37,21 @@ class Widget;
 class LYR_API EventHandler
 {
 public:
+    // Counts as a handler operation for as long as it lives: a tool that leaves the handler
+    // meanwhile is deleted only when the outermost operation or guard ends. For callers that run
+    // a tool's code outside the handler (a host's channel calls). Null does nothing.
+    class LYR_API CallGuard
+    {
+    public:
+        explicit CallGuard(EventHandler* handler);
+        ~CallGuard();
+        CallGuard(const CallGuard&) = delete;
+        CallGuard& operator=(const CallGuard&) = delete;
+
+    private:
+        EventHandler* m_handler;
+    };
+
     // No tools, no widgets; `view` is not owned.
     explicit EventHandler(GraphicView* view);
     EventHandler(const EventHandler&) = delete;
@@ -109,6 +124,7 @@ public:
 private:
     class Entry;
     friend class Entry;
+    friend class CallGuard;
 
     ActionInterface* SettleTop();
     // The tool an input event goes to: the top tool after settling, else the default tool. With

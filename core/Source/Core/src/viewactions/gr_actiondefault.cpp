@@ -1,10 +1,7 @@
 #include "viewactions/gr_actiondefault.h"
 
-#include "vieweditor/gr_ieditordocument.h"
-#include "viewscene/gr_scene.h"
-
 ActionDefault::ActionDefault(IEditorDocument* editor, QOpenGLContext* context)
-    : ActionInterfaceEx(L"ActionDefault", editor ? editor->scene() : nullptr), m_editor(editor), m_context(context)
+    : ActionBase(L"ActionDefault", editor), m_context(context)
 {
 }
 
@@ -13,4 +10,9 @@ ActionDefault::~ActionDefault() = default;
 LYR::ActionType ActionDefault::GetTypeAction()
 {
     return LYR::DefaultActionType;
+}
+
+QString ActionDefault::processName() const
+{
+    return QStringLiteral("ZynViewer.Default");
 }

@@ -7,6 +7,8 @@
 #include "corelib/kernel/lyr_color.h"
 #include "corelib/nodes/lyr_nodekey.h"
 
+#include <QString>
+
 #include <list>
 
 class AddManager;
@@ -41,7 +43,10 @@ public:
 
     // Null at start.
     [[nodiscard]] static IEditorDocument* currentEditor();
+    // Logs only when the editor changes.
     static void setCurrentEditor(IEditorDocument* editor);
+    // An address as the log writes it.
+    [[nodiscard]] static QString addressText(const void* address);
 
 private:
     static IEditorDocument* s_currentEditor;

@@ -8,6 +8,11 @@
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
 
+#include "viewactions/gr_actionbase.h"
+#include "viewer/lyr_eventhandler.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QOffscreenSurface>
@@ -116,6 +121,7 @@ void GrGraphicsView::createActionDefault(bool connectTree)
         return;
     m_editor = new EditorDocument(this, m_document);
     auto* widget = qobject_cast<QOpenGLWidget*>(viewport());
+    scene->setEditor(m_editor);
     scene->SetDefaultAction(new ActionDefault(m_editor, widget ? widget->context() : nullptr));
     connect(scene, &GrGraphicsScene::signalChangeCursor, this,
             [this](const QCursor& cursor) { viewport()->setCursor(cursor); });
@@ -207,6 +213,47 @@ GrGraphicsViewEmbeded::GrGraphicsViewEmbeded(QWidget* parent) : GrGraphicsView(p
 bool GrGraphicsViewEmbeded::embeded() const
 {
     return true;
+}
+
+namespace {
+
+// The view's current tool as the channel's tool; null when it is not one. The guard keeps a tool
+// that the host replaces meanwhile alive until the call returns.
+template <class Call>
+void callCurrentTool(GrGraphicsScene* scene, const Call& call, const char* what)
+{
+    LYR::EventHandler* handler = scene ? scene->GetEventHandler() : nullptr;
+    if (!handler)
+        return;
+    const LYR::EventHandler::CallGuard guard(handler);
+    auto* tool = dynamic_cast<ActionBase*>(handler->GetCurrentAction());
+    if (!tool)
+        return;
+    try {
+        call(tool);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("%1: unknown exception").arg(QLatin1String(what)));
+    }
+}
+
+} // namespace
+
+void GrGraphicsViewEmbeded::requestCommandJSON(const QString& request)
+{
+    VLOG_HERE().level0(QStringLiteral("RequestCommandJSON: %1").arg(logSafeText(request)));
+    // Parse errors are not reported: the tools find no "id" in an empty object.
+    const QJsonDocument document = QJsonDocument::fromJson(request.toUtf8());
+    const QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+    callCurrentTool(
+        graphicScene(), [&object](ActionBase* tool) { tool->requestCommandJSON(object); }, "requestCommandJSON");
+}
+
+void GrGraphicsViewEmbeded::acceptExternalData(const Viewer::ExportData* data)
+{
+    callCurrentTool(
+        graphicScene(), [data](ActionBase* tool) { tool->acceptExternalData(data); }, "acceptExternalData");
 }
 
 GrGraphicsScene* GrGraphicsViewEmbeded::crateScene()

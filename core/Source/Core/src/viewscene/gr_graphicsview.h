@@ -96,6 +96,12 @@ public:
     explicit GrGraphicsViewEmbeded(QWidget* parent = nullptr);
     [[nodiscard]] bool embeded() const override;
 
+    // Parses the host's JSON text (anything but an object gives an empty object) and hands it
+    // to the current tool.
+    void requestCommandJSON(const QString& request);
+    // Hands the host's comment data to the current tool.
+    void acceptExternalData(const Viewer::ExportData* data);
+
 signals:
     void signalExternalData(Viewer::ExportDataType inptype, Viewer::ExternalDataResult& res);
     void signalResponseCommandJSON(const QString& response);

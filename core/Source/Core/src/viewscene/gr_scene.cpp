@@ -1,5 +1,14 @@
 #include "viewscene/gr_scene.h"
 
+#include "viewactions/gr_actionbase.h"
+#include "viewactions/gr_actionenabler.h"
+#include "viewdocument/gr_basegraphicsreaderwriter.h"
+#include "viewdocument/gr_document.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "vieweditor/gr_selectmanager.h"
+#include "shell/gr_actionfactory.h"
+#include "viewer/lyr_eventhandler.h"
+
 #include "shell/gr_globalflags.h"
 #include "shell/gr_options.h"
 #include "shell/vlog.h"
@@ -7,7 +16,9 @@
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scenecontainers.h"
 
+#include <QAction>
 #include <QBasicTimer>
+#include <QMap>
 #include <QCursor>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsTextItem>
@@ -88,7 +99,7 @@ class GrGraphicsScenePrivate
 public:
     explicit GrGraphicsScenePrivate(GrGraphicsScene* scene, bool treeWanted)
         : m_scene(scene), m_engine(std::make_shared<LYR::GraphicsSceneEngine>()),
-          m_containers(new SceneContainers()), m_treeWanted(treeWanted)
+          m_containers(new SceneContainers()), m_enabler(new ActionEnabler(scene)), m_treeWanted(treeWanted)
     {
     }
 
@@ -125,7 +136,13 @@ public:
     QWidget* m_treeWidget = nullptr;
     QGraphicsProxyWidget* m_treeProxy = nullptr;
     QGraphicsTextItem* m_infoText = nullptr;
+    // Command code to the factory's action; the actions belong to the factory's owner.
+    QMap<int, QPointer<QAction>> m_actions;
+    IEditorDocument* m_editor = nullptr;
+    QMetaObject::Connection m_selectionConnection;
     QBasicTimer m_lodTimer;
+    // A Qt child of the scene.
+    ActionEnabler* m_enabler;
     QOpenGLContext* m_context = nullptr;
     GrModel* m_model = nullptr;
     QGLShaderProgram* m_outline = nullptr;
@@ -173,9 +190,27 @@ GrGraphicsScene::~GrGraphicsScene()
 
 void GrGraphicsScene::initialization(std::function<QAction*(LYR::ActionType)> factory)
 {
+    initCursorTables();
     d->m_containers->addContent(GetSceneContent());
-    if (factory)
+    if (factory) {
         LYR::GlobalFlags::Initialize();
+        auto take = [&](unsigned code) -> QAction* {
+            QAction* action = factory(static_cast<LYR::ActionType>(static_cast<std::int32_t>(code)));
+            if (action)
+                d->m_actions.insert(static_cast<int>(code), action);
+            return action;
+        };
+        if (QAction* tree = take(0xF0000011u))
+            connect(tree, &QAction::triggered, this, &GrGraphicsScene::setModelTreeVisible);
+        if (QAction* goTo = take(0xF0000012u))
+            connect(goTo, &QAction::triggered, this, &GrGraphicsScene::displaySelectObjectToTree);
+        if (QAction* remove = take(0xF000001Fu))
+            connect(remove, &QAction::triggered, this, [] {
+                // The editor current when the command fires, which may be another view's.
+                if (IEditorDocument* editor = IEditorDocument::currentEditor())
+                    editor->deleteSelectedNodes();
+            });
+    }
     createInteractorStyle();
 
     LYR::Camera* camera = d->m_engine->GetCamera();
@@ -655,9 +690,9 @@ LYR::ProcessManager* GrGraphicsScene::GetInteractorManager() const
     return d->m_processes;
 }
 
-void GrGraphicsScene::SetMouseCursor(LYR::CursorType)
+void GrGraphicsScene::SetMouseCursor(LYR::CursorType cursor)
 {
-    emit signalChangeCursor(QCursor(Qt::ArrowCursor));
+    emit signalChangeCursor(cursorForType(cursor));
 }
 
 LYR::RenderMode GrGraphicsScene::GetRenderMode() const
@@ -835,14 +870,147 @@ void GrGraphicsScene::setBackgroundScene(const QColor& top, const QColor& bottom
         qDebug() << e.what();
     }
 }
+ActionEnabler* GrGraphicsScene::actionEnabler() const
+{
+    return d->m_enabler;
+}
+
+ActionInterfaceEx* GrGraphicsScene::GetActionExById(const Id& id) const
+{
+    LYR::EventHandler* handler = GetEventHandler();
+    if (!handler)
+        return nullptr;
+    for (LYR::ActionInterface* action : handler->GetActions()) {
+        auto* tool = dynamic_cast<ActionInterfaceEx*>(action);
+        if (tool && tool->uniqueId() == id)
+            return tool;
+    }
+    auto* fallback = dynamic_cast<ActionInterfaceEx*>(handler->GetDefaultAction());
+    return fallback && fallback->uniqueId() == id ? fallback : nullptr;
+}
+
+void GrGraphicsScene::setEditor(IEditorDocument* editor)
+{
+    d->m_editor = editor;
+    d->m_enabler->setEditor(editor);
+    disconnect(d->m_selectionConnection);
+    SelectManager* selection = editor ? editor->selectManager() : nullptr;
+    if (!selection)
+        return;
+    d->m_selectionConnection = connect(selection, &SelectManager::signalSelectionChanged, this, [this](bool) {
+        LYR::EventHandler* handler = GetEventHandler();
+        // A plug-in's tool may be a bare library tool: it gets no notification.
+        auto* tool = handler ? dynamic_cast<ActionBase*>(handler->GetCurrentAction()) : nullptr;
+        if (!tool)
+            return;
+        try {
+            tool->onChangeSelection();
+        } catch (const std::exception& e) {
+            VLOG_HERE().level4(QStringLiteral("onChangeSelection: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            VLOG_HERE().level4(QStringLiteral("onChangeSelection: unknown exception"));
+        }
+    });
+}
+
+IEditorDocument* GrGraphicsScene::editor() const
+{
+    return d->m_editor;
+}
+
+QAction* GrGraphicsScene::commandAction(int code) const
+{
+    return d->m_actions.value(code).data();
+}
+
+void GrGraphicsScene::afterActivated()
+{
+    // A scene made without a factory has no tree command.
+    if (QAction* tree = commandAction(static_cast<int>(0xF0000011u)))
+        tree->setChecked(d->m_treeProxy && d->m_treeProxy->isVisible());
+    QList<QAction*> actions;
+    for (const QPointer<QAction>& action : d->m_actions)
+        if (action)
+            actions.append(action.data());
+    addActionsToEnabler(actions);
+}
+
+void GrGraphicsScene::afterDeactivated()
+{
+    d->m_enabler->clearActions();
+}
+
+void GrGraphicsScene::addActionsToEnabler(const QList<QAction*>& actions)
+{
+    for (QAction* action : actions)
+        d->m_enabler->addAction(qobject_cast<UIAction*>(action));
+}
+
+void GrGraphicsScene::checkEnablers()
+{
+    d->m_enabler->checkedUpdateAll();
+}
+
+void GrGraphicsScene::setDefaultProcessMessage(const QString& message)
+{
+    LYR::EventHandler* handler = GetEventHandler();
+    if (auto* tool = handler ? dynamic_cast<ActionBase*>(handler->GetDefaultAction()) : nullptr)
+        tool->setStatusBarMessage(message);
+}
+
+void GrGraphicsScene::breakReadWrite()
+{
+    GrDocument* document = d->m_editor ? d->m_editor->getDocument() : nullptr;
+    if (BaseGraphicsReaderWriter* operation = document ? document->GetLoaderOrWriterDocument() : nullptr)
+        operation->breakOperation();
+}
+
+bool GrGraphicsScene::isModelTreeVisible() const
+{
+    return false;
+}
+
+bool GrGraphicsScene::isEnablerTreeAction(int, QAction*) const
+{
+    return true;
+}
+
+bool GrGraphicsScene::existAnimation() const
+{
+    return false;
+}
+
 void GrGraphicsScene::setModelTreeVisible(bool) {}
-void GrGraphicsScene::cleanPresentation() {}
+void GrGraphicsScene::cleanPresentation()
+{
+    if (!d->m_containers)
+        return;
+    for (LYR::SceneContent* content : d->m_containers->contents())
+        if (LYR::SceneSegment* root = content ? content->GetRootSegment() : nullptr)
+            root->RemoveEmptySubSegment();
+}
 void GrGraphicsScene::displaySelectObjectToTree() {}
 void GrGraphicsScene::slotAppendItem(GrObject*, GrObject*) {}
 void GrGraphicsScene::slotChangedNameObject(const GrObject*) {}
 void GrGraphicsScene::setEnabled(bool) {}
-void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrObject*>&) {}
-void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete) {}
+void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vector<GrObject*>& objects)
+{
+    // Kind 2 belongs to the model-tree panel, which this scene does not have yet.
+    if (kind != DeleteSceneSegments || !d->m_containers)
+        return;
+    d->m_containers->deleteObjects(objects);
+    if (LYR::SceneContent* content = GetSceneContent())
+        content->RebuildFrustumTree();
+}
+
+void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
+{
+    if (kind != DeleteSceneSegments || !d->m_containers)
+        return;
+    d->m_containers->clearSegments();
+    if (LYR::SceneContent* content = GetSceneContent())
+        content->RebuildFrustumTree();
+}
 void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent)
 {
     switch (static_cast<int>(kind)) {

@@ -27,6 +27,10 @@ class ISceneContainers;
 class QAction;
 class QCursor;
 class QOpenGLContext;
+class ActionEnabler;
+class ActionInterfaceEx;
+class IEditorDocument;
+class Id;
 
 namespace LYR {
 class Shader;
@@ -107,6 +111,33 @@ public:
 
     // Null after prepareDelete.
     [[nodiscard]] virtual ISceneContainers* GetSceneContainers() const;
+
+    // ---- Editor, command states and tools --------------------------------------------------
+    [[nodiscard]] ActionEnabler* actionEnabler() const;
+    // The stacked tool (or the default tool) with the identifier; null when none has it.
+    [[nodiscard]] ActionInterfaceEx* GetActionExById(const Id& id) const;
+    // Stores the facade here and in the enabler; a selection change then reaches the current
+    // tool's onChangeSelection.
+    void setEditor(IEditorDocument* editor);
+    [[nodiscard]] IEditorDocument* editor() const;
+    // The command action the factory gave for the code; null when none.
+    [[nodiscard]] QAction* commandAction(int code) const;
+    // The sub-window was activated: the tree command shows the panel's state and the scene's
+    // command actions go to the enabler.
+    void afterActivated();
+    void afterDeactivated();
+    void addActionsToEnabler(const QList<QAction*>& actions);
+    void checkEnablers();
+    // The status text of the view's default tool.
+    void setDefaultProcessMessage(const QString& message);
+    // Asks a running read or write of the editor's document to stop.
+    void breakReadWrite();
+    // Whether the model-tree panel is shown; false without a panel.
+    [[nodiscard]] bool isModelTreeVisible() const;
+    // Whether the tree's show or hide command applies; true without a panel.
+    [[nodiscard]] bool isEnablerTreeAction(int code, QAction* action) const;
+    // Whether an assembly animation exists for the view; none yet.
+    [[nodiscard]] bool existAnimation() const;
 
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;

@@ -28,7 +28,7 @@ constexpr int kMarkAlpha = 200;
 constexpr int kDarker = 200;
 
 template <typename Body>
-void guarded(const char* where, Body body)
+void guardedInPanel(const char* where, Body body)
 {
     try {
         body();
@@ -229,12 +229,12 @@ void TreeViewPanel::setCloseAction(QAction* action)
 
 void TreeViewPanel::sceneRectChanged(const QRectF&)
 {
-    guarded("sceneRectChanged", [&] { fitHeight(); });
+    guardedInPanel("sceneRectChanged", [&] { fitHeight(); });
 }
 
 void TreeViewPanel::slotDragTitleHandle(int delta)
 {
-    guarded("slotDragTitleHandle", [&] {
+    guardedInPanel("slotDragTitleHandle", [&] {
         if (!m_proxy)
             return;
         QRectF geometry = m_proxy->boundingRect();
@@ -281,16 +281,16 @@ void TreeViewPanel::fitHeight()
 bool TreeViewPanel::event(QEvent* e)
 {
     if (e->type() == TreeModelView::FitRequestEvent) {
-        guarded("fit", [&] { fitHeight(); });
+        guardedInPanel("fit", [&] { fitHeight(); });
         return true;
     }
     if (e->type() == OptionChangedEvent::eventNumber()) {
-        guarded("colours", [&] { m_title->updateColors(); });
+        guardedInPanel("colours", [&] { m_title->updateColors(); });
         return true;
     }
     const bool handled = QFrame::event(e);
     if (e->type() == QEvent::Resize)
-        guarded("fit", [&] { fitHeight(); });
+        guardedInPanel("fit", [&] { fitHeight(); });
     return handled;
 }
 
@@ -327,7 +327,7 @@ void TreeViewPanel::hideEvent(QHideEvent* event)
 
 void TreeViewPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    guarded("contextMenuEvent", [&] {
+    guardedInPanel("contextMenuEvent", [&] {
         QMenu menu;
         if (!menu.isEmpty())
             menu.exec(event->globalPos());

@@ -4,6 +4,11 @@
 #include "PluginsCore/if_plugin.h"
 #include "shell/gr_actioncontainer.h"
 #include "shell/gr_actionmanager.h"
+#include "shell/gr_command.h"
+#include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewer/lyr_base_application.h"
+#include "viewscene/gr_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +195,88 @@ TEST(PluginManager, LoadViewerPluginsTwiceSharesTheRootObject)
               second->actionManager()->findAction(Id("Test.Command.A")));
     second.reset();
     EXPECT_EQ(PluginManager::current(), nullptr);
+}
+
+namespace {
+
+class StatePlugin : public IfPlugin
+{
+public:
+    bool initialize(const QStringList&, QString*) override { return true; }
+    void extensionsInitialized() override {}
+    void checkedUpdate() override {}
+    using IfPlugin::enableAction;
+};
+
+class PluginTool : public ActionInterfaceEx
+{
+public:
+    PluginTool(const std::wstring& name, LYR::GraphicView* view) : ActionInterfaceEx(name, view) {}
+};
+
+class SceneOnlyEditor : public IEditorDocument
+{
+public:
+    explicit SceneOnlyEditor(GrGraphicsScene* scene) : m_scene(scene) {}
+    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
+    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
+    void deleteSelectedNodes() override {}
+    SelectManager* selectManager() const override { return nullptr; }
+    AddManager* addManager() const override { return nullptr; }
+    DeleteManager* deleteManager() const override { return nullptr; }
+    CursorChanger* cursorChanger() const override { return nullptr; }
+    void setVisible(const std::list<GrObject*>&, bool) override {}
+    void setObjectColor(unsigned int, const LYR::Color&) override {}
+    GrDocument* getDocument() const override { return nullptr; }
+    GrGraphicsScene* scene() const override { return m_scene; }
+    GrGraphicsView* view() const override { return nullptr; }
+    bool embeded() const override { return false; }
+
+private:
+    GrGraphicsScene* m_scene;
+};
+
+} // namespace
+
+// The command of a plug-in tool is checked exactly while the current scene runs the tool.
+TEST(PluginCommandState, FollowsTheRunningToolOfTheCurrentScene)
+{
+    LYR::BaseApplication application;
+    IEditorDocument::setCurrentEditor(nullptr);
+    const Id id(L"Fixture.Measure");
+    EXPECT_FALSE(StatePlugin::enableAction(id)) << "no current manager";
+
+    auto manager = makeManager();
+    manager->makeCurrent();
+    EXPECT_FALSE(StatePlugin::enableAction(id)) << "no such command";
+    auto* real = new QAction(QStringLiteral("Measure"));
+    real->setCheckable(true);
+    const Context global(Id("Global Context"));
+    Command* command = manager->actionManager()->registerAction(real, id, global, false);
+    if (auto* proxy = qobject_cast<Plugins::Action*>(command))
+        proxy->setCurrentContext(global);
+    QAction* shown = manager->actionManager()->findAction(id);
+    ASSERT_NE(shown, nullptr);
+    shown->setCheckable(true);
+    shown->setChecked(true);
+    EXPECT_FALSE(StatePlugin::enableAction(id)) << "no current editor";
+    EXPECT_FALSE(shown->isChecked());
+
+    auto scene = std::make_unique<GrGraphicsScene>(nullptr, nullptr, false);
+    SceneOnlyEditor editor(scene.get());
+    IEditorDocument::setCurrentEditor(&editor);
+    EXPECT_FALSE(StatePlugin::enableAction(id));
+    auto* tool = new PluginTool(L"Fixture.Measure", scene.get());
+    scene->SetCurrentAction(tool);
+    EXPECT_EQ(scene->GetActionExById(id), tool);
+    EXPECT_TRUE(StatePlugin::enableAction(id));
+    EXPECT_TRUE(shown->isChecked());
+    tool->SetStoped();
+    tool->Stop(false);
+    EXPECT_FALSE(StatePlugin::enableAction(id)) << "a stopped tool does not count";
+    EXPECT_FALSE(shown->isChecked());
+
+    IEditorDocument::setCurrentEditor(nullptr);
+    scene->prepareDelete();
+    scene.reset();
 }

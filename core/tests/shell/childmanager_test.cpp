@@ -1,5 +1,8 @@
 #include "shell/gr_childmanager.h"
+#include "shell/gr_uimainwindow.h"
 #include "shell/gr_viewerstatusbar.h"
+
+#include <qtitan/ribbonbar.h>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +52,22 @@ TEST(ViewerStatusBar, ShowsMessagesThroughItsInterface)
     EXPECT_EQ(static_cast<void*>(bar.qt_metacast("StatusBarInterface")), static_cast<void*>(status));
     status->showStatusMessage(QStringLiteral("Ready"), 0);
     EXPECT_EQ(bar.currentMessage(), QStringLiteral("Ready"));
+}
+
+TEST(UiMainWindow, IsARibbonWindowWithTheViewersStatusBar)
+{
+    UiMainWindow window(nullptr);
+    EXPECT_EQ(window.parent(), nullptr);
+    EXPECT_NE(window.ribbonBar(), nullptr);
+    auto* bar = qobject_cast<ViewerStatusBar*>(window.statusBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->parent(), &window);
+    EXPECT_EQ(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    EXPECT_EQ(bar->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    qobject_cast<StatusBarInterface*>(bar)->showStatusMessage(QStringLiteral("Ready"), 0);
+    window.resize(640, 360);
+    window.show();
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Ready"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->width(), window.width()) << "the bar spans the window";
 }

@@ -6,6 +6,9 @@
 #include "shell/gr_actionmanager.h"
 #include "shell/gr_command.h"
 #include "shell/gr_icons.h"
+#include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewscene/gr_scene.h"
 
 #include <QAction>
 
@@ -32,4 +35,19 @@ QAction* IfPlugin::initProcess(const QString& text, const QString& iconName, con
     if (auto* real = qobject_cast<Plugins::Action*>(command))
         real->setCurrentContext(global);
     return command->action();
+}
+
+bool IfPlugin::enableAction(const Id& id)
+{
+    PluginManager* manager = PluginManager::current();
+    ActionManager* registry = manager ? manager->actionManager() : nullptr;
+    QAction* action = registry ? registry->findAction(id) : nullptr;
+    if (!action)
+        return false;
+    IEditorDocument* editor = IEditorDocument::currentEditor();
+    GrGraphicsScene* scene = editor ? editor->scene() : nullptr;
+    ActionInterfaceEx* tool = scene ? scene->GetActionExById(id) : nullptr;
+    const bool running = tool && !tool->IsStoped();
+    action->setChecked(running);
+    return running;
 }

@@ -3,7 +3,7 @@
 #include "shell/gr_processmanager.h"
 #include "viewactions/gr_actioninterfaceex.h"
 #include "vieweditor/gr_ieditordocument.h"
-#include "vieweditor/gr_ieditorgetter.h"
+#include "shell/gr_ieditorgetter.h"
 
 namespace {
 

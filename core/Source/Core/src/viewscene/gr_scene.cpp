@@ -6,6 +6,7 @@
 #include "viewdocument/gr_document.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectmanager.h"
+#include "vieweditor/gr_editordocument.h"
 #include "shell/gr_actionfactory.h"
 #include "viewer/lyr_eventhandler.h"
 
@@ -15,11 +16,19 @@
 #include "viewscene/gr_qtconvertereventlistener.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scenecontainers.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewactions/gr_actioninterfaceex.h"
+#include "vieweditor/gr_ieditordocument.h"
 
 #include <QAction>
 #include <QBasicTimer>
 #include <QMap>
 #include <QCursor>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QKeyEvent>
+#include <QTimerEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -36,6 +45,9 @@
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_cuttingtool.h"
 #include "graphics/lyr_rendercontainer.h"
+#include "graphics/lyr_utility.h"
+#include "viewer/lyr_eventhandler.h"
+#include "viewer/lyr_viewevent.h"
 #include "graphics/lyr_viewport.h"
 #include "interaction/lyr_prcameraorbit.h"
 #include "interaction/lyr_prcamerapan.h"
@@ -84,6 +96,43 @@ std::vector<LYR::Shader*>& sceneShaders()
 {
     static std::vector<LYR::Shader*> list;
     return list;
+}
+
+constexpr int kLevelOfDetailMs = 200;
+constexpr double kWheelZoom = 1.28;
+constexpr double kFitFactor = 1.8;
+constexpr float kTransitionSeconds = 0.5F;
+
+bool isValidBox(const MbCube& box)
+{
+    return box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z;
+}
+
+// Only the three buttons and the two modifiers the tools know are carried.
+LYR::OMouseEvent toMouseEvent(const QGraphicsSceneMouseEvent* event, LYR::Event::Type type)
+{
+    LYR::MouseButton button = LYR::NoButton;
+    switch (event->button()) {
+    case Qt::LeftButton:
+        button = LYR::LeftButton;
+        break;
+    case Qt::RightButton:
+        button = LYR::RightButton;
+        break;
+    case Qt::MiddleButton:
+        button = LYR::MiddleButton;
+        break;
+    default:
+        break;
+    }
+    int modifiers = LYR::NoModifier;
+    if (event->modifiers() & Qt::ShiftModifier)
+        modifiers |= LYR::ShiftModifier;
+    if (event->modifiers() & Qt::ControlModifier)
+        modifiers |= LYR::ControlModifier;
+    const QPointF at = event->scenePos();
+    return LYR::OMouseEvent(type, MbCartPoint3D(at.x(), at.y(), 0.0), button,
+                            static_cast<LYR::KeyboardModifier>(modifiers));
 }
 
 } // namespace
@@ -1025,6 +1074,232 @@ void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrO
     default:
         break;
     }
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+bool GrGraphicsScene::toolsMayTake(const QEvent* event) const
+{
+    return !event->isAccepted() && !GrGlobalFlags::IsWorkingTreeModel() && isActive();
+}
+
+void GrGraphicsScene::startTemporaryTool(const QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::MiddleButton)
+        return;
+    if (GetActionById(static_cast<int>(0xF0000013U)) || GetActionById(static_cast<int>(0xF0000014U)))
+        return;
+    auto* view = views().isEmpty() ? nullptr : dynamic_cast<GrGraphicsView*>(views().first());
+    IEditorDocument* editor = view ? view->editorDocument() : nullptr;
+    if (!editor)
+        return;
+}
+
+void GrGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mousePressEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        startTemporaryTool(event);
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MousePress);
+        MousePressEvent(converted);
+        event->setAccepted(converted.IsAccepted());
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse press: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseMoveEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MouseMove);
+        MouseMoveEvent(converted);
+        event->setAccepted(converted.IsAccepted());
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse move: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (!toolsMayTake(event))
+        return;
+    try {
+        LYR::OMouseEvent converted = toMouseEvent(event, LYR::Event::MouseRelease);
+        MouseReleaseEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("mouse release: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::wheelEvent(QGraphicsSceneWheelEvent* event)
+{
+    QGraphicsScene::wheelEvent(event);
+    if (event->isAccepted() || GrGlobalFlags::IsWorkingTreeModel())
+        return;
+    LYR::ProcessManager* processes = GetInteractorManager();
+    if (processes && processes->IsExistActiveProcess())
+        return;
+    // A horizontal wheel or a touchpad phase without a step is no zoom.
+    if (event->orientation() != Qt::Vertical || event->delta() == 0)
+        return;
+    d->m_lodTimer.stop();
+    d->m_lodTimer.start(kLevelOfDetailMs, this);
+    setContentLevelOfDetail(true);
+    if (event->delta() > 0)
+        zoomIn();
+    else
+        zoomOut();
+}
+
+void GrGraphicsScene::keyPressEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyPressEvent(event);
+    try {
+        LYR::OKeyEvent converted(LYR::Event::KeyPress, event->key());
+        KeyPressEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("key press: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::keyReleaseEvent(QKeyEvent* event)
+{
+    QGraphicsScene::keyReleaseEvent(event);
+    try {
+        LYR::OKeyEvent converted(LYR::Event::KeyRelease, event->key());
+        KeyReleaseEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("key release: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    if (GrGlobalFlags::IsWorkingTreeModel() || focusItem()) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    try {
+        const QPoint at = QCursor::pos();
+        LYR::ContextEvent converted(MbCartPoint3D(at.x(), at.y(), 0.0));
+        ContextMenuEvent(converted);
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("context menu: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void GrGraphicsScene::timerEvent(QTimerEvent* event)
+{
+    QObject::timerEvent(event);
+    if (event->timerId() != d->m_lodTimer.timerId())
+        return;
+    d->m_lodTimer.stop();
+    setContentLevelOfDetail(false);
+    UpdateWindow(true);
+}
+
+bool GrGraphicsScene::isWheelLevelOfDetailActive() const
+{
+    return d->m_lodTimer.isActive();
+}
+
+void GrGraphicsScene::setContentLevelOfDetail(bool on)
+{
+    LYR::SceneContent* content = GetSceneContent();
+    std::shared_ptr<LYR::RenderContainer> container = content ? content->GetContainer() : nullptr;
+    if (container)
+        container->SetLevelOfDetailEnabled(on, GetViewPort());
+}
+
+// ---- Camera ---------------------------------------------------------------------------------
+
+void GrGraphicsScene::zoomIn()
+{
+    LYR::Viewport* viewport = GetViewPort();
+    if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
+        camera->SetZoom(kWheelZoom);
+    UpdateWindow(false);
+}
+
+void GrGraphicsScene::zoomOut()
+{
+    LYR::Viewport* viewport = GetViewPort();
+    if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
+        camera->SetZoom(1.0 / kWheelZoom);
+    UpdateWindow(false);
+}
+
+void GrGraphicsScene::zoomFit(const MbCube& box, bool animate)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    LYR::SceneContent* content = GetSceneContent();
+    if (!camera || !content)
+        return;
+    const MbCube whole = content->GetBoundingBox();
+    const LYR::Camera kept(*camera);
+    if (isValidBox(box)) {
+        viewport->ZoomToFit(box, kFitFactor);
+        if (*camera == kept && isValidBox(whole))
+            viewport->ZoomToFit(whole, kFitFactor);
+    } else {
+        if (!isValidBox(whole))
+            return;
+        viewport->ZoomToFit(whole, kFitFactor);
+    }
+    if (animate) {
+        const LYR::Camera target(*camera);
+        camera->Init(kept);
+        motionZoomFit(target);
+    } else {
+        update(QRectF());
+    }
+}
+
+void GrGraphicsScene::motionZoomFit(const LYR::Camera& target)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    if (!camera)
+        return;
+    const LYR::Camera from(*camera);
+    LYR::Utility::SmoothTransition(from, target, camera, this, kTransitionSeconds);
+}
+
+void GrGraphicsScene::changeView(const LYR::Camera& camera, bool)
+{
+    rotateCamera(camera);
+}
+
+void GrGraphicsScene::rotateCamera(const LYR::Camera& target)
+{
+    LYR::Viewport* viewport = GetViewPort();
+    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+    if (!camera)
+        return;
+    setContentLevelOfDetail(true);
+    const LYR::Camera from(*camera);
+    LYR::Utility::SmoothTransition(from, target, camera, this, kTransitionSeconds);
+    setContentLevelOfDetail(false);
+    update(QRectF());
+}
+
+void GrGraphicsScene::setOrientation(LYR::Orientation orientation)
+{
+    if (LYR::GraphicsScene* scene = GetGraphicsScene())
+        scene->SetOrientationCamera(orientation, this, true);
+}
+
+MbCube GrGraphicsScene::totalBoundingBox() const
+{
+    LYR::GraphicsScene* scene = GetGraphicsScene();
+    return scene ? scene->GetGlobalBoundingBox() : MbCube();
 }
 
 LYR_OBJECT_IMPL(GrGraphicsScene)

@@ -11,7 +11,10 @@
 
 #include "corelib/kernel/lyr_object.h"
 #include "interaction/lyr_actioninterface.h"
+#include "graphics/lyr_camera.h"
 #include "viewer/lyr_graphicview.h"
+
+#include <zyn/box.h>
 
 #include <functional>
 #include <list>
@@ -33,6 +36,7 @@ class IEditorDocument;
 class Id;
 
 namespace LYR {
+class Camera;
 class Shader;
 class CuttingTool;
 class GraphicsScene;
@@ -139,6 +143,18 @@ public:
     // Whether an assembly animation exists for the view; none yet.
     [[nodiscard]] bool existAnimation() const;
 
+    // ---- Camera ------------------------------------------------------------------------------
+    // Fits `box` (the whole content when `box` is empty or fitting it changes nothing); with
+    // `animate` the camera moves there smoothly, blocking for half a second.
+    void zoomFit(const MbCube& box, bool animate);
+    // Moves the camera smoothly to `camera`; the flag changes nothing.
+    void changeView(const LYR::Camera& camera, bool animate);
+    // An animated change to one of the seven standard views.
+    void setOrientation(LYR::Orientation orientation);
+    [[nodiscard]] MbCube totalBoundingBox() const;
+    // Whether the reduced level of detail of the wheel is on.
+    [[nodiscard]] bool isWheelLevelOfDetailActive() const;
+
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;
     [[nodiscard]] LYR::SceneContent* GetSceneContent() const override;
@@ -184,6 +200,22 @@ protected:
     // No parent, an empty factory and no model-tree panel.
     GrGraphicsScene();
 
+    // Scene items first; what they leave goes to the current tool.
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    // Zooms by 1.28 per vertical step with a reduced level of detail until 200 ms after the last.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+    void zoomIn();
+    void zoomOut();
+    void motionZoomFit(const LYR::Camera& target);
+    void rotateCamera(const LYR::Camera& camera);
+
     // The first paint with an OpenGL paint engine initialises the engine; then the frame is
     // drawn in native painting.
     void drawBackground(QPainter* painter, const QRectF& rect) override;
@@ -212,6 +244,11 @@ private:
     void applyPerformance();
     void drawFrameRate(QPainter* painter);
     [[nodiscard]] std::shared_ptr<LYR::RenderContainer> GetRenderContainer(EContainerType type) const;
+    // Whether the tools may get an event the scene's items left unaccepted.
+    [[nodiscard]] bool toolsMayTake(const QEvent* event) const;
+    void setContentLevelOfDetail(bool on);
+    // A middle press starts a temporary rotate (pan with Shift) unless one is a running command.
+    void startTemporaryTool(const QGraphicsSceneMouseEvent* event);
 
     GrGraphicsScenePrivate* d;
 };

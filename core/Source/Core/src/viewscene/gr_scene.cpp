@@ -1319,6 +1319,29 @@ bool hasFramebufferObjects()
     return available;
 }
 
+// The frame just drawn into the view widget's own framebuffer. Grabbing through the widget would
+// paint it again first, which need not show what was drawn for the shot. Null when the widget's
+// framebuffer is multisampled (it cannot be read directly).
+QImage readViewFramebuffer(QOpenGLWidget* widget)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || context != widget->context() || widget->format().samples() > 0)
+        return QImage();
+    const qreal ratio = widget->devicePixelRatioF();
+    const int width = qRound(widget->width() * ratio);
+    const int height = qRound(widget->height() * ratio);
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_RGBA8888);
+    QOpenGLFunctions* functions = context->functions();
+    functions->glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
+    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    if (functions->glGetError() != GL_NO_ERROR)
+        return QImage();
+    return image.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
@@ -1370,7 +1393,9 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
             viewport->SetAspectRatio(aspectRatio);
             scene->DrawGL();
             viewport->UpdateAspectRatio();
-            QImage grabbed = widget->grabFramebuffer();
+            QImage grabbed = readViewFramebuffer(widget);
+            if (grabbed.isNull())
+                grabbed = widget->grabFramebuffer();
             widget->MakeCurrent();
             if (!grabbed.isNull() && aspectRatio > 0.0) {
                 const int height = grabbed.height();

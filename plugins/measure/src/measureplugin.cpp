@@ -8,6 +8,9 @@
 
 #include <QAction>
 
+#include <cstdio>
+#include <exception>
+
 namespace {
 
 const char* const kMeasureId = "ZynVIewer.Measure";
@@ -50,11 +53,19 @@ ActionInterfaceEx* MeasurePlugin::createActionComponentCharacter()
 
 void MeasurePlugin::startProcessMeasure()
 {
-    Plugins::ProcessManager::startProcess(Id(kMeasureId), std::bind(&MeasurePlugin::createActionMeasure, this));
+    try {
+        Plugins::ProcessManager::startProcess(Id(kMeasureId), std::bind(&MeasurePlugin::createActionMeasure, this));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Measure: %s\n", e.what());
+    }
 }
 
 void MeasurePlugin::startProcessComponentCharacter()
 {
-    Plugins::ProcessManager::startProcess(Id(kComponentCharacterId),
-                                          std::bind(&MeasurePlugin::createActionComponentCharacter, this));
+    try {
+        Plugins::ProcessManager::startProcess(Id(kComponentCharacterId),
+                                              std::bind(&MeasurePlugin::createActionComponentCharacter, this));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Component Summary: %s\n", e.what());
+    }
 }

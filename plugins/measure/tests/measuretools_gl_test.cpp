@@ -11,6 +11,7 @@
 
 #include "../../../core/tests/viewscene/gl_fixture.h"
 
+#include "shell/gr_childmanager.h"
 #include "shell/gr_infodisplay.h"
 #include "shell/gr_processmanager.h"
 #include "shell/if_infobar.h"
@@ -359,6 +360,9 @@ TEST_F(MeasureToolsGLTest, HundredSelectionChangesLeaveOneSetOfDimensions)
     const auto container = m_scene->GetGraphicsScene()->GetTempObjsContainer();
     EXPECT_GE(container->GetSize(), 1u);
     EXPECT_LE(container->GetSize(), 2u) << "only the latest update's dimensions";
+    ASSERT_NE(tool->resultView(), nullptr);
+    EXPECT_EQ(tool->resultView()->findChildren<MeasureModel*>().size(), 1) << "earlier models are gone";
+    EXPECT_EQ(tool->resultView()->model(), tool->resultModel());
 }
 
 TEST_F(MeasureToolsGLTest, AToolStackedAboveAndRemovedLeavesTheUsersModeToStop)
@@ -414,10 +418,18 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
     EXPECT_TRUE(rows().contains(QStringLiteral("Total information = ")));
     screenshot("measure_summary.png");
 
-    // Clearing the document during a computation drops its result.
-    selection()->select(SelectKey(object(18)->repId()), true);
-    emit m_document->clearContents();
-    EXPECT_FALSE(tool->isComputing());
+    // Clearing or replacing the document's model during a computation drops its result.
+    const QStringList before = rows();
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        selection()->select(SelectKey(object(18)->repId()), true);
+        if (replaced)
+            emit m_document->rebuildAllReps(nullptr);
+        else
+            emit m_document->clearContents();
+        EXPECT_FALSE(tool->isComputing());
+        QTest::qWait(300);
+        EXPECT_EQ(rows(), before);
+    }
 
     start(kSummary);
     EXPECT_EQ(current(), nullptr) << "the command toggles its tool off";
@@ -435,7 +447,10 @@ TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopO
     timer.start(2);
     selection()->select(SelectKey(big->repId()), true);
     EXPECT_TRUE(tool->isComputing());
+    BusyManager* busy = ChildManager::instance()->busyManager();
+    EXPECT_TRUE(busy->isWindowBusy(m_view)) << "the document's window counts as busy meanwhile";
     ASSERT_TRUE(settle(tool));
+    EXPECT_FALSE(busy->isWindowBusy(m_view));
     timer.stop();
     EXPECT_GT(ticks, 0) << "the window's loop kept running";
     const double accuracy = tool->settings().accuracy;
@@ -457,6 +472,7 @@ TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopO
     start(kSummary);
     EXPECT_EQ(current(), nullptr);
     EXPECT_FALSE(m_dock->isVisible());
+    EXPECT_FALSE(busy->isBusy());
     QTest::qWait(200);
     EXPECT_TRUE(selection()->selectionList().empty());
 }

@@ -124,8 +124,9 @@ void replace(T*& slot, T* made)
 namespace Ax {
 
 struct ZynViewActiveX::Private {
-    GrGraphicsScene* scene = nullptr;
-    GrDocument* document = nullptr;
+    // Qt children of the control.
+    QPointer<GrGraphicsScene> scene;
+    QPointer<GrDocument> document;
     ViewPort* viewPort = nullptr;
     Editor* editor = nullptr;
     ProcessManager* processManager = nullptr;
@@ -178,7 +179,7 @@ ZynViewActiveX::~ZynViewActiveX()
         delete std::exchange(d->viewPort, nullptr);
         // The scene's tools reach the view through the editor document while they stop: the scene
         // goes now, while the view is whole, rather than among the widget's children later.
-        delete std::exchange(d->scene, nullptr);
+        delete d->scene.data();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -737,7 +738,9 @@ double distance(const Point& a, const Point& b)
 
 TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
 {
+    ASSERT_EQ(axtest::call(control, u"show", {}), S_OK);
     ASSERT_EQ(read({Models::get().assembly}), 0);
+    pumpFor(300); // the scene builds the model's meshes
     Var sceneHolder;
     IDispatch* scene = object(control, u"getSceneManager", sceneHolder);
     ASSERT_NE(scene, nullptr);
@@ -751,9 +754,10 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
     const Point turned = triple(camera, u"getCameraPosition");
     expectNear(triple(camera, u"getTargetPosition"), aside, 1e-6);
     EXPECT_NEAR(distance(turned, aside), before, 1e-6 * before);
+    // The top view looks down the default up axis (y).
     EXPECT_NEAR(turned.x, aside.x, 1e-6 * before);
-    EXPECT_NEAR(turned.y, aside.y, 1e-6 * before);
-    EXPECT_GT(turned.z, aside.z);
+    EXPECT_NEAR(turned.z, aside.z, 1e-6 * before);
+    EXPECT_GT(turned.y, aside.y);
 
     // Plain zoom to fit brings the model into view at once.
     ASSERT_EQ(axtest::call(scene, u"setZoomToFit", {Var::boolean(false)}), S_OK);
@@ -770,7 +774,9 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
     const Point smoothTarget = triple(camera, u"getTargetPosition");
     expectNear(smoothTarget, fittedTarget, 1e-3 * before);
     EXPECT_NEAR(smooth.x, smoothTarget.x, 1e-6 * before);
-    EXPECT_GT(smooth.z, smoothTarget.z);
+    EXPECT_NEAR(smooth.z, smoothTarget.z, 1e-6 * before);
+    EXPECT_GT(smooth.y, smoothTarget.y);
+    EXPECT_LT(distance(smooth, smoothTarget), before / 2);
 }
 
 TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)
@@ -790,8 +796,8 @@ TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)
                                {Var::bstr(u16(id).c_str()), Var::bstr(u"123"), Var::boolean(true)}),
                   S_OK);
     ASSERT_EQ(selection.events.size(), solids.size());
-    EXPECT_EQ(std::set<std::string>(lastReported().begin(), lastReported().end()),
-              std::set<std::string>(solids.begin(), solids.end()));
+    const std::vector<std::string> all = lastReported();
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), std::set<std::string>(solids.begin(), solids.end()));
 
     ASSERT_EQ(axtest::call(select, u"setObjectSelected",
                            {Var::bstr(u16(solids[0]).c_str()), Var::bstr(u"0"), Var::boolean(false)}),

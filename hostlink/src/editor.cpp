@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QThread>
 
 #include <set>
@@ -189,8 +190,12 @@ void Editor::clearModel()
                 return;
             }
             // The running read builds the tree that is about to go: stop it, wait for it, and let
-            // what it already posted about its objects arrive while they still exist.
+            // what it already posted about its objects arrive while they still exist (through the
+            // loader, which outlives the wait until its deferred deletion, to the document).
+            const QPointer<BaseGraphicsReaderWriter> loader(operation);
             document->DeleteLoaderOrWriterDocument();
+            if (loader)
+                QCoreApplication::sendPostedEvents(loader, QEvent::MetaCall);
             QCoreApplication::sendPostedEvents(document, QEvent::MetaCall);
         }
         m_deleteManager->deleteAllNodes();

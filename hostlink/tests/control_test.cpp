@@ -2,6 +2,7 @@
 // Escape key, destruction with a tool running, and the picture a user sees.
 
 #include "camera.h"
+#include "host_capture.h"
 #include "editor.h"
 #include "hostlink.h"
 #include "processmanager.h"
@@ -229,8 +230,11 @@ TEST(HostlinkObjectsTest, BuiltInProcessesStartOnTheirControlAndUnknownOnesNothi
     EXPECT_EQ(currentTool(*control), LYR::ActionType(0xF0000014));
     processes->startProcess(Ax::ProcessManager::pan);
     EXPECT_EQ(currentTool(*control), LYR::ActionType(0xF0000013));
-    processes->startProcess(static_cast<Ax::ProcessManager::ProcessId>(7));
+    const std::string log = hosttest::capturedLog(
+        [&] { processes->startProcess(static_cast<Ax::ProcessManager::ProcessId>(7)); });
     EXPECT_EQ(currentTool(*control), LYR::ActionType(0xF0000013));
+    EXPECT_NE(log.find("ZynViewer: id=7"), std::string::npos) << log;
+    EXPECT_NE(log.find("ZynViewer: No processes with id 7"), std::string::npos) << log;
     processes->stopCurrentProcess();
     EXPECT_NE(currentTool(*control), LYR::ActionType(0xF0000013));
 }

@@ -6,6 +6,8 @@
 
 #include <w32/winuser.h>
 
+#include "host_capture.h"
+
 #include <gtest/gtest.h>
 
 namespace hosttest {

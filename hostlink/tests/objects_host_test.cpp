@@ -441,9 +441,12 @@ TEST_F(ObjectsTest, FailedSaveLeavesTheEarlierFileWhole)
     ASSERT_FALSE(before.empty());
     // No model to write: the write fails.
     ASSERT_EQ(axtest::call(editor, u"clearModel", {}), S_OK);
-    ASSERT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u16(saved).c_str())}), S_OK);
-    pumpFor(500);
+    const std::string log = hosttest::capturedLog([&] {
+        ASSERT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u16(saved).c_str())}), S_OK);
+        pumpFor(500);
+    });
     EXPECT_EQ(zyn::testkit::ReadBytes(saved), before);
+    EXPECT_NE(log.find("Writing " + saved + " failed with code 1"), std::string::npos) << log;
     // An empty name does nothing at all.
     EXPECT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u"")}), S_OK);
 }

@@ -20,6 +20,8 @@
 #include "viewactions/gr_actionbase.h"
 #include "viewactions/gr_actioncomment3d.h"
 #include "viewer/lyr_viewevent.h"
+#include "rendering/lyr_material.h"
+#include "rendering/lyr_renderstate.h"
 #include "viewscene/gr_scene.h"
 
 #include <zyn_testkit.h>
@@ -399,6 +401,31 @@ TEST(HostlinkObjectsTest, ClickedObjectIsReportedAndAskedByItsPrimitive)
     select->unselectAll();
     EXPECT_TRUE(changed.last().at(0).toStringList().isEmpty());
     EXPECT_FALSE(select->isObjectSelected(reported.first(), primitive));
+}
+
+TEST(HostlinkObjectsTest, RenderingModesAndColourReachTheView)
+{
+    auto control = shownControl(20);
+    Ax::SceneManager* scene = control->getSceneManager();
+    EXPECT_EQ(control->graphicScene()->GetRenderMode(), LYR::ModeShadedWithEdges); // from the start
+    const struct {
+        int mode;
+        LYR::RenderMode view;
+    } modes[] = {{0, LYR::ModeWireframe}, {1, LYR::ModeHiddenLinesRemoved}, {2, LYR::ModeShaded},
+                 {3, LYR::ModeShadedWithEdges}, {9, LYR::ModeShadedWithEdges}, {-1, LYR::ModeShadedWithEdges}};
+    for (const auto& m : modes) {
+        scene->setRenderingMode(static_cast<Ax::SceneManager::ModeRenderingModel>(m.mode));
+        EXPECT_EQ(control->graphicScene()->GetRenderMode(), m.view) << m.mode;
+        EXPECT_EQ(int(scene->renderingMode()), m.mode);
+    }
+
+    const QStringList solids = loadAssembly(*control);
+    ASSERT_FALSE(solids.isEmpty());
+    control->getEditor()->setObjectColour(solids.first(), 128, 1, 2, 3);
+    auto* editor = dynamic_cast<EditorDocument*>(control->editorDocument());
+    const std::set<LYR::Material*> materials = editor->objectMaterialById(solids.first().toUInt());
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_DOUBLE_EQ((*materials.begin())->GetOpacity(), 128.0 / 255.0);
 }
 
 TEST(HostlinkObjectsTest, CameraFromARecordShowsTheModelFromThere)

@@ -30,12 +30,13 @@ class ProcessManager : public QObject
     Q_CLASSINFO("ToSuperClass", "ProcessManager")
 
 public:
-    enum ProcessId { comment3D = 0, rotate = 1, pan = 2, measure = 3, componentSummary = 4, crossSection = 5 };
+    // A host may pass any number: the fixed types make every one a valid value.
+    enum ProcessId : int { comment3D = 0, rotate = 1, pan = 2, measure = 3, componentSummary = 4, crossSection = 5 };
     Q_ENUM(ProcessId)
-    enum ExportDataType { unknown = 0, excomment = 1 };
+    enum ExportDataType : int { unknown = 0, excomment = 1 };
     Q_ENUM(ExportDataType)
     // The values of the view's answers to an external-data request.
-    enum InputDataResult { ignored = 0, success = 1, cancel = 2 };
+    enum InputDataResult : int { ignored = 0, success = 1, cancel = 2 };
     Q_ENUM(InputDataResult)
 
     explicit ProcessManager(ZynViewActiveX* control, QObject* parent = nullptr);

@@ -122,7 +122,8 @@ void SceneManager::setViewOrientation(Ax::SceneManager::ViewOrientation orientat
     VLOG_HERE().trace(QString());
     LYR::Viewport* viewport = m_scene ? m_scene->GetViewPort() : nullptr;
     LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
-    if (!camera)
+    // The camera knows seven views; any other value turns nothing.
+    if (!camera || orientation < FrontView || orientation > IsoXYZView)
         return;
     const auto turned = static_cast<LYR::Orientation>(orientation);
     if (!smoothTransition) {

@@ -1,5 +1,7 @@
 #include "camera.h"
 
+#include "guard.h"
+
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
 #include "viewdocument/gr_comment3dobject.h"
@@ -58,19 +60,23 @@ Ax::Camera* ViewPort::getCamera()
 
 void ViewPort::saveView()
 {
-    LYR::Viewport* viewport = m_scene ? m_scene->GetViewPort() : nullptr;
-    if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
-        m_savedCamera = std::make_unique<LYR::Camera>(*camera);
+    guarded(Q_FUNC_INFO, [&] {
+        LYR::Viewport* viewport = m_scene ? m_scene->GetViewPort() : nullptr;
+        if (LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr)
+            m_savedCamera = std::make_unique<LYR::Camera>(*camera);
+    });
 }
 
 void ViewPort::restoreView()
 {
-    LYR::Viewport* viewport = m_scene ? m_scene->GetViewPort() : nullptr;
-    LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
-    if (!camera || !m_savedCamera)
-        return;
-    camera->Init(*m_savedCamera);
-    m_scene->changeView(*m_savedCamera, true);
+    guarded(Q_FUNC_INFO, [&] {
+        LYR::Viewport* viewport = m_scene ? m_scene->GetViewPort() : nullptr;
+        LYR::Camera* camera = viewport ? viewport->GetCamera() : nullptr;
+        if (!camera || !m_savedCamera)
+            return;
+        camera->Init(*m_savedCamera);
+        m_scene->changeView(*m_savedCamera, true);
+    });
 }
 
 // ---- Camera ------------------------------------------------------------------------------
@@ -98,44 +104,54 @@ void Camera::repaint()
 
 void Camera::getCameraPosition(double& x, double& y, double& z)
 {
-    if (const LYR::Camera* camera = viewCamera())
-        write(camera->GetPosition(), x, y, z);
+    guarded(Q_FUNC_INFO, [&] {
+        if (const LYR::Camera* camera = viewCamera())
+            write(camera->GetPosition(), x, y, z);
+    });
 }
 
 void Camera::setCameraPosition(double x, double y, double z)
 {
-    LYR::Camera* camera = viewCamera();
-    const MbCartPoint3D position(x, y, z);
-    if (!camera || !isViewable(position, camera->GetTargetPosition(), camera->GetUpVector()))
-        return;
-    camera->SetPosition(position);
-    repaint();
+    guarded(Q_FUNC_INFO, [&] {
+        LYR::Camera* camera = viewCamera();
+        const MbCartPoint3D position(x, y, z);
+        if (!camera || !isViewable(position, camera->GetTargetPosition(), camera->GetUpVector()))
+            return;
+        camera->SetPosition(position);
+        repaint();
+    });
 }
 
 void Camera::getTargetPosition(double& x, double& y, double& z)
 {
-    if (const LYR::Camera* camera = viewCamera())
-        write(camera->GetTargetPosition(), x, y, z);
+    guarded(Q_FUNC_INFO, [&] {
+        if (const LYR::Camera* camera = viewCamera())
+            write(camera->GetTargetPosition(), x, y, z);
+    });
 }
 
 void Camera::setTargetPosition(double x, double y, double z)
 {
-    LYR::Camera* camera = viewCamera();
-    const MbCartPoint3D target(x, y, z);
-    if (!camera || !isViewable(camera->GetPosition(), target, camera->GetUpVector()))
-        return;
-    camera->SetPositionTarget(target);
-    repaint();
+    guarded(Q_FUNC_INFO, [&] {
+        LYR::Camera* camera = viewCamera();
+        const MbCartPoint3D target(x, y, z);
+        if (!camera || !isViewable(camera->GetPosition(), target, camera->GetUpVector()))
+            return;
+        camera->SetPositionTarget(target);
+        repaint();
+    });
 }
 
 void Camera::initCamera(const QVariant& cam)
 {
-    const CameraData* data = CameraData::fromVariant(cam);
-    LYR::Camera* camera = viewCamera();
-    if (!data || !camera || !isViewable(data->position, data->target, data->upVector))
-        return;
-    camera->Init(data->position, data->target, data->upVector);
-    repaint();
+    guarded(Q_FUNC_INFO, [&] {
+        const CameraData* data = CameraData::fromVariant(cam);
+        LYR::Camera* camera = viewCamera();
+        if (!data || !camera || !isViewable(data->position, data->target, data->upVector))
+            return;
+        camera->Init(data->position, data->target, data->upVector);
+        repaint();
+    });
 }
 
 // ---- CameraData --------------------------------------------------------------------------
@@ -282,21 +298,25 @@ void ExportCommentData::GetDataTime(QDateTime& v)
 
 QVariant ExportCommentData::GetCameraData()
 {
-    auto* camera = new CameraData;
-    camera->position = m_data.cameraPosition;
-    camera->target = m_data.cameraTarget;
-    camera->upVector = m_data.cameraUp;
-    return QVariant::fromValue(camera);
+    return guarded(Q_FUNC_INFO, QVariant(), [&]() -> QVariant {
+        auto* camera = new CameraData;
+        camera->position = m_data.cameraPosition;
+        camera->target = m_data.cameraTarget;
+        camera->upVector = m_data.cameraUp;
+        return QVariant::fromValue(camera);
+    });
 }
 
 void ExportCommentData::SetCameraData(const QVariant& dat)
 {
-    const CameraData* camera = CameraData::fromVariant(dat);
-    if (!camera)
-        return;
-    m_data.cameraPosition = camera->position;
-    m_data.cameraTarget = camera->target;
-    m_data.cameraUp = camera->upVector;
+    guarded(Q_FUNC_INFO, [&] {
+        const CameraData* camera = CameraData::fromVariant(dat);
+        if (!camera)
+            return;
+        m_data.cameraPosition = camera->position;
+        m_data.cameraTarget = camera->target;
+        m_data.cameraUp = camera->upVector;
+    });
 }
 
 } // namespace Ax

@@ -1,5 +1,7 @@
 #include "editor.h"
 
+#include "guard.h"
+
 #include "shell/vlog.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
@@ -137,6 +139,8 @@ void Editor::openFiles(const QStringList& fileNames, bool clear)
         }
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -158,6 +162,8 @@ void Editor::openFromMemory(const QByteArray& bytes, Ax::Editor::OpenType type, 
         }
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -175,6 +181,8 @@ void Editor::saveAsFile(const QString& fileName)
         startOperation();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -202,14 +210,18 @@ void Editor::clearModel()
         emit signalModelCleared();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
 void Editor::breakReadWrite()
 {
     VLOG_HERE().trace(QString());
-    if (GrGraphicsScene* scene = m_editor ? m_editor->scene() : nullptr)
-        scene->breakReadWrite();
+    guarded(Q_FUNC_INFO, [&] {
+        if (GrGraphicsScene* scene = m_editor ? m_editor->scene() : nullptr)
+            scene->breakReadWrite();
+    });
 }
 
 bool Editor::getObjectColour(const QString& objId, int& alpha, int& red, int& green, int& blue)
@@ -229,6 +241,9 @@ bool Editor::getObjectColour(const QString& objId, int& alpha, int& red, int& gr
         return true;
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
         return false;
     }
 }
@@ -257,15 +272,19 @@ void Editor::setObjectColour(const QString& objId, int alpha, int red, int green
         repaint();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
 bool Editor::isObjectVisible(const QString& objId)
 {
-    unsigned int id = 0;
-    if (!m_editor || !objectIdFromText(objId, id))
-        return true;
-    return m_editor->isObjectVisible(id);
+    return guarded(Q_FUNC_INFO, false, [&]() -> bool {
+        unsigned int id = 0;
+        if (!m_editor || !objectIdFromText(objId, id))
+            return true;
+        return m_editor->isObjectVisible(id);
+    });
 }
 
 void Editor::setObjectVisible(const QString& objId, bool visible)
@@ -279,6 +298,8 @@ void Editor::setObjectVisible(const QString& objId, bool visible)
         repaint();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -312,6 +333,8 @@ void Editor::deleteObject(const QStringList& id)
         repaint();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -332,14 +355,18 @@ void Editor::finishFileOperation(const QString& fileName, bool bWriter, int erro
         raiseFinishedReads();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
 void Editor::appendObject(GrObject* pObject, GrObject* pParent)
 {
-    if (!pObject)
-        return;
-    emit signalAppendObject(idText(pObject), idText(pParent), pObject->name(), objectType(pObject->type()));
+    guarded(Q_FUNC_INFO, [&] {
+        if (!pObject)
+            return;
+        emit signalAppendObject(idText(pObject), idText(pParent), pObject->name(), objectType(pObject->type()));
+    });
 }
 
 void Editor::finishModelLoading(GrObject*)
@@ -352,6 +379,8 @@ void Editor::finishModelLoading(GrObject*)
         raiseFinishedReads();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 

@@ -25,12 +25,27 @@ class Editor : public QObject
     Q_CLASSINFO("ToSuperClass", "Editor")
 
 public:
-    enum ObjectType : int { ot_unknown = 0, ot_model = 1, ot_assembly = 2, ot_instance = 3, ot_solid = 4, ot_mesh = 5,
-                      ot_comment = 6 };
+    enum ObjectType : int {
+        ot_unknown = 0,
+        ot_model = 1,
+        ot_assembly = 2,
+        ot_instance = 3,
+        ot_solid = 4,
+        ot_mesh = 5,
+        ot_comment = 6
+    };
     Q_ENUM(ObjectType)
     // A host may pass any number: the fixed type makes every one a valid value.
-    enum OpenType : int { opt_ACIS = 0, opt_IGES = 1, opt_JT = 2, opt_Parasolid = 3, opt_STEP = 4, opt_STL = 5,
-                    opt_VRML = 6, opt_Zyn = 7 };
+    enum OpenType : int {
+        opt_ACIS = 0,
+        opt_IGES = 1,
+        opt_JT = 2,
+        opt_Parasolid = 3,
+        opt_STEP = 4,
+        opt_STL = 5,
+        opt_VRML = 6,
+        opt_Zyn = 7
+    };
     Q_ENUM(OpenType)
 
     explicit Editor(EditorDocument* editor, QObject* parent = nullptr);

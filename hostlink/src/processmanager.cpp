@@ -2,6 +2,7 @@
 
 #include "camera.h"
 #include "editor.h"
+#include "guard.h"
 #include "hostlink.h"
 
 #include "PluginsCore/gr_pluginmanager.h"
@@ -23,7 +24,8 @@ ProcessManager::ProcessManager(ZynViewActiveX* control, QObject* parent)
     if (m_control) {
         connect(m_control, &ZynViewActiveX::signalExternalData, this, &ProcessManager::externalData,
                 Qt::DirectConnection);
-        connect(m_control, &ZynViewActiveX::signalResponseCommandJSON, this, &ProcessManager::signalResponseCommandJSON);
+        connect(m_control, &ZynViewActiveX::signalResponseCommandJSON, this,
+                &ProcessManager::signalResponseCommandJSON);
     }
 }
 
@@ -86,6 +88,8 @@ void ProcessManager::startProcess(Ax::ProcessManager::ProcessId id)
         VLOG_HERE().info(QStringLiteral("No processes with id %1").arg(int(id)));
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -96,6 +100,8 @@ void ProcessManager::stopCurrentProcess()
         Plugins::ProcessManager::stopCurrentProcess();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -110,6 +116,8 @@ void ProcessManager::acceptData(const QVariant& var)
         m_control->acceptExternalData(copy.get());
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -130,15 +138,20 @@ QVariant ProcessManager::getObjectData(const QString& id)
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
         return {};
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
+        return {};
     }
 }
 
 QVariant ProcessManager::createData(Ax::ProcessManager::ExportDataType inptype)
 {
     VLOG_HERE().trace(QString());
-    if (inptype != excomment)
-        return {};
-    return QVariant::fromValue(static_cast<ExportData*>(new ExportCommentData));
+    return guarded(Q_FUNC_INFO, QVariant(), [&]() -> QVariant {
+        if (inptype != excomment)
+            return {};
+        return QVariant::fromValue(static_cast<ExportData*>(new ExportCommentData));
+    });
 }
 
 void ProcessManager::requestCommandJSON(const QString& request)
@@ -149,6 +162,8 @@ void ProcessManager::requestCommandJSON(const QString& request)
             m_control->requestCommandJSON(request);
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
@@ -160,6 +175,8 @@ void ProcessManager::externalData(Viewer::ExportDataType type, Viewer::ExternalD
         res = static_cast<Viewer::ExternalDataResult>(answer);
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 

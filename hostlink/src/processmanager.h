@@ -31,7 +31,14 @@ class ProcessManager : public QObject
 
 public:
     // A host may pass any number: the fixed types make every one a valid value.
-    enum ProcessId : int { comment3D = 0, rotate = 1, pan = 2, measure = 3, componentSummary = 4, crossSection = 5 };
+    enum ProcessId : int {
+        comment3D = 0,
+        rotate = 1,
+        pan = 2,
+        measure = 3,
+        componentSummary = 4,
+        crossSection = 5
+    };
     Q_ENUM(ProcessId)
     enum ExportDataType : int { unknown = 0, excomment = 1 };
     Q_ENUM(ExportDataType)

@@ -21,8 +21,15 @@ public:
     // A host may pass any number: the fixed types make every one a valid value.
     enum ModeRenderingModel : int { Wireframe = 0, HiddenLinesRemoved = 1, Shaded = 2, DimmedWireframeImage = 3 };
     Q_ENUM(ModeRenderingModel)
-    enum ViewOrientation : int { FrontView = 0, RearView = 1, TopView = 2, BottomView = 3, LeftView = 4, RightView = 5,
-                           IsoXYZView = 6 };
+    enum ViewOrientation : int {
+        FrontView = 0,
+        RearView = 1,
+        TopView = 2,
+        BottomView = 3,
+        LeftView = 4,
+        RightView = 5,
+        IsoXYZView = 6
+    };
     Q_ENUM(ViewOrientation)
 
 private:

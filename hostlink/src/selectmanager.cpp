@@ -1,6 +1,7 @@
 #include "selectmanager.h"
 
 #include "editor.h"
+#include "guard.h"
 
 #include "corelib/common/lyr_globalflags.h"
 #include "shell/vlog.h"
@@ -22,25 +23,27 @@ SelectManager::~SelectManager() = default;
 
 void SelectManager::setSelectionShader(bool onShader)
 {
-    LYR::GlobalFlags::SetSelectionShader(onShader);
+    guarded(Q_FUNC_INFO, [&] { LYR::GlobalFlags::SetSelectionShader(onShader); });
 }
 
 bool SelectManager::isObjectSelected(const QString& objId, const QString& objPrimId)
 {
-    unsigned int id = 0;
-    unsigned int primitive = 0;
-    if (!m_selectManager || !objectIdFromText(objId, id) || !objectIdFromText(objPrimId, primitive))
-        return false;
-    // Selection keys name scene segments, not object ids.
-    const SelectKey whole = ObjectMapper::toRepresent(m_editor, id);
-    if (!whole.isValid())
-        return false;
-    if (m_selectManager->isSelected(whole))
-        return true;
-    for (const SelectKey& key : m_selectManager->selectionList())
-        if (key.isPrimitive() && key.essenceKey() == whole.essenceKey() && key.primitiveId() == primitive)
+    return guarded(Q_FUNC_INFO, false, [&]() -> bool {
+        unsigned int id = 0;
+        unsigned int primitive = 0;
+        if (!m_selectManager || !objectIdFromText(objId, id) || !objectIdFromText(objPrimId, primitive))
+            return false;
+        // Selection keys name scene segments, not object ids.
+        const SelectKey whole = ObjectMapper::toRepresent(m_editor, id);
+        if (!whole.isValid())
+            return false;
+        if (m_selectManager->isSelected(whole))
             return true;
-    return false;
+        for (const SelectKey& key : m_selectManager->selectionList())
+            if (key.isPrimitive() && key.essenceKey() == whole.essenceKey() && key.primitiveId() == primitive)
+                return true;
+        return false;
+    });
 }
 
 void SelectManager::setObjectSelected(const QString& objId, const QString&, bool select)
@@ -48,8 +51,8 @@ void SelectManager::setObjectSelected(const QString& objId, const QString&, bool
     VLOG_HERE().trace(QString());
     try {
         unsigned int id = 0;
-        const SelectKey key = m_editor && objectIdFromText(objId, id) ? ObjectMapper::toRepresent(m_editor, id)
-                                                                      : SelectKey();
+        const SelectKey key =
+            m_editor && objectIdFromText(objId, id) ? ObjectMapper::toRepresent(m_editor, id) : SelectKey();
         if (m_selectManager && key.isValid()) {
             if (select)
                 m_selectManager->select(key, false);
@@ -61,22 +64,28 @@ void SelectManager::setObjectSelected(const QString& objId, const QString&, bool
         emit signalObjectSelectionChanged(selectedObjects());
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 
 void SelectManager::unselectAll()
 {
     VLOG_HERE().trace(QString());
-    if (m_selectManager)
-        m_selectManager->unselectAll(true);
+    guarded(Q_FUNC_INFO, [&] {
+        if (m_selectManager)
+            m_selectManager->unselectAll(true);
+    });
 }
 
 QStringList SelectManager::selectedObjects()
 {
     VLOG_HERE().trace(QString());
-    if (!m_selectManager)
-        return {};
-    return ObjectMapper::toObjectIds(m_editor, m_selectManager->selectionList());
+    return guarded(Q_FUNC_INFO, QStringList(), [&]() -> QStringList {
+        if (!m_selectManager)
+            return {};
+        return ObjectMapper::toObjectIds(m_editor, m_selectManager->selectionList());
+    });
 }
 
 void SelectManager::selectionChanged()
@@ -85,6 +94,8 @@ void SelectManager::selectionChanged()
         emit signalObjectSelectionChanged(selectedObjects());
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
 }
 

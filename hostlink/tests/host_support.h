@@ -17,8 +17,9 @@ inline IDispatch* createControl()
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"hostlink.AxZynViewActiveX", &clsid), S_OK);
     IDispatch* control = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&control)),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&control)),
+        S_OK);
     return control;
 }
 

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -98,7 +98,8 @@ public:
         IID events{};
         EXPECT_EQ(IIDFromString(reinterpret_cast<LPCWSTR>(wide.c_str()), &events), S_OK);
         IConnectionPointContainer* container = nullptr;
-        EXPECT_EQ(object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)), S_OK);
+        EXPECT_EQ(object->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+                  S_OK);
         if (!container)
             return;
         EXPECT_EQ(container->FindConnectionPoint(events, &m_point), S_OK);
@@ -208,9 +209,9 @@ struct Point {
 Point triple(IDispatch* object, const char16_t* getter)
 {
     Point p{-1, -1, -1};
-    EXPECT_EQ(axtest::call(object, getter,
-                           {Var::byRef(VT_R8, &p.x), Var::byRef(VT_R8, &p.y), Var::byRef(VT_R8, &p.z)}),
-              S_OK);
+    EXPECT_EQ(
+        axtest::call(object, getter, {Var::byRef(VT_R8, &p.x), Var::byRef(VT_R8, &p.y), Var::byRef(VT_R8, &p.z)}),
+        S_OK);
     return p;
 }
 
@@ -305,11 +306,12 @@ protected:
     bool colour(const std::string& id, LONG (&argb)[4])
     {
         Var result;
-        EXPECT_EQ(axtest::call(editor, u"getObjectColour",
-                               {Var::bstr(u16(id).c_str()), Var::byRef(VT_I4, &argb[0]), Var::byRef(VT_I4, &argb[1]),
-                                Var::byRef(VT_I4, &argb[2]), Var::byRef(VT_I4, &argb[3])},
-                               &result),
-                  S_OK);
+        EXPECT_EQ(
+            axtest::call(editor, u"getObjectColour",
+                         {Var::bstr(u16(id).c_str()), Var::byRef(VT_I4, &argb[0]), Var::byRef(VT_I4, &argb[1]),
+                          Var::byRef(VT_I4, &argb[2]), Var::byRef(VT_I4, &argb[3])},
+                         &result),
+            S_OK);
         return boolean(result);
     }
 
@@ -411,7 +413,7 @@ TEST_F(ObjectsTest, SavedModelReadsBackAlsoFromMemoryOfAnyOtherType)
     std::remove(saved.c_str());
     ASSERT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u16(saved).c_str())}), S_OK);
     ASSERT_TRUE(waitUntil([&] { return ::access(saved.c_str(), R_OK) == 0; }));
-    pumpFor(300); // the writer is waited for and forgotten
+    pumpFor(300);                             // the writer is waited for and forgotten
     EXPECT_TRUE(sink.of(Begin).size() == 1u); // a save raises no load event
 
     ASSERT_EQ(read({saved}), 0);
@@ -467,9 +469,9 @@ TEST_F(ObjectsTest, ColourRoundTripsAndComponentsOutOfRangeAreRefused)
 
     const LONG refused[][4] = {{256, 1, 1, 1}, {255, -1, 1, 1}, {255, 1, 300, 1}, {255, 1, 1, 1000}};
     for (const auto& c : refused) {
-        ASSERT_EQ(axtest::call(editor, u"setObjectColour",
-                               {Var::bstr(u16(solid).c_str()), Var::i4(c[0]), Var::i4(c[1]), Var::i4(c[2]),
-                                Var::i4(c[3])}),
+        ASSERT_EQ(axtest::call(
+                      editor, u"setObjectColour",
+                      {Var::bstr(u16(solid).c_str()), Var::i4(c[0]), Var::i4(c[1]), Var::i4(c[2]), Var::i4(c[3])}),
                   S_OK);
         LONG now[4] = {};
         ASSERT_TRUE(colour(solid, now));
@@ -488,7 +490,8 @@ TEST_F(ObjectsTest, VisibilityFollowsTheHost)
     ASSERT_EQ(read({Models::get().assembly}), 0);
     const std::string solid = idsOfType(kSolid).front();
     Var visible;
-    ASSERT_EQ(axtest::call(editor, u"setObjectVisible", {Var::bstr(u16(solid).c_str()), Var::boolean(false)}), S_OK);
+    ASSERT_EQ(axtest::call(editor, u"setObjectVisible", {Var::bstr(u16(solid).c_str()), Var::boolean(false)}),
+              S_OK);
     ASSERT_EQ(axtest::call(editor, u"isObjectVisible", {Var::bstr(u16(solid).c_str())}, &visible), S_OK);
     EXPECT_FALSE(boolean(visible));
     ASSERT_EQ(axtest::call(editor, u"isObjectVisible", {Var::bstr(u"no object")}, &visible), S_OK);
@@ -812,8 +815,9 @@ TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)
     // An id that names no object leaves the selection; the event still reports it.
     for (const char16_t* unknown : {u"99999999", u"x", u""}) {
         const std::size_t before = selection.events.size();
-        ASSERT_EQ(axtest::call(select, u"setObjectSelected", {Var::bstr(unknown), Var::bstr(u"0"), Var::boolean(true)}),
-                  S_OK);
+        ASSERT_EQ(
+            axtest::call(select, u"setObjectSelected", {Var::bstr(unknown), Var::bstr(u"0"), Var::boolean(true)}),
+            S_OK);
         ASSERT_EQ(selection.events.size(), before + 1);
         EXPECT_EQ(lastReported(), rest);
         Var listed;

@@ -549,6 +549,22 @@ TEST_F(ObjectsTest, ClearDuringARunningReadCancelsItFirst)
     EXPECT_FALSE(idsOfType(kSolid).empty());
 }
 
+TEST_F(ObjectsTest, ClearDuringAWriteIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(read({Models::get().big}), 0);
+    const std::string solid = idsOfType(kSolid).front();
+    const std::string saved = Models::get().dir + "/written.step";
+    ASSERT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u16(saved).c_str())}), S_OK);
+    sink.events.clear();
+    const std::string log =
+        hosttest::capturedLog([&] { ASSERT_EQ(axtest::call(editor, u"clearModel", {}), S_OK); });
+    EXPECT_NE(log.find("The model is being written: it is not cleared"), std::string::npos) << log;
+    EXPECT_TRUE(sink.of(Cleared).empty());
+    ASSERT_TRUE(waitUntil([&] { return ::access(saved.c_str(), R_OK) == 0; }));
+    pumpFor(300);
+    EXPECT_TRUE(exists(solid));
+}
+
 // ---- Camera and data ---------------------------------------------------------------------
 
 class CameraTest : public ObjectsTest

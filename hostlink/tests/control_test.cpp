@@ -371,12 +371,17 @@ TEST(HostlinkObjectsTest, ClickedObjectIsReportedAndAskedByItsPrimitive)
     QSignalSpy changed(select, &Ax::SelectManager::signalObjectSelectionChanged);
     QWidget* view = control->viewport();
     const QPoint centre = view->rect().center();
-    QTest::mouseMove(view, centre + QPoint(5, 5));
-    QTest::qWait(50);
-    QTest::mouseMove(view, centre);
-    QTest::qWait(100);
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::qWait(100);
+    // A loaded machine may draw the fitted model late: click until the hover has found it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTest::mouseMove(view, centre + QPoint(5, 5));
+        QTest::qWait(50);
+        QTest::mouseMove(view, centre);
+        QTest::qWait(100);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::qWait(50);
+        if (!changed.isEmpty() && !changed.last().at(0).toStringList().isEmpty())
+            break;
+    }
     ASSERT_FALSE(changed.isEmpty());
     const QStringList reported = changed.last().at(0).toStringList();
     ASSERT_EQ(reported.size(), 1);

@@ -799,6 +799,25 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
     EXPECT_NEAR(smooth.z, smoothTarget.z, 1e-6 * before);
     EXPECT_GT(smooth.y, smoothTarget.y);
     EXPECT_LT(distance(smooth, smoothTarget), before / 2);
+
+    // Fitting the selection with nothing selected fits the whole model.
+    ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
+    ASSERT_EQ(axtest::call(scene, u"setZoomToFitOnSelection", {Var::boolean(true)}), S_OK);
+    pumpFor(100);
+    expectNear(triple(camera, u"getTargetPosition"), fittedTarget, 1e-3 * before);
+    // Without smoothing an empty selection changes nothing; a selected solid is fitted at once.
+    ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
+    ASSERT_EQ(axtest::call(scene, u"setZoomToFitOnSelection", {Var::boolean(false)}), S_OK);
+    expectNear(triple(camera, u"getCameraPosition"), farAway, 1e-6 * before);
+    Var selectHolder;
+    IDispatch* select = object(control, u"getSelectManager", selectHolder);
+    ASSERT_NE(select, nullptr);
+    ASSERT_EQ(
+        axtest::call(select, u"setObjectSelected",
+                     {Var::bstr(u16(idsOfType(kSolid).front()).c_str()), Var::bstr(u"0"), Var::boolean(true)}),
+        S_OK);
+    ASSERT_EQ(axtest::call(scene, u"setZoomToFitOnSelection", {Var::boolean(false)}), S_OK);
+    EXPECT_LT(distance(triple(camera, u"getCameraPosition"), triple(camera, u"getTargetPosition")), before / 2);
 }
 
 TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)

@@ -31,7 +31,7 @@ constexpr int kDarker = 200;
 constexpr int ModelTreeMenu = 1;
 
 template <typename Body>
-void guardedPanel(const char* where, Body body)
+void guardedInPanel(const char* where, Body body)
 {
     try {
         body();
@@ -232,12 +232,12 @@ void TreeViewPanel::setCloseAction(QAction* action)
 
 void TreeViewPanel::sceneRectChanged(const QRectF&)
 {
-    guardedPanel("sceneRectChanged", [&] { fitHeight(); });
+    guardedInPanel("sceneRectChanged", [&] { fitHeight(); });
 }
 
 void TreeViewPanel::slotDragTitleHandle(int delta)
 {
-    guardedPanel("slotDragTitleHandle", [&] {
+    guardedInPanel("slotDragTitleHandle", [&] {
         if (!m_proxy)
             return;
         QRectF geometry = m_proxy->boundingRect();
@@ -286,16 +286,16 @@ void TreeViewPanel::fitHeight()
 bool TreeViewPanel::event(QEvent* e)
 {
     if (e->type() == TreeModelView::FitRequestEvent) {
-        guardedPanel("fit", [&] { fitHeight(); });
+        guardedInPanel("fit", [&] { fitHeight(); });
         return true;
     }
     if (e->type() == OptionChangedEvent::eventNumber()) {
-        guardedPanel("colours", [&] { m_title->updateColors(); });
+        guardedInPanel("colours", [&] { m_title->updateColors(); });
         return true;
     }
     const bool handled = QFrame::event(e);
     if (e->type() == QEvent::Resize)
-        guardedPanel("fit", [&] { fitHeight(); });
+        guardedInPanel("fit", [&] { fitHeight(); });
     return handled;
 }
 
@@ -332,7 +332,7 @@ void TreeViewPanel::hideEvent(QHideEvent* event)
 
 void TreeViewPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    guardedPanel("contextMenuEvent", [&] {
+    guardedInPanel("contextMenuEvent", [&] {
         QMenu menu;
         MenuFactory factory(m_enabler);
         factory.fillMenu(ModelTreeMenu, &menu);

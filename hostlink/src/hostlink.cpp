@@ -1,5 +1,6 @@
 #include "hostlink.h"
 
+#include "camera.h"
 #include "editor.h"
 #include "processmanager.h"
 #include "scenemanager.h"
@@ -58,6 +59,13 @@ public:
             qRegisterMetaType<Ax::SceneManager*>("Ax::SceneManager*");
             qRegisterMetaType<Ax::SelectManager*>("Ax::SelectManager*");
             qRegisterMetaType<Ax::ViewPort*>("Ax::ViewPort*");
+            qRegisterMetaType<Ax::Editor::ObjectType>("Ax::Editor::ObjectType");
+            qRegisterMetaType<Ax::Editor::OpenType>("Ax::Editor::OpenType");
+            qRegisterMetaType<Ax::ProcessManager::ProcessId>("Ax::ProcessManager::ProcessId");
+            qRegisterMetaType<Ax::ProcessManager::ExportDataType>("Ax::ProcessManager::ExportDataType");
+            qRegisterMetaType<Ax::ProcessManager::InputDataResult>("Ax::ProcessManager::InputDataResult");
+            qRegisterMetaType<Ax::SceneManager::ModeRenderingModel>("Ax::SceneManager::ModeRenderingModel");
+            qRegisterMetaType<Ax::SceneManager::ViewOrientation>("Ax::SceneManager::ViewOrientation");
 
             // The rendering library's dispatcher runs on the loading (GUI) thread from now on.
             m_application = new LYR::Application;

@@ -44,6 +44,8 @@ public:
 
     // The plug-in manager of this control (null before init).
     [[nodiscard]] PluginManager* pluginManager() const;
+    // This control's editor document and plug-in manager become the process's current ones.
+    void makeCurrent();
 
 public slots:
     void setLanguage(Ax::ZynViewActiveX::Language lang);
@@ -57,9 +59,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // This control's editor document and plug-in manager become the process's current ones.
-    void makeCurrent();
-
     struct Private;
     Private* d = nullptr;
 };

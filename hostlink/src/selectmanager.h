@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class EditorDocument;
+class SelectManager;
 
 namespace Ax {
 
@@ -24,9 +25,23 @@ public:
 
     [[nodiscard]] EditorDocument* editorDocument() const { return m_editor; }
 
+signals:
+    void signalObjectSelectionChanged(const QStringList& newObjects);
+
+public slots:
+    void setSelectionShader(bool onShader);
+    // Whether the primitive of the object is selected, alone or with its whole object.
+    bool isObjectSelected(const QString& objId, const QString& objPrimId);
+    // The whole object; the primitive id is not used.
+    void setObjectSelected(const QString& objId, const QString& objPrimId, bool select);
+    void unselectAll();
+    QStringList selectedObjects();
+
 private:
+    void selectionChanged();
+
     EditorDocument* m_editor = nullptr;
+    ::SelectManager* m_selectManager = nullptr;
 };
 
 } // namespace Ax
-

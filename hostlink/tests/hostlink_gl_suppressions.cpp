@@ -10,11 +10,14 @@ extern "C" const char* __lsan_default_suppressions()
                                     "leak:libdbus-1.so\n";
 }
 
+// glibc frees an ended thread's TLS block when it reuses the thread's cached stack, a hand-over
+// ThreadSanitizer does not see: the loader's reading threads end with thread-local destructors.
 extern "C" const char* __tsan_default_suppressions()
 {
     return LYR_GL_THREAD_SUPPRESSIONS "race:libQt5Core.so.5\n"
                                       "race:libQt5Gui.so.5\n"
                                       "race:libQt5XcbQpa.so.5\n"
                                       "race:libQt5DBus.so.5\n"
-                                      "race:libglib-2.0.so\n";
+                                      "race:libglib-2.0.so\n"
+                                      "race:_dl_deallocate_tls\n";
 }

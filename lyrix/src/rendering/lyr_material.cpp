@@ -496,10 +496,13 @@ public:
     Material* m_pReplacement = nullptr;
     NodeKey m_objectId;
     // One program per context, in insertion order (the sharing fallback walks it in order).
-    static ShaderEntries m_selectionShaders;
+    // Never destroyed: the library's unload, which runs after static destructors at process
+    // exit, still empties it.
+    static ShaderEntries& m_selectionShaders;
 };
 
-SelectionMaterialPrivate::ShaderEntries SelectionMaterialPrivate::m_selectionShaders;
+SelectionMaterialPrivate::ShaderEntries& SelectionMaterialPrivate::m_selectionShaders =
+    *new SelectionMaterialPrivate::ShaderEntries;
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include "viewdocument/gr_document.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectmanager.h"
+#include "vieweditor/gr_editordocument.h"
 #include "shell/gr_actionfactory.h"
+#include "shell/gr_treemodelview.h"
+#include "shell/gr_treeviewpanel.h"
 #include "viewer/lyr_eventhandler.h"
 
 #include "shell/gr_globalflags.h"
@@ -22,6 +25,8 @@
 
 #include <QAction>
 #include <QBasicTimer>
+#include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QMap>
 #include <QCursor>
 #include <QGraphicsSceneContextMenuEvent>
@@ -54,6 +59,7 @@
 #include "interaction/lyr_prcamerarotate.h"
 #include "interaction/lyr_prcamerazoom.h"
 #include "interaction/lyr_processmanager.h"
+#include "interaction/widgets/lyr_orientationmarkerwidget.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "render/frontend/lyr_graphicsscene.h"
 #include "rendering/lyr_light.h"
@@ -81,6 +87,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGLShader>
+#include <QGLFramebufferObject>
 #include <QGLShaderProgram>
 #include <QMutex>
 #include <QRect>
@@ -205,6 +212,19 @@ public:
 };
 
 namespace {
+
+// Tree updates run inside Qt's signals: nothing may escape into the loop.
+template <class Body>
+void guardedTreeCall(const char* where, Body body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(e.what())));
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("%1: unknown exception").arg(QLatin1String(where)));
+    }
+}
 
 LYR::GraphicsScene* lyr_Scene(const std::shared_ptr<LYR::GraphicsSceneEngine>& engine)
 {
@@ -625,6 +645,8 @@ bool GrGraphicsScene::event(QEvent* e)
         }
         return true;
     }
+    if (e->type() == QEvent::WindowActivate && d->m_treeWanted && !d->m_treeWidget)
+        guardedTreeCall("createTreeViewPanel", [this] { createTreeViewPanel(this); });
     return QGraphicsScene::event(e);
 }
 
@@ -1029,12 +1051,49 @@ void GrGraphicsScene::breakReadWrite()
 
 bool GrGraphicsScene::isModelTreeVisible() const
 {
-    return false;
+    return d->m_treeProxy && d->m_treeProxy->isVisible();
 }
 
-bool GrGraphicsScene::isEnablerTreeAction(int, QAction*) const
+bool GrGraphicsScene::isEnablerTreeAction(int code, QAction* action) const
 {
-    return true;
+    auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget);
+    return tree ? tree->isEnablerTreeAction(code, action) : true;
+}
+
+void GrGraphicsScene::createTreeViewPanel(QObject*)
+{
+    if (d->m_treeWidget || !d->m_editor)
+        return;
+    TreeViewPanel* panel = TreeViewPanel::createInScene(this, d->m_editor);
+    if (!panel)
+        return;
+    if (QAction* close = commandAction(0xF0000011))
+        panel->setCloseAction(close);
+    d->m_treeProxy = panel->proxyWidget();
+    TreeModelView* tree = panel->treeModelView();
+    d->m_treeWidget = tree;
+    if (SelectManager* selection = d->m_editor->selectManager()) {
+        connect(selection, &SelectManager::signalSelectionChanged, tree, [tree, selection](bool) {
+            guardedTreeCall("tree selection", [&] { tree->setSelection(selection->selectionList()); });
+        });
+        connect(tree, &TreeModelView::signalTreeSelectionChangedRep, tree,
+                [tree, selection](const std::set<SelectKey>& keys, bool clear) {
+                    guardedTreeCall("scene selection", [&] {
+                        if (clear)
+                            selection->unselectAll(false);
+                        // The tree made this selection: it must not hear it back.
+                        const QSignalBlocker blocker(tree);
+                        selection->select(keys, true);
+                    });
+                });
+    }
+    connect(tree, &TreeModelView::signalTreeShowHideChanged, this, &GrGraphicsScene::signalTreeShowHideChanged);
+}
+
+void GrGraphicsScene::refreshTree(const std::list<GrObject*>* objects)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        tree->refreshTree(objects);
 }
 
 bool GrGraphicsScene::existAnimation() const
@@ -1042,7 +1101,16 @@ bool GrGraphicsScene::existAnimation() const
     return false;
 }
 
-void GrGraphicsScene::setModelTreeVisible(bool) {}
+void GrGraphicsScene::setModelTreeVisible(bool bVisible)
+{
+    if (!d->m_treeProxy || d->m_treeProxy->isVisible() == bVisible)
+        return;
+    d->m_treeProxy->setVisible(bVisible);
+    if (QWidget* panel = d->m_treeProxy->widget()) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(panel, &leave);
+    }
+}
 void GrGraphicsScene::cleanPresentation()
 {
     if (!d->m_containers)
@@ -1051,13 +1119,47 @@ void GrGraphicsScene::cleanPresentation()
         if (LYR::SceneSegment* root = content ? content->GetRootSegment() : nullptr)
             root->RemoveEmptySubSegment();
 }
-void GrGraphicsScene::displaySelectObjectToTree() {}
-void GrGraphicsScene::slotAppendItem(GrObject*, GrObject*) {}
-void GrGraphicsScene::slotChangedNameObject(const GrObject*) {}
-void GrGraphicsScene::setEnabled(bool) {}
+void GrGraphicsScene::displaySelectObjectToTree()
+{
+    guardedTreeCall("displaySelectObjectToTree", [this] {
+        if (!d->m_containers || getSelectionSize() != 1)
+            return;
+        auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget);
+        if (!tree || !isModelTreeVisible() || !d->m_editor)
+            return;
+        const std::list<LYR::SceneSegment*> selected = d->m_containers->selectedSegments();
+        if (selected.empty() || !selected.front())
+            return;
+        if (GrCompositeObject* object = d->m_editor->findObjectByRepId(selected.front()->GetUniqueKey()))
+            tree->selectObjectItem(object);
+    });
+}
+
+void GrGraphicsScene::slotAppendItem(GrObject* pObject, GrObject* pParent)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        guardedTreeCall("slotAppendItem", [&] { tree->slotAppendItem(pObject, pParent); });
+}
+
+void GrGraphicsScene::slotChangedNameObject(const GrObject* object)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        guardedTreeCall("slotChangedNameObject", [&] { tree->slotChangedNameObject(object); });
+}
+
+void GrGraphicsScene::setEnabled(bool enable)
+{
+    if (d->m_treeWidget)
+        d->m_treeWidget->setEnabled(enable);
+}
+
 void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vector<GrObject*>& objects)
 {
-    // Kind 2 belongs to the model-tree panel, which this scene does not have yet.
+    if (kind == DeleteTreeItems) {
+        if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+            tree->deleteNodes(kind, objects);
+        return;
+    }
     if (kind != DeleteSceneSegments || !d->m_containers)
         return;
     d->m_containers->deleteObjects(objects);
@@ -1067,6 +1169,11 @@ void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vec
 
 void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
 {
+    if (kind == DeleteTreeItems) {
+        if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+            tree->deleteAllNodes(kind);
+        return;
+    }
     if (kind != DeleteSceneSegments || !d->m_containers)
         return;
     d->m_containers->clearSegments();
@@ -1077,7 +1184,7 @@ void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrO
 {
     switch (static_cast<int>(kind)) {
     case 0:
-        // The model tree's item: there is no tree panel in this scene yet.
+        slotAppendItem(object, parent);
         break;
     case 1:
         // Under its parent's segment and placement, as a reload would show it.
@@ -1326,6 +1433,133 @@ MbCube GrGraphicsScene::totalBoundingBox() const
 {
     LYR::GraphicsScene* scene = GetGraphicsScene();
     return scene ? scene->GetGlobalBoundingBox() : MbCube();
+}
+
+namespace {
+
+bool& framebufferShotsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+// Asked with a context current: without one the answer would be a lasting false.
+bool hasFramebufferObjects()
+{
+    static const bool available = QGLFramebufferObject::hasOpenGLFramebufferObjects();
+    return available;
+}
+
+// The frame just drawn into the view widget's own framebuffer. Grabbing through the widget would
+// paint it again first, which need not show what was drawn for the shot. Null when the widget's
+// framebuffer is multisampled (it cannot be read directly).
+QImage readViewFramebuffer(QOpenGLWidget* widget)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || context != widget->context() || widget->format().samples() > 0)
+        return QImage();
+    const qreal ratio = widget->devicePixelRatioF();
+    const int width = qRound(widget->width() * ratio);
+    const int height = qRound(widget->height() * ratio);
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_RGBA8888);
+    QOpenGLFunctions* functions = context->functions();
+    functions->glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
+    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    if (functions->glGetError() != GL_NO_ERROR)
+        return QImage();
+    return image.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
+{
+    framebufferShotsAllowed() = allowed;
+}
+
+QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& backgroundImage,
+                                       const QColor& backgroundColor, double aspectRatio)
+{
+    LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget();
+    LYR::GraphicsScene* scene = GetGraphicsScene();
+    LYR::Viewport* viewport = GetViewPort();
+    if (!widget || !scene || !viewport || size.isEmpty() || !d->m_engineInitialised)
+        return QImage();
+
+    QImage image;
+    LYR::Widget3DBasic* marker = scene->GetOrientationMarkerWidget();
+    const bool markerShown = marker && marker->IsVisible();
+    if (marker)
+        marker->SetVisible(false);
+    widget->MakeCurrent();
+    const bool framebuffers = framebufferShotsAllowed() && QOpenGLContext::currentContext() && hasFramebufferObjects();
+    bool imageLoaded = false;
+    try {
+        if (!backgroundImage.isEmpty()) {
+            imageLoaded = viewport->LoadBackgroundImage(LYR::String(backgroundImage.toLocal8Bit().constData()));
+            if (!imageLoaded)
+                VLOG_HERE().level2(QStringLiteral("Screenshot background %1 cannot be loaded").arg(backgroundImage));
+        } else if (backgroundColor.isValid()) {
+            viewport->SetBackgroundColour(LYR::Color(backgroundColor.red(), backgroundColor.green(),
+                                                     backgroundColor.blue(), backgroundColor.alpha()));
+            viewport->DeleteBackgroundImage();
+        }
+        if (framebuffers) {
+            QGLFramebufferObjectFormat format;
+            format.setSamples(widget->format().samples());
+            format.setAttachment(QGLFramebufferObject::CombinedDepthStencil);
+            QGLFramebufferObject framebuffer(size, format);
+            if (framebuffer.isValid() && framebuffer.bind()) {
+                viewport->SetSizeViewport(size.width(), size.height(), true);
+                scene->DrawGL();
+                framebuffer.release();
+                image = framebuffer.toImage();
+                viewport->SetSizeViewport(widget->width(), widget->height(), true);
+            }
+        }
+        if (image.isNull()) {
+            viewport->SetAspectRatio(aspectRatio);
+            scene->DrawGL();
+            viewport->UpdateAspectRatio();
+            QImage grabbed = readViewFramebuffer(widget);
+            if (grabbed.isNull())
+                grabbed = widget->grabFramebuffer();
+            widget->MakeCurrent();
+            if (!grabbed.isNull() && aspectRatio > 0.0) {
+                const int height = grabbed.height();
+                grabbed = grabbed.scaled(static_cast<int>(height * aspectRatio), height, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+                grabbed = grabbed.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                image = grabbed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else if (!grabbed.isNull()) {
+                image = grabbed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+        }
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("makeScreenshot: %1").arg(QString::fromUtf8(e.what())));
+        image = QImage();
+    }
+
+    // The view goes back to its own background; a shot's image does not stay in it.
+    try {
+        if (imageLoaded)
+            viewport->DeleteBackgroundImage();
+        std::shared_ptr<LYR::RenderContainer> content = GetRenderContainer(MainContainer);
+        if (content && content->GetShowState())
+            updateBackground();
+        else
+            viewport->SetBackgroundColour(LYR::Color(108, 108, 108, 255));
+        if (marker)
+            marker->SetVisible(markerShown);
+        viewport->UpdateProjectionMatrix();
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("makeScreenshot: %1").arg(QString::fromUtf8(e.what())));
+    }
+    widget->repaint();
+    return image;
 }
 
 LYR_OBJECT_IMPL(GrGraphicsScene)

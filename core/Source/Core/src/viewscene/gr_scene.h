@@ -5,6 +5,7 @@
 // finishes its set-up at the first paint with an OpenGL paint engine. GUI thread only.
 
 #include <QGraphicsScene>
+#include <QImage>
 
 #include "vieweditor/gr_unitaddition.h"
 #include "vieweditor/gr_unitdeletion.h"
@@ -143,6 +144,8 @@ public:
     [[nodiscard]] bool isModelTreeVisible() const;
     // Whether the tree's show or hide command applies; true without a panel.
     [[nodiscard]] bool isEnablerTreeAction(int code, QAction* action) const;
+    // The tree rebuilds its items for the objects; nothing without a panel.
+    void refreshTree(const std::list<GrObject*>* objects);
     // Whether an assembly animation exists for the view; none yet.
     [[nodiscard]] bool existAnimation() const;
 
@@ -157,6 +160,16 @@ public:
     [[nodiscard]] MbCube totalBoundingBox() const;
     // Whether the reduced level of detail of the wheel is on.
     [[nodiscard]] bool isWheelLevelOfDetailActive() const;
+
+    // ---- Screenshots ---------------------------------------------------------------------------
+    // The scene drawn into an image of `size`, without the orientation marker, over the
+    // background image (when the path is not empty) or the colour (when valid); the view is
+    // restored afterwards. `aspectRatio` shapes the picture of the fallback without framebuffer
+    // objects. The flag changes nothing. A null image without a view widget or for an empty size.
+    QImage makeScreenshot(bool forSaving, const QSize& size, const QString& backgroundImage,
+                          const QColor& backgroundColor, double aspectRatio);
+    // Off makes every shot take the fallback path (grabbing the view widget).
+    static void setFramebufferShotsAllowed(bool allowed);
 
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;
@@ -225,6 +238,8 @@ protected:
 
     virtual void initialization(std::function<QAction*(LYR::ActionType)> factory);
     void createInfoViewPanel();
+    // The model-tree panel for the scene's editor, its selection kept in step with the editor's.
+    void createTreeViewPanel(QObject* parent);
     void initSelectShader();
     void loadShaders();
     // The program of ":/shaders/<name>.frag" and ".vert", the caller's; null when one does not

@@ -18,7 +18,10 @@ status=0
 for preset in $presets; do
     zv_build "$preset"
     zv_log "test $preset"
-    (cd "$(zv_build_dir "$preset")" && ctest --output-on-failure -j "${ZV_JOBS:-$(nproc)}" ${ZV_CTEST_ARGS:-}) || status=1
+    # Programs on the display share one X server: a window of one can cover what another reads
+    # back, or take its input focus. They run one at a time after the others.
+    (cd "$(zv_build_dir "$preset")" && ctest --output-on-failure -j "${ZV_JOBS:-$(nproc)}" -LE 'gl|gui' ${ZV_CTEST_ARGS:-}) || status=1
+    (cd "$(zv_build_dir "$preset")" && ctest --output-on-failure -j 1 -L 'gl|gui' ${ZV_CTEST_ARGS:-}) || status=1
 done
 if command -v clang++ >/dev/null && [ -z "${ZV_NO_FUZZ:-}" ]; then
     zv_build fuzz

@@ -71,6 +71,13 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
+    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all.
+    try {
+        if (GrGraphicsScene* graphic = graphicScene())
+            graphic->stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
+    }
 }
 
 bool GrGraphicsView::hasOpenGl21()

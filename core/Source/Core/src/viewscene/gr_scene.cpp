@@ -233,7 +233,20 @@ void GrGraphicsScene::construct(std::function<QAction*(LYR::ActionType)> factory
 GrGraphicsScene::~GrGraphicsScene()
 {
     VLOG_HERE().level0(QString());
+    try {
+        stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsScene: a tool failed to stop"));
+    }
     delete d;
+}
+
+void GrGraphicsScene::stopTools()
+{
+    if (!GetEventHandler())
+        return;
+    RemoveAllActions();
+    SetDefaultAction(nullptr);
 }
 
 void GrGraphicsScene::initialization(std::function<QAction*(LYR::ActionType)> factory)
@@ -1062,6 +1075,9 @@ void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
 void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrObject* parent)
 {
     switch (static_cast<int>(kind)) {
+    case 0:
+        // The model tree's item: there is no tree panel in this scene yet.
+        break;
     case 1:
         // Under its parent's segment and placement, as a reload would show it.
         if (object)

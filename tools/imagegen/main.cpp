@@ -575,6 +575,122 @@ bool save(const QImage& image, const QString& path)
     return true;
 }
 
+// The measuring plug-in's images: 32 x 32 with alpha, except the distance entry, which the
+// plug-in ships as a large opaque picture (1600 x 1600, no alpha) that its box scales down.
+std::vector<Image> measureImages()
+{
+    std::vector<Image> list;
+    auto add = [&](const char* name, Glyph g) { list.push_back({QString::fromLatin1(name), false, g}); };
+    // A ruler with ticks, the measuring tool itself.
+    const auto ruler = [](QPainter& p) {
+        p.save();
+        p.translate(16, 16);
+        p.rotate(-45);
+        p.setPen(pen(kInk, 1.5));
+        p.setBrush(kYellow);
+        p.drawRect(QRectF(-14, -5, 28, 10));
+        for (int i = -11; i <= 11; i += 4)
+            p.drawLine(QPointF(i, -5), QPointF(i, i % 8 == 1 || i % 8 == -7 ? 1 : -1));
+        p.restore();
+    };
+    const auto arrowLine = [](QPainter& p, QPointF a, QPointF b, const QColor& color) {
+        p.setPen(pen(color, 2));
+        p.drawLine(a, b);
+        const QLineF line(a, b);
+        for (const QLineF& end : {line, QLineF(b, a)}) {
+            QLineF wing = end;
+            wing.setLength(5);
+            const QPointF tip = end.p1();
+            QLineF left = QLineF(tip, wing.p2());
+            left.setAngle(wing.angle() + 30);
+            QLineF right = QLineF(tip, wing.p2());
+            right.setAngle(wing.angle() - 30);
+            p.setBrush(color);
+            p.drawPolygon(poly({tip, left.p2(), right.p2()}));
+        }
+    };
+    add("measure", ruler);
+    add("componentcharacter", [](QPainter& p) {
+        cube(p, true, true);
+        p.setPen(pen(kRed, 2));
+        p.setBrush(kPaper);
+        p.drawEllipse(QPointF(23, 23), 7, 7);
+        p.setPen(pen(kRed, 2));
+        // "i" for information.
+        p.drawPoint(QPointF(23, 19));
+        p.drawLine(QPointF(23, 22), QPointF(23, 27));
+    });
+    add("toclip", [](QPainter& p) {
+        p.setPen(pen(kInk));
+        p.setBrush(kYellow.darker(115));
+        p.drawRoundedRect(QRectF(5, 5, 22, 25), 2, 2);
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(9, 9, 14, 18));
+        p.setBrush(kGrey);
+        p.drawRoundedRect(QRectF(11, 2, 10, 6), 2, 2);
+        p.setPen(pen(kBlue, 1.5));
+        for (int y = 13; y <= 23; y += 4)
+            p.drawLine(QPointF(12, y), QPointF(20, y));
+    });
+    add("allmeasure", [ruler](QPainter& p) {
+        ruler(p);
+        p.setPen(pen(kRed, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2, 2, 28, 28), 100 * 16, 70 * 16);
+    });
+    add("angle", [](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.drawPolyline(poly({QPointF(28, 5), QPointF(4, 27), QPointF(29, 27)}));
+        p.setPen(pen(kRed, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(-10, 13, 28, 28), 0, 42 * 16);
+    });
+    add("distance", [arrowLine](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.drawLine(QPointF(5, 6), QPointF(5, 26));
+        p.drawLine(QPointF(27, 6), QPointF(27, 26));
+        arrowLine(p, QPointF(6.5, 16), QPointF(25.5, 16), kRed);
+    });
+    add("radius", [arrowLine](QPainter& p) {
+        p.setPen(pen(kInk, 2.5));
+        p.setBrush(kLightBlue);
+        p.drawEllipse(QPointF(16, 16), 12, 12);
+        p.setBrush(kInk);
+        p.drawEllipse(QPointF(16, 16), 1.5, 1.5);
+        arrowLine(p, QPointF(16, 16), QPointF(24.5, 7.5), kRed);
+    });
+    add("area", [](QPainter& p) {
+        p.setPen(pen(kInk, 2));
+        p.setBrush(kLightBlue);
+        p.drawPolygon(poly({QPointF(4, 10), QPointF(22, 4), QPointF(28, 22), QPointF(10, 28)}));
+        p.setPen(pen(kBlue, 1.2));
+        for (int i = 8; i <= 24; i += 5)
+            p.drawLine(QPointF(i, 8 + (i - 8) * 0.3), QPointF(i - 2, 26 - (i - 8) * 0.3));
+    });
+    return list;
+}
+
+bool writeMeasureImages(const QString& out)
+{
+    bool ok = true;
+    for (const Image& image : measureImages()) {
+        const QString path = out + QStringLiteral("/%1_32.png").arg(image.name);
+        if (image.name == QLatin1String("distance")) {
+            QImage big(1600, 1600, QImage::Format_RGB32);
+            big.fill(Qt::white);
+            QPainter painter(&big);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(1600 / 32.0, 1600 / 32.0);
+            image.draw(painter);
+            painter.end();
+            ok &= save(big.convertToFormat(QImage::Format_RGB888), path);
+        } else {
+            ok &= save(render(image.draw, 32), path);
+        }
+    }
+    return ok;
+}
+
 // Every image of the folder at its own size and at three times that, for looking at them.
 bool contactSheet(const QString& folder, const QString& target)
 {
@@ -707,8 +823,11 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[2]) == "--sheet")
         return contactSheet(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    if (argc == 3 && QByteArray(argv[1]) == "--measure")
+        return writeMeasureImages(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: zv_imagegen <core/resources/images> [--sheet <png>]\n");
+        std::fprintf(stderr, "usage: zv_imagegen <core/resources/images> [--sheet <png>]\n"
+                             "       zv_imagegen --measure <plugins/measure/resources/images>\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);

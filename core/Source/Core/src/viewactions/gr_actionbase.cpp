@@ -120,6 +120,8 @@ public:
     ActionEnabler* m_enabler = nullptr;
     std::shared_ptr<PhantomManager> m_phantom;
     bool m_asCommand = true;
+    // A tool started again after one stacked above it went keeps the settings of its first start.
+    bool m_settingsSaved = false;
 };
 
 ActionBase::ActionBase(const std::wstring& name, IEditorDocument* editor)
@@ -165,8 +167,11 @@ void ActionBase::Start(int state)
     LYR::ActionInterface::Start(state);
     if (d->m_enabler)
         d->m_enabler->checkedUpdateAll();
-    if (SelectManager* selection = selectManager())
+    SelectManager* selection = selectManager();
+    if (selection && !d->m_settingsSaved) {
         selection->saveSettings();
+        d->m_settingsSaved = true;
+    }
 }
 
 void ActionBase::Stop(bool value)
@@ -174,8 +179,9 @@ void ActionBase::Stop(bool value)
     SelectManager* selection = selectManager();
     if (selection && d->m_asCommand)
         selection->unselectAll(false);
-    if (selection)
+    if (selection && d->m_settingsSaved)
         selection->restoreSettings();
+    d->m_settingsSaved = false;
     emit actionStop(this);
     LYR::ActionInterface::Stop(value);
     if (d->m_enabler)

@@ -15,7 +15,7 @@
 
 namespace {
 
-bool isValidBox(const MbCube& box)
+bool isViewableBox(const MbCube& box)
 {
     return box.pmin.x <= box.pmax.x && box.pmin.y <= box.pmax.y && box.pmin.z <= box.pmax.z;
 }
@@ -81,7 +81,7 @@ void ActionView::Trigger()
                 for (LYR::SceneSegment* segment : ObjectMapper::toSegments(editorDocument(), selection->selectionList()))
                     if (segment)
                         box |= segment->GetBoundingBox();
-                if (isValidBox(box))
+                if (isViewableBox(box))
                     view->zoomFit(box, true);
                 update = false;
             }

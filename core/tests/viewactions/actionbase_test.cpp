@@ -8,6 +8,8 @@
 #include "viewactions/gr_actionbase.h"
 #include "viewactions/gr_actionenabler.h"
 #include "vieweditor/gr_selectmanager.h"
+#include "viewdocument/gr_basegraphicsreaderwriter.h"
+#include "viewdocument/gr_solidobject.h"
 #include "shell/gr_actionfactory.h"
 #include "shell/gr_actionmanager.h"
 #include "PluginsCore/gr_pluginmanager.h"
@@ -18,6 +20,7 @@
 #include "viewer/lyr_eventhandler.h"
 
 #include <QJsonDocument>
+#include <QStatusTipEvent>
 
 #include <string>
 #include <vector>
@@ -166,6 +169,61 @@ TEST_F(ActionBaseTest, PluginCommandIsCheckedWhileItsToolRuns)
     EXPECT_FALSE(PluginAccess::enableAction(Id("Plugin.Measure")));
     EXPECT_FALSE(proxy->isChecked());
     IEditorDocument::setCurrentEditor(nullptr);
+}
+
+TEST_F(ActionBaseTest, StatusTextReachesTheViewAndAReadCanBeBroken)
+{
+    struct TipCatcher : QObject {
+        QString tip;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::StatusTip)
+                tip = static_cast<QStatusTipEvent*>(event)->tip();
+            return false;
+        }
+    } catcher;
+    m_facade.view()->installEventFilter(&catcher);
+    m_facade.scene->setDefaultProcessMessage(QStringLiteral("Select objects"));
+    auto* idle = dynamic_cast<ActionBase*>(m_facade.scene->GetDefaultAction());
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(idle->statusBarMessage(), QStringLiteral("Select objects"));
+    EXPECT_EQ(m_facade.view()->statusTip(), QStringLiteral("Select objects"));
+    EXPECT_EQ(catcher.tip, QStringLiteral("Select objects"));
+
+    m_facade.scene->breakReadWrite(); // nothing runs: nothing happens
+    ASSERT_TRUE(m_facade.document->readFile({QStringLiteral("/nonexistent/model.step")}));
+    m_facade.scene->breakReadWrite();
+    BaseGraphicsReaderWriter* loader = m_facade.document->GetLoaderOrWriterDocument();
+    EXPECT_TRUE(loader->isBreakOperation());
+    // Run to its end, so that the loader deletes itself.
+    loader->start();
+    loader->wait();
+    QTest::qWait(20);
+}
+
+TEST_F(ActionBaseTest, PhantomReplacesItsPredecessorAndGoesWithTheTool)
+{
+    auto* tool = new Tool(m_facade.editor);
+    m_facade.scene->SetCurrentAction(tool);
+    const int topLevel = m_facade.root()->childCount();
+    SPtr<MbSolid> first(zyn::detail::MakeSolid(zyn::testkit::MakeBox()));
+    tool->createPhantom(first.get());
+    tool->updatePhantom();
+    EXPECT_EQ(m_facade.root()->childCount(), topLevel + 1);
+    // A second phantom replaces the first; the kernel model never holds either.
+    SPtr<MbSolid> second(zyn::detail::MakeSolid(zyn::testkit::MakeCylinder()));
+    tool->createPhantom(second.get());
+    EXPECT_EQ(m_facade.root()->childCount(), topLevel + 1);
+    EXPECT_EQ(m_facade.root()->model()->ItemsCount(), 2u);
+    EXPECT_FALSE(m_facade.document->isModified());
+    tool->destroyPhantom();
+    tool->destroyPhantom();
+    EXPECT_EQ(m_facade.root()->childCount(), topLevel);
+    EXPECT_EQ(m_facade.root()->model()->ItemsCount(), 2u);
+    tool->createPhantom(first.get());
+    // Deleting the tool (under ASan) removes the phantom once.
+    m_facade.scene->RemoveTopAction();
+    EXPECT_EQ(m_facade.root()->childCount(), topLevel);
 }
 
 TEST_F(ActionBaseTest, ServiceCodesLieStrictlyBetweenTheBounds)

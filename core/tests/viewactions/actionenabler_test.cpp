@@ -205,3 +205,38 @@ TEST_F(ActionEnablerTest, CursorsComeFromTheTablesAndUnknownTypesGiveTheArrow)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QCursor>().shape(), Qt::BitmapCursor);
 }
+
+TEST(SceneCommandsTest, AFactorysCommandsGoToTheEnablerWhenTheWindowIsActivated)
+{
+    facade_test::Facade f; // the library's application and a current-editor candidate
+    f.fill();
+    std::vector<std::unique_ptr<UIAction>> made;
+    auto factory = [&made](LYR::ActionType type) -> QAction* {
+        made.push_back(std::make_unique<UIAction>(QIcon(), QStringLiteral("command"), type, nullptr));
+        made.back()->setCheckable(true);
+        made.back()->setChecked(true);
+        return made.back().get();
+    };
+    {
+        GrGraphicsScene scene(factory, nullptr, true);
+        ASSERT_EQ(made.size(), 3u);
+        scene.afterActivated();
+        const QMap<int, UIAction*> actions = scene.actionEnabler()->actionsAll();
+        EXPECT_EQ(actions.keys(), (QList<int>{code(0xF0000011u), code(0xF0000012u), code(0xF000001Fu)}));
+        EXPECT_FALSE(scene.commandAction(code(0xF0000011u))->isChecked()) << "no tree panel is shown";
+
+        // Delete selected acts on the editor current when it fires.
+        IEditorDocument::setCurrentEditor(f.editor);
+        f.select(f.cylinder(), 0x7E000021ull);
+        scene.commandAction(code(0xF000001Fu))->trigger();
+        EXPECT_EQ(f.root()->childCount(), 1);
+        IEditorDocument::setCurrentEditor(nullptr);
+        scene.commandAction(code(0xF000001Fu))->trigger();
+        scene.afterDeactivated();
+        EXPECT_TRUE(scene.actionEnabler()->actionsAll().isEmpty());
+        scene.prepareDelete();
+    }
+    // A scene without a factory has no tree command: activating it adds nothing.
+    f.scene->afterActivated();
+    EXPECT_TRUE(f.scene->actionEnabler()->actionsAll().isEmpty());
+}

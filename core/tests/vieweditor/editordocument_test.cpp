@@ -22,6 +22,20 @@ using namespace facade_test;
 
 namespace {
 
+// An item of a kind the tree builder makes no object for.
+class UnhandledItem : public MbItem
+{
+public:
+    MbeSpaceType IsA() const override { return st_Item; }
+    UnhandledItem* Duplicate(MbRegDuplicate* = nullptr) const override { return new UnhandledItem(); }
+    void Transform(const MbMatrix3D&, MbRegTransform* = nullptr) override {}
+    void Move(const MbVector3D&, MbRegTransform* = nullptr) override {}
+    void Rotate(const MbAxis3D&, double, MbRegTransform* = nullptr) override {}
+    bool IsSame(const MbSpaceItem& other, double) const override { return &other == this; }
+    double DistanceToPoint(const MbCartPoint3D&) const override { return 0.0; }
+    void AddYourGabaritTo(MbCube&) const override {}
+};
+
 class EditorDocumentTest : public ::testing::Test
 {
 protected:
@@ -195,10 +209,22 @@ TEST_F(EditorDocumentTest, AddItemInNestedAssembliesBuildsThePathFromTheTop)
     EXPECT_EQ(found, added->mathItem());
 }
 
-TEST_F(EditorDocumentTest, NullItemAddsNothing)
+TEST_F(EditorDocumentTest, NullItemAddsNothingAndAnUnhandledKindOnlyTheKernelItem)
 {
     EXPECT_EQ(m_facade.editor->addManager()->addItem(nullptr, nullptr), nullptr);
     EXPECT_FALSE(m_facade.document->isModified());
+
+    struct Added : IUnitAddition {
+        int calls = 0;
+        void addNode(WhatAdd, GrObject*, GrObject*) override { ++calls; }
+    } unit;
+    m_facade.editor->addManager()->registrate(IUnitAddition::AddRepresentation, &unit);
+    const int before = m_facade.root()->childCount();
+    EXPECT_EQ(m_facade.editor->addManager()->addItem(new UnhandledItem(), nullptr), nullptr);
+    EXPECT_EQ(m_facade.root()->childCount(), before);
+    EXPECT_EQ(m_facade.root()->model()->ItemsCount(), 3u);
+    EXPECT_EQ(unit.calls, 0);
+    EXPECT_TRUE(m_facade.document->isModified());
 }
 
 TEST(EditorDocumentLoadTest, EditsAreRefusedAndLookupsNullWhileAModelIsRead)

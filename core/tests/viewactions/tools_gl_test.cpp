@@ -27,15 +27,6 @@
 
 namespace tools_test {
 
-// The library's application goes before the process's static objects do.
-class LyrixEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override { core_gltest::LyrixApplication().reset(); }
-};
-
-const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
-
 using facade_test::Facade;
 
 LYR::ActionType Code(unsigned int value)

@@ -95,16 +95,14 @@ void ActionDefault::requestCommandJSON(const QJsonObject& request)
     const QString id = request.value(QStringLiteral("id")).toString();
     if (id.isEmpty())
         return;
-    if (id == QLatin1String("ZynViewer.CrossSection"))
-        crossSectionEnableCommand(scene(), request);
+    if (id == QLatin1String("ZynViewer.CrossSection") && scene())
+        crossSectionEnableCommand(*scene(), request);
     if (id == QLatin1String("ZynVIewer.Comment"))
         commentParametersCommand(scene(), request);
 }
 
-void crossSectionEnableCommand(GrGraphicsScene*, const QJsonObject&)
-{
-    // Section cutting by the host comes with the section-plane tool.
-}
+// Section cutting by the host comes with the section-plane tool, which defines this routine.
+void crossSectionEnableCommand(GrGraphicsScene&, const QJsonObject&) {}
 
 void commentParametersCommand(GrGraphicsScene*, const QJsonObject& request)
 {

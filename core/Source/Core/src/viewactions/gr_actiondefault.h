@@ -37,7 +37,7 @@ private:
 };
 
 // Switches the scene's section cutting by the request's "value" when its "action" is "enable".
-void crossSectionEnableCommand(GrGraphicsScene* scene, const QJsonObject& request);
+void crossSectionEnableCommand(GrGraphicsScene& scene, const QJsonObject& request);
 // Answers "get parameters" with the stored comment of the request's "objectid" through a
 // temporary comment tool; nothing for an id that is no comment. The scene is not used.
 void commentParametersCommand(GrGraphicsScene* scene, const QJsonObject& request);

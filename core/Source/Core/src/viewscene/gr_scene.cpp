@@ -8,6 +8,8 @@
 #include "vieweditor/gr_selectmanager.h"
 #include "vieweditor/gr_editordocument.h"
 #include "shell/gr_actionfactory.h"
+#include "shell/gr_treemodelview.h"
+#include "shell/gr_treeviewpanel.h"
 #include "viewer/lyr_eventhandler.h"
 
 #include "shell/gr_globalflags.h"
@@ -23,6 +25,8 @@
 
 #include <QAction>
 #include <QBasicTimer>
+#include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QMap>
 #include <QCursor>
 #include <QGraphicsSceneContextMenuEvent>
@@ -208,6 +212,19 @@ public:
 };
 
 namespace {
+
+// Tree updates run inside Qt's signals: nothing may escape into the loop.
+template <class Body>
+void guardedTreeCall(const char* where, Body body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("%1: %2").arg(QLatin1String(where), QString::fromUtf8(e.what())));
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("%1: unknown exception").arg(QLatin1String(where)));
+    }
+}
 
 LYR::GraphicsScene* lyr_Scene(const std::shared_ptr<LYR::GraphicsSceneEngine>& engine)
 {
@@ -628,6 +645,8 @@ bool GrGraphicsScene::event(QEvent* e)
         }
         return true;
     }
+    if (e->type() == QEvent::WindowActivate && d->m_treeWanted && !d->m_treeWidget)
+        guardedTreeCall("createTreeViewPanel", [this] { createTreeViewPanel(this); });
     return QGraphicsScene::event(e);
 }
 
@@ -1032,12 +1051,49 @@ void GrGraphicsScene::breakReadWrite()
 
 bool GrGraphicsScene::isModelTreeVisible() const
 {
-    return false;
+    return d->m_treeProxy && d->m_treeProxy->isVisible();
 }
 
-bool GrGraphicsScene::isEnablerTreeAction(int, QAction*) const
+bool GrGraphicsScene::isEnablerTreeAction(int code, QAction* action) const
 {
-    return true;
+    auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget);
+    return tree ? tree->isEnablerTreeAction(code, action) : true;
+}
+
+void GrGraphicsScene::createTreeViewPanel(QObject*)
+{
+    if (d->m_treeWidget || !d->m_editor)
+        return;
+    TreeViewPanel* panel = TreeViewPanel::createInScene(this, d->m_editor);
+    if (!panel)
+        return;
+    if (QAction* close = commandAction(0xF0000011))
+        panel->setCloseAction(close);
+    d->m_treeProxy = panel->proxyWidget();
+    TreeModelView* tree = panel->treeModelView();
+    d->m_treeWidget = tree;
+    if (SelectManager* selection = d->m_editor->selectManager()) {
+        connect(selection, &SelectManager::signalSelectionChanged, tree, [tree, selection](bool) {
+            guardedTreeCall("tree selection", [&] { tree->setSelection(selection->selectionList()); });
+        });
+        connect(tree, &TreeModelView::signalTreeSelectionChangedRep, tree,
+                [tree, selection](const std::set<SelectKey>& keys, bool clear) {
+                    guardedTreeCall("scene selection", [&] {
+                        if (clear)
+                            selection->unselectAll(false);
+                        // The tree made this selection: it must not hear it back.
+                        const QSignalBlocker blocker(tree);
+                        selection->select(keys, true);
+                    });
+                });
+    }
+    connect(tree, &TreeModelView::signalTreeShowHideChanged, this, &GrGraphicsScene::signalTreeShowHideChanged);
+}
+
+void GrGraphicsScene::refreshTree(const std::list<GrObject*>* objects)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        tree->refreshTree(objects);
 }
 
 bool GrGraphicsScene::existAnimation() const
@@ -1045,7 +1101,16 @@ bool GrGraphicsScene::existAnimation() const
     return false;
 }
 
-void GrGraphicsScene::setModelTreeVisible(bool) {}
+void GrGraphicsScene::setModelTreeVisible(bool bVisible)
+{
+    if (!d->m_treeProxy || d->m_treeProxy->isVisible() == bVisible)
+        return;
+    d->m_treeProxy->setVisible(bVisible);
+    if (QWidget* panel = d->m_treeProxy->widget()) {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(panel, &leave);
+    }
+}
 void GrGraphicsScene::cleanPresentation()
 {
     if (!d->m_containers)
@@ -1054,13 +1119,47 @@ void GrGraphicsScene::cleanPresentation()
         if (LYR::SceneSegment* root = content ? content->GetRootSegment() : nullptr)
             root->RemoveEmptySubSegment();
 }
-void GrGraphicsScene::displaySelectObjectToTree() {}
-void GrGraphicsScene::slotAppendItem(GrObject*, GrObject*) {}
-void GrGraphicsScene::slotChangedNameObject(const GrObject*) {}
-void GrGraphicsScene::setEnabled(bool) {}
+void GrGraphicsScene::displaySelectObjectToTree()
+{
+    guardedTreeCall("displaySelectObjectToTree", [this] {
+        if (!d->m_containers || getSelectionSize() != 1)
+            return;
+        auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget);
+        if (!tree || !isModelTreeVisible() || !d->m_editor)
+            return;
+        const std::list<LYR::SceneSegment*> selected = d->m_containers->selectedSegments();
+        if (selected.empty() || !selected.front())
+            return;
+        if (GrCompositeObject* object = d->m_editor->findObjectByRepId(selected.front()->GetUniqueKey()))
+            tree->selectObjectItem(object);
+    });
+}
+
+void GrGraphicsScene::slotAppendItem(GrObject* pObject, GrObject* pParent)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        guardedTreeCall("slotAppendItem", [&] { tree->slotAppendItem(pObject, pParent); });
+}
+
+void GrGraphicsScene::slotChangedNameObject(const GrObject* object)
+{
+    if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+        guardedTreeCall("slotChangedNameObject", [&] { tree->slotChangedNameObject(object); });
+}
+
+void GrGraphicsScene::setEnabled(bool enable)
+{
+    if (d->m_treeWidget)
+        d->m_treeWidget->setEnabled(enable);
+}
+
 void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vector<GrObject*>& objects)
 {
-    // Kind 2 belongs to the model-tree panel, which this scene does not have yet.
+    if (kind == DeleteTreeItems) {
+        if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+            tree->deleteNodes(kind, objects);
+        return;
+    }
     if (kind != DeleteSceneSegments || !d->m_containers)
         return;
     d->m_containers->deleteObjects(objects);
@@ -1070,6 +1169,11 @@ void GrGraphicsScene::deleteNodes(IUnitDeletion::WhatDelete kind, const std::vec
 
 void GrGraphicsScene::deleteAllNodes(IUnitDeletion::WhatDelete kind)
 {
+    if (kind == DeleteTreeItems) {
+        if (auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget))
+            tree->deleteAllNodes(kind);
+        return;
+    }
     if (kind != DeleteSceneSegments || !d->m_containers)
         return;
     d->m_containers->clearSegments();
@@ -1080,7 +1184,7 @@ void GrGraphicsScene::addNode(IUnitAddition::WhatAdd kind, GrObject* object, GrO
 {
     switch (static_cast<int>(kind)) {
     case 0:
-        // The model tree's item: there is no tree panel in this scene yet.
+        slotAppendItem(object, parent);
         break;
     case 1:
         // Under its parent's segment and placement, as a reload would show it.

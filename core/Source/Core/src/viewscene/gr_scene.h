@@ -144,6 +144,8 @@ public:
     [[nodiscard]] bool isModelTreeVisible() const;
     // Whether the tree's show or hide command applies; true without a panel.
     [[nodiscard]] bool isEnablerTreeAction(int code, QAction* action) const;
+    // The tree rebuilds its items for the objects; nothing without a panel.
+    void refreshTree(const std::list<GrObject*>* objects);
     // Whether an assembly animation exists for the view; none yet.
     [[nodiscard]] bool existAnimation() const;
 
@@ -236,6 +238,8 @@ protected:
 
     virtual void initialization(std::function<QAction*(LYR::ActionType)> factory);
     void createInfoViewPanel();
+    // The model-tree panel for the scene's editor, its selection kept in step with the editor's.
+    void createTreeViewPanel(QObject* parent);
     void initSelectShader();
     void loadShaders();
     // The program of ":/shaders/<name>.frag" and ".vert", the caller's; null when one does not

@@ -1,0 +1,243 @@
+// The model-tree panel of a main-window view: made once at the first activation, shown and hidden
+// with one leave event per real change, selections passed between tree and editor; and a picture
+// of a view with its panel and two capped section planes, for a person to look at.
+
+#include "gl_fixture.h"
+
+#include "shell/gr_treemodelview.h"
+#include "viewdocument/gr_cuttingvisualmodel.h"
+#include "viewdocument/gr_document.h"
+#include "viewdocument/gr_model.h"
+#include "viewdocument/gr_objectbuilder.h"
+#include "viewdocument/mb_sectionplane.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "vieweditor/gr_selectkey.h"
+#include "vieweditor/gr_selectmanager.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewscene/gr_scene.h"
+
+#include "corelib/nodes/lyr_scenesegment.h"
+#include "rendering/lyr_scenecontent.h"
+
+#include "zyn/assembly.h"
+#include "zyn/model.h"
+#include "zyn/solid.h"
+#include "occ/solid_impl.h"
+#include "zyn_testkit.h"
+
+#include <QGraphicsProxyWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// Counts the leave events a widget gets.
+class LeaveCounter : public QObject
+{
+public:
+    int leaves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Leave)
+            ++leaves;
+        return false;
+    }
+};
+
+struct PanelShown {
+    GrGraphicsView* view = new GrGraphicsView();
+    GrDocument* document = nullptr;
+    GrGraphicsScene* scene = nullptr;
+    QMdiSubWindow* sub = nullptr;
+
+    explicit PanelShown(QMdiArea& area)
+    {
+        view->resize(640, 480);
+        sub = area.addSubWindow(view);
+        view->init();
+        document = new GrDocument(view);
+        scene = new GrGraphicsScene({}, view, true);
+        view->setDocument(document);
+        view->setScene(scene);
+        document->init();
+        view->createActionDefault(true);
+        QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
+        QObject::connect(document, &GrDocument::signalAppendObject, scene, &GrGraphicsScene::slotAppendItem);
+        sub->showMaximized();
+    }
+    ~PanelShown() { view->close(); }
+
+    void activate()
+    {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(scene, &activation);
+    }
+    int proxies() const
+    {
+        int count = 0;
+        for (QGraphicsItem* item : scene->items())
+            if (dynamic_cast<QGraphicsProxyWidget*>(item) && !item->parentItem())
+                ++count;
+        return count;
+    }
+    TreeModelView* tree() const
+    {
+        for (QGraphicsItem* item : scene->items())
+            if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
+                if (QWidget* widget = proxy->widget())
+                    if (auto* found = widget->findChild<TreeModelView*>())
+                        return found;
+        return nullptr;
+    }
+};
+
+// Two instances of one box, 40 apart along x, built into the view.
+void buildTwoBoxes(PanelShown& shown)
+{
+    auto* solid = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
+    auto* assembly = new MbAssembly();
+    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D()));
+    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D(MbCartPoint3D(40.0, 0.0, 0.0), MbVector3D(0, 0, 1))));
+    auto* model = new MbModel();
+    model->AddItem(*assembly, SimpleName(7));
+    GrObjectBuilder builder(shown.document);
+    std::vector<SPtr<MbModel>> models{SPtr<MbModel>(model)};
+    builder.calcCountObjects(models);
+    ASSERT_TRUE(builder.buildGrModel(models));
+    ASSERT_TRUE(QMetaObject::invokeMethod(shown.document, "finishReadFile", Q_ARG(bool, true)));
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !shown.scene->isBuilding(); }, 30000));
+}
+
+void collectKeys(const LYR::SceneSegment* segment, std::vector<LYR::NodeKey>& keys)
+{
+    for (const LYR::SceneSegment* child : segment->GetSegmets()) {
+        keys.push_back(child->GetUniqueKey());
+        collectKeys(child, keys);
+    }
+}
+
+class TreePanelGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
+        core_gltest::EnsureSetUp();
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(800, 600);
+        m_area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_area.get()));
+    }
+    void TearDown() override
+    {
+        m_area.reset();
+        QTest::qWait(20);
+    }
+    std::unique_ptr<QMdiArea> m_area;
+};
+
+TEST_F(TreePanelGLTest, MadeOnceAtTheFirstActivationAndShownOnRealChangesOnly)
+{
+    PanelShown shown(*m_area);
+    EXPECT_FALSE(shown.scene->isModelTreeVisible());
+    EXPECT_TRUE(shown.scene->isEnablerTreeAction(0, nullptr)) << "no panel yet";
+    shown.scene->setModelTreeVisible(true);
+    EXPECT_FALSE(shown.scene->isModelTreeVisible()) << "nothing to show before the panel exists";
+
+    shown.activate();
+    QEvent deactivation(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(shown.scene, &deactivation);
+    shown.activate();
+    EXPECT_EQ(shown.proxies(), 1);
+    ASSERT_TRUE(shown.tree());
+    EXPECT_TRUE(shown.scene->isModelTreeVisible());
+
+    QWidget* panel = shown.tree()->window();
+    LeaveCounter counter;
+    panel->installEventFilter(&counter);
+    shown.scene->setModelTreeVisible(false);
+    EXPECT_FALSE(shown.scene->isModelTreeVisible());
+    EXPECT_EQ(counter.leaves, 1);
+    shown.scene->setModelTreeVisible(false);
+    EXPECT_EQ(counter.leaves, 1) << "hiding a hidden panel sends nothing";
+    shown.scene->setModelTreeVisible(true);
+    EXPECT_EQ(counter.leaves, 2);
+    panel->removeEventFilter(&counter);
+}
+
+TEST_F(TreePanelGLTest, ATreeSelectionReachesTheEditorWithTheTreeSilent)
+{
+    PanelShown shown(*m_area);
+    shown.activate();
+    buildTwoBoxes(shown);
+    TreeModelView* tree = shown.tree();
+    ASSERT_TRUE(tree);
+    SelectManager* selection = shown.scene->editor()->selectManager();
+    ASSERT_TRUE(selection);
+    std::vector<LYR::NodeKey> segments;
+    collectKeys(shown.scene->GetSceneContent()->GetRootSegment(), segments);
+    ASSERT_GE(segments.size(), 3u);
+    const SelectKey a(segments[0]), b(segments[1]), c(segments[2]);
+    selection->select(std::set<SelectKey>{a}, false);
+
+    std::vector<bool> treeSilent;
+    QObject::connect(selection, &SelectManager::signalSelectionChanged, tree,
+                     [&](bool) { treeSilent.push_back(tree->signalsBlocked()); });
+    emit tree->signalTreeSelectionChangedRep({b}, true);
+    auto selectedKeys = [selection] {
+        std::set<unsigned long long> keys;
+        for (const SelectKey& key : selection->selectionList())
+            keys.insert(key.essenceKey().GetKey());
+        return keys;
+    };
+    EXPECT_EQ(selectedKeys(), (std::set<unsigned long long>{b.essenceKey().GetKey()})) << "cleared first";
+    emit tree->signalTreeSelectionChangedRep({c}, false);
+    EXPECT_EQ(selectedKeys(), (std::set<unsigned long long>{b.essenceKey().GetKey(), c.essenceKey().GetKey()})) << "added to";
+    ASSERT_FALSE(treeSilent.empty());
+    for (bool silent : treeSilent)
+        EXPECT_TRUE(silent);
+    EXPECT_FALSE(tree->signalsBlocked());
+
+    // Two segments selected in the scene: going to the tree changes nothing there.
+    tree->clearSelection();
+    shown.scene->GetSceneContent()->SelectSegment(segments[1]);
+    shown.scene->GetSceneContent()->SelectSegment(segments[2]);
+    ASSERT_EQ(shown.scene->getSelectionSize(), 2u);
+    shown.scene->displaySelectObjectToTree();
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+TEST_F(TreePanelGLTest, PictureOfTwoCappedPlanesAndThePanel)
+{
+    PanelShown shown(*m_area);
+    shown.activate();
+    buildTwoBoxes(shown);
+    GrCuttingVisualModel* planes = shown.document->getCuttingModel();
+    ASSERT_TRUE(planes);
+    MbSectionPlane across;
+    across.setPlacement(MbPlacement3D(MbCartPoint3D(0, 0, 15), MbVector3D(0, 0, -1)));
+    MbSectionPlane along;
+    along.setPlacement(MbPlacement3D(MbCartPoint3D(0, 10, 0), MbVector3D(0, -1, 0)));
+    ASSERT_TRUE(planes->add(&across));
+    const MbSectionPlane* framed = planes->add(&along);
+    ASSERT_TRUE(framed);
+    planes->setInteractiveMode(framed, true);
+    planes->setEnabled(true);
+    shown.scene->zoomFit(MbCube(), false);
+    for (int frame = 0; frame < 3; ++frame) {
+        shown.scene->UpdateWindow(true);
+        QTest::qWait(50);
+    }
+    const QImage picture = m_area->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/../core_tree_panel_planes.png");
+    EXPECT_TRUE(picture.save(path));
+    std::printf("tree panel and section planes: %s\n", qPrintable(path));
+}
+
+} // namespace

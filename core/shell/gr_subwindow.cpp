@@ -196,6 +196,17 @@ SubWindow::SubWindow(QWidget* parent, ActionFactory* factory) : QMdiSubWindow(pa
 SubWindow::~SubWindow()
 {
     disconnectSharedActions();
+    // Deleted without closing (with its main window): the scene still lets go of its resources.
+    closeView();
+}
+
+void SubWindow::closeView()
+{
+    if (m_viewClosed)
+        return;
+    m_viewClosed = true;
+    if (GrGraphicsView* shown = view())
+        shown->close();
 }
 
 GrGraphicsView* SubWindow::view() const
@@ -602,6 +613,7 @@ void SubWindow::closeEvent(QCloseEvent* event)
                 emit signalUpdateRecentList(curFile);
             stopCurrentAction();
             QMdiSubWindow::closeEvent(event);
+            closeView();
             emit signalCloseSubWindow(this);
         } else {
             event->ignore();

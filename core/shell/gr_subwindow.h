@@ -153,6 +153,8 @@ private:
     void connectSharedActions();
     void disconnectSharedActions();
     void deleteRibbonFill();
+    // The view's scene gives up its OpenGL resources and tools while the view still stands.
+    void closeView();
 
     bool isUntitled = true;
     bool multipleFiles = false;
@@ -169,6 +171,7 @@ private:
     QMetaObject::Connection m_retryConnection;
     // Save chosen at close: close once the write has succeeded.
     bool m_closeAfterWrite = false;
+    bool m_viewClosed = false;
 
     static int untitledCounter;
 };

@@ -132,7 +132,7 @@ TEST_F(LanguagesTest, SetLanguageStoresAndInstalls)
         {"English stored, Russian", en, Languages::Russian, en, true},
         {"nothing stored, Russian", std::nullopt, Languages::Russian, std::nullopt, true},
         {"Russian stored, English", ru, Languages::English, ru, false},
-        {"value out of the table", ru, static_cast<Languages::ELanguage>(7), ru, true},
+        {"value out of the table", ru, static_cast<Languages::ELanguage>(3), ru, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

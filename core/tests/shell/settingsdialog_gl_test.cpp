@@ -55,6 +55,15 @@
 
 namespace {
 
+// The library's application goes before the process's statics do (one environment serves
+// every case of this program).
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
+
 struct Notice {
     EMessageType type;
     std::wstring title;
@@ -159,6 +168,7 @@ struct DocumentView {
         scene->slotStartRebuildAllReps(document->graphicsModel());
         ASSERT_TRUE(core_gltest::WaitFor([&] { return !scene->isBuilding(); }, 30000));
     }
+    ~DocumentView() { view->close(); }
     [[nodiscard]] double storedFactor() const
     {
         return sagFactorAttribute(*document->graphicsModel()->model())->GetValue();

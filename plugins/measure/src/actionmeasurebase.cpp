@@ -71,8 +71,9 @@ ActionMeasureBase::ActionMeasureBase() : m_worker(new MeasureWorker(this))
     if (IEditorDocument* editor = editorDocument()) {
         if (GrDocument* document = editor->getDocument()) {
             m_infoBar = document->infoBar();
-            // Results of a model that is being replaced are of no use.
+            // Results of a model that is cleared or replaced are of no use.
             connect(document, &GrDocument::clearContents, this, &ActionMeasureBase::documentCleared);
+            connect(document, &GrDocument::rebuildAllReps, this, [this](GrObject*) { documentCleared(); });
         }
         m_scene = editor->scene();
         m_busyKey = editor->view();

@@ -11,6 +11,7 @@
 
 #include "../../../core/tests/viewscene/gl_fixture.h"
 
+#include "shell/gr_childmanager.h"
 #include "shell/gr_infodisplay.h"
 #include "shell/gr_processmanager.h"
 #include "shell/if_infobar.h"
@@ -417,10 +418,18 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
     EXPECT_TRUE(rows().contains(QStringLiteral("Total information = ")));
     screenshot("measure_summary.png");
 
-    // Clearing the document during a computation drops its result.
-    selection()->select(SelectKey(object(18)->repId()), true);
-    emit m_document->clearContents();
-    EXPECT_FALSE(tool->isComputing());
+    // Clearing or replacing the document's model during a computation drops its result.
+    const QStringList before = rows();
+    for (int replaced = 0; replaced < 2; ++replaced) {
+        selection()->select(SelectKey(object(18)->repId()), true);
+        if (replaced)
+            emit m_document->rebuildAllReps(nullptr);
+        else
+            emit m_document->clearContents();
+        EXPECT_FALSE(tool->isComputing());
+        QTest::qWait(300);
+        EXPECT_EQ(rows(), before);
+    }
 
     start(kSummary);
     EXPECT_EQ(current(), nullptr) << "the command toggles its tool off";
@@ -438,7 +447,10 @@ TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopO
     timer.start(2);
     selection()->select(SelectKey(big->repId()), true);
     EXPECT_TRUE(tool->isComputing());
+    BusyManager* busy = ChildManager::instance()->busyManager();
+    EXPECT_TRUE(busy->isWindowBusy(m_view)) << "the document's window counts as busy meanwhile";
     ASSERT_TRUE(settle(tool));
+    EXPECT_FALSE(busy->isWindowBusy(m_view));
     timer.stop();
     EXPECT_GT(ticks, 0) << "the window's loop kept running";
     const double accuracy = tool->settings().accuracy;
@@ -460,6 +472,7 @@ TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopO
     start(kSummary);
     EXPECT_EQ(current(), nullptr);
     EXPECT_FALSE(m_dock->isVisible());
+    EXPECT_FALSE(busy->isBusy());
     QTest::qWait(200);
     EXPECT_TRUE(selection()->selectionList().empty());
 }

@@ -144,12 +144,13 @@ MainWindow::HandlerConnector::~HandlerConnector()
 
 void MainWindow::HandlerConnector::onSubWindowActivated(QMdiSubWindow* window)
 {
-    if (window == m_current)
+    if (window == m_currentAddress && window == m_current.data())
         return;
     guardedInWindow("HandlerConnector::onSubWindowActivated", [&] {
         disconnectCurrent();
         connectSubWindow(window);
         m_current = window;
+        m_currentAddress = window;
     });
 }
 
@@ -201,6 +202,9 @@ void MainWindow::HandlerConnector::connectSubWindow(QMdiSubWindow* window)
     }
     for (const auto& enabler : m_enablers) {
         QObject::connect(main, &MainWindow::signalLongOperation, enabler.get(), &ComplexEnablerBase::check);
+        // A read that started in another window ends without this window's long-operation
+        // report: the registry's report frees the commands then.
+        QObject::connect(busyWindows(), &BusyManager::signalAllWindowsFree, enabler.get(), &ComplexEnablerBase::check);
         enabler->check();
     }
     if (document) {
@@ -235,7 +239,9 @@ MainWindow::MainWindow() : UiMainWindow(nullptr)
     m_filler = new RibbonFiller(this);
 
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(ZynViewer::GetProductName() + QLatin1Char(' ') + ZynViewer::GetNumberVersionBits(true, true));
+    // The placeholder carries the active document's modified mark.
+    setWindowTitle(ZynViewer::GetProductName() + QLatin1Char(' ') + ZynViewer::GetNumberVersionBits(true, true) +
+                   QStringLiteral("[*]"));
     setWindowIcon(icons(IMG_CRYSTAL));
     setAcceptDrops(true);
 

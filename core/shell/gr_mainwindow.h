@@ -77,6 +77,9 @@ public:
         void connectSubWindow(QMdiSubWindow* window);
 
         MainWindow* m_window;
+        // Compared by address (a window deleted directly is still told apart from none) and
+        // used only while alive.
+        QMdiSubWindow* m_currentAddress = nullptr;
         QPointer<QMdiSubWindow> m_current;
         std::vector<std::shared_ptr<ComplexEnablerBase>> m_enablers;
         std::vector<QMetaObject::Connection> m_connections;

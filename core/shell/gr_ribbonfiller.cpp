@@ -83,6 +83,8 @@ void RibbonFiller::onSubWindowActivated(QMdiSubWindow* window)
         if (m_current)
             m_pageIndex.insert(m_current, m_bar ? m_bar->currentPageIndex() : 0);
         m_current = window;
+        if (!m_pageIndex.contains(window))
+            connect(window, &QObject::destroyed, this, [this, window] { m_pageIndex.remove(window); });
         auto* view = dynamic_cast<GrGraphicsView*>(window->widget());
         IEditorDocument::setCurrentEditor(view ? view->editorDocument() : nullptr);
         fillRibbon();

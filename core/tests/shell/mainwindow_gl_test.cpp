@@ -32,6 +32,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
@@ -196,7 +197,8 @@ TEST_F(MainWindowTest, ConstructionBuildsTheActionsNamesTitleAndAHomeRibbon)
     EXPECT_EQ(m_window->objectName(), QStringLiteral("MainWindow"));
     EXPECT_EQ(m_window->ribbonBar()->objectName(), QStringLiteral("RibbonBar"));
     EXPECT_EQ(m_window->windowTitle(),
-              ZynViewer::GetProductName() + QLatin1Char(' ') + ZynViewer::GetNumberVersionBits(true, true));
+              ZynViewer::GetProductName() + QLatin1Char(' ') + ZynViewer::GetNumberVersionBits(true, true) +
+                  QStringLiteral("[*]"));
     EXPECT_TRUE(m_window->acceptDrops());
     EXPECT_TRUE(m_window->testAttribute(Qt::WA_DeleteOnClose));
     QObject* object = m_window;
@@ -227,8 +229,9 @@ TEST_F(MainWindowTest, ConstructionBuildsTheActionsNamesTitleAndAHomeRibbon)
                 found = action;
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->shortcut(), row.shortcut);
-        if (row.toolTip)
+        if (row.toolTip) {
             EXPECT_EQ(found->toolTip(), QLatin1String(row.toolTip));
+        }
         EXPECT_EQ(found->statusTip(), QLatin1String(row.statusTip));
         EXPECT_EQ(found->isEnabled(), row.enabled);
     }
@@ -331,8 +334,9 @@ TEST_F(MainWindowTest, EnablersFollowTheActiveDocumentAndEveryRead)
     // Any window's read turns every target off, also while another window is active.
     b->load(slowFiles(30), false);
     m_window->mdiArea()->setActiveSubWindow(a);
-    if (busy()->isBusy())
+    if (busy()->isBusy()) {
         EXPECT_EQ(targets(), (Targets(6, false)));
+    }
     EXPECT_EQ(bar->currentPageIndex(), 1) << "A's page comes back";
     ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
     EXPECT_EQ(targets(), (Targets{true, true, false, true, true, true}));
@@ -439,7 +443,8 @@ TEST_F(MainWindowTest, DragEnterAcceptsExactlyOneReadableLocalFile)
     ASSERT_NE(sub, nullptr);
     core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000);
     sub->load(slowFiles(30), true);
-    if (busy()->isBusy()) {
+    core_gltest::WaitFor([&] { return m_window->progressBar() || !busy()->isBusy(); }, 30000);
+    if (m_window->progressBar()) {
         std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile(model)}, true));
         QDragMoveEvent move(QPoint(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(m_window, &move);
@@ -455,28 +460,34 @@ TEST_F(MainWindowTest, ProgressBarAndStatusTextsFollowARead)
             messages << text;
     });
     QSignalSpy long_(m_window.data(), &MainWindow::signalLongOperation);
+    // The bar as it is when the long operation is announced.
+    int width = -1;
+    int height = -1;
+    QObject::connect(m_window.data(), &MainWindow::signalLongOperation, [&](bool finished) {
+        if (!finished && m_window->progressBar()) {
+            width = m_window->progressBar()->maximumWidth();
+            height = m_window->progressBar()->maximumHeight();
+        }
+    });
     const QStringList files = slowFiles(30);
     m_window->createDocument();
     SubWindow* sub = active();
     sub->load(files, false);
-    QProgressBar* bar = m_window->progressBar();
-    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return long_.count() > 0; }, 30000));
     const int h = m_window->statusBar()->sizeHint().height();
-    EXPECT_EQ(bar->maximumWidth(), 200);
-    EXPECT_EQ(bar->maximumHeight(), h - h / 3);
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, h - h / 3);
     ASSERT_TRUE(core_gltest::WaitFor([&] { return !m_window->progressBar(); }, 30000)) << "gone at the build's end";
     QCoreApplication::processEvents();
     ASSERT_GE(long_.count(), 2);
     EXPECT_FALSE(long_.first().at(0).toBool());
     EXPECT_TRUE(long_.last().at(0).toBool());
-    const QString reading = QStringLiteral("Reading file : ") + files.first();
     const int r = messages.indexOf(QRegularExpression(QStringLiteral("^Reading file : .*")));
     const int l = messages.indexOf(QStringLiteral("File loaded"));
     const int d = messages.lastIndexOf(QStringLiteral("Ready"));
     EXPECT_GE(r, 0) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_GT(l, r);
     EXPECT_GT(d, l);
-    (void)reading;
 }
 
 TEST_F(MainWindowTest, ClosingDuringAReadRetriesOnceAndNeverAfterACancel)
@@ -545,7 +556,10 @@ TEST_F(MainWindowTest, OptionChangesReachTheSceneOnlyThroughTheView)
 {
     const QEvent::Type type = OptionChangedEvent::eventNumber();
     OptionChangedEvent none(QStringLiteral("Environment"));
-    EXPECT_FALSE(QCoreApplication::sendEvent(m_window, &none)) << "no document: the base class's answer";
+    QMainWindow plain;
+    OptionChangedEvent toPlain(QStringLiteral("Environment"));
+    EXPECT_EQ(QCoreApplication::sendEvent(m_window, &none), QCoreApplication::sendEvent(&plain, &toPlain))
+        << "no document: the base class's answer";
 
     openAndSettle(writeModel(QStringLiteral("options.zyn")));
     GrGraphicsView* view = m_window->currentView();
@@ -575,8 +589,9 @@ TEST_F(MainWindowTest, OptionChangesReachTheSceneOnlyThroughTheView)
     const bool result = QCoreApplication::sendEvent(m_window, &again);
     EXPECT_EQ(atView.count, 1);
     EXPECT_EQ(atScene.count, viewAnswer ? 1 : 0);
-    if (!viewAnswer)
+    if (!viewAnswer) {
         EXPECT_FALSE(result);
+    }
     // A view that takes the event passes it on to its scene.
     atView.eat = true;
     atView.count = 0;

@@ -101,9 +101,6 @@ void ActionDefault::requestCommandJSON(const QJsonObject& request)
         commentParametersCommand(scene(), request);
 }
 
-// Section cutting by the host comes with the section-plane tool, which defines this routine.
-void crossSectionEnableCommand(GrGraphicsScene&, const QJsonObject&) {}
-
 void commentParametersCommand(GrGraphicsScene*, const QJsonObject& request)
 {
     if (request.value(QStringLiteral("action")).toString() != QLatin1String("get parameters"))

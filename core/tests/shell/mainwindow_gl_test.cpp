@@ -57,6 +57,14 @@
 
 namespace {
 
+// The library's application goes before the process's statics do.
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
+
 BusyManager* busy()
 {
     return ChildManager::instance()->busyManager();

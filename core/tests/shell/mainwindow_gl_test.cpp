@@ -28,6 +28,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -610,6 +613,34 @@ TEST_F(MainWindowTest, OptionChangesReachTheSceneOnlyThroughTheView)
     EXPECT_EQ(atScene.count, 1);
     view->removeEventFilter(&atView);
     view->graphicScene()->removeEventFilter(&atScene);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TabMenuShowsTheFileInItsFolderAndCopiesItsPath)
+{
+    const QString file = writeModel(QStringLiteral("menu.zyn"));
+    SubWindow* sub = openAndSettle(file);
+    ASSERT_NE(sub, nullptr);
+    QStringList shown;
+    MainWindow::setShowInFolderHook([&](const QString& path) { shown << path; });
+    QAction* folder = nullptr;
+    QAction* copy = nullptr;
+    for (QAction* action : sub->systemMenu()->actions()) {
+        if (action->text() == QStringLiteral("Open Containing Folder"))
+            folder = action;
+        if (action->text() == QStringLiteral("Full File Path to Clipboard"))
+            copy = action;
+    }
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(copy, nullptr);
+    folder->trigger();
+    MainWindow::setShowInFolderHook({});
+    EXPECT_EQ(shown, QStringList{QDir::toNativeSeparators(file)});
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(file));
 }
 
 } // namespace

@@ -136,6 +136,12 @@ int main(int argc, char** argv)
             peerMb.push_back(b.ok ? b.peakMb : 0.0);
         }
         const std::string name = file.empty() ? std::string("no-model") : Base(file);
+        if (file.empty()) {
+            // F3D renders nothing without a file: our start alone.
+            std::printf("%-16s %10.0f %10s %8s %10.1f\n", name.c_str(), zv::bench::SpreadOf(ourMs).median, "-", "-",
+                        zv::bench::SpreadOf(ourMb).median);
+            continue;
+        }
         const zv::bench::Spread time = zv::bench::SpreadOf(zv::bench::Ratios(ourMs, peerMs));
         const zv::bench::Spread memory = zv::bench::SpreadOf(zv::bench::Ratios(ourMb, peerMb));
         std::printf("%-16s %10.0f %10.0f %8.2f %10.1f %10.1f %8.2f%s\n", name.c_str(),

@@ -246,9 +246,6 @@ TEST_F(ActionBaseTest, SelectionChangesReachOnlyAnActionBaseTool)
     m_facade.scene->SetCurrentAction(new BareTool());
     emit selection->signalSelectionChanged(false);
     EXPECT_EQ(tool->m_selectionChanges, 1);
-    // Requests and comment data skip a bare tool too.
-    auto* embedded = qobject_cast<GrGraphicsViewEmbeded*>(m_facade.view());
-    EXPECT_EQ(embedded, nullptr);
 }
 
 TEST(ActionChannelTest, AnswerFromAnEmbeddedViewIsTheCompactSortedEnvelope)

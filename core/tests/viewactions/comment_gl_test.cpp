@@ -15,6 +15,7 @@
 #include "viewer/lyr_viewevent.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,6 +74,10 @@ struct DialogAnswer {
             if (!dialog)
                 return;
             ++shown;
+            // ZV_SCREENSHOT_DIR keeps a picture of the dialog.
+            const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                dialog->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("comment_dialog.png")));
             initial = dialog->textValue();
             title = dialog->windowTitle();
             label = dialog->labelText();

@@ -71,6 +71,10 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
+    // A scene of this view goes while the view is still whole: stopping its tools reaches back
+    // through the editor to the view, which must not be half destroyed by then.
+    for (GrGraphicsScene* scene : findChildren<GrGraphicsScene*>(QString(), Qt::FindDirectChildrenOnly))
+        delete scene;
 }
 
 bool GrGraphicsView::hasOpenGl21()

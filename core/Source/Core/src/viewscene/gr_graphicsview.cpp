@@ -78,10 +78,10 @@ GrGraphicsView::~GrGraphicsView()
     } catch (...) {
         VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
     }
-    // The scene's tools stop as it goes and reach back to this view through the editor: the
-    // scene goes while the view is still whole, not later among the QWidget's children.
-    if (GrGraphicsScene* owned = graphicScene(); owned && owned->parent() == this)
-        delete owned;
+    // A scene of this view goes while the view is still whole: stopping its tools reaches back
+    // through the editor to the view, which must not be half destroyed by then.
+    for (GrGraphicsScene* scene : findChildren<GrGraphicsScene*>(QString(), Qt::FindDirectChildrenOnly))
+        delete scene;
 }
 
 bool GrGraphicsView::hasOpenGl21()

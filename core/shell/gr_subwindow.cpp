@@ -181,6 +181,9 @@ SubWindow::SubWindow(QWidget* parent, ActionFactory* factory) : QMdiSubWindow(pa
     for (const quint32 code : kCommandCodes)
         actions.insert(code, factory ? factory->request(toActionType(code)) : nullptr);
     deleteShortcut = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    // Every document has one: as window-wide shortcuts in one main window they would all be
+    // ambiguous and none would fire; the one of the window that has the focus acts.
+    deleteShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(deleteShortcut, &QShortcut::activated, this, [this] {
         try {
             GrGraphicsView* shown = view();

@@ -333,6 +333,21 @@ TEST_F(SettingsDialogTest, LanguageNoticeOnChangeAndStoredOnlyOnAccept)
     EXPECT_EQ(notices.m_seen.size(), 4u);
 }
 
+TEST_F(SettingsDialogTest, PagesShowTheirTextsInRussian)
+{
+    Languages::setLanguage(Languages::Russian);
+    {
+        PerformancePage page(nullptr);
+        EXPECT_EQ(page.windowTitle(), QStringLiteral("Производительность"));
+        EXPECT_EQ(page.findChild<QCheckBox*>(QStringLiteral("hideEdgesBox"))->text(), QStringLiteral("&Скрывать рёбра"));
+        page.resize(600, 408);
+        saveShot(&page, QStringLiteral("settings_performance_ru.png"));
+    }
+    Languages::setLanguage(Languages::English);
+    PerformancePage page(nullptr);
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Performance"));
+}
+
 struct ColourStep {
     const char* name;
     std::vector<QColor> answers; // colour dialogs of the top button, in order; invalid: cancelled

@@ -12,6 +12,10 @@
 #include "shell/gr_messageshower.h"
 #include "viewactions/gr_actionhandler.h"
 #include "viewdocument/gr_document.h"
+#include "viewdocument/gr_model.h"
+#include "vieweditor/gr_editordocument.h"
+#include "vieweditor/gr_selectkey.h"
+#include "vieweditor/gr_selectmanager.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 
@@ -27,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -84,6 +89,17 @@ struct SaveAnswer {
     QString filter;
     int asked = 0;
 };
+
+void saveWindowShot(QWidget* widget, const QString& name)
+{
+    const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
+    const QString folder = dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir);
+    QDir().mkpath(folder);
+    // A window as the X server shows it: the OpenGL views' pixels are not in a widget grab.
+    QTest::qWait(100);
+    const QPixmap shot = widget->isWindow() ? widget->screen()->grabWindow(widget->winId()) : widget->grab();
+    shot.save(QDir(folder).filePath(name));
+}
 
 BusyManager* busy()
 {
@@ -487,6 +503,29 @@ TEST_F(SubWindowTest, ClosingDuringAReadCancelsAndRetriesOnceOnTheMainWindowsRep
     EXPECT_TRUE(messages.m_seen.empty());
 }
 
+TEST_F(SubWindowTest, DeleteKeyDeletesTheSelectionOfTheFocusedDocumentOnly)
+{
+    const QString file = writeModel(QStringLiteral("parts.zyn"));
+    std::vector<SubWindow*> windows;
+    for (int k = 0; k < 2; ++k) {
+        SubWindow* sub = open();
+        windows.push_back(sub);
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        sub->load({file}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        auto* part = dynamic_cast<GrCompositeObject*>(sub->document()->graphicsModel()->firstChild());
+        ASSERT_NE(part, nullptr);
+        sub->view()->editorDocument()->selectManager()->select(SelectKey(part->repId()), false);
+    }
+    m_area->setActiveSubWindow(windows[0]);
+    windows[0]->view()->setFocus();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return windows[0]->view()->hasFocus(); }));
+    QTest::keyClick(windows[0]->view(), Qt::Key_Delete);
+    EXPECT_EQ(windows[0]->document()->graphicsModel()->childCount(), 0);
+    EXPECT_EQ(windows[1]->document()->graphicsModel()->childCount(), 1);
+    saveWindowShot(m_window.get(), QStringLiteral("subwindow_two_documents.png"));
+}
+
 QStringList groupTitles(Qtitan::RibbonPage* page)
 {
     QStringList titles;
@@ -530,6 +569,13 @@ TEST_F(SubWindowTest, RibbonFillsOnlyWithAHomePage)
     bar.clearPages();
     bar.addPage(QStringLiteral("&Home"));
     sub->createRibbonPages(&bar);
+    bar.resize(1000, 150);
+    bar.show();
+    QTest::qWait(50);
+    saveWindowShot(&bar, QStringLiteral("subwindow_ribbon_home.png"));
+    bar.setCurrentPageIndex(1);
+    QTest::qWait(50);
+    saveWindowShot(&bar, QStringLiteral("subwindow_ribbon_view.png"));
     int orbitActions = 0;
     for (QAction* made : sub->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
         orbitActions += made->text() == QStringLiteral("Continuous Orbit");

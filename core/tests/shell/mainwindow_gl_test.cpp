@@ -14,6 +14,8 @@
 #include "shell/gr_registrychanger.h"
 #include "shell/gr_ribbonfiller.h"
 #include "shell/gr_subwindow.h"
+#include "shell/gr_infodisplay.h"
+#include "shell/if_core.h"
 #include "viewdocument/gr_document.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
@@ -30,6 +32,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDockWidget>
+#include <QScreen>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QDragEnterEvent>
@@ -641,6 +645,28 @@ TEST_F(MainWindowTest, TabMenuShowsTheFileInItsFolderAndCopiesItsPath)
     EXPECT_EQ(shown, QStringList{QDir::toNativeSeparators(file)});
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(file));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, InformationDockFloatsAtTheScreensRightHiddenAtFirst)
+{
+    InfoDisplay* panel = m_window->infoDisplay();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_window->infoDisplay(), panel) << "built once";
+    auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->geometry();
+    EXPECT_EQ(dock->pos(), QPoint(area.right() - dock->width() - 10, area.top() + m_window->ribbonBar()->height() + 29));
+    EXPECT_EQ(IfCore::infoDisplay(), panel);
 }
 
 } // namespace

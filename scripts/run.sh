@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job: zvview shows a model (the given one, or
-# occt-misc's linkrods.step) in a Qt graphics view. With a display it opens a window; without one
-# it runs under Xvfb and writes the first frame to zvview.png, printing its path and the timings.
-# Arguments are passed on to it (zvview [model] [--screenshot out.png] [--size WxH]).
+# Installs what is missing, builds, and runs the main job: zynviewer, the viewer's main window,
+# opens the given models (or occt-misc's linkrods.step). With a display it opens the window;
+# without one it runs under Xvfb and writes the window once the model shows into zynviewer.png,
+# printing its path. Arguments are passed on (zynviewer [--screenshot FILE] [model...]).
 source "$(dirname "$0")/common.sh"
 
 zv_install_packages
-zv_build default zvview
-zvview="$(zv_build_dir default)/bin/zvview"
+zv_build default zynviewer zyn_import_worker measure
+zynviewer="$(zv_build_dir default)/bin/zynviewer"
 
 has_model=0
 has_shot=0
@@ -16,7 +16,6 @@ for a in "$@"; do
     if [ $skip -eq 1 ]; then skip=0; continue; fi
     case "$a" in
         --screenshot) has_shot=1; skip=1 ;;
-        --size) skip=1 ;;
         -*) ;;
         *) has_model=1 ;;
     esac
@@ -24,17 +23,17 @@ done
 if [ $has_model -eq 0 ]; then
     sample=$(dpkg -L occt-misc 2>/dev/null | grep '/linkrods\.step$' | head -n 1 || true)
     if [ -n "$sample" ] && [ -f "$sample" ]; then
-        set -- "$sample" "$@"
+        set -- "$@" "$sample"
     else
-        zv_log "occt-misc's linkrods.step is not installed: zvview opens an empty view"
+        zv_log "occt-misc's linkrods.step is not installed: zynviewer opens without a model"
     fi
 fi
 
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     if [ $has_shot -eq 0 ]; then
-        set -- "$@" --screenshot "$PWD/zvview.png"
+        set -- --screenshot "$PWD/zynviewer.png" "$@"
     fi
     # shellcheck disable=SC2086
-    exec xvfb-run -a -s "$ZV_XVFB_ARGS" "$zvview" "$@"
+    exec xvfb-run -a -s "$ZV_XVFB_ARGS" "$zynviewer" "$@"
 fi
-exec "$zvview" "$@"
+exec "$zynviewer" "$@"

@@ -1,5 +1,7 @@
 #include "shell/if_core.h"
 
+#include "shell/gr_mainwindow.h"
+
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -42,5 +44,6 @@ QStatusBar* IfCore::statusBar()
 
 InfoDisplay* IfCore::infoDisplay()
 {
-    return nullptr;
+    auto* window = s_instance ? qobject_cast<MainWindow*>(s_instance->m_window) : nullptr;
+    return window ? window->infoDisplay() : nullptr;
 }

@@ -237,7 +237,10 @@ TEST_F(CuttingModelTest, EditsWhileAFileOperationRunsChangeNothing)
     EXPECT_EQ(model->planes().size(), 1u);
     EXPECT_EQ(kernelPlanes(), 1u);
     EXPECT_FALSE(document.isModified());
+    // Never started, so it does not delete itself.
+    BaseGraphicsReaderWriter* writer = document.GetLoaderOrWriterDocument();
     document.DeleteLoaderOrWriterDocument();
+    delete writer;
     EXPECT_TRUE(model->add()) << "editable again once the operation is gone";
 }
 

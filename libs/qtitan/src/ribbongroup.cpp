@@ -410,6 +410,8 @@ QAction* RibbonGroup::addAction(QAction* action, Qt::ToolButtonStyle style, QMen
     }
     button->setToolButtonStyle(style);
     button->setDefaultAction(action);
+    // Made after its control was shown: a group filled while the bar shows would keep it hidden.
+    button->show();
     if (menu) {
         button->setMenu(menu);
     }

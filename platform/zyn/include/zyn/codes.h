@@ -58,6 +58,10 @@ enum MbeAttributeType {
     at_ProductInfo2 = 502,
     at_ProductInfo3 = 503,
     at_ProductInfo4 = 504,
+
+    // Kinds the viewer adds for its own attributes.
+    at_SectionPlaneFamily = 601,
+    at_SectionPlane = 603,
 };
 
 // Exchange formats, as given with a memory buffer.

@@ -38,12 +38,12 @@ MbSectionPlane::~MbSectionPlane() = default;
 
 MbeAttributeType MbSectionPlane::AttributeFamily() const
 {
-    return static_cast<MbeAttributeType>(kFamily);
+    return at_SectionPlaneFamily;
 }
 
 MbeAttributeType MbSectionPlane::AttributeType() const
 {
-    return static_cast<MbeAttributeType>(kType);
+    return at_SectionPlane;
 }
 
 MbSectionPlane* MbSectionPlane::Duplicate(MbRegDuplicate*) const

@@ -12,8 +12,8 @@
 class MbSectionPlane : public MbAttribute
 {
 public:
-    static constexpr int kFamily = 601;
-    static constexpr int kType = 603;
+    static constexpr int kFamily = at_SectionPlaneFamily;
+    static constexpr int kType = at_SectionPlane;
 
     // Flag bits in memory.
     enum Flag : std::uint8_t { Enabled = 0x01, Reversed = 0x02, Closed = 0x04 };

@@ -71,16 +71,17 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
-    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all. The
-    // scene then goes while the view is still whole, not later among the QWidget's children.
+    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all.
     try {
         if (GrGraphicsScene* graphic = graphicScene())
             graphic->stopTools();
     } catch (...) {
         VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
     }
-    if (GrGraphicsScene* owned = graphicScene(); owned && owned->parent() == this)
-        delete owned;
+    // A scene of this view goes while the view is still whole: stopping its tools reaches back
+    // through the editor to the view, which must not be half destroyed by then.
+    for (GrGraphicsScene* scene : findChildren<GrGraphicsScene*>(QString(), Qt::FindDirectChildrenOnly))
+        delete scene;
 }
 
 bool GrGraphicsView::hasOpenGl21()

@@ -1,0 +1,245 @@
+// zynviewer [--screenshot FILE] [model...]: the viewer's main window with the plug-ins, opening
+// each model given. With --screenshot nothing is read from or stored in the settings, the window
+// is 1280 x 800, messages go to stderr, and once the reads have ended and one more frame is
+// drawn the window is grabbed as the X server shows it; the exit code tells whether it worked.
+
+#include "PluginsCore/gr_pluginmanager.h"
+#include "PluginsCore/gr_pluginscore.h"
+#include "shell/gr_childmanager.h"
+#include "shell/gr_fileformats.h"
+#include "shell/gr_languages.h"
+#include "shell/gr_mainwindow.h"
+#include "shell/gr_messageshower.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewscene/gr_qtlyrixapplication.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QMdiArea>
+#include <QOpenGLWidget>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QSurfaceFormat>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kShotTimeoutMs = 120000;
+
+struct Options {
+    QString screenshot;
+    QStringList models;
+};
+
+[[noreturn]] void usage(const QString& message)
+{
+    std::fprintf(stderr, "zynviewer: %s\nusage: zynviewer [--screenshot FILE] [model...]\n", qPrintable(message));
+    std::exit(2);
+}
+
+Options parse(const QStringList& arguments)
+{
+    Options options;
+    bool optionsEnd = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (!optionsEnd && a == QLatin1String("--")) {
+            optionsEnd = true;
+        } else if (!optionsEnd && a == QLatin1String("--screenshot")) {
+            if (++i >= arguments.size() || arguments.at(i).isEmpty())
+                usage(QStringLiteral("--screenshot needs a file name"));
+            options.screenshot = arguments.at(i);
+        } else if (!optionsEnd && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            usage(QStringLiteral("unknown option %1").arg(a));
+        } else {
+            options.models << a;
+        }
+    }
+    return options;
+}
+
+// The open filter's test, as the main window applies it to names it is given.
+bool openable(const QString& name)
+{
+    const QString filter = ZynViewer::ConvertedFormatUtil::GetOpenFormatFilter(true).join(QStringLiteral("\n"));
+    return filter.contains(QFileInfo(name).suffix());
+}
+
+// Waits for the end of every read, then for one more frame of the active view, and writes the
+// window as the X server shows it.
+class ShotTaker : public QObject
+{
+public:
+    ShotTaker(MainWindow* window, QString file) : m_window(window), m_file(std::move(file))
+    {
+        connect(window, &MainWindow::signalLongOperation, this, [this](bool finished) {
+            if (finished)
+                QTimer::singleShot(0, this, [this] { maybeShoot(); });
+        });
+        connect(&m_timeout, &QTimer::timeout, this, [this] { fail(QStringLiteral("no frame within 120 s")); });
+        m_timeout.setSingleShot(true);
+        m_timeout.start(kShotTimeoutMs);
+    }
+
+    void noteFailure(const QString& why)
+    {
+        if (m_failure.isEmpty())
+            m_failure = why;
+    }
+
+    // Called once the window is up and the opens are started.
+    void start() { QTimer::singleShot(0, this, [this] { maybeShoot(); }); }
+
+private:
+    void maybeShoot()
+    {
+        if (m_waitingFrame || m_done || !m_window)
+            return;
+        if (ChildManager::instance()->busyManager()->isBusy() || m_window->progressBar())
+            return;
+        if (!m_failure.isEmpty()) {
+            fail(m_failure);
+            return;
+        }
+        m_waitingFrame = true;
+        GrGraphicsView* view = m_window->currentView();
+        auto* widget = view ? qobject_cast<QOpenGLWidget*>(view->viewport()) : nullptr;
+        if (widget) {
+            m_frame = connect(widget, &QOpenGLWidget::frameSwapped, this, [this] {
+                disconnect(m_frame);
+                QTimer::singleShot(50, this, [this] { shoot(); });
+            });
+            widget->update();
+        } else {
+            QTimer::singleShot(300, this, [this] { shoot(); });
+        }
+    }
+
+    void shoot()
+    {
+        if (m_done || !m_window)
+            return;
+        QCoreApplication::processEvents();
+        QScreen* screen = m_window->screen();
+        const QPixmap pixmap = screen ? screen->grabWindow(m_window->winId()) : QPixmap();
+        if (pixmap.isNull() || !pixmap.save(m_file)) {
+            fail(QStringLiteral("cannot write %1").arg(m_file));
+            return;
+        }
+        m_done = true;
+        std::printf("screenshot %s (%dx%d)\n", qPrintable(QFileInfo(m_file).absoluteFilePath()), pixmap.width(),
+                    pixmap.height());
+        std::fflush(stdout);
+        QCoreApplication::exit(m_failure.isEmpty() ? 0 : 1);
+    }
+
+    void fail(const QString& why)
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        std::fprintf(stderr, "zynviewer: %s\n", qPrintable(why));
+        QCoreApplication::exit(1);
+    }
+
+    QPointer<MainWindow> m_window;
+    QString m_file;
+    QString m_failure;
+    QTimer m_timeout;
+    QMetaObject::Connection m_frame;
+    bool m_waitingFrame = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The renderer uses the fixed-function pipeline beside its programs: never a core profile.
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setOption(QSurfaceFormat::DeprecatedFunctions);
+    QSurfaceFormat::setDefaultFormat(format);
+    // Qt owns the windows; the library's own windows stay records.
+    setenv("W32_WINDOW_SYSTEM", "headless", 0);
+
+    QApplication app(argc, argv);
+    const Options options = parse(app.arguments());
+    const bool shot = !options.screenshot.isEmpty();
+    if (shot) {
+        // Nothing is read from or stored in the user's settings.
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationName(QString());
+    } else {
+        QCoreApplication::setOrganizationName(QStringLiteral("orvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("ZynViewer"));
+    }
+    LYR::QtLyrix::QtLyrixApplication lyrix;
+    QApplication::setStyle(createViewerStyle());
+    Languages::setLanguage(Languages::NoLanguage);
+    std::shared_ptr<PluginManager> plugins = loadViewerPlugins();
+
+    std::unique_ptr<ShotTaker> taker;
+    if (shot) {
+        MessageShower::setHandler([&taker](EMessageType type, QWidget*, const std::wstring& title,
+                                           const std::wstring& text, const std::set<EMessageButton>&) {
+            std::fprintf(stderr, "zynviewer: %s: %s\n", qPrintable(QString::fromStdWString(title)),
+                         qPrintable(QString::fromStdWString(text)));
+            if (taker && type != MT_Information)
+                taker->noteFailure(QString::fromStdWString(text));
+            return MB_Ok;
+        });
+    }
+
+    MainWindowInterface* window = createMainWindow();
+    auto* main = dynamic_cast<MainWindow*>(window);
+    if (shot) {
+        main->resize(1280, 800);
+        taker = std::make_unique<ShotTaker>(main, options.screenshot);
+    } else {
+        window->readSettings();
+    }
+    window->show();
+
+    int refused = 0;
+    for (const QString& model : options.models) {
+        if (!openable(model)) {
+            std::fprintf(stderr, "zynviewer: %s is not a model file this viewer opens\n", qPrintable(model));
+            ++refused;
+            continue;
+        }
+        if (!QFileInfo(model).isFile()) {
+            std::fprintf(stderr, "zynviewer: cannot read %s: no such file\n", qPrintable(model));
+            ++refused;
+            continue;
+        }
+        window->openFile(model);
+    }
+    if (taker) {
+        if (refused > 0)
+            taker->noteFailure(QStringLiteral("a model could not be opened"));
+        taker->start();
+    }
+    const int code = app.exec();
+    taker.reset();
+    if (shot)
+        MessageShower::setHandler({});
+    // A window still up (the screenshot's exit) goes with its documents' threads joined.
+    QPointer<MainWindow> guard(main);
+    if (guard && guard->isVisible()) {
+        guard->setAttribute(Qt::WA_DeleteOnClose, false);
+        guard->close();
+    }
+    delete guard.data();
+    plugins.reset();
+    return code;
+}

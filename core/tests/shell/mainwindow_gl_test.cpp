@@ -1,0 +1,672 @@
+// The main window under X (Xvfb in the tests): its construction, the stored window state, the
+// command enablers over document switches and reads, the file commands, drag and drop, the
+// progress bar, and closing while documents are read. Boxes of the documents go through the
+// message handler; Qt's own boxes are answered by a timer.
+#include "shell/gr_mainwindow.h"
+
+#include "config_home.h"
+#include "gl_fixture.h"
+
+#include "shell/gr_childmanager.h"
+#include "shell/gr_fileformats.h"
+#include "shell/gr_messageshower.h"
+#include "shell/gr_options.h"
+#include "shell/gr_registrychanger.h"
+#include "shell/gr_ribbonfiller.h"
+#include "shell/gr_subwindow.h"
+#include "shell/gr_infodisplay.h"
+#include "shell/if_core.h"
+#include "viewdocument/gr_document.h"
+#include "viewscene/gr_graphicsview.h"
+#include "viewscene/gr_scene.h"
+
+#include "zyn/assembly.h"
+#include "zyn/exchange.h"
+#include "zyn/mesh.h"
+#include "zyn/model.h"
+#include "zyn/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDockWidget>
+#include <QScreen>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qtitan/ribbonbar.h>
+#include <qtitan/ribboncontrols.h>
+#include <qtitan/ribbongroup.h>
+#include <qtitan/ribbonpage.h>
+#include <qtitan/ribbonquickaccessbar.h>
+#include <qtitan/ribbonsystempopupbar.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The library's application goes before the process's statics do.
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
+
+BusyManager* busy()
+{
+    return ChildManager::instance()->busyManager();
+}
+
+class Answers
+{
+public:
+    explicit Answers(EMessageButton answer) : m_answer(answer)
+    {
+        m_previous = MessageShower::setHandler(
+            [this](EMessageType, QWidget*, const std::wstring&, const std::wstring& text, const std::set<EMessageButton>&) {
+                m_texts << QString::fromStdWString(text);
+                return m_answer;
+            });
+    }
+    ~Answers() { MessageShower::setHandler(m_previous); }
+    QStringList m_texts;
+    EMessageButton m_answer;
+
+private:
+    MessageShower::Handler m_previous;
+};
+
+// Presses `button` on the next Qt message box that shows; records its text.
+void answerNextBox(QMessageBox::StandardButton button, QString* text)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *text = box->text();
+        box->button(button)->click();
+        timer->stop();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+QStringList pageTitles(Qtitan::RibbonBar* bar)
+{
+    QStringList titles;
+    for (Qtitan::RibbonPage* page : bar->pages())
+        titles << page->title();
+    return titles;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
+        (void)configHome();
+        core_gltest::EnsureSetUp();
+        QCoreApplication::setOrganizationName(QStringLiteral("orvane-test"));
+        QCoreApplication::setApplicationName(QStringLiteral("MainWindowTest"));
+        QSettings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest")).clear();
+        ASSERT_TRUE(m_dir.isValid());
+        m_window = new MainWindow;
+        m_window->resize(1100, 800);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    }
+    void TearDown() override
+    {
+        if (m_window) {
+            for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList()) {
+                core_gltest::WaitFor([&] { return !busy()->isWindowBusy(sub); }, 30000);
+                if (auto* doc = static_cast<SubWindow*>(sub)->document())
+                    doc->setModified(false);
+            }
+            core_gltest::WaitFor([&] { return !m_window->progressBar(); }, 30000);
+            delete m_window.data();
+        }
+        QTest::qWait(20);
+        QCoreApplication::setOrganizationName(QString());
+        QCoreApplication::setApplicationName(QString());
+    }
+
+    QString writeModel(const QString& name)
+    {
+        SPtr<MbModel> model(new MbModel());
+        auto* mesh = new MbMesh();
+        model->AddItem(*new MbInstance(*mesh, MbPlacement3D()));
+        EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
+        return QFileInfo(path(name)).canonicalFilePath();
+    }
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    SubWindow* active() const { return qobject_cast<SubWindow*>(m_window->mdiArea()->activeSubWindow()); }
+
+    // Opens the file and waits until its window is free and its progress bar gone.
+    SubWindow* openAndSettle(const QString& file)
+    {
+        m_window->openFile(file);
+        SubWindow* sub = active();
+        EXPECT_NE(sub, nullptr);
+        EXPECT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+        return sub;
+    }
+
+    QStringList slowFiles(int count)
+    {
+        QStringList files;
+        for (int k = 0; k < count; ++k)
+            files << writeModel(QStringLiteral("slow%1.zyn").arg(k));
+        return files;
+    }
+
+    QAction* fileAction(int index) const { return m_window->fileActions().at(index); }
+    // New, Open, Save, Save As, Add and the recent-file page.
+    std::vector<bool> targets() const
+    {
+        std::vector<bool> states;
+        for (QAction* action : m_window->fileActions())
+            states.push_back(action->isEnabled());
+        states.push_back(m_window->recentFilePage()->isEnabled());
+        return states;
+    }
+
+    QTemporaryDir m_dir;
+    QPointer<MainWindow> m_window;
+};
+
+struct ActionRow {
+    const char* text;
+    QKeySequence shortcut;
+    const char* toolTip;
+    const char* statusTip;
+    bool enabled;
+};
+
+TEST_F(MainWindowTest, ConstructionBuildsTheActionsNamesTitleAndAHomeRibbon)
+{
+    EXPECT_EQ(m_window->objectName(), QStringLiteral("MainWindow"));
+    EXPECT_EQ(m_window->ribbonBar()->objectName(), QStringLiteral("RibbonBar"));
+    EXPECT_EQ(m_window->windowTitle(),
+              ZynViewer::GetProductName() + QLatin1Char(' ') + ZynViewer::GetNumberVersionBits(true, true) +
+                  QStringLiteral("[*]"));
+    EXPECT_TRUE(m_window->acceptDrops());
+    EXPECT_TRUE(m_window->testAttribute(Qt::WA_DeleteOnClose));
+    QObject* object = m_window;
+    EXPECT_EQ(qobject_cast<MainWindowInterface*>(object), static_cast<MainWindowInterface*>(m_window));
+    EXPECT_NE(m_window->qt_metacast(MainWindowInterface_iid), nullptr);
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+
+    const ActionRow rows[] = {
+        {"&New", QKeySequence(QKeySequence::New), "New File", "Create a new file.", true},
+        {"&Open...", QKeySequence(QKeySequence::Open), "Open Model", "Open an existing model.", true},
+        {"&Save", QKeySequence(QKeySequence::Save), "Save Model", "Save the model to the disk.", false},
+        {"Save &As...", QKeySequence(QKeySequence::SaveAs), "Save Model As", "Save the model with a new name.", false},
+        {"Add...", QKeySequence(), "Add component", "Add the component in current document.", false},
+        {"C&lose All", QKeySequence(), "Close All Documents", "Close All Documents.", true},
+        {"E&xit", QKeySequence(QStringLiteral("Ctrl+Q")), "Exit", "Quit the application", true},
+        {"Cu&t", QKeySequence(QKeySequence::Cut), nullptr, "Cut the current selection's contents to the clipboard", false},
+        {"&Paste", QKeySequence(QKeySequence::Paste), nullptr, "Paste the clipboard's contents into the current selection", true},
+        {"Minimize the Ribbon", QKeySequence(QStringLiteral("Ctrl+F1")), nullptr, "Show only the tab names on the Ribbon", true},
+        {"Settings...", QKeySequence(QStringLiteral("Shift+F1")), "General Settings",
+         "Show the general settings of the application.", true},
+    };
+    const QList<QAction*> actions = m_window->findChildren<QAction*>();
+    for (const ActionRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        QAction* found = nullptr;
+        for (QAction* action : actions)
+            if (action->text() == QLatin1String(row.text))
+                found = action;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->shortcut(), row.shortcut);
+        if (row.toolTip) {
+            EXPECT_EQ(found->toolTip(), QLatin1String(row.toolTip));
+        }
+        EXPECT_EQ(found->statusTip(), QLatin1String(row.statusTip));
+        EXPECT_EQ(found->isEnabled(), row.enabled);
+    }
+
+    Qtitan::RibbonBar* bar = m_window->ribbonBar();
+    ASSERT_EQ(pageTitles(bar), QStringList{QStringLiteral("&Home")});
+    const QList<Qtitan::RibbonGroup*> groups = bar->pages().first()->groups();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.first()->title(), QStringLiteral("File"));
+    for (QAction* action : m_window->fileActions()) {
+        Qtitan::RibbonControl* control = groups.first()->controlByAction(action);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->sizeDefinition(Qtitan::RibbonControlSizeDefinition::GroupSmall)->imageSize(),
+                  Qtitan::RibbonControlSizeDefinition::ImageLarge);
+    }
+    Qtitan::RibbonQuickAccessBar* quick = bar->quickAccessBar();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_FALSE(quick->isActionVisible(fileAction(0)));
+    EXPECT_TRUE(quick->isActionVisible(fileAction(1)));
+    ASSERT_NE(m_window->recentFilePage(), nullptr);
+    EXPECT_EQ(m_window->recentFilePage()->sizeLimit(), 9);
+}
+
+TEST_F(MainWindowTest, SettingsRoundTripAndOnlyTheSoleMainWindowWrites)
+{
+    Qtitan::RibbonBar* bar = m_window->ribbonBar();
+    bar->setTitleGroupsVisible(false);
+    bar->setMinimized(true);
+    m_window->showNormal();
+    m_window->resize(900, 700);
+    QTest::qWait(50);
+    MainWindow::lastUserPath = QStringLiteral("/tmp/some folder");
+    m_window->writeSettings();
+    {
+        QSettings settings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest"));
+        for (const char* key : {"MainWindow/visible", "MainWindow/geometry", "MainWindow/last user path",
+                                "RibbonBar/titleGroupsVisible", "RibbonBar/ribbonMinimized"})
+            EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
+        EXPECT_EQ(settings.value(QStringLiteral("MainWindow/last user path")).toString(),
+                  QStringLiteral("/tmp/some folder"));
+    }
+    MainWindow::lastUserPath.clear();
+    {
+        MainWindow second;
+        second.readSettings();
+        EXPECT_FALSE(second.ribbonBar()->isTitleGroupsVisible());
+        EXPECT_TRUE(second.ribbonBar()->isMinimized());
+        EXPECT_FALSE(second.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(MainWindow::lastUserPath, QStringLiteral("/tmp/some folder"));
+    }
+    QSettings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest")).remove(QStringLiteral("MainWindow/geometry"));
+    {
+        MainWindow third;
+        third.readSettings();
+        EXPECT_TRUE(third.windowState() & Qt::WindowMaximized) << "no geometry: maximised";
+    }
+
+    // With two main windows up, closing one writes nothing; the last one writes.
+    QSettings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest")).clear();
+    auto* other = new MainWindow;
+    other->show();
+    QPointer<MainWindow> otherAlive(other);
+    EXPECT_TRUE(other->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(otherAlive);
+    EXPECT_FALSE(QSettings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest"))
+                     .contains(QStringLiteral("MainWindow/geometry")));
+    EXPECT_TRUE(m_window->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(m_window);
+    EXPECT_TRUE(QSettings(QStringLiteral("orvane-test"), QStringLiteral("MainWindowTest"))
+                    .contains(QStringLiteral("MainWindow/geometry")));
+}
+
+TEST_F(MainWindowTest, EnablersFollowTheActiveDocumentAndEveryRead)
+{
+    using Targets = std::vector<bool>;
+    // No window: New, Open and the recent files only.
+    EXPECT_EQ(targets(), (Targets{true, true, false, false, false, true}));
+
+    SubWindow* a = openAndSettle(writeModel(QStringLiteral("a.zyn")));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(targets(), (Targets{true, true, false, true, true, true})) << "loaded, unmodified";
+    EXPECT_EQ(m_window->handlerConnector()->enablerCount(), 7u);
+    a->document()->setModified(true);
+    EXPECT_EQ(targets(), (Targets{true, true, true, true, true, true})) << "modified";
+    EXPECT_TRUE(m_window->isWindowModified());
+    a->document()->setModified(false);
+
+    // A is left on its second page; an empty document B.
+    Qtitan::RibbonBar* bar = m_window->ribbonBar();
+    ASSERT_GE(bar->pageCount(), 2);
+    bar->setCurrentPageIndex(1);
+    m_window->createDocument();
+    SubWindow* b = active();
+    ASSERT_NE(b, a);
+    EXPECT_EQ(bar->currentPageIndex(), 0);
+    EXPECT_EQ(targets(), (Targets{true, true, false, false, true, true})) << "Save As waits for a model";
+
+    // Any window's read turns every target off, also while another window is active.
+    b->load(slowFiles(30), false);
+    m_window->mdiArea()->setActiveSubWindow(a);
+    if (busy()->isBusy()) {
+        EXPECT_EQ(targets(), (Targets(6, false)));
+    }
+    EXPECT_EQ(bar->currentPageIndex(), 1) << "A's page comes back";
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+    EXPECT_EQ(targets(), (Targets{true, true, false, true, true, true}));
+
+    // Re-activating the active window rebuilds nothing.
+    const QList<Qtitan::RibbonPage*> pages = bar->pages();
+    m_window->ribbonFiller()->onSubWindowActivated(a);
+    m_window->handlerConnector()->onSubWindowActivated(a);
+    EXPECT_EQ(bar->pages(), pages);
+    EXPECT_EQ(m_window->handlerConnector()->enablerCount(), 7u);
+
+    m_window->mdiArea()->closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pageTitles(bar), QStringList{QStringLiteral("&Home")});
+    EXPECT_EQ(targets(), (Targets{true, true, false, false, false, true}));
+}
+
+TEST_F(MainWindowTest, OneFileTwiceGivesOneWindowAndTheRecentListKeepsNine)
+{
+    const QString file = writeModel(QStringLiteral("same.zyn"));
+    openAndSettle(file);
+    openAndSettle(file);
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(RegistryChanger::getStringList(QStringLiteral("recentFileList")).isEmpty())
+        << "a file enters the list when its window closes";
+
+    QStringList closed;
+    for (int k = 0; k < 10; ++k) {
+        const QString name = writeModel(QStringLiteral("r%1.zyn").arg(k));
+        SubWindow* sub = openAndSettle(name);
+        ASSERT_NE(sub, nullptr);
+        sub->close();
+        closed.prepend(name);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList expected = closed.mid(0, 9);
+    EXPECT_EQ(RegistryChanger::getStringList(QStringLiteral("recentFileList")), expected);
+    // Closed again, a name moves to the front once.
+    SubWindow* again = openAndSettle(closed.at(4));
+    again->close();
+    expected.removeAll(closed.at(4));
+    expected.prepend(closed.at(4));
+    EXPECT_EQ(RegistryChanger::getStringList(QStringLiteral("recentFileList")), expected);
+    EXPECT_EQ(m_window->recentFilePage()->recentFiles(), expected);
+}
+
+TEST_F(MainWindowTest, AMissingRecentFileIsRemovedOnlyWhenTheUserSaysYes)
+{
+    const QString missing = path("gone.zyn");
+    RegistryChanger::setValue(QStringLiteral("recentFileList"), QStringList{missing, QStringLiteral("/x/other.zyn")});
+    for (const auto& [button, kept] : {std::pair{QMessageBox::No, true}, std::pair{QMessageBox::Yes, false}}) {
+        QString text;
+        answerNextBox(button, &text);
+        QMetaObject::invokeMethod(m_window, "openRecentFile", Q_ARG(QString, missing));
+        EXPECT_EQ(text, QStringLiteral("%1 doesn't exist. Remove it from recent files?").arg(missing));
+        EXPECT_EQ(RegistryChanger::getStringList(QStringLiteral("recentFileList")).contains(missing), kept);
+    }
+    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+}
+
+struct DragRow {
+    const char* name;
+    std::function<QMimeData*(const QString& model, const QString& text)> data;
+    bool accepted;
+};
+
+TEST_F(MainWindowTest, DragEnterAcceptsExactlyOneReadableLocalFile)
+{
+    const QString model = writeModel(QStringLiteral("drag.zyn"));
+    QFile notes(path("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("text");
+    notes.close();
+    const QString text = QFileInfo(notes).absoluteFilePath();
+    auto urls = [](const QList<QUrl>& list, bool withText) {
+        auto* data = new QMimeData;
+        data->setUrls(list);
+        if (!withText)
+            data->removeFormat(QStringLiteral("text/plain"));
+        return data;
+    };
+    const DragRow rows[] = {
+        {"one file", [&](const QString& m, const QString&) { return urls({QUrl::fromLocalFile(m)}, true); }, true},
+        {"two files",
+         [&](const QString& m, const QString&) { return urls({QUrl::fromLocalFile(m), QUrl::fromLocalFile(m)}, true); },
+         false},
+        {"http", [&](const QString&, const QString&) { return urls({QUrl(QStringLiteral("http://host/a.zyn"))}, true); },
+         false},
+        {"refused suffix", [&](const QString&, const QString& t) { return urls({QUrl::fromLocalFile(t)}, true); }, false},
+        {"no text", [&](const QString& m, const QString&) { return urls({QUrl::fromLocalFile(m)}, false); }, true},
+    };
+    for (const DragRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<QMimeData> data(row.data(model, text));
+        QDragEnterEvent enter(QPoint(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(m_window, &enter);
+        EXPECT_EQ(enter.isAccepted(), row.accepted);
+    }
+
+    // While a read runs, Open is off and a drag gets Ignore.
+    m_window->openFile(model);
+    SubWindow* sub = active();
+    ASSERT_NE(sub, nullptr);
+    core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000);
+    sub->load(slowFiles(30), true);
+    core_gltest::WaitFor([&] { return m_window->progressBar() || !busy()->isBusy(); }, 30000);
+    if (m_window->progressBar()) {
+        std::unique_ptr<QMimeData> data(urls({QUrl::fromLocalFile(model)}, true));
+        QDragMoveEvent move(QPoint(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window, &move);
+        EXPECT_EQ(move.dropAction(), Qt::IgnoreAction);
+    }
+}
+
+TEST_F(MainWindowTest, ProgressBarAndStatusTextsFollowARead)
+{
+    QStringList messages;
+    QObject::connect(m_window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+        if (!text.isEmpty() && (messages.isEmpty() || messages.last() != text))
+            messages << text;
+    });
+    QSignalSpy long_(m_window.data(), &MainWindow::signalLongOperation);
+    // The bar as it is when the long operation is announced.
+    int width = -1;
+    int height = -1;
+    QObject::connect(m_window.data(), &MainWindow::signalLongOperation, [&](bool finished) {
+        if (!finished && m_window->progressBar()) {
+            width = m_window->progressBar()->maximumWidth();
+            height = m_window->progressBar()->maximumHeight();
+        }
+    });
+    const QStringList files = slowFiles(30);
+    m_window->createDocument();
+    SubWindow* sub = active();
+    sub->load(files, false);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return long_.count() > 0; }, 30000));
+    const int h = m_window->statusBar()->sizeHint().height();
+    EXPECT_EQ(width, 200);
+    EXPECT_EQ(height, h - h / 3);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !m_window->progressBar(); }, 30000)) << "gone at the build's end";
+    QCoreApplication::processEvents();
+    ASSERT_GE(long_.count(), 2);
+    EXPECT_FALSE(long_.first().at(0).toBool());
+    EXPECT_TRUE(long_.last().at(0).toBool());
+    const int r = messages.indexOf(QRegularExpression(QStringLiteral("^Reading file : .*")));
+    const int l = messages.indexOf(QStringLiteral("File loaded"));
+    const int d = messages.lastIndexOf(QStringLiteral("Ready"));
+    EXPECT_GE(r, 0) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(l, r);
+    EXPECT_GT(d, l);
+}
+
+TEST_F(MainWindowTest, ClosingDuringAReadRetriesOnceAndNeverAfterACancel)
+{
+    Answers answers(MB_Cancel);
+    // A modified document whose close question is answered with Cancel keeps the window up.
+    SubWindow* kept = openAndSettle(writeModel(QStringLiteral("kept.zyn")));
+    kept->document()->setModified(true);
+    int closeEvents = 0;
+    struct Counter : QObject {
+        int* count;
+        explicit Counter(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Close)
+                ++*count;
+            return false;
+        }
+    } counter(&closeEvents);
+    m_window->installEventFilter(&counter);
+
+    m_window->createDocument();
+    active()->load(slowFiles(40), false);
+    ASSERT_TRUE(busy()->isBusy());
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(m_window->close());
+    EXPECT_EQ(closeEvents, 3);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeEvents, 4) << "one retry when the windows are free";
+    ASSERT_TRUE(m_window) << "Cancel kept it";
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+
+    // A later read that ends closes nothing.
+    SubWindow* later = qobject_cast<SubWindow*>(m_window->mdiArea()->subWindowList().first());
+    later->load({writeModel(QStringLiteral("later.zyn"))}, true);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closeEvents, 4);
+    ASSERT_TRUE(m_window);
+    m_window->removeEventFilter(&counter);
+
+    // Without a modified document the retry closes the window.
+    later->document()->setModified(false);
+    m_window->createDocument();
+    active()->load(slowFiles(40), false);
+    EXPECT_FALSE(m_window->close());
+    ASSERT_TRUE(core_gltest::WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !m_window;
+    }, 30000));
+}
+
+TEST_F(MainWindowTest, ACurrentSubWindowDeletedDirectlyLeavesItsEnablersHarmless)
+{
+    SubWindow* sub = openAndSettle(writeModel(QStringLiteral("deleted.zyn")));
+    ASSERT_EQ(m_window->handlerConnector()->currentSubWindow(), sub);
+    delete sub;
+    emit m_window->signalLongOperation(true);
+    QCoreApplication::processEvents();
+    m_window->createDocument();
+    EXPECT_EQ(m_window->handlerConnector()->enablerCount(), 7u);
+}
+
+TEST_F(MainWindowTest, OptionChangesReachTheSceneOnlyThroughTheView)
+{
+    const QEvent::Type type = OptionChangedEvent::eventNumber();
+    OptionChangedEvent none(QStringLiteral("Environment"));
+    QMainWindow plain;
+    OptionChangedEvent toPlain(QStringLiteral("Environment"));
+    EXPECT_EQ(QCoreApplication::sendEvent(m_window, &none), QCoreApplication::sendEvent(&plain, &toPlain))
+        << "no document: the base class's answer";
+
+    openAndSettle(writeModel(QStringLiteral("options.zyn")));
+    GrGraphicsView* view = m_window->currentView();
+    ASSERT_NE(view, nullptr);
+    struct Seen : QObject {
+        QEvent::Type type;
+        int count = 0;
+        bool answer = false;
+        bool eat = false;
+        explicit Seen(QEvent::Type t) : type(t) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != type)
+                return false;
+            ++count;
+            return eat ? (answer = true) : false;
+        }
+    };
+    Seen atView(type);
+    Seen atScene(type);
+    view->installEventFilter(&atView);
+    view->graphicScene()->installEventFilter(&atScene);
+    OptionChangedEvent changed(QStringLiteral("Environment"));
+    const bool viewAnswer = QCoreApplication::sendEvent(view, &changed);
+    atView.count = 0;
+    OptionChangedEvent again(QStringLiteral("Environment"));
+    const bool result = QCoreApplication::sendEvent(m_window, &again);
+    EXPECT_EQ(atView.count, 1);
+    EXPECT_EQ(atScene.count, viewAnswer ? 1 : 0);
+    if (!viewAnswer) {
+        EXPECT_FALSE(result);
+    }
+    // A view that takes the event passes it on to its scene.
+    atView.eat = true;
+    atView.count = 0;
+    atScene.count = 0;
+    OptionChangedEvent third(QStringLiteral("Environment"));
+    QCoreApplication::sendEvent(m_window, &third);
+    EXPECT_EQ(atView.count, 1);
+    EXPECT_EQ(atScene.count, 1);
+    view->removeEventFilter(&atView);
+    view->graphicScene()->removeEventFilter(&atScene);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TabMenuShowsTheFileInItsFolderAndCopiesItsPath)
+{
+    const QString file = writeModel(QStringLiteral("menu.zyn"));
+    SubWindow* sub = openAndSettle(file);
+    ASSERT_NE(sub, nullptr);
+    QStringList shown;
+    MainWindow::setShowInFolderHook([&](const QString& path) { shown << path; });
+    QAction* folder = nullptr;
+    QAction* copy = nullptr;
+    for (QAction* action : sub->systemMenu()->actions()) {
+        if (action->text() == QStringLiteral("Open Containing Folder"))
+            folder = action;
+        if (action->text() == QStringLiteral("Full File Path to Clipboard"))
+            copy = action;
+    }
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(copy, nullptr);
+    folder->trigger();
+    MainWindow::setShowInFolderHook({});
+    EXPECT_EQ(shown, QStringList{QDir::toNativeSeparators(file)});
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(file));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, InformationDockFloatsAtTheScreensRightHiddenAtFirst)
+{
+    InfoDisplay* panel = m_window->infoDisplay();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_window->infoDisplay(), panel) << "built once";
+    auto* dock = qobject_cast<QDockWidget*>(panel->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(dock->isFloating());
+    EXPECT_FALSE(dock->features() & QDockWidget::DockWidgetClosable);
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->geometry();
+    EXPECT_EQ(dock->pos(), QPoint(area.right() - dock->width() - 10, area.top() + m_window->ribbonBar()->height() + 29));
+    EXPECT_EQ(IfCore::infoDisplay(), panel);
+}
+
+} // namespace

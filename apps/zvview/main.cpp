@@ -1,10 +1,16 @@
-// zvview [model] [--screenshot out.png] [--size WxH]: the model in a Qt graphics view, read with
-// progress shown (Escape cancels). With --screenshot the first frame after the build is written
-// and the phase times are printed; a failed read or write exits non-zero.
+// zvview [model] [--screenshot out.png] [--size WxH] [--command NAME]...: the model in a Qt
+// graphics view, read with progress shown (Escape cancels), with the view commands on a tool bar
+// and their shortcuts. With --screenshot the first frame after the build (and after the commands
+// named by text or shortcut, in order) is written and the phase times are printed; a failed read
+// or write exits non-zero.
 
+#include "shell/gr_actionfactory.h"
+#include "shell/gr_ieditorgetter.h"
+#include "viewactions/gr_actionhandler.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
+#include "vieweditor/gr_editordocument.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtlyrixapplication.h"
 #include "viewscene/gr_qtopenglwidget.h"
@@ -23,6 +29,7 @@
 #include <QMainWindow>
 #include <QSurfaceFormat>
 #include <QTimer>
+#include <QToolBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,11 +41,22 @@ struct Options {
     QString model;
     QString screenshot;
     QSize size{800, 600};
+    QStringList commands;
+};
+
+class ViewGetter : public IEditorGetter
+{
+public:
+    explicit ViewGetter(GrGraphicsView* view) : m_view(view) {}
+    IEditorDocument* editorDocument() override { return m_view->editorDocument(); }
+
+private:
+    GrGraphicsView* m_view;
 };
 
 [[noreturn]] void usage(const char* message)
 {
-    std::fprintf(stderr, "zvview: %s\nusage: zvview [model] [--screenshot out.png] [--size WxH]\n", message);
+    std::fprintf(stderr, "zvview: %s\nusage: zvview [model] [--screenshot out.png] [--size WxH] [--command NAME]...\n", message);
     std::exit(2);
 }
 
@@ -62,6 +80,10 @@ Options parse(const QStringList& arguments)
             if (!okW || !okH || w < 16 || h < 16 || w > 8192 || h > 8192)
                 usage("--size takes WxH, each from 16 to 8192");
             options.size = QSize(w, h);
+        } else if (a == QLatin1String("--command")) {
+            if (++i >= arguments.size())
+                usage("--command needs a command's text or shortcut");
+            options.commands << arguments.at(i);
         } else if (a.startsWith(QLatin1String("--"))) {
             usage(qPrintable(QStringLiteral("unknown option %1").arg(a)));
         } else if (options.model.isEmpty()) {
@@ -123,6 +145,33 @@ int main(int argc, char** argv)
     document->init();
     view->createActionDefault(true);
     QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
+    IEditorDocument::setCurrentEditor(view->editorDocument());
+
+    // The view commands as the main window offers them: a tool bar and the shortcuts.
+    ViewGetter getter(view);
+    ActionHandler handler(&getter, nullptr);
+    ActionFactory factory(&getter, &handler, &window);
+    auto* tools = window.addToolBar(QStringLiteral("View"));
+    QList<QAction*> commands;
+    for (unsigned int code = 0xF0000004U; code <= 0xF0000020U; ++code) {
+        if (code == 0xF0000011U || code == 0xF0000012U || (code >= 0xF000001BU && code <= 0xF000001FU))
+            continue;
+        if (QAction* action = factory.request(static_cast<LYR::ActionType>(static_cast<int>(code)))) {
+            tools->addAction(action);
+            commands << action;
+        }
+    }
+    auto runCommand = [&](const QString& name) {
+        for (QAction* action : commands) {
+            QString text = action->text();
+            text.remove(QLatin1Char('&'));
+            if (text == name || (!action->shortcut().isEmpty() && action->shortcut() == QKeySequence(name))) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
     QObject::connect(document, &GrDocument::signalCountObjects, progress, [progress](int minimum, int maximum) {
         progress->setRange(minimum, maximum);
         progress->setVisible(true);
@@ -151,6 +200,15 @@ int main(int argc, char** argv)
         if (!widget)
             return;
         shot = true;
+        for (const QString& name : options.commands) {
+            if (!runCommand(name)) {
+                std::fprintf(stderr, "zvview: no command %s\n", qPrintable(name));
+                exitCode = 2;
+            }
+            QCoreApplication::processEvents();
+        }
+        if (!options.commands.isEmpty())
+            widget->repaint();
         const qint64 frameMs = clock.elapsed();
         const QImage image = widget->grabFramebuffer();
         if (image.isNull() || !image.save(options.screenshot)) {
@@ -214,6 +272,7 @@ int main(int argc, char** argv)
     const int code = app.exec();
     // The loader joins before the view and its document go.
     document->DeleteLoaderOrWriterDocument();
+    IEditorDocument::setCurrentEditor(nullptr);
     view->close();
     return code != 0 ? code : (readError != 0 ? 1 : 0);
 }

@@ -1,5 +1,7 @@
 #include "shell/gr_messageshower.h"
 
+#include <algorithm>
+
 #include "shell/gr_icons.h"
 
 #include <QInputDialog>
@@ -118,6 +120,10 @@ QString getTextInput(QWidget* parent, const QString& title, const QString& label
     dialog.setTextEchoMode(mode);
     dialog.setInputMethodHints(hints);
     dialog.setWindowIcon(icons(IMG_CRYSTAL, false));
+    // Wide enough to show the initial text whole (a point's coordinates, a name), within reason.
+    const QSize hint = dialog.sizeHint();
+    const int wanted = dialog.fontMetrics().horizontalAdvance(text) + 60;
+    dialog.resize(std::max(hint.width(), std::min(wanted, 640)), hint.height());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (ok)
         *ok = accepted;

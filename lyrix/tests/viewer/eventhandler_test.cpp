@@ -362,6 +362,26 @@ TEST(EventHandlerTest, ToolStackScenarios)
     }
 }
 
+TEST(EventHandlerTest, AGuardHoldsBackTheDeletionOfToolsThatLeaveUntilItEnds)
+{
+    EhBench bench;
+    bench.Push("a");
+    {
+        const EventHandler::CallGuard outer(&bench.Handler());
+        {
+            const EventHandler::CallGuard inner(&bench.Handler());
+            bench.m_view.RemoveTopAction();
+            bench.Push("b");
+        }
+        EXPECT_EQ(lyr_EhJoin(bench.m_log), "a.Start(0) a.Resume a.Show a.Stop a.Hide b.Start(0) b.Resume b.Show")
+            << "a is still parked while the outer guard lives";
+    }
+    EXPECT_EQ(bench.m_log.back(), "a.~");
+    EXPECT_EQ(bench.Stack(), " | b");
+    // Without a handler a guard does nothing.
+    const EventHandler::CallGuard none(nullptr);
+}
+
 TEST(EventHandlerTest, TheHandlerStopsOnlyTheDefaultToolWhenItGoes)
 {
     EhLog log;

@@ -35,8 +35,8 @@ protected:
     // in the context "Global Context" and added to the menu Viewer.Menu.Tools; answers the
     // command's proxy (null when the plug-in was not loaded by a manager).
     QAction* initProcess(const QString& text, const QString& iconName, const Id& id);
-    // Checks the current manager's command of `id` exactly when the current editor's scene runs a
-    // tool of that id, and answers that; false, changing nothing, when there is no such command.
+    // Checks the current manager's command of `id` exactly when the current editor's view runs a
+    // tool of that id, and answers that; false, changing nothing, without such a command.
     static bool enableAction(const Id& id);
 
 private:

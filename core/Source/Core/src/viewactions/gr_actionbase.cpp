@@ -83,6 +83,9 @@ void PhantomManager::create(MbItem* item)
     destroy();
     if (!item || !m_editor || !m_editor->getDocument())
         return;
+    // The phantom joins the document's tree, which a running read builds on its own thread.
+    if (auto* facade = dynamic_cast<EditorDocument*>(m_editor); facade && !facade->checkEditable("createPhantom"))
+        return;
     GrObjectBuilder builder(m_editor->getDocument());
     m_phantom = dynamic_cast<GrCompositeObject*>(builder.buildGraphicsAll(item, nullptr, MbPath()));
 }

@@ -1,9 +1,23 @@
 #include "viewactions/gr_actionhandlerbase.h"
 
-#include "shell/gr_processmanager.h"
-#include "viewactions/gr_actioninterfaceex.h"
-#include "vieweditor/gr_ieditordocument.h"
+#include "shell/gr_mainwindowinterface.h"
+#include "shell/if_core.h"
+#include "viewactions/gr_crosssection.h"
+
 #include "shell/gr_ieditorgetter.h"
+#include "shell/gr_processmanager.h"
+#include "shell/vlog.h"
+#include "viewactions/gr_actioncomment3d.h"
+#include "viewactions/gr_actionenabler.h"
+#include "viewactions/gr_actioninterfaceex.h"
+#include "viewactions/gr_actionnavigation.h"
+#include "viewactions/gr_actionview.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewscene/gr_scene.h"
+
+#include <QCoreApplication>
+
+#include <exception>
 
 namespace {
 
@@ -14,6 +28,16 @@ ActionTypeUse baseCode(unsigned int value)
 
 } // namespace
 
+PostDefaultActionEvent::PostDefaultActionEvent() : QEvent(eventType()) {}
+
+PostDefaultActionEvent::~PostDefaultActionEvent() = default;
+
+QEvent::Type PostDefaultActionEvent::eventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
 ActionHandlerBase::ActionHandlerBase(IEditorGetter* getter) : m_getter(getter) {}
 
 ActionHandlerBase::~ActionHandlerBase() = default;
@@ -23,23 +47,87 @@ IEditorDocument* ActionHandlerBase::editor() const
     return m_getter ? m_getter->editorDocument() : nullptr;
 }
 
-LYR::ActionInterface* ActionHandlerBase::SetCurrentAction(ActionTypeUse type)
+GrGraphicsScene* ActionHandlerBase::scene() const
 {
     IEditorDocument* current = editor();
-    if (!current || !current->scene())
-        return nullptr;
-    return Plugins::ProcessManager::startProcess(Id(int(type)), [this, type] { return CreateAction(type); });
+    return current ? current->scene() : nullptr;
 }
 
-ActionInterfaceEx* ActionHandlerBase::CreateAction(ActionTypeUse)
+LYR::ActionInterface* ActionHandlerBase::SetCurrentAction(ActionTypeUse type)
 {
-    // The built-in tools join here.
-    return nullptr;
+    if (!scene())
+        return nullptr;
+    try {
+        return Plugins::ProcessManager::startProcess(Id(int(type)), [this, type] { return CreateAction(type); });
+    } catch (const std::exception& e) {
+        VLOG_HERE().level2(QStringLiteral("command %1: %2").arg(unsigned(type), 0, 16).arg(QString::fromUtf8(e.what())));
+        return nullptr;
+    }
+}
+
+LYR::ActionInterface* ActionHandlerBase::GetCurrentAction() const
+{
+    GrGraphicsScene* view = scene();
+    return view ? view->GetCurrentAction() : nullptr;
+}
+
+ActionEnabler* ActionHandlerBase::GetActionEnabler() const
+{
+    GrGraphicsScene* view = scene();
+    return view ? view->actionEnabler() : nullptr;
+}
+
+ActionInterfaceEx* ActionHandlerBase::CreateAction(ActionTypeUse type)
+{
+    IEditorDocument* facade = editor();
+    if (!facade)
+        return nullptr;
+    const auto code = static_cast<unsigned int>(type);
+    const int value = static_cast<int>(type);
+    if (code == 0xF0000002U || code == 0xF0000003U)
+        return new ActionOpenSave(value, facade);
+    if ((code >= 0xF0000004U && code <= 0xF0000010U) || (code >= 0xF0000017U && code <= 0xF000001AU) ||
+        code == 0xF0000022U)
+        return new ActionView(value, facade);
+    switch (code) {
+    case 0xF0000013U:
+        return new ActionPanoramic(facade);
+    case 0xF0000014U:
+        return new ActionRotate(facade);
+    case 0xF0000015U:
+        return new ActionOrbit(facade);
+    case 0xF0000016U:
+        return new ActionZoom(facade);
+    case 0xF0000020U:
+        return new ActionComment3D(facade);
+    case 0xF0000021U:
+        // The ribbon page needs the main window; the embeddable control has none.
+        return new CrossSection(facade, IfCore::instance()
+                                            ? dynamic_cast<MainWindowInterface*>(IfCore::mainWindow())
+                                            : nullptr);
+    default:
+        return nullptr;
+    }
+}
+
+bool ActionHandlerBase::event(QEvent* e)
+{
+    if (e->type() != PostDefaultActionEvent::eventType())
+        return QObject::event(e);
+    try {
+        if (GrGraphicsScene* view = scene())
+            view->RemoveTopAction();
+        if (ActionEnabler* enabler = GetActionEnabler())
+            enabler->checkedUpdateAll();
+    } catch (const std::exception& ex) {
+        VLOG_HERE().level2(QStringLiteral("default tool: %1").arg(QString::fromUtf8(ex.what())));
+    }
+    return true;
 }
 
 void ActionHandlerBase::slotDefaultView()
 {
-    SetCurrentAction(LYR::DefaultActionType);
+    QCoreApplication::postEvent(this, new PostDefaultActionEvent());
 }
 
 void ActionHandlerBase::slotPerspectiveView()
@@ -90,26 +178,38 @@ void ActionHandlerBase::slotIsometricXYZView()
 void ActionHandlerBase::slotWireframeView()
 {
     SetCurrentAction(baseCode(0xF000000D));
+    if (ActionEnabler* enabler = GetActionEnabler())
+        enabler->checkedAction(static_cast<int>(0xF000000DU));
 }
 
 void ActionHandlerBase::slotHiddenLinesRemovedView()
 {
     SetCurrentAction(baseCode(0xF000000E));
+    if (ActionEnabler* enabler = GetActionEnabler())
+        enabler->checkedAction(static_cast<int>(0xF000000EU));
 }
 
 void ActionHandlerBase::slotShadedRenderView()
 {
     SetCurrentAction(baseCode(0xF000000F));
+    if (ActionEnabler* enabler = GetActionEnabler())
+        enabler->checkedAction(static_cast<int>(0xF000000FU));
 }
 
 void ActionHandlerBase::slotDimmedWireframeImageView()
 {
     SetCurrentAction(baseCode(0xF0000010));
+    if (ActionEnabler* enabler = GetActionEnabler())
+        enabler->checkedAction(static_cast<int>(0xF0000010U));
 }
 
 void ActionHandlerBase::slotPanoramicView()
 {
     SetCurrentAction(baseCode(0xF0000013));
+    if (ActionEnabler* enabler = GetActionEnabler()) {
+        enabler->checkedAction(1);
+        enabler->checkedAction(static_cast<int>(0xF0000013U));
+    }
 }
 
 void ActionHandlerBase::slotRotateView()
@@ -133,6 +233,11 @@ void ActionHandlerBase::slotZoomToSelectionView()
 }
 
 void ActionHandlerBase::slotHideSelectedObjects()
+{
+    SetCurrentAction(baseCode(0xF0000018));
+}
+
+void ActionHandlerBase::slotShowHideObject()
 {
     SetCurrentAction(baseCode(0xF0000018));
 }

@@ -5,13 +5,26 @@
 
 #include "interaction/lyr_actioninterface.h"
 
+#include <QEvent>
 #include <QObject>
 
+class ActionEnabler;
 class ActionInterfaceEx;
+class GrGraphicsScene;
 class IEditorDocument;
 class IEditorGetter;
 
 using ActionTypeUse = LYR::ActionType;
+
+// Asks the handler to remove the top tool once the running event handling has returned.
+class PostDefaultActionEvent : public QEvent
+{
+public:
+    PostDefaultActionEvent();
+    ~PostDefaultActionEvent() override;
+    // Registered at first use, the same for the whole process.
+    [[nodiscard]] static QEvent::Type eventType();
+};
 
 class ActionHandlerBase : public QObject
 {
@@ -23,6 +36,9 @@ public:
     // The started tool; null without an editor scene, when the running tool of the code was
     // stopped, or when no tool was made.
     LYR::ActionInterface* SetCurrentAction(ActionTypeUse code);
+    // The current tool of the editor's view; null without one.
+    [[nodiscard]] LYR::ActionInterface* GetCurrentAction() const;
+    [[nodiscard]] ActionEnabler* GetActionEnabler() const;
 
 public slots:
     void slotDefaultView();
@@ -33,6 +49,7 @@ public slots:
     void slotZoomFitView();
     void slotZoomToSelectionView();
     void slotHideSelectedObjects();
+    void slotShowHideObject();
     void slotHideSelectedObjectsInTree();
     void slotShowSelectedObjectsInTree();
     void slotPerspectiveView();
@@ -50,9 +67,12 @@ public slots:
     void slotComment3D();
 
 protected:
+    // The default-tool request removes the top tool.
+    bool event(QEvent* event) override;
     // A new tool for the code over the current editor, or null; the caller owns it.
     virtual ActionInterfaceEx* CreateAction(ActionTypeUse code);
     [[nodiscard]] IEditorDocument* editor() const;
+    [[nodiscard]] GrGraphicsScene* scene() const;
 
 private:
     IEditorGetter* m_getter;

@@ -71,10 +71,13 @@ GrGraphicsView::GrGraphicsView(QWidget* parent) : QGraphicsView(parent) {}
 GrGraphicsView::~GrGraphicsView()
 {
     VLOG_HERE().level0(QString());
-    // A scene of this view goes while the view is still whole: stopping its tools reaches back
-    // through the editor to the view, which must not be half destroyed by then.
-    for (GrGraphicsScene* scene : findChildren<GrGraphicsScene*>(QString(), Qt::FindDirectChildrenOnly))
-        delete scene;
+    // The tools stop while view, scene and editor are whole: a tool's stop reaches them all.
+    try {
+        if (GrGraphicsScene* graphic = graphicScene())
+            graphic->stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsView: a tool failed to stop"));
+    }
 }
 
 bool GrGraphicsView::hasOpenGl21()

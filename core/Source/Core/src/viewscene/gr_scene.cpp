@@ -20,6 +20,7 @@
 #include "viewscene/gr_scenecontainers.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewactions/gr_actioninterfaceex.h"
+#include "viewactions/gr_actionnavigation.h"
 #include "vieweditor/gr_ieditordocument.h"
 
 #include <QAction>
@@ -253,7 +254,20 @@ void GrGraphicsScene::construct(std::function<QAction*(LYR::ActionType)> factory
 GrGraphicsScene::~GrGraphicsScene()
 {
     VLOG_HERE().level0(QString());
+    try {
+        stopTools();
+    } catch (...) {
+        VLOG_HERE().level4(QStringLiteral("~GrGraphicsScene: a tool failed to stop"));
+    }
     delete d;
+}
+
+void GrGraphicsScene::stopTools()
+{
+    if (!GetEventHandler())
+        return;
+    RemoveAllActions();
+    SetDefaultAction(nullptr);
 }
 
 void GrGraphicsScene::initialization(std::function<QAction*(LYR::ActionType)> factory)
@@ -1198,10 +1212,20 @@ void GrGraphicsScene::startTemporaryTool(const QGraphicsSceneMouseEvent* event)
         return;
     if (GetActionById(static_cast<int>(0xF0000013U)) || GetActionById(static_cast<int>(0xF0000014U)))
         return;
-    auto* view = views().isEmpty() ? nullptr : dynamic_cast<GrGraphicsView*>(views().first());
-    IEditorDocument* editor = view ? view->editorDocument() : nullptr;
-    if (!editor)
+    IEditorDocument* facade = editor();
+    if (!facade) {
+        auto* view = views().isEmpty() ? nullptr : dynamic_cast<GrGraphicsView*>(views().first());
+        facade = view ? view->editorDocument() : nullptr;
+    }
+    if (!facade)
         return;
+    ActionBase* tool = nullptr;
+    if (event->modifiers() & Qt::ShiftModifier)
+        tool = new ActionPanoramic(facade);
+    else
+        tool = new ActionRotate(facade);
+    tool->setAsCommand(false);
+    SetCurrentAction(tool);
 }
 
 void GrGraphicsScene::mousePressEvent(QGraphicsSceneMouseEvent* event)

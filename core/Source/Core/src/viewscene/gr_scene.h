@@ -72,6 +72,9 @@ public:
     // Called by the view before the scene is destroyed: OpenGL resources, camera processes and
     // containers go; the scene must not be drawn or used by tools afterwards.
     void prepareDelete();
+    // Stops and deletes the stacked tools and the default tool while the scene is whole (tools
+    // reach the scene and the editor as they stop).
+    void stopTools();
 
     [[nodiscard]] std::shared_ptr<LYR::GraphicsSceneEngine> graphicsSceneEngine() const;
     [[nodiscard]] LYR::GraphicsScene* GetGraphicsScene() const;

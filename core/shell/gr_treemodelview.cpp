@@ -100,7 +100,7 @@ std::vector<QTreeWidgetItem*> ancestorsDeepestFirst(const std::vector<QTreeWidge
 }
 
 template <typename Body>
-void guarded(const char* where, Body body)
+void guardedTree(const char* where, Body body)
 {
     try {
         body();
@@ -198,7 +198,7 @@ bool TreeModelView::event(QEvent* e)
 
 void TreeModelView::slotAppendItem(GrObject* pObject, GrObject* pParent)
 {
-    guarded("slotAppendItem", [&] {
+    guardedTree("slotAppendItem", [&] {
         if (!pObject || itemOf(pObject))
             return;
         QTreeWidgetItem* parentRow = nullptr;
@@ -227,7 +227,7 @@ void TreeModelView::slotAppendItem(GrObject* pObject, GrObject* pParent)
 
 void TreeModelView::slotChangedNameObject(const GrObject* object)
 {
-    guarded("slotChangedNameObject", [&] {
+    guardedTree("slotChangedNameObject", [&] {
         if (GrTreeObjectItem* row = object ? itemOf(object) : nullptr) {
             const QSignalBlocker blocker(this);
             row->setText(0, row->object()->name());
@@ -253,10 +253,12 @@ void TreeModelView::applyState(GrTreeObjectItem* row, std::list<GrObject*>& chan
         QTreeWidgetItem* current = pending.back();
         pending.pop_back();
         for (int i = 0; i < current->childCount(); ++i) {
-            auto* child = static_cast<GrTreeObjectItem*>(current->child(i));
+            QTreeWidgetItem* child = current->child(i);
             if (child->checkState(0) != state)
                 child->setCheckState(0, state);
-            if (GrObject* childObject = child->object(); childObject && childObject->isVisible() != visible)
+            const auto* objectRow = dynamic_cast<GrTreeObjectItem*>(child);
+            if (GrObject* childObject = objectRow ? objectRow->object() : nullptr;
+                childObject && childObject->isVisible() != visible)
                 childObject->setVisible(visible);
             pending.push_back(child);
         }
@@ -275,7 +277,7 @@ void TreeModelView::recomputeAncestors(const std::vector<QTreeWidgetItem*>& rows
 
 void TreeModelView::slotItemChanged(QTreeWidgetItem* item, int column)
 {
-    guarded("slotItemChanged", [&] {
+    guardedTree("slotItemChanged", [&] {
         auto* changedRow = dynamic_cast<GrTreeObjectItem*>(item);
         if (!changedRow || column != 0 || m_itemMap.count(changedRow->object()) == 0)
             return;
@@ -326,12 +328,12 @@ std::set<SelectKey> TreeModelView::selectedKeys() const
 
 void TreeModelView::slotTreeSelectionChanged()
 {
-    guarded("slotTreeSelectionChanged", [&] { emit signalTreeSelectionChangedRep(selectedKeys(), m_replaceSelection); });
+    guardedTree("slotTreeSelectionChanged", [&] { emit signalTreeSelectionChangedRep(selectedKeys(), m_replaceSelection); });
 }
 
 void TreeModelView::setSelection(const std::set<SelectKey>& keys)
 {
-    guarded("setSelection", [&] {
+    guardedTree("setSelection", [&] {
         const QSignalBlocker blocker(this);
         if (keys.empty()) {
             clearSelection();
@@ -391,11 +393,13 @@ void TreeModelView::refreshTree(const std::list<GrObject*>* objects)
         for (int i = topLevelItemCount() - 1; i >= 0; --i)
             pending.push_back(topLevelItem(i));
         while (!pending.empty()) {
-            auto* row = static_cast<GrTreeObjectItem*>(pending.back());
+            QTreeWidgetItem* row = pending.back();
             pending.pop_back();
             const Qt::CheckState state = row->checkState(0);
-            if (row->object() && state != Qt::PartiallyChecked && state != visibilityState(row->object()))
-                walked.push_back(row->object());
+            const auto* objectRow = dynamic_cast<GrTreeObjectItem*>(row);
+            if (objectRow && objectRow->object() && state != Qt::PartiallyChecked &&
+                state != visibilityState(objectRow->object()))
+                walked.push_back(objectRow->object());
             for (int i = row->childCount() - 1; i >= 0; --i)
                 pending.push_back(row->child(i));
         }
@@ -488,7 +492,7 @@ void TreeModelView::removeRowsBelow(GrObject* object)
 
 void TreeModelView::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrObject*>& objects)
 {
-    guarded("deleteNodes", [&] {
+    guardedTree("deleteNodes", [&] {
         const QSignalBlocker blocker(this);
         for (GrObject* object : objects) {
             if (!object)
@@ -505,7 +509,7 @@ void TreeModelView::deleteNodes(IUnitDeletion::WhatDelete, const std::vector<GrO
 
 void TreeModelView::deleteAllNodes(IUnitDeletion::WhatDelete)
 {
-    guarded("deleteAllNodes", [&] {
+    guardedTree("deleteAllNodes", [&] {
         const QSignalBlocker blocker(this);
         m_itemMap.clear();
         clear();

@@ -5,6 +5,7 @@
 #include "shell/gr_treebutton.h"
 #include "shell/gr_treemodelview.h"
 #include "shell/vlog.h"
+#include "viewactions/gr_actionenabler.h"
 #include "viewscene/gr_scene.h"
 
 #include <QContextMenuEvent>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -26,9 +28,10 @@ namespace {
 constexpr int kPanelWidth = 250;
 constexpr int kMarkAlpha = 200;
 constexpr int kDarker = 200;
+constexpr int ModelTreeMenu = 1;
 
 template <typename Body>
-void guardedInPanel(const char* where, Body body)
+void guardedPanel(const char* where, Body body)
 {
     try {
         body();
@@ -200,7 +203,7 @@ TreeViewPanel* TreeViewPanel::createInScene(GrGraphicsScene* scene, IEditorDocum
 {
     if (!scene)
         return nullptr;
-    auto* panel = new TreeViewPanel(nullptr);
+    auto* panel = new TreeViewPanel(scene->actionEnabler());
     panel->m_tree->setEditor(editor);
     QGraphicsProxyWidget* proxy = scene->addWidget(panel);
     if (!proxy) {
@@ -229,12 +232,12 @@ void TreeViewPanel::setCloseAction(QAction* action)
 
 void TreeViewPanel::sceneRectChanged(const QRectF&)
 {
-    guardedInPanel("sceneRectChanged", [&] { fitHeight(); });
+    guardedPanel("sceneRectChanged", [&] { fitHeight(); });
 }
 
 void TreeViewPanel::slotDragTitleHandle(int delta)
 {
-    guardedInPanel("slotDragTitleHandle", [&] {
+    guardedPanel("slotDragTitleHandle", [&] {
         if (!m_proxy)
             return;
         QRectF geometry = m_proxy->boundingRect();
@@ -245,8 +248,10 @@ void TreeViewPanel::slotDragTitleHandle(int delta)
 
 void TreeViewPanel::fitHeight()
 {
-    if (!m_proxy || !m_proxy->scene())
+    // The resize below comes back here through the Resize event.
+    if (!m_proxy || !m_proxy->scene() || m_fitting)
         return;
+    const QScopedValueRollback<bool> fitting(m_fitting, true);
     QRect first;
     if (QTreeWidgetItem* top = m_tree->topLevelItem(0))
         first = m_tree->visualItemRect(top);
@@ -281,16 +286,16 @@ void TreeViewPanel::fitHeight()
 bool TreeViewPanel::event(QEvent* e)
 {
     if (e->type() == TreeModelView::FitRequestEvent) {
-        guardedInPanel("fit", [&] { fitHeight(); });
+        guardedPanel("fit", [&] { fitHeight(); });
         return true;
     }
     if (e->type() == OptionChangedEvent::eventNumber()) {
-        guardedInPanel("colours", [&] { m_title->updateColors(); });
+        guardedPanel("colours", [&] { m_title->updateColors(); });
         return true;
     }
     const bool handled = QFrame::event(e);
     if (e->type() == QEvent::Resize)
-        guardedInPanel("fit", [&] { fitHeight(); });
+        guardedPanel("fit", [&] { fitHeight(); });
     return handled;
 }
 
@@ -327,8 +332,10 @@ void TreeViewPanel::hideEvent(QHideEvent* event)
 
 void TreeViewPanel::contextMenuEvent(QContextMenuEvent* event)
 {
-    guardedInPanel("contextMenuEvent", [&] {
+    guardedPanel("contextMenuEvent", [&] {
         QMenu menu;
+        MenuFactory factory(m_enabler);
+        factory.fillMenu(ModelTreeMenu, &menu);
         if (!menu.isEmpty())
             menu.exec(event->globalPos());
     });

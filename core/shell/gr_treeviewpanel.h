@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 
 class ActionEnabler;
@@ -127,7 +128,8 @@ private:
     QHBoxLayout* m_bodyLayout;
     QVBoxLayout* m_stripLayout;
     QGraphicsProxyWidget* m_proxy = nullptr;
-    ActionEnabler* m_enabler;
+    QPointer<ActionEnabler> m_enabler;
     // Whether this panel set the process-wide working-tree flag and has not cleared it.
     bool m_workingTreeSet = false;
+    bool m_fitting = false;
 };

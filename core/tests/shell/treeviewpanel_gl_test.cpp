@@ -3,11 +3,14 @@
 #include "gl_fixture.h"
 #include "tree_fixture.h"
 
+#include "shell/gr_actionfactory.h"
 #include "shell/gr_globalflags.h"
 #include "shell/gr_options.h"
 #include "shell/gr_treebutton.h"
 #include "shell/gr_treemodelview.h"
 #include "shell/gr_treeviewpanel.h"
+#include "viewactions/gr_actionenabler.h"
+#include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
 #include "viewdocument/gr_objectbuilder.h"
@@ -17,12 +20,19 @@
 
 #include "occ/solid_impl.h"
 #include "zyn/assembly.h"
+#include "zyn/exchange.h"
 #include "zyn/model.h"
 #include "zyn/solid.h"
 #include "zyn_testkit.h"
 
 #include <QGraphicsProxyWidget>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -33,6 +43,15 @@
 #include <memory>
 
 namespace {
+
+// The library's application goes before the process's exit handlers run.
+class LyrixEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override { core_gltest::LyrixApplication().reset(); }
+};
+
+const auto* const kLyrixEnvironment = ::testing::AddGlobalTestEnvironment(new LyrixEnvironment);
 
 // Two assemblies of boxes and cylinders side by side.
 MbModel* SampleModel()
@@ -69,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        closeDocument();
         m_area.reset();
         QTest::qWait(20);
     }
@@ -92,6 +112,17 @@ protected:
         ASSERT_NE(m_panel, nullptr);
         m_tree = m_panel->treeModelView();
         QTest::qWait(20);
+    }
+
+    // The view is closed and its scene goes first: a tool stopped while the scene goes reads
+    // the view, which must still be whole then.
+    void closeDocument()
+    {
+        if (!m_view)
+            return;
+        m_view->close();
+        m_view->setScene(nullptr);
+        delete m_scene;
     }
 
     void load(MbModel* model)
@@ -130,10 +161,10 @@ protected:
     }
 
     std::unique_ptr<QMdiArea> m_area;
-    GrGraphicsView* m_view = nullptr;
+    QPointer<GrGraphicsView> m_view;
     QMdiSubWindow* m_sub = nullptr;
     GrDocument* m_document = nullptr;
-    GrGraphicsScene* m_scene = nullptr;
+    QPointer<GrGraphicsScene> m_scene;
     TreeViewPanel* m_panel = nullptr;
     TreeModelView* m_tree = nullptr;
 };
@@ -166,7 +197,14 @@ TEST_F(PanelGLTest, NewPanelIsAsWideAsSetAndAsTallAsItsRows)
         m_tree->topLevelItem(0)->child(0)->setExpanded(true);
         m_tree->topLevelItem(0)->child(0)->child(1)->setCheckState(0, Qt::Unchecked);
         QTest::qWait(300);
-        m_area->screen()->grabWindow(m_area->winId()).save(qEnvironmentVariable("ZV_TREE_SCREENSHOT"));
+        const QString path = qEnvironmentVariable("ZV_TREE_SCREENSHOT");
+        const QPixmap shot = m_area->screen()->grabWindow(m_area->winId());
+        shot.save(path);
+        // The panel's corner, enlarged, to look at the title bar, grip and boxes.
+        const QPoint corner = m_view->viewport()->mapTo(m_area.get(), m_view->mapFromScene(QPointF(0, 0)));
+        shot.copy(QRect(corner, QSize(m_panel->width() + 10, 120)))
+            .scaled(3 * (m_panel->width() + 10), 360, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(QString(path).replace(QStringLiteral(".png"), QStringLiteral("_zoom.png")));
     }
 }
 
@@ -190,6 +228,12 @@ TEST_F(PanelGLTest, TallTreeFillsTheSceneWithItsScrollBarInTheStrip)
     EXPECT_TRUE(bar->isVisible());
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_LT(m_panel->scrollStrip()->x(), m_tree->x());
+    if (!qEnvironmentVariableIsEmpty("ZV_TREE_SCREENSHOT")) {
+        m_tree->verticalScrollBar()->setValue(20);
+        QTest::qWait(100);
+        m_area->screen()->grabWindow(m_area->winId()).save(
+            qEnvironmentVariable("ZV_TREE_SCREENSHOT").replace(QStringLiteral(".png"), QStringLiteral("_tall.png")));
+    }
 
     m_tree->collapseItem(objects.row("top"));
     QTest::qWait(30);
@@ -210,6 +254,38 @@ TEST_F(PanelGLTest, GripWidensAndNarrowsAtTheSceneOrigin)
     EXPECT_GT(m_panel->width(), 0);
     EXPECT_LT(m_panel->width(), 280);
     EXPECT_EQ(m_panel->proxyWidget()->pos(), QPointF(0, 0));
+}
+
+TEST_F(PanelGLTest, CloseButtonTriggersTheCloseAction)
+{
+    QAction toggle(QStringLiteral("Show/Hide Feature Manager"), nullptr);
+    toggle.setCheckable(true);
+    toggle.setChecked(true);
+    QObject::connect(&toggle, &QAction::triggered, m_panel->proxyWidget(),
+                     [this](bool checked) { m_panel->proxyWidget()->setVisible(checked); });
+    m_panel->setCloseAction(&toggle);
+    GrCloseButton* button = m_panel->titleBar()->closeButton();
+    EXPECT_EQ(button->sizeHint(), QSize(button->style()->pixelMetric(QStyle::PM_TabCloseIndicatorWidth),
+                                        button->style()->pixelMetric(QStyle::PM_TabCloseIndicatorHeight)));
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, viewPoint(button, button->rect().center()));
+    QTest::qWait(20);
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_FALSE(m_panel->proxyWidget()->isVisible());
+}
+
+TEST_F(PanelGLTest, SceneShorterThanTheTitleBarStillFits)
+{
+    load(SampleModel());
+    m_scene->setSceneRect(QRectF(0, 0, 640, 8));
+    QTest::qWait(30);
+    EXPECT_LE(m_panel->height(), std::max(8, m_panel->minimumSizeHint().height()));
+    EXPECT_EQ(m_panel->width(), 250);
+
+    m_scene->setSceneRect(QRectF(0, 0, 640, 480));
+    QTest::qWait(30);
+    EXPECT_GT(m_panel->height(), m_panel->titleBar()->height());
+    EXPECT_LT(m_panel->height(), 480);
 }
 
 TEST_F(PanelGLTest, ColoursFollowTheBackgroundOptions)
@@ -260,8 +336,77 @@ TEST_F(PanelGLTest, PointerOverThePanelSetsTheFlagUntilItLeavesOrThePanelGoes)
     // The document closed from the keyboard while the pointer is over its panel.
     moveIn();
     ASSERT_TRUE(GrGlobalFlags::IsWorkingTreeModel());
-    delete m_sub;
+    closeDocument();
     EXPECT_FALSE(GrGlobalFlags::IsWorkingTreeModel());
+}
+
+TEST_F(PanelGLTest, RowsOfALoadedThousandObjectAssemblyArriveFromTheLoaderThread)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("thousand.zyn"));
+    {
+        SPtr<MbModel> model(new MbModel());
+        auto* box = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
+        auto* assembly = new MbAssembly();
+        for (int i = 0; i < 1000; ++i)
+            assembly->AddItem(*new MbInstance(*box, MbPlacement3D(MbCartPoint3D(15.0 * (i % 40), 35.0 * (i / 40), 0.0),
+                                                                   MbVector3D(0, 0, 1))));
+        model->AddItem(*assembly);
+        ASSERT_EQ(zyn::ExportIntoFile(*model, file.toStdWString()), cnv_Success);
+    }
+    QObject::connect(m_document, &GrDocument::signalAppendObject, m_tree, &TreeModelView::slotAppendItem);
+    ASSERT_TRUE(m_document->readFile({file}));
+    BaseGraphicsReaderWriter* loader = m_document->GetLoaderOrWriterDocument();
+    ASSERT_NE(loader, nullptr);
+    QSignalSpy loaded(m_document, &GrDocument::loadedModel);
+    loader->start(QThread::LowPriority);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return loaded.count() > 0; }, 60000));
+    QTest::qWait(50);
+
+    ASSERT_EQ(m_tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->childCount(), 1000);
+    m_tree->expandItem(root->child(0));
+    QTest::qWait(30);
+    EXPECT_EQ(m_panel->height(), static_cast<int>(m_scene->sceneRect().height()));
+}
+
+TEST_F(PanelGLTest, ContextMenuShowsWhatTheEnablerKnows)
+{
+    ActionEnabler* enabler = m_scene->actionEnabler();
+    ASSERT_NE(enabler, nullptr);
+    enabler->clearActions();
+    UIAction remove(QIcon(), QStringLiteral("Delete Selected Features"), static_cast<LYR::ActionType>(0xF000001Fu),
+                    nullptr);
+    enabler->addAction(&remove);
+
+    QStringList entries;
+    QTimer::singleShot(100, [&entries] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            menu->close();
+        }
+    });
+    const QPoint at(30, 40);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, m_view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(m_panel, &request);
+    EXPECT_EQ(entries, QStringList{QStringLiteral("Delete Selected Features")});
+
+    // An enabler that knows nothing gives no menu at all.
+    enabler->clearActions();
+    bool popup = false;
+    QTimer::singleShot(100, [&popup] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            popup = true;
+            menu->close();
+        }
+    });
+    QApplication::sendEvent(m_panel, &request);
+    QTest::qWait(150);
+    EXPECT_FALSE(popup);
 }
 
 } // namespace

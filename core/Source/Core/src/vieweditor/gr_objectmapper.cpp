@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 class MathObjectsList::Pimpl
 {
@@ -157,9 +158,11 @@ std::list<GrObject*> ObjectMapper::toObjects(IEditorDocument* editor, const std:
     std::list<GrObject*> objects;
     if (!editor)
         return objects;
+    // A set beside the list keeps big selections linear.
+    std::unordered_set<GrObject*> seen;
     for (const SelectKey& key : keys) {
         GrObject* object = editor->findObjectByRepId(key.essenceKey());
-        if (object && std::find(objects.begin(), objects.end(), object) == objects.end())
+        if (object && seen.insert(object).second)
             objects.push_back(object);
     }
     return objects;

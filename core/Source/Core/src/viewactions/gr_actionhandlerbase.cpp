@@ -1,5 +1,9 @@
 #include "viewactions/gr_actionhandlerbase.h"
 
+#include "shell/gr_mainwindowinterface.h"
+#include "shell/if_core.h"
+#include "viewactions/gr_crosssection.h"
+
 #include "shell/gr_ieditorgetter.h"
 #include "shell/gr_processmanager.h"
 #include "shell/vlog.h"
@@ -96,6 +100,11 @@ ActionInterfaceEx* ActionHandlerBase::CreateAction(ActionTypeUse type)
         return new ActionZoom(facade);
     case 0xF0000020U:
         return new ActionComment3D(facade);
+    case 0xF0000021U:
+        // The ribbon page needs the main window; the embeddable control has none.
+        return new CrossSection(facade, IfCore::instance()
+                                            ? dynamic_cast<MainWindowInterface*>(IfCore::mainWindow())
+                                            : nullptr);
     default:
         return nullptr;
     }

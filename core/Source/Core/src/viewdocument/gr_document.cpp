@@ -1,5 +1,7 @@
 #include "viewdocument/gr_document.h"
 
+#include "viewdocument/gr_cuttingvisualmodel.h"
+
 #include "shell/gr_icons.h"
 #include "shell/gr_messageshower.h"
 #include "shell/if_infobar.h"
@@ -52,6 +54,8 @@ GrDocument::~GrDocument()
     VLOG_HERE().level0(QStringLiteral("~GrDocument"));
     // No thread may outlive the tree it reads or fills.
     DeleteLoaderOrWriterDocument();
+    delete m_cuttingModel;
+    m_cuttingModel = nullptr;
     delete m_graphicsModel;
     m_graphicsModel = nullptr;
     m_localeGuard.reset();
@@ -64,9 +68,10 @@ void GrDocument::init()
     m_graphicsModel->setObserver(this);
 }
 
-void GrDocument::initCuttingModel(LYR::CuttingTool&)
+void GrDocument::initCuttingModel(LYR::CuttingTool& tool)
 {
-    // The section planes' presentation comes with the section-plane model.
+    delete m_cuttingModel;
+    m_cuttingModel = new GrCuttingVisualModel(tool, this);
 }
 
 bool GrDocument::isEmpty() const
@@ -99,6 +104,8 @@ bool GrDocument::readFromMemory(const QByteArray& data, ZynViewer::EModelExchang
 
 void GrDocument::initLoader()
 {
+    if (m_cuttingModel)
+        m_cuttingModel->clear();
     auto* loader = static_cast<GraphicsLoader*>(m_loader.data());
     connect(loader, &BaseGraphicsReaderWriter::countObjects, this, &GrDocument::signalCountObjects);
     connect(loader, &BaseGraphicsReaderWriter::signalCurrentIndexObject, this,
@@ -224,6 +231,8 @@ void GrDocument::finishReadFile(bool isGoodRead)
         emit rebuildAllReps(m_graphicsModel);
         if (isGoodRead)
             emit loadedModel(true);
+        else if (m_cuttingModel)
+            m_cuttingModel->registerModelPlanes(); // the model held before the read cuts again
     } catch (const std::exception& e) {
         VLOG_HERE().level4(QStringLiteral("finishReadFile: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "viewdocument/gr_document.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectmanager.h"
+#include "vieweditor/gr_editordocument.h"
 #include "shell/gr_actionfactory.h"
 #include "viewer/lyr_eventhandler.h"
 
@@ -53,6 +54,7 @@
 #include "interaction/lyr_prcamerarotate.h"
 #include "interaction/lyr_prcamerazoom.h"
 #include "interaction/lyr_processmanager.h"
+#include "interaction/widgets/lyr_orientationmarkerwidget.h"
 #include "opengl/lyr_openglcontextinterface.h"
 #include "render/frontend/lyr_graphicsscene.h"
 #include "rendering/lyr_light.h"
@@ -80,6 +82,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QGLShader>
+#include <QGLFramebufferObject>
 #include <QGLShaderProgram>
 #include <QMutex>
 #include <QRect>
@@ -1299,6 +1302,133 @@ MbCube GrGraphicsScene::totalBoundingBox() const
 {
     LYR::GraphicsScene* scene = GetGraphicsScene();
     return scene ? scene->GetGlobalBoundingBox() : MbCube();
+}
+
+namespace {
+
+bool& framebufferShotsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+// Asked with a context current: without one the answer would be a lasting false.
+bool hasFramebufferObjects()
+{
+    static const bool available = QGLFramebufferObject::hasOpenGLFramebufferObjects();
+    return available;
+}
+
+// The frame just drawn into the view widget's own framebuffer. Grabbing through the widget would
+// paint it again first, which need not show what was drawn for the shot. Null when the widget's
+// framebuffer is multisampled (it cannot be read directly).
+QImage readViewFramebuffer(QOpenGLWidget* widget)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || context != widget->context() || widget->format().samples() > 0)
+        return QImage();
+    const qreal ratio = widget->devicePixelRatioF();
+    const int width = qRound(widget->width() * ratio);
+    const int height = qRound(widget->height() * ratio);
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_RGBA8888);
+    QOpenGLFunctions* functions = context->functions();
+    functions->glBindFramebuffer(GL_FRAMEBUFFER, widget->defaultFramebufferObject());
+    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions->glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    if (functions->glGetError() != GL_NO_ERROR)
+        return QImage();
+    return image.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
+{
+    framebufferShotsAllowed() = allowed;
+}
+
+QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& backgroundImage,
+                                       const QColor& backgroundColor, double aspectRatio)
+{
+    LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget();
+    LYR::GraphicsScene* scene = GetGraphicsScene();
+    LYR::Viewport* viewport = GetViewPort();
+    if (!widget || !scene || !viewport || size.isEmpty() || !d->m_engineInitialised)
+        return QImage();
+
+    QImage image;
+    LYR::Widget3DBasic* marker = scene->GetOrientationMarkerWidget();
+    const bool markerShown = marker && marker->IsVisible();
+    if (marker)
+        marker->SetVisible(false);
+    widget->MakeCurrent();
+    const bool framebuffers = framebufferShotsAllowed() && QOpenGLContext::currentContext() && hasFramebufferObjects();
+    bool imageLoaded = false;
+    try {
+        if (!backgroundImage.isEmpty()) {
+            imageLoaded = viewport->LoadBackgroundImage(LYR::String(backgroundImage.toLocal8Bit().constData()));
+            if (!imageLoaded)
+                VLOG_HERE().level2(QStringLiteral("Screenshot background %1 cannot be loaded").arg(backgroundImage));
+        } else if (backgroundColor.isValid()) {
+            viewport->SetBackgroundColour(LYR::Color(backgroundColor.red(), backgroundColor.green(),
+                                                     backgroundColor.blue(), backgroundColor.alpha()));
+            viewport->DeleteBackgroundImage();
+        }
+        if (framebuffers) {
+            QGLFramebufferObjectFormat format;
+            format.setSamples(widget->format().samples());
+            format.setAttachment(QGLFramebufferObject::CombinedDepthStencil);
+            QGLFramebufferObject framebuffer(size, format);
+            if (framebuffer.isValid() && framebuffer.bind()) {
+                viewport->SetSizeViewport(size.width(), size.height(), true);
+                scene->DrawGL();
+                framebuffer.release();
+                image = framebuffer.toImage();
+                viewport->SetSizeViewport(widget->width(), widget->height(), true);
+            }
+        }
+        if (image.isNull()) {
+            viewport->SetAspectRatio(aspectRatio);
+            scene->DrawGL();
+            viewport->UpdateAspectRatio();
+            QImage grabbed = readViewFramebuffer(widget);
+            if (grabbed.isNull())
+                grabbed = widget->grabFramebuffer();
+            widget->MakeCurrent();
+            if (!grabbed.isNull() && aspectRatio > 0.0) {
+                const int height = grabbed.height();
+                grabbed = grabbed.scaled(static_cast<int>(height * aspectRatio), height, Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+                grabbed = grabbed.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                image = grabbed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else if (!grabbed.isNull()) {
+                image = grabbed.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+        }
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("makeScreenshot: %1").arg(QString::fromUtf8(e.what())));
+        image = QImage();
+    }
+
+    // The view goes back to its own background; a shot's image does not stay in it.
+    try {
+        if (imageLoaded)
+            viewport->DeleteBackgroundImage();
+        std::shared_ptr<LYR::RenderContainer> content = GetRenderContainer(MainContainer);
+        if (content && content->GetShowState())
+            updateBackground();
+        else
+            viewport->SetBackgroundColour(LYR::Color(108, 108, 108, 255));
+        if (marker)
+            marker->SetVisible(markerShown);
+        viewport->UpdateProjectionMatrix();
+    } catch (const std::exception& e) {
+        VLOG_HERE().level4(QStringLiteral("makeScreenshot: %1").arg(QString::fromUtf8(e.what())));
+    }
+    widget->repaint();
+    return image;
 }
 
 LYR_OBJECT_IMPL(GrGraphicsScene)

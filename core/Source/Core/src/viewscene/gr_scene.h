@@ -5,6 +5,7 @@
 // finishes its set-up at the first paint with an OpenGL paint engine. GUI thread only.
 
 #include <QGraphicsScene>
+#include <QImage>
 
 #include "vieweditor/gr_unitaddition.h"
 #include "vieweditor/gr_unitdeletion.h"
@@ -154,6 +155,16 @@ public:
     [[nodiscard]] MbCube totalBoundingBox() const;
     // Whether the reduced level of detail of the wheel is on.
     [[nodiscard]] bool isWheelLevelOfDetailActive() const;
+
+    // ---- Screenshots ---------------------------------------------------------------------------
+    // The scene drawn into an image of `size`, without the orientation marker, over the
+    // background image (when the path is not empty) or the colour (when valid); the view is
+    // restored afterwards. `aspectRatio` shapes the picture of the fallback without framebuffer
+    // objects. The flag changes nothing. A null image without a view widget or for an empty size.
+    QImage makeScreenshot(bool forSaving, const QSize& size, const QString& backgroundImage,
+                          const QColor& backgroundColor, double aspectRatio);
+    // Off makes every shot take the fallback path (grabbing the view widget).
+    static void setFramebufferShotsAllowed(bool allowed);
 
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;

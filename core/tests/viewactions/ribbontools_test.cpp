@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -436,6 +437,42 @@ TEST_F(RibbonToolsTest, WithoutAnAssemblyTheAnimationToolHasNoPageAndStopsCleanl
     EXPECT_EQ(host.bar.pageCount(), 0);
     EXPECT_TRUE(MtAssemblyAnimator::getRootAssembly(nullptr) == nullptr);
     EXPECT_FALSE(MtAssemblyAnimator::existAnimation(nullptr));
+}
+
+} // namespace ribbon_tools_test
+
+namespace ribbon_tools_test {
+
+// With ZV_SHOT_DIR set, pictures of the ribbon with each tool's page go there for a look.
+TEST_F(RibbonToolsTest, PagesPicturedOnRequest)
+{
+    const QString folder = qEnvironmentVariable("ZV_SHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SHOT_DIR not set";
+    host.resize(1200, 160);
+    host.bar.resize(1200, host.bar.sizeHint().height());
+    host.QWidget::show();
+    {
+        ScreenshotMaker tool(&editor, &host);
+        tool.backgroundButton(ScreenshotMaker::Color)->setChecked(true);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(host.bar.grab().save(folder + QStringLiteral("/screenshot_page.png")));
+        // The groups' own collapse buttons (without text) stay hidden.
+        for (QToolButton* button : tool.page()->findChildren<QToolButton*>()) {
+            if (button->text().isEmpty())
+                continue;
+            EXPECT_TRUE(button->isVisible()) << "added to a shown ribbon: " << button->text().toStdString();
+        }
+        tool.gallery()->resize(tool.gallery()->sizeHint());
+        EXPECT_TRUE(tool.gallery()->grab().save(folder + QStringLiteral("/screenshot_gallery.png")));
+        tool.Stop(false);
+    }
+    {
+        LinearDimension tool(&editor, &host);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(host.bar.grab().save(folder + QStringLiteral("/dimension_page.png")));
+        tool.Stop(false);
+    }
 }
 
 } // namespace ribbon_tools_test

@@ -403,6 +403,8 @@ QAction* RibbonGroup::addAction(QAction* action, Qt::ToolButtonStyle style, QMen
     control->d->style = style;
     control->d->action = action;
     auto* button = new detail::RibbonButton(control);
+    // Shown by hand: a child made after its control is shown stays hidden otherwise.
+    button->show();
     control->d->button = button;
     if (style == Qt::ToolButtonTextUnderIcon) {
         control->d->definitions[RibbonControlSizeDefinition::GroupLarge]->setImageSize(

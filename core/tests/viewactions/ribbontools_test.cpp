@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -114,26 +115,35 @@ protected:
     // name is empty.
     static void answerFileDialog(const QString& name)
     {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(20);
         auto tries = std::make_shared<int>(0);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [name, tries, poll] {
+        QObject::connect(timer, &QTimer::timeout, timer, [name, tries, timer] {
             QWidget* modal = QApplication::activeModalWidget();
+            bool done = ++*tries > 250;
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 box->done(QMessageBox::Yes);
             } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 if (name.isEmpty()) {
                     dialog->reject();
-                    return;
+                    done = true;
+                } else {
+                    // The name box itself: a focused box ignores selectFile.
+                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(name);
+                else
+                    dialog->selectFile(name);
+                    QMetaObject::invokeMethod(dialog, "accept");
                 }
-                dialog->selectFile(name);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            } else if (*tries > 0 && !modal) {
-                return;
+            } else if (*tries > 1 && !modal) {
+                done = true;
             }
-            if (++*tries < 250)
-                QTimer::singleShot(20, *poll);
-        };
-        QTimer::singleShot(0, *poll);
+            if (done) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
+        timer->start();
     }
 
     StubEditor editor;
@@ -339,10 +349,41 @@ TEST_F(RibbonToolsTest, AFailedSaveWarnsAndACancelledOneDoesNothing)
     tool.save();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].type, MT_Warning);
-    EXPECT_NE(messages[0].text.find(L"shot.unknown"), std::wstring::npos) << "names the file";
+    EXPECT_NE(messages[0].text.find(L"shot.unknown"), std::wstring::npos) << "names the file: " << QString::fromStdWString(messages[0].text).toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(QDir(tool.lastDirectory()), QDir(folder.path()));
     EXPECT_TRUE(tool.defaultFileName().startsWith(tool.lastDirectory())) << "the next save proposes that folder";
+    tool.Stop(false);
+}
+
+TEST_F(RibbonToolsTest, AnUnreadableBackgroundPictureIsReportedAndChangesNothing)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString broken = folder.filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    ScreenshotMaker tool(&editor, &host);
+    answerFileDialog(broken);
+    tool.openImage();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type, MT_Critical);
+    EXPECT_EQ(messages[0].title, L"Backround Image");
+    EXPECT_TRUE(tool.backgroundImagePath().isEmpty());
+    EXPECT_EQ(tool.backgroundKind(), ScreenshotMaker::Default);
+
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString good = folder.filePath(QStringLiteral("good.png"));
+    ASSERT_TRUE(picture.save(good));
+    answerFileDialog(good);
+    tool.openImage();
+    EXPECT_EQ(tool.backgroundImagePath(), good);
+    EXPECT_EQ(tool.backgroundKind(), ScreenshotMaker::Image);
+    EXPECT_TRUE(tool.backgroundButton(ScreenshotMaker::Default)->isChecked()) << "the buttons are not changed";
     tool.Stop(false);
 }
 

@@ -4,6 +4,7 @@
 #include "ribbon_sample.h"
 
 #include <qtitan/ribbon.h>
+#include <qtitan/ribbongallery.h>
 
 #include <gtest/gtest.h>
 
@@ -721,3 +722,112 @@ TEST_F(RibbonTest, RibbonStyleCarriesTheAccentAndLeavesDialogsWorking)
 } // namespace
 
 #include "ribbon_test.moc"
+
+// --- Gallery, colour items, pop-up menu, tool-bar control ---
+
+TEST_F(RibbonTest, GalleryPressEmitsTheItemUnderTheCursorWithItsColour)
+{
+    RibbonGalleryGroup group;
+    group.setSize(QSize(17, 17));
+    group.addSeparator(QStringLiteral("Theme Colors"));
+    GalleryItemFontColor::addThemeColors(&group, 0);
+    group.addSeparator(QStringLiteral("Standard Colors"));
+    GalleryItemFontColor::addStandardColors(&group);
+    ASSERT_EQ(group.itemCount(), 1 + 60 + 1 + 10);
+    RibbonGallery gallery;
+    gallery.setGalleryGroup(&group);
+    gallery.setColumnCount(10);
+    gallery.resize(gallery.sizeHint());
+    gallery.show();
+    QSignalSpy pressed(&gallery, &RibbonGallery::itemPressed);
+
+    struct Row {
+        int index;
+        QColor colour;
+    };
+    // The first theme colour, orange at its darkest (the last theme cell), and the standard red.
+    const Row rows[] = {{1, QColor(255, 255, 255)}, {60, QColor(124, 75, 35)}, {63, QColor(255, 0, 0)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        auto* item = dynamic_cast<GalleryItemFontColor*>(group.item(row.index));
+        ASSERT_NE(item, nullptr);
+        const QRect cell = gallery.itemRect(item);
+        ASSERT_TRUE(cell.isValid());
+        ASSERT_TRUE(gallery.rect().contains(cell)) << "every row is shown, no scrolling";
+        QTest::mousePress(&gallery, Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseRelease(&gallery, Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(pressed.count(), 1);
+        auto* got = dynamic_cast<GalleryItemFontColor*>(pressed.takeFirst().at(0).value<RibbonGalleryItem*>());
+        ASSERT_EQ(got, item);
+        EXPECT_EQ(got->color(), row.colour);
+    }
+    // A label and the gap after the last cell press nothing.
+    QTest::mouseClick(&gallery, Qt::LeftButton, Qt::NoModifier, QPoint(gallery.width() / 2, 5));
+    QTest::mouseClick(&gallery, Qt::LeftButton, Qt::NoModifier, QPoint(gallery.width() - 2, gallery.height() - 2));
+    EXPECT_EQ(pressed.count(), 0);
+    // A group that goes leaves an empty gallery behind.
+    group.clear();
+    EXPECT_EQ(gallery.itemAt(QPoint(10, 30)), nullptr);
+}
+
+TEST_F(RibbonTest, InstantPopupOpensTheMenuWithItsGalleryAndKeepsImageSizes)
+{
+    QObject owner;
+    RibbonBar bar;
+    bar.resize(900, bar.sizeHint().height());
+    bar.show();
+    RibbonGroup* group = bar.addPage(QStringLiteral("Page"))->addGroup(QStringLiteral("Background"));
+    auto* action = new QAction(qtitan_sample::tileIcon(Qt::darkRed, QStringLiteral("C")), QStringLiteral("Color"), &owner);
+    std::unique_ptr<OfficePopupMenu> menu(OfficePopupMenu::createPopupMenu());
+    auto* colours = new RibbonGalleryGroup(&owner);
+    GalleryItemFontColor::addStandardColors(colours);
+    auto* gallery = new RibbonGallery();
+    gallery->setGalleryGroup(colours);
+    menu->addWidget(gallery);
+    group->addAction(action, Qt::ToolButtonTextUnderIcon, menu.get(), QToolButton::InstantPopup);
+    RibbonControl* control = group->controlByAction(action);
+    ASSERT_NE(control, nullptr);
+    for (auto size : {Size::GroupLarge, Size::GroupMedium, Size::GroupSmall})
+        control->sizeDefinition(size)->setImageSize(Size::ImageLarge);
+    for (int width : {900, 200}) {
+        bar.resize(width, bar.sizeHint().height());
+        QCoreApplication::sendPostedEvents(); // the page lays out again once the definitions change
+        if (!group->isCollapsed()) {
+            EXPECT_EQ(control->currentImageSize(), Size::ImageLarge) << width;
+            EXPECT_EQ(control->toolButton()->iconSize().width(), 32) << width;
+        }
+    }
+    bar.resize(900, bar.sizeHint().height());
+
+    bool opened = false;
+    bool galleryShown = false;
+    QTimer::singleShot(0, [&] {
+        opened = QApplication::activePopupWidget() == menu.get();
+        galleryShown = gallery->isVisible();
+        menu->close();
+    });
+    QTest::mouseClick(control->toolButton(), Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(galleryShown);
+}
+
+TEST_F(RibbonTest, ToolBarControlMakesOneButtonPerActionAndOwnsNone)
+{
+    QObject owner;
+    auto* bar = new RibbonToolBarControl();
+    std::unique_ptr<QWidget> holder(new QWidget);
+    bar->setParent(holder.get());
+    auto* above = new QAction(QStringLiteral("Above"), &owner);
+    bar->addAction(above);
+    bar->addSeparator();
+    QAction* made = bar->addAction(QIcon(), QStringLiteral("Left"));
+    ASSERT_NE(bar->buttonFor(above), nullptr);
+    ASSERT_NE(bar->buttonFor(made), nullptr);
+    EXPECT_EQ(bar->addAction(nullptr), nullptr);
+    QSignalSpy triggered(above, &QAction::triggered);
+    holder->show();
+    QTest::mouseClick(bar->buttonFor(above), Qt::LeftButton);
+    EXPECT_EQ(triggered.count(), 1);
+    holder.reset();
+    EXPECT_EQ(above->text(), QStringLiteral("Above")) << "the handed-in action outlives the bar";
+}

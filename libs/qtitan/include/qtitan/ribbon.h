@@ -5,6 +5,7 @@
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribboncontrols.h>
 #include <qtitan/ribboncustomizedialog.h>
+#include <qtitan/ribbongallery.h>
 #include <qtitan/ribbongroup.h>
 #include <qtitan/ribbonmainwindow.h>
 #include <qtitan/ribbonpage.h>

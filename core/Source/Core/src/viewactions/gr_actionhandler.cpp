@@ -1,5 +1,10 @@
 #include "viewactions/gr_actionhandler.h"
 
+#include "viewactions/gr_actionmix.h"
+#include "viewactions/gr_animationmaker.h"
+#include "viewactions/gr_lineardimension.h"
+#include "viewactions/gr_screenshotmaker.h"
+
 namespace {
 
 ActionTypeUse handlerCode(unsigned int value)
@@ -16,10 +21,28 @@ ActionHandler::ActionHandler(IEditorGetter* getter, MainWindowInterface* window)
 
 ActionHandler::~ActionHandler() = default;
 
+ActionInterfaceEx* ActionHandler::createTool(ActionTypeUse code)
+{
+    return CreateAction(code);
+}
+
 ActionInterfaceEx* ActionHandler::CreateAction(ActionTypeUse type)
 {
-    // The main window's own tools join the base's here.
-    return ActionHandlerBase::CreateAction(type);
+    if (ActionInterfaceEx* tool = ActionHandlerBase::CreateAction(type))
+        return tool;
+    IEditorDocument* current = editor();
+    switch (static_cast<std::uint32_t>(type)) {
+    case 0xF000001C:
+        return new ScreenshotMaker(current, m_host);
+    case 0xF000001D:
+        return new AnimationMaker(current, m_host);
+    case 0xF000001E:
+        return new ActionMIX(current);
+    case 0xF0000023:
+        return new LinearDimension(current, m_host);
+    default:
+        return nullptr;
+    }
 }
 
 void ActionHandler::slotScreenshot()

@@ -14,6 +14,9 @@ public:
     ActionHandler(IEditorGetter* getter, MainWindowInterface* window);
     ~ActionHandler() override;
 
+    // The tool the factory makes for the code, or null; the caller owns it.
+    ActionInterfaceEx* createTool(ActionTypeUse code);
+
 public slots:
     void slotScreenshot();
     void slotAnimation();

@@ -1480,6 +1480,11 @@ void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
     framebufferShotsAllowed() = allowed;
 }
 
+bool GrGraphicsScene::isFramebufferShotsAllowed()
+{
+    return framebufferShotsAllowed();
+}
+
 QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& backgroundImage,
                                        const QColor& backgroundColor, double aspectRatio)
 {

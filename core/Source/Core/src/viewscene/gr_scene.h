@@ -170,6 +170,7 @@ public:
                           const QColor& backgroundColor, double aspectRatio);
     // Off makes every shot take the fallback path (grabbing the view widget).
     static void setFramebufferShotsAllowed(bool allowed);
+    [[nodiscard]] static bool isFramebufferShotsAllowed();
 
     // ---- LYR::GraphicView ------------------------------------------------------------------
     [[nodiscard]] LYR::Viewport* GetViewPort() const override;

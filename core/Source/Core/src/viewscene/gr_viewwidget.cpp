@@ -47,6 +47,32 @@ void ViewWidget::setBackgroundScene(const QColor& top, const QColor& bottom)
     update();
 }
 
+void ViewWidget::initializeGL()
+{
+    LYR::QtLyrix::QtOpenGLSceneWidget::initializeGL();
+    try {
+        GetCamera()->Init(MbCartPoint3D(0.0, -3.0, 1.5), MbCartPoint3D(0.0, 0.0, 0.0), MbVector3D(0.0, 0.0, 1.0));
+        fitGeometry(1.8);
+        if (m_geometry)
+            GetViewport()->SetDistanceClippingPlane(m_geometry->GetBoundingBox());
+    } catch (const std::exception& error) {
+        qDebug("ViewWidget: cannot place the camera: %s", error.what());
+    }
+}
+
+void ViewWidget::setMaterial(LYR::Material* material)
+{
+    m_material = material;
+    try {
+        // A wireframe has no main material to replace.
+        if (m_geometry && material && !m_geometry->IsWireframe())
+            m_geometry->ReplaceMainMaterial(material);
+    } catch (const std::exception& error) {
+        qDebug("ViewWidget: cannot apply the material: %s", error.what());
+    }
+    update();
+}
+
 void ViewWidget::SetViewOrientation(LYR::Orientation orientation)
 {
     if (orientation == m_orientation)
@@ -63,12 +89,12 @@ void ViewWidget::resizeGL(int w, int h)
     fitGeometry();
 }
 
-void ViewWidget::fitGeometry()
+void ViewWidget::fitGeometry(double factor)
 {
     try {
         // The geometry's own box: the scene's is only known once it has been drawn.
         if (m_geometry)
-            GetViewport()->ZoomToFit(m_geometry->GetBoundingBox(), 1.1);
+            GetViewport()->ZoomToFit(m_geometry->GetBoundingBox(), factor);
     } catch (const std::exception& error) {
         qDebug("ViewWidget: cannot fit the view: %s", error.what());
     }

@@ -10,6 +10,7 @@
 #include <QColor>
 
 namespace LYR {
+class Material;
 class WireframeGeometry;
 }
 
@@ -23,6 +24,9 @@ public:
 
     // A gradient from top to bottom when the bottom colour is valid, else plain top; repaints.
     void setBackgroundScene(const QColor& top, const QColor& bottom);
+    // Kept in any case; drawn only on a geometry that is not a wireframe. Not owned; repaints.
+    void setMaterial(LYR::Material* material);
+    [[nodiscard]] LYR::Material* material() const { return m_material; }
     // Turns the camera to a standard view when it is not already there, and fits the geometry.
     void SetViewOrientation(LYR::Orientation orientation);
 
@@ -30,11 +34,14 @@ public:
     [[nodiscard]] LYR::WireframeGeometry* geometry() const { return m_geometry; }
 
 protected:
+    // The camera looks from (0, -3, 1.5) at the origin, Z up, fitted to the geometry.
+    void initializeGL() override;
     void resizeGL(int w, int h) override;
 
 private:
-    void fitGeometry();
+    void fitGeometry(double factor = 1.8);
 
     LYR::WireframeGeometry* m_geometry = nullptr;
+    LYR::Material* m_material = nullptr;
     LYR::Orientation m_orientation = LYR::IsoXYZView;
 };

@@ -1,0 +1,123 @@
+// The screenshot tool over a shown scene: the preview kept inside the scene, the backgrounds of
+// the preview and of the saved picture, and the side limit asked with the view's context.
+
+#include "../viewscene/gl_fixture.h"
+
+#include "viewactions/gr_screenshotmaker.h"
+#include "vieweditor/gr_ieditordocument.h"
+#include "viewscene/gr_qtopenglwidget.h"
+#include "viewscene/gr_scene.h"
+
+#include <qtitan/ribbongallery.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace screenshot_maker_gl_test {
+
+class SceneEditor : public IEditorDocument
+{
+public:
+    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
+    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
+    void deleteSelectedNodes() override {}
+    SelectManager* selectManager() const override { return nullptr; }
+    AddManager* addManager() const override { return nullptr; }
+    DeleteManager* deleteManager() const override { return nullptr; }
+    CursorChanger* cursorChanger() const override { return nullptr; }
+    void setVisible(const std::list<GrObject*>&, bool) override {}
+    void setObjectColor(unsigned int, const LYR::Color&) override {}
+    GrDocument* getDocument() const override { return nullptr; }
+    GrGraphicsScene* scene() const override { return sceneBridge; }
+    GrGraphicsView* view() const override { return nullptr; }
+    bool embeded() const override { return false; }
+
+    GrGraphicsScene* sceneBridge = nullptr;
+};
+
+class ScreenshotMakerGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
+        core_gltest::EnsureSetUp();
+        m_view = std::make_unique<QGraphicsView>();
+        m_view->setViewport(new LYR::QtLyrix::QtOpenGLWidget());
+        m_scene = new GrGraphicsScene({}, nullptr, false);
+        m_view->setScene(m_scene);
+        m_view->resize(640, 480);
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return m_scene->isEngineInitialized(); }));
+        m_editor.sceneBridge = m_scene;
+    }
+    void TearDown() override
+    {
+        GrGraphicsScene::setFramebufferShotsAllowed(true);
+        if (m_scene)
+            m_scene->prepareDelete();
+        m_view.reset();
+        delete m_scene;
+    }
+
+    std::unique_ptr<QGraphicsView> m_view;
+    GrGraphicsScene* m_scene = nullptr;
+    SceneEditor m_editor;
+};
+
+QRgb cornerOf(const QImage& image)
+{
+    return image.pixel(0, 0) & 0x00FFFFFFu;
+}
+
+TEST_F(ScreenshotMakerGLTest, PreviewSitsInTheTopRightCornerAndFollowsTheBackground)
+{
+    ScreenshotMaker tool(&m_editor, nullptr);
+    ASSERT_NE(tool.previewItem(), nullptr);
+    EXPECT_EQ(tool.previewItem()->scene(), m_scene);
+    EXPECT_EQ(tool.previewItem()->pos().y(), 0.0);
+    EXPECT_TRUE(m_scene->sceneRect().contains(tool.previewItem()->sceneBoundingRect()));
+    EXPECT_EQ(tool.previewItem()->zValue(), 1e30);
+    // Dragged past an edge it stays inside, the left and top edges winning over the others.
+    const QRectF frame(-4, -25, 408, 254);
+    const QRectF scene(0, 0, 640, 480);
+    EXPECT_EQ(GraphicsWidget::keptInside({-500, -500}, frame, scene), QPointF(4, 25));
+    EXPECT_EQ(GraphicsWidget::keptInside({600, 400}, frame, scene), QPointF(236, 251));
+    EXPECT_EQ(GraphicsWidget::keptInside({10, 10}, frame, QRectF(0, 0, 100, 100)), QPointF(4, 25));
+    EXPECT_GE(tool.maxSide(), 16);
+    EXPECT_LE(tool.maxSide(), 4000);
+
+    // No page here: the colour comes straight from a gallery item and the mode is set by hand.
+    Qtitan::GalleryItemFontColor green(QColor(0, 176, 80));
+    tool.backgroundColor(&green);
+    ASSERT_FALSE(tool.previewImage().isNull());
+    EXPECT_NE(cornerOf(tool.previewImage()), 0x0000B050u) << "the default background is the view's own";
+
+    GrGraphicsScene::setFramebufferShotsAllowed(false);
+    ScreenshotMaker fallback(&m_editor, nullptr);
+    EXPECT_EQ(fallback.maxSide(), 2000) << "without framebuffer objects";
+    fallback.Stop(false);
+    tool.Stop(false);
+    EXPECT_EQ(tool.previewItem()->scene(), nullptr);
+}
+
+TEST_F(ScreenshotMakerGLTest, StretchedPreviewKeepsTheChosenFraming)
+{
+    ScreenshotMaker tool(&m_editor, nullptr);
+    // Without a size list the scene's size is rendered; the shown picture fits into 400 x 225.
+    tool.updatePreview();
+    ASSERT_FALSE(tool.shownImage().isNull());
+    EXPECT_LE(tool.shownImage().width(), 400);
+    EXPECT_LE(tool.shownImage().height(), 225);
+    tool.Stop(false);
+}
+
+} // namespace screenshot_maker_gl_test

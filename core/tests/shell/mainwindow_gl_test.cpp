@@ -353,7 +353,10 @@ TEST_F(MainWindowTest, EnablersFollowTheActiveDocumentAndEveryRead)
         EXPECT_EQ(targets(), (Targets(6, false)));
     }
     EXPECT_EQ(bar->currentPageIndex(), 1) << "A's page comes back";
+    // A document's build waits for its view's first frame: B is shown until its read ends.
+    m_window->mdiArea()->setActiveSubWindow(b);
     ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+    m_window->mdiArea()->setActiveSubWindow(a);
     EXPECT_EQ(targets(), (Targets{true, true, false, true, true, true}));
 
     // Re-activating the active window rebuilds nothing.

@@ -20,6 +20,7 @@
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 #include "viewactions/gr_actionhandler.h"
+#include "viewactions/gr_animationmaker.h"
 #include "viewactions/gr_screenshotmaker.h"
 
 #include "zyn/assembly.h"
@@ -804,6 +805,38 @@ TEST_F(MainWindowTest, ScreenshotBackgroundsReachTheSavedCornersAndTheFolderIsRe
     EXPECT_EQ(QDir(QFileInfo(tool->defaultFileName()).path()), QDir(other.path())) << "the next save proposes that folder";
     EXPECT_TRUE(answers.m_texts.isEmpty()) << answers.m_texts.join(QLatin1Char('\n')).toStdString();
     handler->slotScreenshot();
+}
+
+TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
+{
+    SubWindow* sub = openAndSettle(writeBoxAssembly(QStringLiteral("moving.zyn")));
+    ASSERT_NE(sub, nullptr);
+    ActionHandler* handler = m_window->actionHandler();
+    const int pages = m_window->ribbonBar()->pageCount();
+    handler->slotAnimation();
+    auto* tool = dynamic_cast<AnimationMaker*>(handler->GetCurrentAction());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->page(), nullptr);
+    ASSERT_NE(tool->animator(), nullptr);
+    EXPECT_EQ(m_window->ribbonBar()->page(m_window->ribbonBar()->currentPageIndex()), tool->page());
+    QStringList buttons;
+    for (QAction* action : {tool->stopAction(), tool->playAction(), tool->repeatAction()})
+        buttons << action->text();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop Animation"), QStringLiteral("Play Animation"),
+                                    QStringLiteral("Repeat Animation")}));
+    EXPECT_EQ(tool->speedSlider()->value(), 5);
+    EXPECT_EQ(tool->animator()->speed(), 5);
+    tool->speedSlider()->setValue(8);
+    EXPECT_EQ(tool->animator()->speed(), 8);
+    EXPECT_EQ(tool->animator()->interval(), 50);
+    handler->slotAnimation();
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages) << "the page goes with the tool";
+
+    sub->document()->setModified(false);
+    handler->slotMIX();
+    QTest::qWait(50);
+    EXPECT_FALSE(sub->document()->isModified());
+    EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Eu);
 }
 
 // With ZV_SHOT_DIR set, the main window with each contextual page goes there for a look.

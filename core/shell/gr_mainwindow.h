@@ -119,6 +119,7 @@ public:
     // New, Open, Save, Save As and Add, in this order.
     [[nodiscard]] QList<QAction*> fileActions() const;
     [[nodiscard]] ActionFactory* actionFactory() const { return m_factory; }
+    [[nodiscard]] ActionHandler* actionHandler() const { return m_handler; }
 
 signals:
     void updateRecentFileActions(const QStringList& files);

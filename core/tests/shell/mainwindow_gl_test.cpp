@@ -19,12 +19,17 @@
 #include "viewdocument/gr_document.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
+#include "viewactions/gr_actionhandler.h"
+#include "viewactions/gr_animationmaker.h"
+#include "viewactions/gr_screenshotmaker.h"
 
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
 #include "zyn/mesh.h"
 #include "zyn/model.h"
 #include "zyn/stream.h"
+#include "zyn_testkit.h"
+#include "occ/solid_impl.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +37,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDockWidget>
 #include <QScreen>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -53,11 +61,14 @@
 
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribboncontrols.h>
+#include <qtitan/ribbongallery.h>
 #include <qtitan/ribbongroup.h>
 #include <qtitan/ribbonpage.h>
 #include <qtitan/ribbonquickaccessbar.h>
 #include <qtitan/ribbonsystempopupbar.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -159,6 +170,16 @@ protected:
         SPtr<MbModel> model(new MbModel());
         auto* mesh = new MbMesh();
         model->AddItem(*new MbInstance(*mesh, MbPlacement3D()));
+        EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
+        return QFileInfo(path(name)).canonicalFilePath();
+    }
+    // An assembly holding one box, shown in the middle of the view.
+    QString writeBoxAssembly(const QString& name)
+    {
+        SPtr<MbModel> model(new MbModel());
+        auto* assembly = new MbAssembly();
+        assembly->AddItem(*zyn::detail::MakeSolid(zyn::testkit::MakeBox()));
+        model->AddItem(*assembly);
         EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
         return QFileInfo(path(name)).canonicalFilePath();
     }
@@ -670,6 +691,214 @@ TEST_F(MainWindowTest, InformationDockFloatsAtTheScreensRightHiddenAtFirst)
     const QRect area = screen->geometry();
     EXPECT_EQ(dock->pos(), QPoint(area.right() - dock->width() - 10, area.top() + m_window->ribbonBar()->height() + 29));
     EXPECT_EQ(IfCore::infoDisplay(), panel);
+}
+
+} // namespace
+
+// ---- Ribbon tools in the main window --------------------------------------------------------
+
+namespace {
+
+// Answers the next file dialog with `name` through its name box (yes to replacing a file).
+void answerFileDialog(const QString& name)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [name, tries, timer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        bool done = ++*tries > 250;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->done(QMessageBox::Yes);
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(name);
+            else
+                dialog->selectFile(name);
+            QMetaObject::invokeMethod(dialog, "accept");
+            done = true;
+        }
+        if (done) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+std::uint32_t codeOf(LYR::ActionInterface* tool)
+{
+    return tool ? static_cast<std::uint32_t>(tool->GetTypeAction()) : 0u;
+}
+
+TEST_F(MainWindowTest, RibbonToolSlotsStartTheirToolsAndASecondTriggerStopsThem)
+{
+    openAndSettle(writeModel(QStringLiteral("tools.zyn")));
+    ActionHandler* handler = m_window->actionHandler();
+    ASSERT_NE(handler, nullptr);
+    struct Row {
+        void (ActionHandler::*slot)();
+        std::uint32_t code;
+    };
+    const Row rows[] = {
+        {&ActionHandler::slotScreenshot, 0xF000001Cu},
+        {&ActionHandler::slotLinearDimension, 0xF0000023u},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        (handler->*row.slot)();
+        EXPECT_EQ(codeOf(handler->GetCurrentAction()), row.code);
+        (handler->*row.slot)();
+        EXPECT_NE(codeOf(handler->GetCurrentAction()), row.code) << "a second trigger stops the tool";
+    }
+    // MIX does its work at start and leaves no tool behind.
+    handler->slotMIX();
+    EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Eu);
+    // The factory makes exactly the main window's own tools.
+    for (std::uint32_t code : {0xF000001Cu, 0xF000001Du, 0xF000001Eu, 0xF0000023u}) {
+        std::unique_ptr<ActionInterfaceEx> tool(handler->createTool(static_cast<ActionTypeUse>(static_cast<std::int32_t>(code))));
+        ASSERT_NE(tool, nullptr) << std::hex << code;
+        EXPECT_EQ(codeOf(tool.get()), code);
+        tool->Stop(false);
+    }
+}
+
+TEST_F(MainWindowTest, ScreenshotBackgroundsReachTheSavedCornersAndTheFolderIsRemembered)
+{
+    openAndSettle(writeBoxAssembly(QStringLiteral("shot.zyn")));
+    ActionHandler* handler = m_window->actionHandler();
+    handler->slotScreenshot();
+    auto* tool = dynamic_cast<ScreenshotMaker*>(handler->GetCurrentAction());
+    ASSERT_NE(tool, nullptr);
+    Answers answers(MB_Ok);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    const QColor green(0, 176, 80);
+    Qtitan::GalleryItemFontColor item(green);
+    tool->backgroundButton(ScreenshotMaker::Color)->click();
+    tool->backgroundColor(&item);
+    const QString coloured = folder.filePath(QStringLiteral("coloured.png"));
+    answerFileDialog(coloured);
+    tool->save();
+    QImage image(coloured);
+    ASSERT_FALSE(image.isNull()) << answers.m_texts.join(QLatin1Char('\n')).toStdString();
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)})
+        EXPECT_EQ(image.pixelColor(corner).rgb(), green.rgb());
+
+    tool->backgroundButton(ScreenshotMaker::Transparent)->click();
+    const QString clear = folder.filePath(QStringLiteral("clear.png"));
+    answerFileDialog(clear);
+    tool->save();
+    image = QImage(clear);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.hasAlphaChannel());
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1)})
+        EXPECT_EQ(image.pixelColor(corner).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255) << "the box stays opaque";
+
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QString jpeg = other.filePath(QStringLiteral("shot.jpg"));
+    answerFileDialog(jpeg);
+    tool->save();
+    QFile file(jpeg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(3).startsWith(QByteArray("\xFF\xD8\xFF", 3)));
+    EXPECT_EQ(QDir(QFileInfo(tool->defaultFileName()).path()), QDir(other.path())) << "the next save proposes that folder";
+    EXPECT_TRUE(answers.m_texts.isEmpty()) << answers.m_texts.join(QLatin1Char('\n')).toStdString();
+    handler->slotScreenshot();
+}
+
+TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
+{
+    SubWindow* sub = openAndSettle(writeBoxAssembly(QStringLiteral("moving.zyn")));
+    ASSERT_NE(sub, nullptr);
+    ActionHandler* handler = m_window->actionHandler();
+    const int pages = m_window->ribbonBar()->pageCount();
+    handler->slotAnimation();
+    auto* tool = dynamic_cast<AnimationMaker*>(handler->GetCurrentAction());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_NE(tool->page(), nullptr);
+    ASSERT_NE(tool->animator(), nullptr);
+    EXPECT_EQ(m_window->ribbonBar()->page(m_window->ribbonBar()->currentPageIndex()), tool->page());
+    QStringList buttons;
+    for (QAction* action : {tool->stopAction(), tool->playAction(), tool->repeatAction()})
+        buttons << action->text();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Stop Animation"), QStringLiteral("Play Animation"),
+                                    QStringLiteral("Repeat Animation")}));
+    EXPECT_EQ(tool->speedSlider()->value(), 5);
+    EXPECT_EQ(tool->animator()->speed(), 5);
+    tool->speedSlider()->setValue(8);
+    EXPECT_EQ(tool->animator()->speed(), 8);
+    EXPECT_EQ(tool->animator()->interval(), 50);
+    handler->slotAnimation();
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages) << "the page goes with the tool";
+
+    sub->document()->setModified(false);
+    handler->slotMIX();
+    QTest::qWait(50);
+    EXPECT_FALSE(sub->document()->isModified());
+    EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Eu);
+}
+
+// With ZV_SHOT_DIR set, the main window with each contextual page goes there for a look.
+TEST_F(MainWindowTest, ContextualPagesPicturedOnRequest)
+{
+    const QString folder = qEnvironmentVariable("ZV_SHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "ZV_SHOT_DIR not set";
+    openAndSettle(writeBoxAssembly(QStringLiteral("pages.zyn")));
+    m_window->resize(1400, 900);
+    ActionHandler* handler = m_window->actionHandler();
+    struct Row {
+        void (ActionHandler::*slot)();
+        const char* name;
+    };
+    const Row rows[] = {
+        {&ActionHandler::slotScreenshot, "main_screenshot"},
+        {&ActionHandler::slotLinearDimension, "main_dimension"},
+        {&ActionHandler::slotAnimation, "main_animation"},
+        {&ActionHandler::slotCrossSection, "main_section"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        (handler->*row.slot)();
+        QTest::qWait(300);
+        EXPECT_GT(m_window->ribbonBar()->pageCount(), 1) << "a contextual page shows";
+        EXPECT_TRUE(m_window->grab().save(folder + QLatin1Char('/') + QLatin1String(row.name) + QStringLiteral(".png")));
+        (handler->*row.slot)();
+        QTest::qWait(50);
+    }
+}
+
+// With ZV_PREVIEW_MODEL naming a model, prints how long one preview refresh takes in a
+// 1600 x 1200 window (a figure for a look, not a limit).
+TEST_F(MainWindowTest, PreviewRefreshTimedOnRequest)
+{
+    const QString file = qEnvironmentVariable("ZV_PREVIEW_MODEL");
+    if (file.isEmpty())
+        GTEST_SKIP() << "ZV_PREVIEW_MODEL not set";
+    m_window->resize(1600, 1200);
+    openAndSettle(file);
+    ActionHandler* handler = m_window->actionHandler();
+    handler->slotScreenshot();
+    auto* tool = dynamic_cast<ScreenshotMaker*>(handler->GetCurrentAction());
+    ASSERT_NE(tool, nullptr);
+    tool->refreshTimer().stop();
+    std::vector<qint64> times;
+    for (int k = 0; k < 7; ++k) {
+        QElapsedTimer clock;
+        clock.start();
+        tool->updatePreview();
+        times.push_back(clock.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("preview refresh of %s at %dx%d: median %.1f ms (min %.1f, max %.1f)\n",
+                qPrintable(QFileInfo(file).fileName()), m_window->width(), m_window->height(),
+                times[times.size() / 2] / 1e6, times.front() / 1e6, times.back() / 1e6);
+    EXPECT_FALSE(tool->shownImage().isNull());
+    handler->slotScreenshot();
 }
 
 } // namespace

@@ -18,6 +18,9 @@
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 #include "viewscene/gr_viewwidget.h"
+#include "render/geometry/lyr_conegeometry.h"
+#include "render/geometry/lyr_geompolylineobject.h"
+#include "rendering/lyr_material.h"
 
 #include "zyn/attribute_kinds.h"
 #include "zyn/model.h"
@@ -49,6 +52,7 @@
 #include <qtitan/ribboncustomizedialog.h>
 
 #include <cmath>
+#include <set>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -533,6 +537,67 @@ TEST_F(SettingsDialogTest, ImportPageListsPerTabAndCarriesBack)
     EXPECT_EQ(container.isReadSolids(), !solids);
     page.resize(600, 408);
     saveShot(&page, QStringLiteral("settings_import.png"));
+}
+
+} // namespace
+
+namespace {
+
+// The small preview on its own: its geometry drawn over the background it is given, the
+// camera left where it is for the view it shows already, and a wireframe left without material.
+class ViewWidgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
+        core_gltest::EnsureSetUp();
+    }
+    static void showPreview(ViewWidget& widget)
+    {
+        widget.resize(200, 200);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    }
+};
+
+TEST_F(ViewWidgetTest, AConeIsDrawnInTheMiddleOfAPlainBackground)
+{
+    ViewWidget widget(nullptr, new LYR::ConeGeometry(10.0, 20.0, 60, nullptr));
+    // An invalid bottom colour asks for a plain background.
+    widget.setBackgroundScene(QColor(30, 90, 30), QColor());
+    showPreview(widget);
+    QImage image;
+    ASSERT_TRUE(core_gltest::WaitFor([&] {
+        image = widget.grabFramebuffer();
+        return !image.isNull() && image.pixel(2, 2) == qRgb(30, 90, 30);
+    }));
+    EXPECT_EQ(image.pixel(2, image.height() - 3), qRgb(30, 90, 30));
+    EXPECT_EQ(image.pixel(image.width() - 3, image.height() - 3), qRgb(30, 90, 30));
+    EXPECT_NE(image.pixel(image.width() / 2, image.height() / 2), qRgb(30, 90, 30)) << "the cone covers the middle";
+}
+
+TEST_F(ViewWidgetTest, TheShownOrientationLeavesTheCameraAndAWireframeTakesNoMaterial)
+{
+    auto* circle = new LYR::GeomCircleObject(100.0);
+    ViewWidget widget(nullptr, circle);
+    widget.setBackgroundScene(Qt::white, QColor());
+    showPreview(widget);
+    ASSERT_EQ(widget.viewOrientation(), LYR::IsoXYZView);
+    LYR::Camera* camera = widget.GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const MbCartPoint3D before = camera->GetPosition();
+    widget.SetViewOrientation(static_cast<LYR::Orientation>(6));
+    EXPECT_EQ(camera->GetPosition().x, before.x);
+    EXPECT_EQ(camera->GetPosition().y, before.y);
+    EXPECT_EQ(camera->GetPosition().z, before.z);
+
+    LYR::Material material(LYR::Color(255, 0, 0, 255));
+    const std::set<LYR::Material*> materials = circle->GetMaterialSet();
+    widget.setMaterial(&material);
+    EXPECT_EQ(widget.material(), &material);
+    EXPECT_EQ(circle->GetMaterialSet(), materials) << "a wireframe keeps what it had";
+    widget.setMaterial(nullptr);
 }
 
 } // namespace

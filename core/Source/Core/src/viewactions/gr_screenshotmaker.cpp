@@ -368,6 +368,32 @@ void ScreenshotMaker::normalSizeChanged(int index)
     imageSizeChanged();
 }
 
+namespace {
+
+// The picture over a clear background from the same shot over black and over white.
+QImage withClearBackground(const QImage& overBlack, const QImage& overWhite)
+{
+    if (overBlack.isNull() || overBlack.size() != overWhite.size())
+        return QImage();
+    const QImage black = overBlack.convertToFormat(QImage::Format_RGB32);
+    const QImage white = overWhite.convertToFormat(QImage::Format_RGB32);
+    QImage result(black.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* b = reinterpret_cast<const QRgb*>(black.constScanLine(y));
+        const auto* w = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            // Over black a pixel is its colour times its coverage; over white that plus the rest.
+            const int seen = (qRed(w[x]) - qRed(b[x]) + qGreen(w[x]) - qGreen(b[x]) + qBlue(w[x]) - qBlue(b[x])) / 3;
+            const int alpha = std::clamp(255 - seen, 0, 255);
+            out[x] = qRgba(std::min(qRed(b[x]), alpha), std::min(qGreen(b[x]), alpha), std::min(qBlue(b[x]), alpha), alpha);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
 QImage ScreenshotMaker::render(bool forSaving, const QSize& size) const
 {
     IEditorDocument* editor = editorDocument();
@@ -378,8 +404,12 @@ QImage ScreenshotMaker::render(bool forSaving, const QSize& size) const
     QColor color;
     switch (m_backgroundKind) {
     case Transparent:
-        // The preview shows white; the saved picture is white at alpha 0.
-        color = forSaving ? QColor(255, 255, 255, 0) : QColor(Qt::white);
+        // The preview shows white. The view clears opaque, so the saved picture's alpha comes
+        // from the difference between a shot over black and one over white.
+        if (forSaving)
+            return withClearBackground(scene->makeScreenshot(true, size, path, QColor(Qt::black), m_aspect),
+                                       scene->makeScreenshot(true, size, path, QColor(Qt::white), m_aspect));
+        color = QColor(Qt::white);
         break;
     case Color:
         color = m_chosenColor;

@@ -129,11 +129,13 @@ protected:
                     done = true;
                 } else {
                     // The name box itself: a focused box ignores selectFile.
-                if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    edit->setText(name);
-                else
-                    dialog->selectFile(name);
+                    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        edit->setText(name);
+                    else
+                        dialog->selectFile(name);
                     QMetaObject::invokeMethod(dialog, "accept");
+                    // One dialog per call: a timer left running would answer the next call's dialog.
+                    done = true;
                 }
             } else if (*tries > 1 && !modal) {
                 done = true;

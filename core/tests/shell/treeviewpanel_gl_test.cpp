@@ -18,6 +18,8 @@
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 
+#include "graphics/lyr_camera.h"
+#include "graphics/lyr_viewport.h"
 #include "occ/solid_impl.h"
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
@@ -26,6 +28,7 @@
 #include "zyn_testkit.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsSceneWheelEvent>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -329,6 +332,36 @@ TEST_F(PanelGLTest, PointerOverThePanelSetsTheFlagUntilItLeavesOrThePanelGoes)
     ASSERT_TRUE(GrGlobalFlags::IsWorkingTreeModel());
     closeDocument();
     EXPECT_FALSE(GrGlobalFlags::IsWorkingTreeModel());
+}
+
+TEST_F(PanelGLTest, WheelOverTheSceneWaitsWhileThePointerIsOverThePanel)
+{
+    const QPoint inside = viewPoint(m_tree, QPoint(20, 5));
+    const QPoint outside = m_view->mapFromScene(QPointF(500, 300));
+    LYR::Camera& camera = *m_scene->GetViewPort()->GetCamera();
+    // What reaches the scene past its items, as a wheel the tree does not take.
+    auto wheel = [&] {
+        QGraphicsSceneWheelEvent event(QEvent::GraphicsSceneWheel);
+        event.setScenePos(QPointF(500, 300));
+        event.setDelta(120);
+        event.setOrientation(Qt::Vertical);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(m_scene, &event);
+    };
+
+    sendMove(outside, Qt::NoButton);
+    sendMove(inside, Qt::NoButton);
+    sendMove(inside + QPoint(2, 0), Qt::NoButton);
+    ASSERT_TRUE(GrGlobalFlags::IsWorkingTreeModel());
+    const double before = camera.DistanceCameraToTarget();
+    wheel();
+    EXPECT_DOUBLE_EQ(camera.DistanceCameraToTarget(), before);
+
+    sendMove(outside, Qt::NoButton);
+    ASSERT_FALSE(GrGlobalFlags::IsWorkingTreeModel());
+    wheel();
+    EXPECT_LT(camera.DistanceCameraToTarget(), before);
+    QTRY_VERIFY(!m_scene->isWheelLevelOfDetailActive());
 }
 
 TEST_F(PanelGLTest, RowsOfALoadedThousandObjectAssemblyArriveFromTheLoaderThread)

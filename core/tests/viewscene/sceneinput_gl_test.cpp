@@ -27,6 +27,7 @@
 #include "occ/solid_impl.h"
 #include "zyn_testkit.h"
 
+#include <QGraphicsProxyWidget>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
 #include <QKeyEvent>
@@ -263,6 +264,16 @@ TEST_F(SceneInputGLTest, GuardsKeepMouseFromTheToolButKeysPass)
     EXPECT_EQ(tool->m_seen[1].type, 5);
     GrGlobalFlags::SetWorkingTreeModel(false);
 
+    // The tree left: the same input reaches the tool and the camera again.
+    tool->m_seen.clear();
+    SendMouse(shown.scene, QEvent::GraphicsSceneMousePress, Qt::LeftButton, Qt::NoModifier, QPointF(1, 1));
+    SendMouse(shown.scene, QEvent::GraphicsSceneMouseMove, Qt::NoButton, Qt::NoModifier, QPointF(1, 1));
+    SendMouse(shown.scene, QEvent::GraphicsSceneMouseRelease, Qt::LeftButton, Qt::NoModifier, QPointF(1, 1));
+    EXPECT_EQ(tool->m_seen.size(), 3u);
+    SendWheel(shown.scene, 120);
+    EXPECT_LT(Distance(shown.camera()), before);
+    QTRY_VERIFY(!shown.scene->isWheelLevelOfDetailActive());
+
     // A scene no window shows is not active.
     GrGraphicsScene hidden({}, nullptr, false);
     ASSERT_FALSE(hidden.isActive());
@@ -270,6 +281,37 @@ TEST_F(SceneInputGLTest, GuardsKeepMouseFromTheToolButKeysPass)
     hidden.SetCurrentAction(unseen);
     SendMouse(&hidden, QEvent::GraphicsSceneMousePress, Qt::LeftButton, Qt::NoModifier, QPointF(1, 1));
     EXPECT_TRUE(unseen->m_seen.empty());
+}
+
+// The embedded view as a host control makes it: its scene from its own factory.
+class HostedView : public GrGraphicsViewEmbeded
+{
+public:
+    using GrGraphicsViewEmbeded::crateScene;
+};
+
+TEST_F(SceneInputGLTest, EmbeddedViewNeverMakesATreePanel)
+{
+    auto* view = new HostedView();
+    view->resize(400, 300);
+    QMdiSubWindow* sub = m_area->addSubWindow(view);
+    view->init();
+    auto* document = new GrDocument(view);
+    GrGraphicsScene* scene = view->crateScene();
+    view->setDocument(document);
+    view->setScene(scene);
+    document->init();
+    view->createActionDefault(true);
+    sub->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QEvent activation(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(scene, &activation);
+    QTest::qWait(20);
+
+    EXPECT_FALSE(scene->isModelTreeVisible());
+    for (QGraphicsItem* item : scene->items())
+        EXPECT_EQ(dynamic_cast<QGraphicsProxyWidget*>(item), nullptr) << "no panel in an embedded view";
+    view->close();
 }
 
 TEST_F(SceneInputGLTest, WheelStepsZoomWithOneLevelOfDetailPeriodEndedByOneFullRepaint)

@@ -21,11 +21,11 @@ namespace {
 
 const QString kPluginFile = QStringLiteral(MEASURE_PLUGIN_FILE);
 
-PluginSpec* measureSpec(PluginManager& manager)
+PluginSpec* measurePlugin(PluginManager& manager)
 {
-    for (PluginSpec* spec : manager.pluginsSpecies()) {
-        if (spec->name() == QStringLiteral("Measure"))
-            return spec;
+    for (PluginSpec* plugin : manager.pluginsSpecies()) {
+        if (plugin->name() == QStringLiteral("Measure"))
+            return plugin;
     }
     return nullptr;
 }
@@ -62,12 +62,12 @@ TEST(MeasurePlugin, EveryManagerGetsBothCommandsFromTheOneRootObject)
     std::shared_ptr<PluginManager> first = loadViewerPlugins();
     std::shared_ptr<PluginManager> second = loadViewerPlugins();
     ASSERT_TRUE(first && second);
-    PluginSpec* spec = measureSpec(*first);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_FALSE(spec->hasError()) << spec->errorString().toStdString();
-    EXPECT_EQ(spec->state(), PluginSpec::Running);
-    ASSERT_NE(measureSpec(*second), nullptr);
-    EXPECT_EQ(measureSpec(*first)->plugin(), measureSpec(*second)->plugin());
+    PluginSpec* plugin = measurePlugin(*first);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_FALSE(plugin->hasError()) << plugin->errorString().toStdString();
+    EXPECT_EQ(plugin->state(), PluginSpec::Running);
+    ASSERT_NE(measurePlugin(*second), nullptr);
+    EXPECT_EQ(measurePlugin(*first)->plugin(), measurePlugin(*second)->plugin());
 
     for (PluginManager* manager : {first.get(), second.get()}) {
         const QStringList texts = toolMenuTexts(*manager);
@@ -88,7 +88,7 @@ TEST(MeasurePlugin, EveryManagerGetsBothCommandsFromTheOneRootObject)
     // Without a running tool both commands end unchecked.
     for (const char* id : {"ZynVIewer.Measure", "ZynVIewer.ComponentCharacter"})
         second->actionManager()->findAction(Id(id))->setChecked(true);
-    measureSpec(*second)->plugin()->checkedUpdate();
+    measurePlugin(*second)->plugin()->checkedUpdate();
     for (const char* id : {"ZynVIewer.Measure", "ZynVIewer.ComponentCharacter"})
         EXPECT_FALSE(second->actionManager()->findAction(Id(id))->isChecked()) << id;
 }

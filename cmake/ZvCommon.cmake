@@ -91,6 +91,11 @@ set(ZV_TEST_CODE_FLAGS -O0 -fPIC -Wno-subobject-linkage)
 if(CMAKE_BUILD_TYPE MATCHES "Deb")
     list(APPEND ZV_TEST_CODE_FLAGS -g1)
 endif()
+# UndefinedBehaviorSanitizer checks the code under test; its checks in the test code itself
+# doubled that code's compile time. AddressSanitizer stays: it sees the tests' own memory misuse.
+if("undefined" IN_LIST ZV_SANITIZE)
+    list(APPEND ZV_TEST_CODE_FLAGS -fno-sanitize=undefined)
+endif()
 if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_library(zv_gtest_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/zv_gtest_pch.cpp)
     set_target_properties(zv_gtest_pch PROPERTIES UNITY_BUILD OFF)
@@ -103,14 +108,16 @@ if(ZV_TEST_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # zv_add_gtest(<target> SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value ...] [PER_CASE]
-#              [NO_THREADS] [INPUT_FOCUS])
+#              [NO_THREADS])
 # One test program per area; its cases appear in CTest one by one, or as one test with
 # ZV_TEST_PER_PROGRAM. PER_CASE: the cases need a fresh process each, in every build.
 # NO_THREADS: the program starts no thread of ours, so ThreadSanitizer has nothing to watch and
 # the thread-sanitizer build leaves it out. Take the word away when a case starts one.
-# INPUT_FOCUS: the cases activate windows and wait for the X server's one input focus.
+# Programs labelled gl or gui run on an X server of their own (zv_own_display), so they run side by
+# side: on a shared one, a window of one program covered what another read back, and programs
+# waiting for the one input focus took it from each other.
 function(zv_add_gtest target)
-    cmake_parse_arguments(ARG "PER_CASE;NO_THREADS;INPUT_FOCUS" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "PER_CASE;NO_THREADS" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_options(${target} PRIVATE ${ZV_TEST_CODE_FLAGS})
@@ -129,9 +136,8 @@ function(zv_add_gtest target)
     if(ARG_ENVIRONMENT)
         list(APPEND _props ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
-    if(ARG_INPUT_FOCUS OR ARG_ENVIRONMENT MATCHES "W32_WINDOW_SYSTEM=x11")
-        # Real X windows move the X server's one input focus: such programs take turns.
-        list(APPEND _props RESOURCE_LOCK x11_input_focus)
+    if("gl" IN_LIST ARG_LABELS OR "gui" IN_LIST ARG_LABELS)
+        zv_own_display(${target})
     endif()
     if(ZV_TEST_PER_PROGRAM AND NOT ARG_PER_CASE)
         # Cases that zv_gtest_own_process() takes out run as tests of their own.
@@ -147,6 +153,13 @@ function(zv_add_gtest target)
         set(_props PROPERTIES ${_props})
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${_props})
+endfunction()
+
+# zv_own_display(<target>)
+# CTest runs the program, and GoogleTest's case discovery lists its cases, through
+# cmake/zv_own_display.sh. The test's command must name the target for this to apply.
+function(zv_own_display target)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/zv_own_display.sh)
 endfunction()
 
 # zv_gtest_own_process(<target> <case>...)

@@ -3,6 +3,20 @@ include_guard(GLOBAL)
 
 set(_zv_headers_dir ${CMAKE_CURRENT_LIST_DIR})
 
+# The standard library headers are parsed once for all header-alone checks instead of once per
+# header (half of each check's time). A header that leans on a neighbour of ours still fails; one
+# that forgets a standard include no longer does.
+if(ZV_PLAIN_CHECKS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_library(zv_headers_alone_pch OBJECT ${_zv_headers_dir}/zv_headers_alone_pch.cpp)
+    set_target_properties(zv_headers_alone_pch PROPERTIES UNITY_BUILD OFF)
+    target_compile_options(zv_headers_alone_pch PRIVATE -O0 -g0)
+    target_precompile_headers(zv_headers_alone_pch PRIVATE
+        <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint>
+        <cstring> <deque> <functional> <iosfwd> <iterator> <list> <map> <memory> <mutex> <optional>
+        <set> <stdexcept> <string> <thread> <type_traits> <typeindex> <unordered_map> <unordered_set>
+        <utility> <vector>)
+endif()
+
 # zv_public_headers(<target> BASE_DIRS <dir>... FILES <header>...)
 # Declares the headers consumers may include; the base directories become the target's public
 # include path. The default build compiles each header on its own, as the only include of a
@@ -49,6 +63,10 @@ function(zv_public_headers target)
     set_target_properties(${target}_headers_alone PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(${target}_headers_alone PRIVATE ${target})
     target_compile_options(${target}_headers_alone PRIVATE -O0 -g0)
+    if(TARGET zv_headers_alone_pch)
+        target_precompile_headers(${target}_headers_alone REUSE_FROM zv_headers_alone_pch)
+        target_compile_options(${target}_headers_alone PRIVATE -Winvalid-pch)
+    endif()
 endfunction()
 
 # zv_check_private_headers(<library> PUBLIC <header> PRIVATE <header>... PRIVATE_BASE <dir>...

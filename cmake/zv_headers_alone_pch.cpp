@@ -1,0 +1,1 @@
+// Holder of the precompiled standard headers shared by the header-alone checks.

@@ -9,6 +9,7 @@
 
 #include "shell/gr_childmanager.h"
 #include "shell/gr_fileformats.h"
+#include "shell/gr_ieditorgetter.h"
 #include "shell/gr_messageshower.h"
 #include "shell/gr_options.h"
 #include "shell/gr_registrychanger.h"
@@ -18,6 +19,7 @@
 #include "shell/if_core.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
+#include "vieweditor/gr_ieditordocument.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 #include "viewactions/gr_actionhandler.h"
@@ -839,6 +841,7 @@ TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
     EXPECT_EQ(tool->animator()->speed(), 8);
     EXPECT_EQ(tool->animator()->interval(), 50);
     handler->slotAnimation();
+    EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Du) << "a second trigger stops the tool";
     EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages) << "the page goes with the tool";
 
     sub->document()->setModified(false);
@@ -846,6 +849,60 @@ TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
     QTest::qWait(50);
     EXPECT_FALSE(sub->document()->isModified());
     EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Eu);
+}
+
+// A facade of another class than the main window's, passing every request on to the real one.
+class ForwardingFacade : public IEditorDocument
+{
+public:
+    explicit ForwardingFacade(IEditorDocument* real) : m_real(real) {}
+    GrCompositeObject* findObjectById(unsigned int id) const override { return m_real->findObjectById(id); }
+    GrCompositeObject* findObjectByRepId(LYR::NodeKey key) const override { return m_real->findObjectByRepId(key); }
+    void deleteSelectedNodes() override { m_real->deleteSelectedNodes(); }
+    SelectManager* selectManager() const override { return m_real->selectManager(); }
+    AddManager* addManager() const override { return m_real->addManager(); }
+    DeleteManager* deleteManager() const override { return m_real->deleteManager(); }
+    CursorChanger* cursorChanger() const override { return m_real->cursorChanger(); }
+    void setVisible(const std::list<GrObject*>& objects, bool visible) override { m_real->setVisible(objects, visible); }
+    void setObjectColor(unsigned int id, const LYR::Color& color) override { m_real->setObjectColor(id, color); }
+    GrDocument* getDocument() const override { return m_real->getDocument(); }
+    GrGraphicsScene* scene() const override { return m_real->scene(); }
+    GrGraphicsView* view() const override { return m_real->view(); }
+    bool embeded() const override { return m_real->embeded(); }
+
+private:
+    IEditorDocument* m_real;
+};
+
+class FixedGetter : public IEditorGetter
+{
+public:
+    explicit FixedGetter(IEditorDocument* editor) : m_editor(editor) {}
+    IEditorDocument* editorDocument() override { return m_editor; }
+
+private:
+    IEditorDocument* m_editor;
+};
+
+TEST_F(MainWindowTest, AnotherFacadeOverAnAssemblyGetsNoAnimatorAndNoPage)
+{
+    SubWindow* sub = openAndSettle(writeBoxAssembly(QStringLiteral("foreign.zyn")));
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(MtAssemblyAnimator::getRootAssembly(m_window->currentView()), nullptr);
+    ForwardingFacade facade(m_window->editorDocument());
+    FixedGetter getter(&facade);
+    ActionHandler handler(&getter, m_window.data());
+    const int pages = m_window->ribbonBar()->pageCount();
+    std::unique_ptr<ActionInterfaceEx> tool;
+    ASSERT_NO_THROW(tool.reset(handler.createTool(static_cast<ActionTypeUse>(static_cast<std::int32_t>(0xF000001Du)))));
+    auto* animation = dynamic_cast<AnimationMaker*>(tool.get());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->animator(), nullptr);
+    EXPECT_EQ(animation->page(), nullptr);
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages);
+    animation->slotPlayAnimation();
+    animation->Stop(false);
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages);
 }
 
 // The dimensions in the document's model, in the order they were added.

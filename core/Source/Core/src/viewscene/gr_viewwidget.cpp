@@ -7,8 +7,8 @@
 #include <QtGlobal>
 
 #include "corelib/nodes/lyr_scenesegment.h"
-#include "opengl/lyr_openglcontextinterface.h"
 #include "corelib/nodes/lyr_scsegmentdata.h"
+#include "opengl/lyr_openglcontextinterface.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "render/geometry/lyr_wireframegeometry.h"
 #include "rendering/lyr_light.h"
@@ -106,6 +106,8 @@ void ViewWidget::setUpGL()
         m_glReady = true;
     } catch (const std::exception& error) {
         reportFailure("cannot initialise OpenGL", error);
+    } catch (...) {
+        qDebug("ViewWidget: cannot initialise OpenGL: unknown exception");
     }
 }
 
@@ -142,6 +144,8 @@ void ViewWidget::paintGL()
     } catch (const std::exception& error) {
         // The frame stays as far as it got.
         reportFailure("cannot draw", error);
+    } catch (...) {
+        qDebug("ViewWidget: cannot draw: unknown exception");
     }
 }
 
@@ -180,5 +184,4 @@ void ViewWidget::SetViewOrientation(LYR::Orientation orientation)
         return;
     m_orientation = orientation;
     m_viewport.GetCamera()->SetViewOrientation(orientation);
-    update();
 }

@@ -33,7 +33,7 @@ public:
     // Kept in any case; drawn only on a geometry that is not a wireframe. Not owned; repaints.
     void setMaterial(LYR::Material* material);
     [[nodiscard]] LYR::Material* material() const { return m_material; }
-    // Turns the camera to a standard view when it is not already there.
+    // Turns the camera to a standard view when it is not already there; the next paint shows it.
     void SetViewOrientation(LYR::Orientation orientation);
 
     [[nodiscard]] const LYR::Viewport& viewport() const { return m_viewport; }

@@ -9,6 +9,7 @@
 
 #include "shell/gr_childmanager.h"
 #include "shell/gr_fileformats.h"
+#include "shell/gr_ieditorgetter.h"
 #include "shell/gr_messageshower.h"
 #include "shell/gr_options.h"
 #include "shell/gr_registrychanger.h"
@@ -17,19 +18,26 @@
 #include "shell/gr_infodisplay.h"
 #include "shell/if_core.h"
 #include "viewdocument/gr_document.h"
+#include "viewdocument/gr_model.h"
+#include "vieweditor/gr_ieditordocument.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
 #include "viewactions/gr_actionhandler.h"
 #include "viewactions/gr_animationmaker.h"
+#include "viewactions/gr_lineardimension.h"
 #include "viewactions/gr_screenshotmaker.h"
 
 #include "zyn/assembly.h"
+#include "zyn/dimensions.h"
 #include "zyn/exchange.h"
 #include "zyn/mesh.h"
 #include "zyn/model.h"
 #include "zyn/stream.h"
 #include "zyn_testkit.h"
 #include "occ/solid_impl.h"
+
+#include "graphics/lyr_camera.h"
+#include "graphics/lyr_viewport.h"
 
 #include <gtest/gtest.h>
 
@@ -833,6 +841,7 @@ TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
     EXPECT_EQ(tool->animator()->speed(), 8);
     EXPECT_EQ(tool->animator()->interval(), 50);
     handler->slotAnimation();
+    EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Du) << "a second trigger stops the tool";
     EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages) << "the page goes with the tool";
 
     sub->document()->setModified(false);
@@ -840,6 +849,153 @@ TEST_F(MainWindowTest, AnimationPageOverAnAssemblyAndMixLeavingTheDocumentAlone)
     QTest::qWait(50);
     EXPECT_FALSE(sub->document()->isModified());
     EXPECT_NE(codeOf(handler->GetCurrentAction()), 0xF000001Eu);
+}
+
+// A facade of another class than the main window's, passing every request on to the real one.
+class ForwardingFacade : public IEditorDocument
+{
+public:
+    explicit ForwardingFacade(IEditorDocument* real) : m_real(real) {}
+    GrCompositeObject* findObjectById(unsigned int id) const override { return m_real->findObjectById(id); }
+    GrCompositeObject* findObjectByRepId(LYR::NodeKey key) const override { return m_real->findObjectByRepId(key); }
+    void deleteSelectedNodes() override { m_real->deleteSelectedNodes(); }
+    SelectManager* selectManager() const override { return m_real->selectManager(); }
+    AddManager* addManager() const override { return m_real->addManager(); }
+    DeleteManager* deleteManager() const override { return m_real->deleteManager(); }
+    CursorChanger* cursorChanger() const override { return m_real->cursorChanger(); }
+    void setVisible(const std::list<GrObject*>& objects, bool visible) override { m_real->setVisible(objects, visible); }
+    void setObjectColor(unsigned int id, const LYR::Color& color) override { m_real->setObjectColor(id, color); }
+    GrDocument* getDocument() const override { return m_real->getDocument(); }
+    GrGraphicsScene* scene() const override { return m_real->scene(); }
+    GrGraphicsView* view() const override { return m_real->view(); }
+    bool embeded() const override { return m_real->embeded(); }
+
+private:
+    IEditorDocument* m_real;
+};
+
+class FixedGetter : public IEditorGetter
+{
+public:
+    explicit FixedGetter(IEditorDocument* editor) : m_editor(editor) {}
+    IEditorDocument* editorDocument() override { return m_editor; }
+
+private:
+    IEditorDocument* m_editor;
+};
+
+TEST_F(MainWindowTest, AnotherFacadeOverAnAssemblyGetsNoAnimatorAndNoPage)
+{
+    SubWindow* sub = openAndSettle(writeBoxAssembly(QStringLiteral("foreign.zyn")));
+    ASSERT_NE(sub, nullptr);
+    ASSERT_NE(MtAssemblyAnimator::getRootAssembly(m_window->currentView()), nullptr);
+    ForwardingFacade facade(m_window->editorDocument());
+    FixedGetter getter(&facade);
+    ActionHandler handler(&getter, m_window.data());
+    const int pages = m_window->ribbonBar()->pageCount();
+    std::unique_ptr<ActionInterfaceEx> tool;
+    ASSERT_NO_THROW(tool.reset(handler.createTool(static_cast<ActionTypeUse>(static_cast<std::int32_t>(0xF000001Du)))));
+    auto* animation = dynamic_cast<AnimationMaker*>(tool.get());
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->animator(), nullptr);
+    EXPECT_EQ(animation->page(), nullptr);
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages);
+    animation->slotPlayAnimation();
+    animation->Stop(false);
+    EXPECT_EQ(m_window->ribbonBar()->pageCount(), pages);
+}
+
+// The dimensions in the document's model, in the order they were added.
+std::vector<const MbLinearDimension*> linearDimensions(GrDocument* document)
+{
+    std::vector<const MbLinearDimension*> found;
+    GrModel* graphics = document ? document->graphicsModel() : nullptr;
+    MbModel* model = graphics ? graphics->model() : nullptr;
+    if (!model)
+        return found;
+    for (std::size_t k = 0; k < model->ItemsCount(); ++k) {
+        auto* instance = dynamic_cast<MbSpaceInstance*>(model->GetItem(k));
+        if (auto* dimension = instance ? dynamic_cast<const MbLinearDimension*>(instance->GetSpaceItem()) : nullptr)
+            found.push_back(dimension);
+    }
+    return found;
+}
+
+// Where the view line through a pixel of the view meets the plane y = 0 (the box's front face,
+// seen from the front).
+MbCartPoint3D onFrontFace(LYR::Viewport& viewport, const QPoint& pixel)
+{
+    MbCartPoint3D onPlane;
+    viewport.ConvertScreenPointToParallelScreenPlane(MbCartPoint(pixel.x(), pixel.y()), MbCartPoint3D(0, 0, 0), onPlane);
+    return MbCartPoint3D(onPlane.x, 0.0, onPlane.z);
+}
+
+TEST_F(MainWindowTest, DimensionToolPairsTwoFaceClicksAtTheClickedPoints)
+{
+    SubWindow* sub = openAndSettle(writeBoxAssembly(QStringLiteral("measured.zyn")));
+    ASSERT_NE(sub, nullptr);
+    QWidget* viewport = sub->view()->viewport();
+    LYR::Viewport* lyrViewport = sub->scene()->GetViewPort();
+    ASSERT_NE(lyrViewport, nullptr);
+    // The 10 x 20 x 30 box seen from the front, its front face filling the middle of the view.
+    lyrViewport->GetCamera()->Init(MbCartPoint3D(5, -200, 15), MbCartPoint3D(5, 0, 15), MbVector3D(0, 0, 1));
+    lyrViewport->ZoomToFit(MbCube(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 20, 30)), 1.2);
+    viewport->update();
+    QTest::qWait(200);
+
+    ActionHandler* handler = m_window->actionHandler();
+    const QPoint centre = viewport->rect().center();
+    const QPoint left = centre - QPoint(viewport->width() / 40, 0);
+    const QPoint right = centre + QPoint(viewport->width() / 40, 0);
+    const QPoint empty(5, viewport->height() - 5);
+    auto click = [&](const QPoint& at) {
+        QTest::mouseMove(viewport, at);
+        QTest::qWait(60);
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(60);
+    };
+    auto tool = [&] { return dynamic_cast<LinearDimension*>(handler->GetCurrentAction()); };
+
+    handler->slotLinearDimension();
+    ASSERT_NE(tool(), nullptr);
+    click(empty);
+    EXPECT_EQ(tool()->pendingPoints(), 0u) << "a click off the box picks no point";
+    click(left);
+    EXPECT_EQ(tool()->pendingPoints(), 1u);
+    click(right);
+    std::vector<const MbLinearDimension*> dimensions = linearDimensions(sub->document());
+    ASSERT_EQ(dimensions.size(), 1u);
+    const MbCartPoint3D p1 = dimensions[0]->GetFirstPoint();
+    const MbCartPoint3D p2 = dimensions[0]->GetSecondPoint();
+    const MbCartPoint3D expected1 = onFrontFace(*lyrViewport, left);
+    const MbCartPoint3D expected2 = onFrontFace(*lyrViewport, right);
+    EXPECT_LT(p1.DistanceToPoint(expected1), 1e-6) << p1.x << ' ' << p1.y << ' ' << p1.z;
+    EXPECT_LT(p2.DistanceToPoint(expected2), 1e-6) << p2.x << ' ' << p2.y << ' ' << p2.z;
+    EXPECT_LT(p1.x, 5.0);
+    EXPECT_GT(p2.x, 5.0);
+    EXPECT_NEAR(p1.z, 15.0, 0.5);
+    // A horizontal segment seen from the front: its line one unit above the second point.
+    const MbCartPoint3D line = dimensions[0]->GetPlacement().GetOrigin();
+    EXPECT_LT(line.DistanceToPoint(p2 + MbVector3D(0, 0, 1)), 1e-6);
+
+    // A third pick waits for a fourth.
+    click(left);
+    EXPECT_EQ(linearDimensions(sub->document()).size(), 1u);
+    click(right);
+    EXPECT_EQ(linearDimensions(sub->document()).size(), 2u);
+
+    // An unpaired pick goes with its run.
+    click(left);
+    handler->slotLinearDimension();
+    EXPECT_EQ(tool(), nullptr);
+    handler->slotLinearDimension();
+    ASSERT_NE(tool(), nullptr);
+    EXPECT_EQ(tool()->pendingPoints(), 0u);
+    click(right);
+    EXPECT_EQ(linearDimensions(sub->document()).size(), 2u) << "a pick never pairs across runs";
+    click(left);
+    EXPECT_EQ(linearDimensions(sub->document()).size(), 3u);
+    handler->slotLinearDimension();
 }
 
 // With ZV_SHOT_DIR set, the main window with each contextual page goes there for a look.

@@ -21,6 +21,7 @@
 #include "render/geometry/lyr_conegeometry.h"
 #include "render/geometry/lyr_geompolylineobject.h"
 #include "rendering/lyr_material.h"
+#include "opengl/lyr_openglcontextinterface.h"
 
 #include "zyn/attribute_kinds.h"
 #include "zyn/model.h"
@@ -44,6 +45,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -577,6 +579,53 @@ TEST_F(ViewWidgetTest, AConeIsDrawnInTheMiddleOfAPlainBackground)
     EXPECT_NE(image.pixel(image.width() / 2, image.height() / 2), qRgb(30, 90, 30)) << "the cone covers the middle";
 }
 
+// Opaque parts go first, then the transparent ones over them: a half-transparent cone blends
+// with the background instead of vanishing or hiding it.
+TEST_F(ViewWidgetTest, AHalfTransparentConeIsBlendedOverTheBackground)
+{
+    ViewWidget widget(nullptr, new LYR::ConeGeometry(10.0, 20.0, 60, nullptr));
+    widget.setBackgroundScene(QColor(0, 0, 255), QColor());
+    // The geometry deletes the material once nothing uses it any more.
+    auto* glass = new LYR::Material(LYR::Color(255, 0, 0, 255));
+    glass->SetOpacity(0.5);
+    widget.setMaterial(glass);
+    showPreview(widget);
+    QImage image;
+    ASSERT_TRUE(core_gltest::WaitFor([&] {
+        image = widget.grabFramebuffer();
+        return !image.isNull() && image.pixel(2, 2) == qRgb(0, 0, 255);
+    }));
+    const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_GT(middle.red(), 20) << "the cone is drawn";
+    EXPECT_GT(middle.blue(), 20) << "the background shows through";
+}
+
+// Never shown, never painted: the widget leaves the context that is current as it was.
+TEST_F(ViewWidgetTest, AWidgetGoneBeforeItsFirstPaintTouchesNoContext)
+{
+    ViewWidget shown(nullptr, new LYR::ConeGeometry(10.0, 20.0, 60, nullptr));
+    showPreview(shown);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return shown.isInitialized(); }));
+    shown.MakeCurrent();
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    LYR::OpenGLContextInterface* lyrContext = LYR::OpenGLContextInterface::GetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    {
+        ViewWidget hidden(nullptr, new LYR::ConeGeometry(1.0, 2.0, 12, nullptr));
+        hidden.setBackgroundScene(QColor(10, 20, 30), QColor(40, 50, 60));
+        EXPECT_EQ(hidden.contextShell(), nullptr);
+    }
+    EXPECT_EQ(QOpenGLContext::currentContext(), context);
+    EXPECT_EQ(LYR::OpenGLContextInterface::GetCurrentContext(), lyrContext);
+    // The shown one still draws afterwards.
+    shown.setBackgroundScene(QColor(30, 90, 30), QColor());
+    ASSERT_TRUE(core_gltest::WaitFor([&] {
+        const QImage image = shown.grabFramebuffer();
+        return !image.isNull() && image.pixel(2, 2) == qRgb(30, 90, 30) &&
+               image.pixel(image.width() / 2, image.height() / 2) != qRgb(30, 90, 30);
+    }));
+}
+
 TEST_F(ViewWidgetTest, TheShownOrientationLeavesTheCameraAndAWireframeTakesNoMaterial)
 {
     auto* circle = new LYR::GeomCircleObject(100.0);
@@ -584,7 +633,7 @@ TEST_F(ViewWidgetTest, TheShownOrientationLeavesTheCameraAndAWireframeTakesNoMat
     widget.setBackgroundScene(Qt::white, QColor());
     showPreview(widget);
     ASSERT_EQ(widget.viewOrientation(), LYR::IsoXYZView);
-    LYR::Camera* camera = widget.GetCamera();
+    LYR::Camera* camera = widget.viewport().GetCamera();
     ASSERT_NE(camera, nullptr);
     const MbCartPoint3D before = camera->GetPosition();
     widget.SetViewOrientation(static_cast<LYR::Orientation>(6));

@@ -215,6 +215,13 @@ TEST_F(RibbonToolsTest, ANewScreenshotToolShows800By600AndTheDefaultBackground)
     EXPECT_EQ(host.bar.currentPageIndex(), host.bar.pageCount() - 1) << "the page is made current";
     EXPECT_EQ(tool.sizeList()->currentText(), QStringLiteral("800 x 600"));
     EXPECT_EQ(tool.sizeList()->count(), 11);
+    const int widest = tool.sizeList()->fontMetrics().horizontalAdvance(QStringLiteral("1600 x 1200"));
+    // Laid out at its hint within its limits: wide enough for the entry and the arrow.
+    const QComboBox* list = tool.sizeList();
+    EXPECT_GT(list->sizeHint().width(), widest);
+    EXPECT_EQ(list->sizeHint().expandedTo(list->minimumSize()).boundedTo(list->maximumSize()).width(),
+              list->sizeHint().width())
+        << "nothing holds the list narrower than its entries";
     EXPECT_EQ(tool.widthBox()->value(), 800);
     EXPECT_EQ(tool.heightBox()->value(), 600);
     EXPECT_TRUE(tool.backgroundButton(ScreenshotMaker::Default)->isChecked());

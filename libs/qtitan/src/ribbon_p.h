@@ -97,6 +97,7 @@ public:
     detail::RibbonButton* button = nullptr;
     QPointer<QWidget> widget;
     QLabel* label = nullptr;
+    bool tallLabelled = false; // a labelled widget laid out in a column of its own
     RibbonControlSizeDefinition* definitions[3] = {nullptr, nullptr, nullptr};
     int currentSize = RibbonControlSizeDefinition::GroupLarge;
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -109,7 +110,7 @@ bool RibbonControlPrivate::isTall(int size) const
     case Widget:
         return widget && widget->sizeHint().height() > kRowHeight + 4;
     case LabelledWidget:
-        return false;
+        return tallLabelled;
     }
     return false;
 }
@@ -142,6 +143,9 @@ QSize RibbonControlPrivate::sizeAt(int size) const
         const int widgetWidth =
             widget ? widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize()).width()
                    : 0;
+        if (tallLabelled) {
+            return QSize(qMax(label->sizeHint().width(), widgetWidth), kContentHeight);
+        }
         return QSize(label->sizeHint().width() + 4 + widgetWidth, kRowHeight);
     }
     }
@@ -483,9 +487,12 @@ RibbonControl* RibbonGroup::addWidget(const QIcon& icon, const QString& label, Q
     }
     RibbonControl* control = d->newControl(RibbonControlPrivate::LabelledWidget);
     control->d->widget = widget;
-    auto* layout = new QHBoxLayout(control);
+    // A widget taller than a row (a vertical slider) takes a column, its label above it.
+    control->d->tallLabelled = widget->sizeHint().height() > kRowHeight + 4;
+    QBoxLayout* layout = control->d->tallLabelled ? static_cast<QBoxLayout*>(new QVBoxLayout(control))
+                                                  : static_cast<QBoxLayout*>(new QHBoxLayout(control));
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(control->d->tallLabelled ? 2 : 4);
     auto* text = new QLabel(control);
     if (!icon.isNull()) {
         text->setPixmap(icon.pixmap(detail::kSmallIcon, detail::kSmallIcon));
@@ -495,8 +502,13 @@ RibbonControl* RibbonGroup::addWidget(const QIcon& icon, const QString& label, Q
     }
     text->setBuddy(widget);
     control->d->label = text;
-    layout->addWidget(text);
-    layout->addWidget(widget, 1);
+    if (control->d->tallLabelled) {
+        layout->addWidget(text, 0, Qt::AlignHCenter);
+        layout->addWidget(widget, 1, Qt::AlignHCenter);
+    } else {
+        layout->addWidget(text);
+        layout->addWidget(widget, 1);
+    }
     widget->show();
     if (d->page) {
         d->page->d->schedule();

@@ -14,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QSlider>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -406,12 +407,20 @@ TEST_F(RibbonTest, ContextualPageHoldsLabelledWidgetsItOwns)
     page->addGroup(QStringLiteral("Section planes"))->addWidget(list);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list->height(), 72) << "a widget taller than a row takes the group's height";
+    QPointer<QSlider> speed = new QSlider(Qt::Vertical);
+    RibbonControl* tall = page->addGroup(QStringLiteral("Control"))->addWidget(QIcon(), QStringLiteral("Speed:"), speed);
+    QCoreApplication::sendPostedEvents();
+    auto* speedLabel = tall->findChild<QLabel*>();
+    ASSERT_TRUE(speedLabel);
+    EXPECT_GE(speed->height(), 40) << "a vertical slider keeps a usable height";
+    EXPECT_LE(speedLabel->geometry().bottom(), speed->geometry().top()) << "its label sits above it";
     // The page owns what it was handed; removing it makes page 0 current.
     bar.removePage(page);
     EXPECT_EQ(bar.currentPageIndex(), 0);
     flushDeletes();
     EXPECT_FALSE(angle);
     EXPECT_FALSE(list);
+    EXPECT_FALSE(speed);
 }
 
 // --- The File popup and its recent files ---

@@ -192,7 +192,9 @@ void ScreenshotMaker::buildPage()
 
     Qtitan::RibbonGroup* image = m_page->addGroup(tr("Image"));
     m_sizeList = new QComboBox();
-    m_sizeList->setFixedWidth(kBoxWidth);
+    // At least as wide as the boxes, and wide enough for its longest entry once filled.
+    m_sizeList->setMinimumWidth(kBoxWidth);
+    m_sizeList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     image->addWidget(QIcon(), tr("Size") + QStringLiteral(":"), m_sizeList);
     connect(m_sizeList, qOverload<int>(&QComboBox::currentIndexChanged), this, &ScreenshotMaker::normalSizeChanged);
     auto makeBox = [this, image](const QString& label) {

@@ -156,3 +156,11 @@ TEST(MeasureWorker, SummaryOfManySolidsKeepsTheLoopRunningAndMatchesInPlace)
 }
 
 } // namespace
+
+// Debian's Qt 5 is not built with ThreadSanitizer: the reference counts of a queued call live in
+// QtCore, so whichever thread drops the last one seems to race the other. Races between threads
+// of our own are still reported.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt5Core.so.5\n";
+}

@@ -4,9 +4,10 @@
 //   modeltree_bench [--rounds N]   (needs a display: run under Xvfb)
 #include "bench_support.h"
 
+#include "stub_editor.h"
+#include "stub_object.h"
+
 #include "shell/gr_treemodelview.h"
-#include "vieweditor/gr_ieditordocument.h"
-#include "viewdocument/gr_object.h"
 
 #include <QApplication>
 #include <QItemSelection>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -26,45 +26,6 @@ using zv::bench::Clock;
 
 constexpr int kAssemblies = 100;
 constexpr int kSolids = 100;
-
-class BenchObject : public GrCompositeObject
-{
-public:
-    BenchObject(unsigned id, GrObjectType type) : m_type(type)
-    {
-        setId(id);
-        setRepId(LYR::NodeKey(0x7C000000ull + id));
-        initName(QStringLiteral("Object %1").arg(id));
-    }
-    MbItem* mathItem() const override { return nullptr; }
-    GrObjectType type() const override { return m_type; }
-
-private:
-    GrObjectType m_type;
-};
-
-class Editor : public IEditorDocument
-{
-public:
-    std::map<LYR::NodeKey, GrCompositeObject*> byKey;
-    GrCompositeObject* findObjectById(unsigned) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey key) const override
-    {
-        const auto found = byKey.find(key);
-        return found == byKey.end() ? nullptr : found->second;
-    }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return nullptr; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-};
 
 // Stands in for the panel: a fit lays the whole tree out.
 class FitPanel : public QWidget
@@ -86,7 +47,7 @@ protected:
 
 // Our side: the objects, the tree in its stand-in panel, shown.
 struct Ours {
-    Editor editor;
+    core_test::KeyedEditor editor;
     std::unique_ptr<GrObject> root;
     std::vector<GrObject*> order; // each object with its parent, in loader order
     std::vector<GrObject*> parents;
@@ -102,10 +63,12 @@ struct Ours {
         tree->setEditor(&editor);
         unsigned id = 0;
         auto make = [&](GrObject* parent, GrObjectType type) {
-            auto* object = new BenchObject(++id, type);
+            ++id;
+            auto* object = new core_test::StubObject(id, LYR::NodeKey(0x7C000000ull + id),
+                                                     QStringLiteral("Object %1").arg(id), type);
             if (parent)
                 parent->appendChild(object);
-            editor.byKey[object->repId()] = object;
+            editor.m_byKey[object->repId()] = object;
             order.push_back(object);
             parents.push_back(parent);
             return object;

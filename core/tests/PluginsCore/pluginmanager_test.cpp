@@ -1,3 +1,5 @@
+#include "stub_editor.h"
+
 #include "PluginsCore/gr_pluginmanager.h"
 #include "PluginsCore/gr_pluginscore.h"
 #include "PluginsCore/gr_pluginspec.h"
@@ -214,28 +216,6 @@ public:
     PluginTool(const std::wstring& name, LYR::GraphicView* view) : ActionInterfaceEx(name, view) {}
 };
 
-class SceneOnlyEditor : public IEditorDocument
-{
-public:
-    explicit SceneOnlyEditor(GrGraphicsScene* scene) : m_scene(scene) {}
-    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned int, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return m_scene; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-
-private:
-    GrGraphicsScene* m_scene;
-};
-
 } // namespace
 
 // The command of a plug-in tool is checked exactly while the current scene runs the tool.
@@ -263,7 +243,7 @@ TEST(PluginCommandState, FollowsTheRunningToolOfTheCurrentScene)
     EXPECT_FALSE(shown->isChecked());
 
     auto scene = std::make_unique<GrGraphicsScene>(nullptr, nullptr, false);
-    SceneOnlyEditor editor(scene.get());
+    core_test::StubEditor editor(scene.get());
     IEditorDocument::setCurrentEditor(&editor);
     EXPECT_FALSE(StatePlugin::enableAction(id));
     auto* tool = new PluginTool(L"Fixture.Measure", scene.get());

@@ -1,5 +1,7 @@
 // The tool starter on a graphic view with recording fake tools. The view stands in for the
 // scene bridge's view side: the starter uses only its tool stack.
+#include "stub_editor.h"
+
 #include "shell/gr_processmanager.h"
 #include "shell/gr_processmanager_p.h"
 #include "viewactions/gr_actioninterfaceex.h"
@@ -241,33 +243,6 @@ TEST(ActionInterfaceEx, ServiceRangeAndIds)
 
 } // namespace
 
-namespace {
-
-// The editor facade reduced to what the starter asks of it: its scene.
-class SceneEditor : public IEditorDocument
-{
-public:
-    explicit SceneEditor(GrGraphicsScene* scene) : m_scene(scene) {}
-    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned int, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return m_scene; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-
-private:
-    GrGraphicsScene* m_scene;
-};
-
-} // namespace
-
 // Without a test hook the starter works on the current editor's scene bridge, here one never
 // painted; without a current editor it has no view and makes nothing.
 TEST(ProcessManagerEditorTest, ToolsStartOnTheCurrentEditorsScene)
@@ -284,7 +259,7 @@ TEST(ProcessManagerEditorTest, ToolsStartOnTheCurrentEditorsScene)
     EXPECT_FALSE(made);
 
     auto scene = std::make_unique<GrGraphicsScene>(nullptr, nullptr, false);
-    SceneEditor editor(scene.get());
+    core_test::StubEditor editor(scene.get());
     IEditorDocument::setCurrentEditor(&editor);
     g_events.clear();
     g_view = scene.get();

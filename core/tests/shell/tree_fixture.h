@@ -3,9 +3,10 @@
 // Graphic objects built by hand, an editor that finds them by representation key, and a model
 // tree fed with them as the loader feeds it: what the model-tree cases share.
 
+#include "stub_editor.h"
+#include "stub_object.h"
+
 #include "shell/gr_treemodelview.h"
-#include "vieweditor/gr_ieditordocument.h"
-#include "viewdocument/gr_object.h"
 
 #include <gtest/gtest.h>
 
@@ -20,45 +21,8 @@ inline LYR::NodeKey Key(unsigned n)
     return LYR::NodeKey(0x7D000000ull + n);
 }
 
-class TestObject : public GrCompositeObject
-{
-public:
-    TestObject(unsigned id, const QString& name, GrObjectType type) : m_type(type)
-    {
-        setId(id);
-        setRepId(Key(id));
-        initName(name);
-    }
-    MbItem* mathItem() const override { return nullptr; }
-    GrObjectType type() const override { return m_type; }
-
-private:
-    GrObjectType m_type;
-};
-
-class FakeEditor : public IEditorDocument
-{
-public:
-    std::map<LYR::NodeKey, GrCompositeObject*> m_byKey;
-
-    GrCompositeObject* findObjectById(unsigned) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey key) const override
-    {
-        const auto found = m_byKey.find(key);
-        return found == m_byKey.end() ? nullptr : found->second;
-    }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return nullptr; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-};
+using TestObject = core_test::StubObject;
+using FakeEditor = core_test::KeyedEditor;
 
 // Objects by name, owned by the root; each is announced to the tree when it is made.
 class ObjectTree
@@ -69,7 +33,8 @@ public:
     TestObject* add(const std::string& name, const std::string& parent = {}, GrObjectType type = GrAssemblyType,
                     bool visible = true)
     {
-        auto* object = new TestObject(++m_lastId, QString::fromStdString(name), type);
+        const unsigned id = ++m_lastId;
+        auto* object = new TestObject(id, Key(id), QString::fromStdString(name), type);
         object->setVisible(visible);
         GrObject* up = parent.empty() ? nullptr : m_objects.at(parent);
         if (up)

@@ -3,6 +3,8 @@
 
 #include "viewactions/gr_crosssection.h"
 
+#include "stub_editor.h"
+
 #include "shell/gr_mainwindowinterface.h"
 #include "viewdocument/gr_cuttingvisualmodel.h"
 #include "viewdocument/gr_document.h"
@@ -33,28 +35,6 @@
 #include <vector>
 
 namespace {
-
-class StubEditor : public IEditorDocument
-{
-public:
-    explicit StubEditor(GrDocument* document) : m_document(document) {}
-    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned int, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return m_document; }
-    GrGraphicsScene* scene() const override { return nullptr; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return true; }
-
-private:
-    GrDocument* m_document;
-};
 
 class TestHost : public MainWindowInterface
 {
@@ -122,6 +102,7 @@ class CrossSectionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        editor.embedded = true;
         document.init();
         document.initCuttingModel(tool);
         model = document.getCuttingModel();
@@ -144,7 +125,7 @@ protected:
     LYR::RenderContainer container;
     LYR::CuttingTool tool{container};
     GrDocument document;
-    StubEditor editor{&document};
+    core_test::StubEditor editor{&document};
     GrCuttingVisualModel* model = nullptr;
 };
 

@@ -2,6 +2,8 @@
 // table, the screenshot tool's controls, sizes, files and messages, the dimension tool's line
 // placement and selection filter, MIX, and the animation tool without an assembly.
 
+#include "stub_editor.h"
+
 #include "viewactions/gr_actionhandler.h"
 #include "viewactions/gr_actionmix.h"
 #include "viewactions/gr_animationmaker.h"
@@ -39,26 +41,6 @@
 #include <vector>
 
 namespace ribbon_tools_test {
-
-class StubEditor : public IEditorDocument
-{
-public:
-    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return selection; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned int, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return nullptr; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-
-    SelectManager* selection = nullptr;
-};
 
 // A main window as the tools see it: a widget with a ribbon.
 class TestHost : public QWidget, public MainWindowInterface
@@ -148,7 +130,7 @@ protected:
         timer->start();
     }
 
-    StubEditor editor;
+    core_test::StubEditor editor;
     TestHost host;
     std::vector<Message> messages;
 };

@@ -3,6 +3,8 @@
 
 #include "../viewscene/gl_fixture.h"
 
+#include "stub_editor.h"
+
 #include "viewactions/gr_screenshotmaker.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "viewscene/gr_qtopenglwidget.h"
@@ -21,26 +23,6 @@
 #include <memory>
 
 namespace screenshot_maker_gl_test {
-
-class SceneEditor : public IEditorDocument
-{
-public:
-    GrCompositeObject* findObjectById(unsigned int) const override { return nullptr; }
-    GrCompositeObject* findObjectByRepId(LYR::NodeKey) const override { return nullptr; }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned int, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return sceneBridge; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
-
-    GrGraphicsScene* sceneBridge = nullptr;
-};
 
 class ScreenshotMakerGLTest : public ::testing::Test
 {
@@ -70,7 +52,7 @@ protected:
 
     std::unique_ptr<QGraphicsView> m_view;
     GrGraphicsScene* m_scene = nullptr;
-    SceneEditor m_editor;
+    core_test::StubEditor m_editor;
 };
 
 QRgb cornerOf(const QImage& image)

@@ -3,6 +3,9 @@
 // A scene bridge without a view, an editor that looks objects up in a map, and objects whose
 // segments and render objects sit in the scene's main content: what the selection tests share.
 
+#include "stub_editor.h"
+#include "stub_object.h"
+
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectkey.h"
 #include "viewdocument/gr_document.h"
@@ -29,19 +32,13 @@ inline LYR::NodeKey Key(unsigned n)
     return LYR::NodeKey(0x7E000000ull + n);
 }
 
-class TestObject : public GrCompositeObject
+class TestObject : public core_test::StubObject
 {
 public:
-    TestObject(unsigned id, LYR::NodeKey key, GrObjectType type = GrSolidType) : m_type(type)
+    TestObject(unsigned id, LYR::NodeKey key, GrObjectType type = GrSolidType)
+        : StubObject(id, key, QString(), type)
     {
-        setId(id);
-        setRepId(key);
     }
-    MbItem* mathItem() const override { return nullptr; }
-    GrObjectType type() const override { return m_type; }
-
-private:
-    GrObjectType m_type;
 };
 
 class TestScene : public GrGraphicsScene
@@ -50,7 +47,7 @@ public:
     using GrGraphicsScene::GrGraphicsScene;
 };
 
-class FakeEditor : public IEditorDocument
+class FakeEditor : public core_test::StubEditor
 {
 public:
     std::map<unsigned, std::unique_ptr<TestObject>> m_objects;
@@ -69,17 +66,8 @@ public:
                 return entry.second.get();
         return nullptr;
     }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned, const LYR::Color&) override {}
     GrDocument* getDocument() const override { return m_document; }
     GrGraphicsScene* scene() const override { return m_scene; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
 };
 
 // Objects 1..n with keys Key(n): a segment under the root and a render object each.

@@ -6,8 +6,9 @@
 #include "viewscene/gr_scene.h"
 #include "viewscene/gr_scenecontainers.h"
 
-#include "vieweditor/gr_ieditordocument.h"
 #include "viewdocument/gr_object.h"
+
+#include "stub_editor.h"
 
 #include "corelib/nodes/lyr_scenesegment.h"
 #include "graphics/lyr_camera.h"
@@ -61,7 +62,7 @@ public:
     MbItem* mathItem() const override { return nullptr; }
 };
 
-class FakeEditor : public IEditorDocument
+class FakeEditor : public core_test::StubEditor
 {
 public:
     std::map<unsigned, GrCompositeObject*> m_byId;
@@ -79,17 +80,6 @@ public:
         }
         return nullptr;
     }
-    void deleteSelectedNodes() override {}
-    SelectManager* selectManager() const override { return nullptr; }
-    AddManager* addManager() const override { return nullptr; }
-    DeleteManager* deleteManager() const override { return nullptr; }
-    CursorChanger* cursorChanger() const override { return nullptr; }
-    void setVisible(const std::list<GrObject*>&, bool) override {}
-    void setObjectColor(unsigned, const LYR::Color&) override {}
-    GrDocument* getDocument() const override { return nullptr; }
-    GrGraphicsScene* scene() const override { return nullptr; }
-    GrGraphicsView* view() const override { return nullptr; }
-    bool embeded() const override { return false; }
 };
 
 // root: A(1) with A1(2), A2(3) and A2's child A21(5); B(4).

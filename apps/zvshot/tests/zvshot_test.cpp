@@ -1,62 +1,24 @@
 // zvshot's command line on bad input: every row ends with a clear message on stderr and its
 // exit status, never a signal. The program runs as a child process, as a user starts it.
 
+#include "program_run.h"
 #include "zyn_testkit.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-    bool exited = false;
-    int status = -1; // exit status, or the signal when !exited
-    std::string err;
-};
+using app_test::ProgramRun;
 
-// Runs zvshot with `args`, its stderr collected, stdout discarded.
-ProgramRun RunZvshot(const std::vector<std::string>& args)
+// Runs zvshot with `args`, its stderr collected through `errorFile`, stdout discarded.
+ProgramRun RunZvshot(const std::vector<std::string>& args, const std::string& errorFile)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 2);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        if (std::FILE* null = std::freopen("/dev/null", "w", stdout); !null)
-            ::_exit(127);
-        std::vector<char*> argv;
-        std::string program = ZVSHOT_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    ProgramRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof(buffer))) > 0;)
-        run.err.append(buffer, std::size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    return run;
+    return app_test::RunProgram(ZVSHOT_PROGRAM, args, errorFile);
 }
 
 TEST(Zvshot, BadInputGivesAMessageAndAnExitStatus)
@@ -94,11 +56,11 @@ TEST(Zvshot, BadInputGivesAMessageAndAnExitStatus)
         {"unwritable picture", {"--surface", "test", "-o", dir.File("no/such/folder/out.png")}, 1, "cannot write"},
     };
     for (const Row& row : rows) {
-        const ProgramRun run = RunZvshot(row.args);
-        EXPECT_TRUE(run.exited) << row.name << ": died of signal " << run.status << "\n" << run.err;
-        EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.err;
-        EXPECT_NE(run.err.find(row.message), std::string::npos) << row.name << ": " << run.err;
-        EXPECT_EQ(run.err.find("zvshot: "), 0u) << row.name << ": " << run.err;
+        const ProgramRun run = RunZvshot(row.args, dir.File("errors.txt"));
+        EXPECT_TRUE(run.exited) << row.name << ": died of signal " << run.status << "\n" << run.errors;
+        EXPECT_EQ(run.status, row.status) << row.name << "\n" << run.errors;
+        EXPECT_NE(run.errors.find(row.message), std::string::npos) << row.name << ": " << run.errors;
+        EXPECT_EQ(run.errors.find("zvshot: "), 0u) << row.name << ": " << run.errors;
     }
 }
 
@@ -129,9 +91,9 @@ TEST(Zvshot, LooseFacesAreSewnAndAnEmptyPictureIsNoSuccess)
     ASSERT_TRUE(zyn::testkit::WriteCurveIges(curve));
 
     const std::string drawn = dir.File("faces.png");
-    const ProgramRun box = RunZvshot({faces, "--surface", "test", "-o", drawn});
-    ASSERT_TRUE(box.exited) << box.err;
-    EXPECT_EQ(box.status, 0) << box.err;
+    const ProgramRun box = RunZvshot({faces, "--surface", "test", "-o", drawn}, dir.File("errors.txt"));
+    ASSERT_TRUE(box.exited) << box.errors;
+    EXPECT_EQ(box.status, 0) << box.errors;
     int rgb[3] = {0, 0, 0};
     ASSERT_TRUE(CentrePixel(drawn, rgb));
     // The background is (40, 60, 90).
@@ -139,10 +101,10 @@ TEST(Zvshot, LooseFacesAreSewnAndAnEmptyPictureIsNoSuccess)
         << rgb[0] << " " << rgb[1] << " " << rgb[2];
 
     const std::string empty = dir.File("curve.png");
-    const ProgramRun line = RunZvshot({curve, "--surface", "test", "-o", empty});
-    ASSERT_TRUE(line.exited) << line.err;
-    EXPECT_EQ(line.status, 3) << line.err;
-    EXPECT_NE(line.err.find("zvshot: the picture shows nothing of the model"), std::string::npos) << line.err;
+    const ProgramRun line = RunZvshot({curve, "--surface", "test", "-o", empty}, dir.File("errors.txt"));
+    ASSERT_TRUE(line.exited) << line.errors;
+    EXPECT_EQ(line.status, 3) << line.errors;
+    EXPECT_NE(line.errors.find("zvshot: the picture shows nothing of the model"), std::string::npos) << line.errors;
     EXPECT_TRUE(CentrePixel(empty, rgb)) << "the picture is written all the same";
 }
 

@@ -2,6 +2,7 @@
 // and the background at the corners, and covers what zvshot's picture of it covers; bad command
 // lines and unreadable files end with a message and a non-zero status, never a signal.
 
+#include "program_run.h"
 #include "zyn_testkit.h"
 
 #include <QColor>
@@ -9,46 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-    bool exited = false;
-    int status = -1;
-};
-
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (std::FILE* null = std::freopen("/dev/null", "w", stdout); !null)
-            ::_exit(127);
-        std::vector<char*> argv;
-        std::string copy = program;
-        argv.push_back(copy.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(copy.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ProgramRun run;
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return run;
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    return run;
-}
+using app_test::ProgramRun;
+using app_test::RunProgram;
 
 // Pixels that differ from their row's background (the picture's left column, a vertical
 // gradient or a plain colour), the orientation marker's bottom-right corner left out.

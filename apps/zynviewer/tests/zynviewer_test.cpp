@@ -2,17 +2,13 @@
 // with the model in its view; bad command lines and unreadable files end with a message and a
 // non-zero status, never a signal.
 
+#include "program_run.h"
 #include "zyn_testkit.h"
 
 #include <QColor>
-#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,42 +17,12 @@
 
 namespace {
 
-struct ProgramRun {
-    bool exited = false;
-    int status = -1;
-    std::string errors;
-};
+using app_test::ProgramRun;
 
-ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errorFile)
+ProgramRun RunZynviewer(const std::vector<std::string>& args, const std::string& errorFile)
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (std::FILE* null = std::freopen("/dev/null", "w", stdout); !null)
-            ::_exit(127);
-        if (std::FILE* err = std::freopen(errorFile.c_str(), "w", stderr); !err)
-            ::_exit(127);
-        ::setenv("XDG_CONFIG_HOME", "/nonexistent-zynviewer-test", 1);
-        std::vector<char*> argv;
-        std::string program = ZYNVIEWER_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ProgramRun run;
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return run;
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    QFile file(QString::fromStdString(errorFile));
-    if (file.open(QIODevice::ReadOnly))
-        run.errors = file.readAll().toStdString();
-    return run;
+    return app_test::RunProgram(ZYNVIEWER_PROGRAM, args, errorFile,
+                                {{"XDG_CONFIG_HOME", "/nonexistent-zynviewer-test"}});
 }
 
 // Pixels of the rectangle that differ from their row's colour at the rectangle's left edge.
@@ -99,7 +65,7 @@ TEST_F(ZynviewerTest, ScreenshotShowsTheWindowWithTheModelInItsView)
     // Kept beside the test program for a look.
     const std::string shot = std::string(ZYNVIEWER_TEST_OUT) + "/zynviewer_assembly.png";
     std::remove(shot.c_str());
-    const ProgramRun run = RunProgram({"--screenshot", shot, model}, path("errors.txt"));
+    const ProgramRun run = RunZynviewer({"--screenshot", shot, model}, path("errors.txt"));
     ASSERT_TRUE(run.exited);
     ASSERT_EQ(run.status, 0) << run.errors;
     const QImage image(QString::fromStdString(shot));
@@ -130,7 +96,7 @@ TEST_F(ZynviewerTest, FailuresExitNonZeroWithAMessage)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args.back());
-        const ProgramRun run = RunProgram(row.args, path("errors.txt"));
+        const ProgramRun run = RunZynviewer(row.args, path("errors.txt"));
         ASSERT_TRUE(run.exited);
         if (row.status != 0)
             EXPECT_EQ(run.status, row.status);

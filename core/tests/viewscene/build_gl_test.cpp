@@ -3,7 +3,7 @@
 // kernel mode restored after overlapping builds, a factor change during a build applied after it,
 // only the active sub-window painting, shaders loaded once a context is stored, the frame-rate text.
 
-#include "gl_fixture.h"
+#include "view_fixture.h"
 
 #include "viewdocument/gr_buildreps.h"
 #include "viewdocument/gr_document.h"
@@ -46,15 +46,7 @@ namespace {
 // An assembly of two instances of one box, 100 apart along x.
 MbModel* TwoInstancesModel(MbSolid** shared = nullptr)
 {
-    auto* solid = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
-    if (shared)
-        *shared = solid;
-    auto* assembly = new MbAssembly();
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D()));
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D(MbCartPoint3D(100.0, 0.0, 0.0), MbVector3D(0, 0, 1))));
-    auto* model = new MbModel();
-    model->AddItem(*assembly, SimpleName(7));
-    return model;
+    return core_gltest::TwoInstancesModel(100.0, shared);
 }
 
 class CountingView : public GrGraphicsView
@@ -72,24 +64,10 @@ protected:
 };
 
 // A view set up as the viewer sets one up, in a sub-window of an MDI area.
-struct Shown {
-    CountingView* view = new CountingView();
-    GrDocument* document = nullptr;
-    GrGraphicsScene* scene = nullptr;
-    QMdiSubWindow* sub = nullptr;
-
+struct Shown : core_gltest::ViewInSubWindow<CountingView> {
     explicit Shown(QMdiArea& area)
+        : ViewInSubWindow(area, {320, 240}, [](QObject* parent) { return new GrGraphicsScene({}, parent, false); })
     {
-        view->resize(320, 240);
-        sub = area.addSubWindow(view);
-        view->init();
-        document = new GrDocument(view);
-        scene = new GrGraphicsScene({}, view, false);
-        view->setDocument(document);
-        view->setScene(scene);
-        document->init();
-        view->createActionDefault(true);
-        QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
         sub->show();
     }
     void fill(MbModel* model)
@@ -99,30 +77,12 @@ struct Shown {
         builder.calcCountObjects(models);
         ASSERT_TRUE(builder.buildGrModel(models));
     }
-    ~Shown()
-    {
-        view->close();
-    }
 };
 
-class BuildGLTest : public ::testing::Test
+class BuildGLTest : public core_gltest::MdiAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
-        core_gltest::EnsureSetUp();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(700, 500);
-        m_area->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_area.get()));
-    }
-    void TearDown() override
-    {
-        m_area.reset();
-        QTest::qWait(20);
-    }
-    std::unique_ptr<QMdiArea> m_area;
+    BuildGLTest() : MdiAreaTest({700, 500}) {}
 };
 
 std::vector<LYR::SceneSegment*> Children(const LYR::SceneSegment* segment)

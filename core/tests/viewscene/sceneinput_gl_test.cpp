@@ -2,7 +2,7 @@
 // the current tool converted, behind the guards; the wheel zooms with a reduced level of detail
 // that one full repaint ends; zoom to fit and the standard views.
 
-#include "gl_fixture.h"
+#include "view_fixture.h"
 
 #include "viewactions/gr_actioninterfaceex.h"
 #include "viewdocument/gr_document.h"
@@ -44,13 +44,7 @@ namespace sceneinput {
 
 MbModel* TwoBoxesModel()
 {
-    auto* solid = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
-    auto* assembly = new MbAssembly();
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D()));
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D(MbCartPoint3D(100.0, 0.0, 0.0), MbVector3D(0, 0, 1))));
-    auto* model = new MbModel();
-    model->AddItem(*assembly, SimpleName(7));
-    return model;
+    return core_gltest::TwoInstancesModel(100.0);
 }
 
 // Counts the immediate repaints it is asked for.
@@ -97,24 +91,10 @@ public:
     void KeyReleaseEvent(LYR::OKeyEvent& e) override { m_seen.push_back({e.GetType(), 0, 0, 0, 0, e.GetKey()}); }
 };
 
-struct Shown {
-    GrGraphicsView* view = new GrGraphicsView();
-    GrDocument* document = nullptr;
-    CountingScene* scene = nullptr;
-    QMdiSubWindow* sub = nullptr;
-
+struct Shown : core_gltest::ViewInSubWindow<GrGraphicsView, CountingScene> {
     explicit Shown(QMdiArea& area)
+        : ViewInSubWindow(area, {400, 300}, [](QObject* parent) { return new CountingScene(parent); })
     {
-        view->resize(400, 300);
-        sub = area.addSubWindow(view);
-        view->init();
-        document = new GrDocument(view);
-        scene = new CountingScene(view);
-        view->setDocument(document);
-        view->setScene(scene);
-        document->init();
-        view->createActionDefault(true);
-        QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
         sub->show();
     }
     void build()
@@ -128,7 +108,6 @@ struct Shown {
         ASSERT_TRUE(core_gltest::WaitFor([&] { return finished.count() > 0; }, 30000));
         ASSERT_TRUE(core_gltest::WaitFor([&] { return scene->isEngineInitialized(); }));
     }
-    ~Shown() { view->close(); }
     LYR::Camera& camera() const { return *scene->GetViewPort()->GetCamera(); }
 };
 

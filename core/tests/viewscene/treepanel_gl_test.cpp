@@ -2,7 +2,7 @@
 // with one leave event per real change, selections passed between tree and editor; and a picture
 // of a view with its panel and two capped section planes, for a person to look at.
 
-#include "gl_fixture.h"
+#include "view_fixture.h"
 
 #include "shell/gr_treemodelview.h"
 #include "viewdocument/gr_cuttingvisualmodel.h"
@@ -49,28 +49,13 @@ protected:
     }
 };
 
-struct PanelShown {
-    GrGraphicsView* view = new GrGraphicsView();
-    GrDocument* document = nullptr;
-    GrGraphicsScene* scene = nullptr;
-    QMdiSubWindow* sub = nullptr;
-
+struct PanelShown : core_gltest::ViewInSubWindow<> {
     explicit PanelShown(QMdiArea& area)
+        : ViewInSubWindow(area, {640, 480}, [](QObject* parent) { return new GrGraphicsScene({}, parent, true); })
     {
-        view->resize(640, 480);
-        sub = area.addSubWindow(view);
-        view->init();
-        document = new GrDocument(view);
-        scene = new GrGraphicsScene({}, view, true);
-        view->setDocument(document);
-        view->setScene(scene);
-        document->init();
-        view->createActionDefault(true);
-        QObject::connect(document, &GrDocument::rebuildAllReps, scene, &GrGraphicsScene::slotStartRebuildAllReps);
         QObject::connect(document, &GrDocument::signalAppendObject, scene, &GrGraphicsScene::slotAppendItem);
         sub->showMaximized();
     }
-    ~PanelShown() { view->close(); }
 
     void activate()
     {
@@ -99,14 +84,8 @@ struct PanelShown {
 // Two instances of one box, 40 apart along x, built into the view.
 void buildTwoBoxes(PanelShown& shown)
 {
-    auto* solid = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
-    auto* assembly = new MbAssembly();
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D()));
-    assembly->AddItem(*new MbInstance(*solid, MbPlacement3D(MbCartPoint3D(40.0, 0.0, 0.0), MbVector3D(0, 0, 1))));
-    auto* model = new MbModel();
-    model->AddItem(*assembly, SimpleName(7));
     GrObjectBuilder builder(shown.document);
-    std::vector<SPtr<MbModel>> models{SPtr<MbModel>(model)};
+    std::vector<SPtr<MbModel>> models{SPtr<MbModel>(core_gltest::TwoInstancesModel(40.0))};
     builder.calcCountObjects(models);
     ASSERT_TRUE(builder.buildGrModel(models));
     ASSERT_TRUE(QMetaObject::invokeMethod(shown.document, "finishReadFile", Q_ARG(bool, true)));
@@ -121,24 +100,10 @@ void collectKeys(const LYR::SceneSegment* segment, std::vector<LYR::NodeKey>& ke
     }
 }
 
-class TreePanelGLTest : public ::testing::Test
+class TreePanelGLTest : public core_gltest::MdiAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(qgetenv("DISPLAY"), QByteArray()) << "gl tests need an X display (run under Xvfb)";
-        core_gltest::EnsureSetUp();
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(800, 600);
-        m_area->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_area.get()));
-    }
-    void TearDown() override
-    {
-        m_area.reset();
-        QTest::qWait(20);
-    }
-    std::unique_ptr<QMdiArea> m_area;
+    TreePanelGLTest() : MdiAreaTest({800, 600}) {}
 };
 
 TEST_F(TreePanelGLTest, MadeOnceAtTheFirstActivationAndShownOnRealChangesOnly)

@@ -33,6 +33,7 @@
 #include "occ/solid_impl.h"
 #include "zyn_testkit.h"
 
+#include <QCursor>
 #include <QGLShaderProgram>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -331,6 +332,8 @@ int ModelPixels(const QImage& image)
 
 TEST_F(BuildGLTest, AViewThatHasNotPaintedEndsItsBuildAndDrawsItWhenShown)
 {
+    // Off the area, the pointer paints no view through an enter event.
+    QCursor::setPos(m_area->frameGeometry().bottomRight() + QPoint(40, 40));
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "hidden sub-window" : "inactive sub-window");
         Shown front(*m_area);
@@ -339,6 +342,7 @@ TEST_F(BuildGLTest, AViewThatHasNotPaintedEndsItsBuildAndDrawsItWhenShown)
         m_area->setActiveSubWindow(front.sub);
         if (hidden)
             back.sub->hide();
+        ASSERT_FALSE(back.scene->isEngineInitialized());
         back.fill(TwoInstancesModel());
         QSignalSpy finished(back.scene, &GrGraphicsScene::finishBuild);
         back.scene->slotStartRebuildAllReps(back.document->graphicsModel());

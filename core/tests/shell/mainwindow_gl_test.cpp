@@ -38,12 +38,14 @@
 
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
+#include "rendering/lyr_scenecontent.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDockWidget>
@@ -59,6 +61,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
@@ -77,6 +80,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -382,10 +386,9 @@ TEST_F(MainWindowTest, EnablersFollowTheActiveDocumentAndEveryRead)
         EXPECT_EQ(targets(), (Targets(6, false)));
     }
     EXPECT_EQ(bar->currentPageIndex(), 1) << "A's page comes back";
-    // A document's build waits for its view's first frame: B is shown until its read ends.
-    m_window->mdiArea()->setActiveSubWindow(b);
+    // B's read ends behind A.
     ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
-    m_window->mdiArea()->setActiveSubWindow(a);
+    EXPECT_EQ(active(), a);
     EXPECT_EQ(targets(), (Targets{true, true, false, true, true, true}));
 
     // Re-activating the active window rebuilds nothing.
@@ -399,6 +402,46 @@ TEST_F(MainWindowTest, EnablersFollowTheActiveDocumentAndEveryRead)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(pageTitles(bar), QStringList{QStringLiteral("&Home")});
     EXPECT_EQ(targets(), (Targets{true, true, false, false, false, true}));
+}
+
+TEST_F(MainWindowTest, AReadIntoABackgroundTabEndsAndItsModelIsDrawnWhenTheTabIsShown)
+{
+    SubWindow* front = openAndSettle(writeModel(QStringLiteral("front.zyn")));
+    ASSERT_NE(front, nullptr);
+    // B opens and goes behind A's tab before its view could paint; the pointer is off the window,
+    // so no enter event paints it on the way.
+    QCursor::setPos(m_window->frameGeometry().bottomRight() + QPoint(40, 40));
+    QTest::qWait(50);
+    m_window->openFile(writeBoxAssembly(QStringLiteral("back.zyn")));
+    SubWindow* back = active();
+    ASSERT_NE(back, front);
+    m_window->mdiArea()->setActiveSubWindow(front);
+    ASSERT_TRUE(busy()->isWindowBusy(back));
+    ASSERT_NE(back->scene(), nullptr);
+    EXPECT_FALSE(back->scene()->isEngineInitialized()) << "B has not painted";
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000))
+        << "the read ends behind the active tab";
+    EXPECT_EQ(active(), front);
+    ASSERT_NE(back->document()->graphicsModel()->model(), nullptr);
+    GrGraphicsScene* scene = back->scene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->isBuilding());
+    EXPECT_FALSE(scene->GetSceneContent()->GetBoundingBox().IsEmpty()) << "the meshes are there";
+
+    // Shown, the tab draws the box in the middle of its view.
+    m_window->mdiArea()->setActiveSubWindow(back);
+    auto* view = dynamic_cast<GrGraphicsView*>(back->widget());
+    ASSERT_NE(view, nullptr);
+    auto* widget = qobject_cast<QOpenGLWidget*>(view->viewport());
+    ASSERT_NE(widget, nullptr);
+    QImage image;
+    const auto boxInTheMiddle = [&] {
+        image = widget->grabFramebuffer();
+        return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != image.pixel(1, image.height() / 2);
+    };
+    EXPECT_TRUE(core_gltest::WaitFor(boxInTheMiddle, 10000));
+    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+        image.save(QStringLiteral("%1/background-tab-shown.png").arg(QString::fromLocal8Bit(dir)));
 }
 
 TEST_F(MainWindowTest, OneFileTwiceGivesOneWindowAndTheRecentListKeepsNine)

@@ -33,11 +33,13 @@
 #include "occ/solid_impl.h"
 #include "zyn_testkit.h"
 
+#include <QCursor>
 #include <QGLShaderProgram>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -275,6 +277,56 @@ TEST_F(BuildGLTest, OnlyTheActiveSubWindowPaints)
     paintBoth();
     EXPECT_EQ(first.view->m_paints, 0);
     EXPECT_GT(second.view->m_paints, 0);
+}
+
+// Pixels of the frame that differ from the background at the left end of their row.
+int ModelPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixel(x, y) != image.pixel(1, y))
+                ++count;
+    return count;
+}
+
+TEST_F(BuildGLTest, AViewThatHasNotPaintedEndsItsBuildAndDrawsItWhenShown)
+{
+    // Off the area, the pointer paints no view through an enter event.
+    QCursor::setPos(m_area->frameGeometry().bottomRight() + QPoint(40, 40));
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden sub-window" : "inactive sub-window");
+        Shown front(*m_area);
+        Shown back(*m_area);
+        // No loop turn since it was shown: the view behind has never painted.
+        m_area->setActiveSubWindow(front.sub);
+        if (hidden)
+            back.sub->hide();
+        ASSERT_FALSE(back.scene->isEngineInitialized());
+        back.fill(TwoInstancesModel());
+        QSignalSpy finished(back.scene, &GrGraphicsScene::finishBuild);
+        back.scene->slotStartRebuildAllReps(back.document->graphicsModel());
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return finished.count() > 0; }, 30000));
+        EXPECT_EQ(back.view->m_paints, 0) << "ended without a frame";
+        EXPECT_FALSE(back.scene->isBuilding());
+        const MbCube box = back.scene->GetSceneContent()->GetBoundingBox();
+        ASSERT_FALSE(box.IsEmpty()) << "the meshes are there";
+        EXPECT_GT(box.pmax.x - box.pmin.x, 100.0) << "both instances";
+
+        if (hidden)
+            back.sub->show();
+        m_area->setActiveSubWindow(back.sub);
+        back.view->viewport()->update();
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return back.view->m_paints > 0; }));
+        QTest::qWait(100);
+        auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(back.view->viewport());
+        ASSERT_NE(widget, nullptr);
+        const QImage image = widget->grabFramebuffer();
+        ASSERT_FALSE(image.isNull());
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            image.save(QStringLiteral("%1/unpainted-build-%2.png").arg(QString::fromLocal8Bit(dir)).arg(hidden));
+        EXPECT_GT(ModelPixels(image), 500) << "the model is drawn";
+    }
 }
 
 TEST_F(BuildGLTest, AnEmptySizedShowDoesNotInitialise)

@@ -16,6 +16,7 @@
 #include "shell/gr_options.h"
 #include "shell/vlog.h"
 #include "viewscene/gr_qtconvertereventlistener.h"
+#include "viewscene/gr_qtopenglcontext.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scenecontainers.h"
 #include "viewscene/gr_graphicsview.h"
@@ -835,8 +836,38 @@ void GrGraphicsScene::addObject(GrObject* pObject, GrObject*)
     slotStartRebuildAllReps(pObject);
 }
 
+void GrGraphicsScene::initializationEngineUnpainted()
+{
+    if (d->m_engineInitialised || !GrGraphicsView::hasOpenGl21())
+        return;
+    LYR::QtLyrix::QtOpenGLWidget* widget = viewWidget();
+    if (!widget || !widget->isInitialized() || !widget->context())
+        return;
+    LYR::OpenGLContextInterface* previous = LYR::OpenGLContextInterface::GetCurrentContext();
+    widget->MakeCurrent();
+    if (LYR::OpenGLContextInterface::GetCurrentContext() == widget->contextShell()) {
+        setContextGL(widget->context());
+        setSceneAndViewportRect(views().first()->rect());
+        // The first paint's own exceptions stay in the paint; these must not reach the caller's
+        // slot, and the build goes on either way.
+        try {
+            initializationEngine();
+        } catch (const std::exception& e) {
+            VLOG_HERE().level4(QStringLiteral("initializationEngine: %1").arg(QString::fromUtf8(e.what())));
+        } catch (...) {
+            VLOG_HERE().level4(QStringLiteral("initializationEngine: unknown exception"));
+        }
+    }
+    // The painting view keeps its context.
+    if (previous && previous != widget->contextShell())
+        previous->MakeCurrent();
+}
+
 void GrGraphicsScene::startBuildReps(GrObject* object, GrObject* parent)
 {
+    // The engine tessellates what the build makes: a view that has not painted yet (a background
+    // tab, a hidden view) starts it now, or its build would wait for the first paint.
+    initializationEngineUnpainted();
     // One build at a time: the old one goes (with its end) before the new one makes its progress.
     d->m_build.reset();
     d->m_build = std::make_shared<BuildReps>(this);

@@ -254,6 +254,9 @@ protected:
     virtual void initializationEngine();
 
 private:
+    // The engine set-up of the first paint, run for a view that has not painted yet, with the
+    // view's context made current for it; nothing when the view has no context yet.
+    void initializationEngineUnpainted();
     void startBuildReps(GrObject* object, GrObject* parent);
     void endBuildReps();
     void applyTriangulation(double factor);

@@ -2,6 +2,115 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="en_US">
     <context>
+        <name>ActionComment3D</name>
+        <message>
+            <source>Set leader start point on face</source>
+            <translation>Укажите на грани начальную точку выноски</translation>
+        </message>
+        <message>
+            <source>Set point of text position</source>
+            <translation>Укажите точку положения текста</translation>
+        </message>
+        <message>
+            <source>Enter comment</source>
+            <translation>Ввод комментария</translation>
+        </message>
+        <message>
+            <source>Comment</source>
+            <translation>Комментарий</translation>
+        </message>
+    </context>
+    <context>
+        <name>AnimationMaker</name>
+        <message>
+            <source>Animation</source>
+            <translation>Анимация</translation>
+        </message>
+        <message>
+            <source>Animation Maker</source>
+            <translation>Создание анимации</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Файл</translation>
+        </message>
+        <message>
+            <source>Control</source>
+            <translation>Управление</translation>
+        </message>
+        <message>
+            <source>Stop Animation</source>
+            <translation>Остановить анимацию</translation>
+        </message>
+        <message>
+            <source>Play Animation</source>
+            <translation>Воспроизвести анимацию</translation>
+        </message>
+        <message>
+            <source>Repeat Animation</source>
+            <translation>Повторять анимацию</translation>
+        </message>
+        <message>
+            <source>Speed</source>
+            <translation>Скорость</translation>
+        </message>
+    </context>
+    <context>
+        <name>CrossSection</name>
+        <message>
+            <source>Section planes</source>
+            <translation>Плоскости сечения</translation>
+        </message>
+        <message>
+            <source>Add</source>
+            <translation>Добавить</translation>
+        </message>
+        <message>
+            <source>Add the section plane</source>
+            <translation>Добавить плоскость сечения</translation>
+        </message>
+        <message>
+            <source>Remove</source>
+            <translation>Удалить</translation>
+        </message>
+        <message>
+            <source>Remove the section plane</source>
+            <translation>Удалить плоскость сечения</translation>
+        </message>
+        <message>
+            <source>Angle</source>
+            <translation>Угол</translation>
+        </message>
+        <message>
+            <source>Offset</source>
+            <translation>Смещение</translation>
+        </message>
+        <message>
+            <source>Options</source>
+            <translation>Параметры</translation>
+        </message>
+        <message>
+            <source>Closed</source>
+            <translation>Замкнутое</translation>
+        </message>
+        <message>
+            <source>Fill the holes</source>
+            <translation>Заполнить отверстия в сечении</translation>
+        </message>
+        <message>
+            <source>Reversed</source>
+            <translation>Обратное</translation>
+        </message>
+        <message>
+            <source>Reverse the direction of the section plane</source>
+            <translation>Обратить направление плоскости сечения</translation>
+        </message>
+        <message>
+            <source>Section plane</source>
+            <translation>Плоскость сечения</translation>
+        </message>
+    </context>
+    <context>
         <name>DocumentCustomizePage</name>
         <message>
             <source>Visualization</source>
@@ -102,6 +211,13 @@
         <message>
             <source>Assembly</source>
             <translation>Сборка</translation>
+        </message>
+    </context>
+    <context>
+        <name>GrCloseButton</name>
+        <message>
+            <source>Close</source>
+            <translation>Закрыть</translation>
         </message>
     </context>
     <context>
@@ -233,6 +349,280 @@
         <message>
             <source>Read points</source>
             <translation>Читать точки</translation>
+        </message>
+    </context>
+    <context>
+        <name>LinearDimension</name>
+        <message>
+            <source>Linear Dimension</source>
+            <translation>Линейный размер</translation>
+        </message>
+        <message>
+            <source>Dimension</source>
+            <translation>Размер</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Файл</translation>
+        </message>
+        <message>
+            <source>Text position</source>
+            <translation>Положение текста</translation>
+        </message>
+        <message>
+            <source>Above</source>
+            <translation>Сверху</translation>
+        </message>
+        <message>
+            <source>Center</source>
+            <translation>По центру</translation>
+        </message>
+        <message>
+            <source>Under</source>
+            <translation>Снизу</translation>
+        </message>
+        <message>
+            <source>Left</source>
+            <translation>Слева</translation>
+        </message>
+        <message>
+            <source>Right</source>
+            <translation>Справа</translation>
+        </message>
+        <message>
+            <source>Dimension line position</source>
+            <translation>Положение размерной линии</translation>
+        </message>
+        <message>
+            <source>Offset</source>
+            <translation>Смещение</translation>
+        </message>
+    </context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>Ready</source>
+            <translation>Готово</translation>
+        </message>
+        <message>
+            <source>&amp;New</source>
+            <translation>&amp;Создать</translation>
+        </message>
+        <message>
+            <source>New File</source>
+            <translation>Новый файл</translation>
+        </message>
+        <message>
+            <source>Create a new file.</source>
+            <translation>Создать новый файл.</translation>
+        </message>
+        <message>
+            <source>&amp;Open...</source>
+            <translation>&amp;Открыть...</translation>
+        </message>
+        <message>
+            <source>Open Model</source>
+            <translation>Открыть модель</translation>
+        </message>
+        <message>
+            <source>Open an existing model.</source>
+            <translation>Открыть существующую модель.</translation>
+        </message>
+        <message>
+            <source>&amp;Save</source>
+            <translation>&amp;Сохранить</translation>
+        </message>
+        <message>
+            <source>Save Model</source>
+            <translation>Сохранить модель</translation>
+        </message>
+        <message>
+            <source>Save the model to the disk.</source>
+            <translation>Сохранить модель на диск.</translation>
+        </message>
+        <message>
+            <source>Save &amp;As...</source>
+            <translation>Сохранить &amp;как...</translation>
+        </message>
+        <message>
+            <source>Save Model As</source>
+            <translation>Сохранить модель как</translation>
+        </message>
+        <message>
+            <source>Save the model with a new name.</source>
+            <translation>Сохранить модель под новым именем.</translation>
+        </message>
+        <message>
+            <source>Add...</source>
+            <translation>Добавить...</translation>
+        </message>
+        <message>
+            <source>Add component</source>
+            <translation>Добавить компонент</translation>
+        </message>
+        <message>
+            <source>Add the component in current document.</source>
+            <translation>Добавить компонент в текущий документ.</translation>
+        </message>
+        <message>
+            <source>C&amp;lose All</source>
+            <translation>&amp;Закрыть все</translation>
+        </message>
+        <message>
+            <source>Close All Documents</source>
+            <translation>Закрыть все документы</translation>
+        </message>
+        <message>
+            <source>E&amp;xit</source>
+            <translation>В&amp;ыход</translation>
+        </message>
+        <message>
+            <source>Ctrl+Q</source>
+            <translation>Ctrl+Q</translation>
+        </message>
+        <message>
+            <source>Exit</source>
+            <translation>Выход</translation>
+        </message>
+        <message>
+            <source>Quit the application</source>
+            <translation>Завершить работу приложения</translation>
+        </message>
+        <message>
+            <source>Cu&amp;t</source>
+            <translation>&amp;Вырезать</translation>
+        </message>
+        <message>
+            <source>Cut the current selection's contents to the clipboard</source>
+            <translation>Вырезать выделенное в буфер обмена</translation>
+        </message>
+        <message>
+            <source>&amp;Copy</source>
+            <translation>&amp;Копировать</translation>
+        </message>
+        <message>
+            <source>Copy the current selection's contents to the clipboard</source>
+            <translation>Копировать выделенное в буфер обмена</translation>
+        </message>
+        <message>
+            <source>&amp;Paste</source>
+            <translation>Вст&amp;авить</translation>
+        </message>
+        <message>
+            <source>Paste the clipboard's contents into the current selection</source>
+            <translation>Вставить содержимое буфера обмена на место выделенного</translation>
+        </message>
+        <message>
+            <source>About</source>
+            <translation>О программе</translation>
+        </message>
+        <message>
+            <source>Display program&lt;br /&gt;information, version number and copyright</source>
+            <translation>Показать сведения&lt;br /&gt;о программе, номер версии и авторские права</translation>
+        </message>
+        <message>
+            <source>Animation</source>
+            <translation>Анимация</translation>
+        </message>
+        <message>
+            <source>Title Groups Visible</source>
+            <translation>Показывать названия групп</translation>
+        </message>
+        <message>
+            <source>Rendering Information</source>
+            <translation>Сведения об отображении</translation>
+        </message>
+        <message>
+            <source>Minimize the Ribbon</source>
+            <translation>Свернуть ленту</translation>
+        </message>
+        <message>
+            <source>Ctrl+F1</source>
+            <translation>Ctrl+F1</translation>
+        </message>
+        <message>
+            <source>Show only the tab names on the Ribbon</source>
+            <translation>Показывать на ленте только названия вкладок</translation>
+        </message>
+        <message>
+            <source>Settings</source>
+            <translation>Настройки</translation>
+        </message>
+        <message>
+            <source>Shift+F1</source>
+            <translation>Shift+F1</translation>
+        </message>
+        <message>
+            <source>General Settings</source>
+            <translation>Общие настройки</translation>
+        </message>
+        <message>
+            <source>Show the general settings of the application.</source>
+            <translation>Показать общие настройки приложения.</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Файл</translation>
+        </message>
+        <message>
+            <source>Recent Files</source>
+            <translation>Последние файлы</translation>
+        </message>
+        <message>
+            <source>Customize</source>
+            <translation>Настроить</translation>
+        </message>
+        <message>
+            <source>Information</source>
+            <translation>Информация</translation>
+        </message>
+        <message>
+            <source>&lt;p&gt;A viewer of 3D engineering models: assemblies read from the common exchange formats, shown, measured and sectioned.&lt;/p&gt;</source>
+            <translation>&lt;p&gt;Программа просмотра инженерных 3D-моделей: сборки из распространённых обменных форматов можно просматривать, измерять и рассекать.&lt;/p&gt;</translation>
+        </message>
+        <message>
+            <source>ZynViewer</source>
+            <translation>ZynViewer</translation>
+        </message>
+        <message>
+            <source>Open Containing Folder</source>
+            <translation>Открыть папку с файлом</translation>
+        </message>
+        <message>
+            <source>Full File Path to Clipboard</source>
+            <translation>Копировать полный путь к файлу</translation>
+        </message>
+        <message>
+            <source>Open recent file</source>
+            <translation>Открытие последнего файла</translation>
+        </message>
+        <message>
+            <source>File name is empty</source>
+            <translation>Имя файла не задано</translation>
+        </message>
+        <message>
+            <source>File doesn't exist</source>
+            <translation>Файл не существует</translation>
+        </message>
+        <message>
+            <source>%1 doesn't exist. Remove it from recent files?</source>
+            <translation>%1 не существует. Удалить его из списка последних файлов?</translation>
+        </message>
+        <message>
+            <source>Writing file</source>
+            <translation>Запись файла</translation>
+        </message>
+        <message>
+            <source>Reading file</source>
+            <translation>Чтение файла</translation>
+        </message>
+        <message>
+            <source>File saved</source>
+            <translation>Файл сохранён</translation>
+        </message>
+        <message>
+            <source>File loaded</source>
+            <translation>Файл загружен</translation>
         </message>
     </context>
     <context>
@@ -390,6 +780,13 @@
         <message>
             <source>Internal error: have no plugin instance to perform extensionsInitialized</source>
             <translation>Внутренняя ошибка: нет экземпляра модуля для extensionsInitialized</translation>
+        </message>
+    </context>
+    <context>
+        <name>PreviewScreenshot</name>
+        <message>
+            <source>Screenshot Preview</source>
+            <translation>Просмотр снимка</translation>
         </message>
     </context>
     <context>
@@ -751,6 +1148,120 @@
         </message>
     </context>
     <context>
+        <name>RibbonFiller</name>
+        <message>
+            <source>&amp;Home</source>
+            <translation>&amp;Главная</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Файл</translation>
+        </message>
+    </context>
+    <context>
+        <name>ScreenshotMaker</name>
+        <message>
+            <source>Screenshot</source>
+            <translation>Снимок экрана</translation>
+        </message>
+        <message>
+            <source>Image Maker</source>
+            <translation>Создание изображения</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Файл</translation>
+        </message>
+        <message>
+            <source>&amp;Save Screenshot</source>
+            <translation>&amp;Сохранить снимок экрана</translation>
+        </message>
+        <message>
+            <source>Image</source>
+            <translation>Изображение</translation>
+        </message>
+        <message>
+            <source>Size</source>
+            <translation>Размер</translation>
+        </message>
+        <message>
+            <source>Width</source>
+            <translation>Ширина</translation>
+        </message>
+        <message>
+            <source>Height</source>
+            <translation>Высота</translation>
+        </message>
+        <message>
+            <source>Background</source>
+            <translation>Фон</translation>
+        </message>
+        <message>
+            <source>Default</source>
+            <translation>По умолчанию</translation>
+        </message>
+        <message>
+            <source>Default backGround</source>
+            <translation>Фон по умолчанию</translation>
+        </message>
+        <message>
+            <source>Transparent</source>
+            <translation>Прозрачный</translation>
+        </message>
+        <message>
+            <source>Transparent background</source>
+            <translation>Прозрачный фон</translation>
+        </message>
+        <message>
+            <source>Color</source>
+            <translation>Цвет</translation>
+        </message>
+        <message>
+            <source>Color backGround</source>
+            <translation>Цветной фон</translation>
+        </message>
+        <message>
+            <source>Image backGround</source>
+            <translation>Фон из изображения</translation>
+        </message>
+        <message>
+            <source>Theme Colors</source>
+            <translation>Цвета темы</translation>
+        </message>
+        <message>
+            <source>Standard Colors</source>
+            <translation>Стандартные цвета</translation>
+        </message>
+        <message>
+            <source>Image from File</source>
+            <translation>Изображение из файла</translation>
+        </message>
+        <message>
+            <source>Random</source>
+            <translation>Произвольный</translation>
+        </message>
+        <message>
+            <source>Save Image As</source>
+            <translation>Сохранить изображение как</translation>
+        </message>
+        <message>
+            <source>Unable to save image</source>
+            <translation>Не удаётся сохранить изображение</translation>
+        </message>
+        <message>
+            <source>All Images</source>
+            <translation>Все изображения</translation>
+        </message>
+        <message>
+            <source>Image File Name</source>
+            <translation>Файл изображения</translation>
+        </message>
+        <message>
+            <source>Unable to load image</source>
+            <translation>Не удаётся загрузить изображение</translation>
+        </message>
+    </context>
+    <context>
         <name>SubWindow</name>
         <message>
             <source>&amp;Home</source>
@@ -908,6 +1419,13 @@ Do you want to save your changes?</source>
         <message>
             <source>Yes to &amp;All</source>
             <translation>Да для &amp;всех</translation>
+        </message>
+    </context>
+    <context>
+        <name>TitleTreePanel</name>
+        <message>
+            <source>Feature manager</source>
+            <translation>Дерево модели</translation>
         </message>
     </context>
 </TS>

@@ -16,6 +16,7 @@
 #include "shell/gr_ribbonfiller.h"
 #include "shell/gr_subwindow.h"
 #include "shell/gr_infodisplay.h"
+#include "shell/gr_languages.h"
 #include "shell/if_core.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
@@ -1066,6 +1067,62 @@ TEST_F(MainWindowTest, ContextualPagesPicturedOnRequest)
         QTest::qWait(300);
         EXPECT_GT(m_window->ribbonBar()->pageCount(), 1) << "a contextual page shows";
         EXPECT_TRUE(m_window->grab().save(folder + QLatin1Char('/') + QLatin1String(row.name) + QStringLiteral(".png")));
+        (handler->*row.slot)();
+        QTest::qWait(50);
+    }
+}
+
+// A window built after the switch to Russian shows its ribbon in Russian, and the document's
+// groups still find the translated Home page. With ZV_SHOT_DIR set, both pages go there.
+TEST_F(MainWindowTest, RibbonTextsComeOutInRussianAfterTheSwitch)
+{
+    struct EnglishAgain {
+        ~EnglishAgain() { Languages::setLanguage(Languages::English); }
+    } englishAgain;
+    ASSERT_TRUE(Languages::setLanguage(Languages::Russian));
+    delete m_window.data();
+    m_window = new MainWindow;
+    m_window->resize(1400, 900);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("Готово"));
+    EXPECT_EQ(fileAction(1)->text(), QStringLiteral("&Открыть..."));
+    EXPECT_EQ(fileAction(1)->toolTip(), QStringLiteral("Открыть модель"));
+
+    openAndSettle(writeBoxAssembly(QStringLiteral("russian.zyn")));
+    Qtitan::RibbonBar* bar = m_window->ribbonBar();
+    ASSERT_FALSE(bar->pages().isEmpty());
+    EXPECT_EQ(bar->pages().first()->title().toStdString(), "&Главная");
+    QStringList groups;
+    for (Qtitan::RibbonGroup* group : bar->pages().first()->groups())
+        groups << group->title();
+    EXPECT_TRUE(groups.contains(QStringLiteral("Файл"))) << groups.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(groups.contains(QStringLiteral("&Навигация"))) << groups.join(QLatin1Char('|')).toStdString();
+
+    const QString folder = qEnvironmentVariable("ZV_SHOT_DIR");
+    QTest::qWait(300);
+    if (!folder.isEmpty())
+        EXPECT_TRUE(m_window->grab().save(folder + QStringLiteral("/main_home_ru.png")));
+    ActionHandler* handler = m_window->actionHandler();
+    struct Row {
+        void (ActionHandler::*slot)();
+        const char* page;
+        const char* shot;
+    };
+    const Row rows[] = {
+        {&ActionHandler::slotScreenshot, "Снимок экрана", "main_screenshot_ru"},
+        {&ActionHandler::slotLinearDimension, "Линейный размер", "main_dimension_ru"},
+        {&ActionHandler::slotAnimation, "Анимация", "main_animation_ru"},
+        {&ActionHandler::slotCrossSection, "Плоскости сечения", "main_section_ru"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shot);
+        (handler->*row.slot)();
+        QTest::qWait(300);
+        EXPECT_TRUE(pageTitles(bar).contains(QString::fromUtf8(row.page)))
+            << pageTitles(bar).join(QLatin1Char('|')).toStdString();
+        if (!folder.isEmpty())
+            EXPECT_TRUE(m_window->grab().save(folder + QLatin1Char('/') + QLatin1String(row.shot) + QStringLiteral(".png")));
         (handler->*row.slot)();
         QTest::qWait(50);
     }

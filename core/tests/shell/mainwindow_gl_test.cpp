@@ -5,6 +5,7 @@
 #include "shell/gr_mainwindow.h"
 
 #include "config_home.h"
+#include "file_dialog_answer.h"
 #include "gl_fixture.h"
 
 #include "shell/gr_childmanager.h"
@@ -751,32 +752,7 @@ TEST_F(MainWindowTest, InformationDockFloatsAtTheScreensRightHiddenAtFirst)
 
 namespace {
 
-// Answers the next file dialog with `name` through its name box (yes to replacing a file).
-void answerFileDialog(const QString& name)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [name, tries, timer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        bool done = ++*tries > 250;
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            box->done(QMessageBox::Yes);
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(name);
-            else
-                dialog->selectFile(name);
-            QMetaObject::invokeMethod(dialog, "accept");
-            done = true;
-        }
-        if (done) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
+using core_test::answerFileDialog;
 
 std::uint32_t codeOf(LYR::ActionInterface* tool)
 {
@@ -1101,8 +1077,9 @@ TEST_F(MainWindowTest, RibbonTextsComeOutInRussianAfterTheSwitch)
 
     const QString folder = qEnvironmentVariable("ZV_SHOT_DIR");
     QTest::qWait(300);
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
         EXPECT_TRUE(m_window->grab().save(folder + QStringLiteral("/main_home_ru.png")));
+    }
     ActionHandler* handler = m_window->actionHandler();
     struct Row {
         void (ActionHandler::*slot)();
@@ -1121,8 +1098,9 @@ TEST_F(MainWindowTest, RibbonTextsComeOutInRussianAfterTheSwitch)
         QTest::qWait(300);
         EXPECT_TRUE(pageTitles(bar).contains(QString::fromUtf8(row.page)))
             << pageTitles(bar).join(QLatin1Char('|')).toStdString();
-        if (!folder.isEmpty())
+        if (!folder.isEmpty()) {
             EXPECT_TRUE(m_window->grab().save(folder + QLatin1Char('/') + QLatin1String(row.shot) + QStringLiteral(".png")));
+        }
         (handler->*row.slot)();
         QTest::qWait(50);
     }

@@ -2,6 +2,7 @@
 // table, the screenshot tool's controls, sizes, files and messages, the dimension tool's line
 // placement and selection filter, MIX, and the animation tool without an assembly.
 
+#include "file_dialog_answer.h"
 #include "stub_editor.h"
 
 #include "viewactions/gr_actionhandler.h"
@@ -39,6 +40,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using core_test::answerFileDialog;
 
 namespace ribbon_tools_test {
 
@@ -92,43 +95,6 @@ protected:
         });
     }
     void TearDown() override { MessageShower::setMessageHandler({}); }
-
-    // Answers the next file dialog with `name` (yes to replacing a file), or cancels it when the
-    // name is empty.
-    static void answerFileDialog(const QString& name)
-    {
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(20);
-        auto tries = std::make_shared<int>(0);
-        QObject::connect(timer, &QTimer::timeout, timer, [name, tries, timer] {
-            QWidget* modal = QApplication::activeModalWidget();
-            bool done = ++*tries > 250;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                box->done(QMessageBox::Yes);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-                if (name.isEmpty()) {
-                    dialog->reject();
-                    done = true;
-                } else {
-                    // The name box itself: a focused box ignores selectFile.
-                    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                        edit->setText(name);
-                    else
-                        dialog->selectFile(name);
-                    QMetaObject::invokeMethod(dialog, "accept");
-                    // One dialog per call: a timer left running would answer the next call's dialog.
-                    done = true;
-                }
-            } else if (*tries > 1 && !modal) {
-                done = true;
-            }
-            if (done) {
-                timer->stop();
-                timer->deleteLater();
-            }
-        });
-        timer->start();
-    }
 
     core_test::StubEditor editor;
     TestHost host;

@@ -70,6 +70,16 @@ if(ZV_SANITIZE)
     endif()
 endif()
 
+# What every test of a sanitizer build runs with. GCC 12's AddressSanitizer runtime takes some
+# dynamic TLS blocks (Mesa's, Qt's plug-ins') for ones with an old glibc header and hands the leak
+# checker a bogus range to scan, so a run that passed ends "Tracer caught signal 11" now and then.
+# Without the __tls_get_addr interceptor the checker scans no dynamic TLS; nothing of ours lives
+# only there.
+set(ZV_SANITIZER_TEST_PROPERTIES "")
+if("address" IN_LIST ZV_SANITIZE)
+    set(ZV_SANITIZER_TEST_PROPERTIES ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
+endif()
+
 find_package(Threads REQUIRED)
 enable_testing()
 include(GoogleTest)
@@ -129,7 +139,7 @@ function(zv_add_gtest target)
     if(TARGET zv_gtest_pch)
         target_precompile_headers(${target} REUSE_FROM zv_gtest_pch)
     endif()
-    set(_props "")
+    set(_props ${ZV_SANITIZER_TEST_PROPERTIES})
     if(ARG_LABELS)
         list(APPEND _props LABELS "${ARG_LABELS}")
     endif()

@@ -202,6 +202,9 @@ int main(int argc, char** argv)
 
     MainWindowInterface* window = createMainWindow();
     auto* main = dynamic_cast<MainWindow*>(window);
+    // The window deletes itself when the user closes it (WA_DeleteOnClose); this pointer only
+    // tells whether it is still there at the end.
+    const QPointer<MainWindow> guard(main);
     if (shot) {
         main->resize(1280, 800);
         taker = std::make_unique<ShotTaker>(main, options.screenshot);
@@ -233,13 +236,15 @@ int main(int argc, char** argv)
     taker.reset();
     if (shot)
         MessageShower::setHandler({});
-    // A window still up (the screenshot's exit) goes with its documents' threads joined.
-    QPointer<MainWindow> guard(main);
-    if (guard && guard->isVisible()) {
-        guard->setAttribute(Qt::WA_DeleteOnClose, false);
-        guard->close();
+    // A window still up (the screenshot's exit) goes with its documents' threads joined. One
+    // closed by the user may still wait for its deferred delete: it goes here, once.
+    if (guard) {
+        if (guard->isVisible()) {
+            guard->setAttribute(Qt::WA_DeleteOnClose, false);
+            guard->close();
+        }
+        delete guard.data();
     }
-    delete guard.data();
     plugins.reset();
     return code;
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,16 @@ QString patternText(int format)
     return parts.join(QLatin1Char(' '));
 }
 
+// The named formats that the filters offer, in value order.
+std::vector<std::pair<int, QString>> offeredFormats()
+{
+    std::vector<std::pair<int, QString>> offered;
+    for (const auto& [format, name] : nameTable())
+        if (ZynViewer::ConvertedFormatUtil::IsSupported(static_cast<ZynViewer::EConvertedFormats>(format)))
+            offered.emplace_back(format, name);
+    return offered;
+}
+
 QString filterEntry(int format, const QString& name)
 {
     return name + QStringLiteral(" (") + patternText(format) + QLatin1Char(')');
@@ -93,6 +105,58 @@ QString ConvertedFormatUtil::GetExtention(EConvertedFormats format, bool withSta
     return QLatin1Char('*') + extension;
 }
 
+bool ConvertedFormatUtil::IsSupported(EConvertedFormats format)
+{
+    switch (format) {
+    case CF_Native:
+    case CF_IGS:
+    case CF_IGES:
+    case CF_STP:
+    case CF_STEP:
+    case CF_STL:
+    case CF_WRL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ConvertedFormatUtil::FormatOfName(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || fileName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return -1;
+    const QString extension = fileName.mid(dot).toLower();
+    for (const auto& [format, known] : extensionTable())
+        if (known == extension)
+            return format;
+    return -1;
+}
+
+QString ConvertedFormatUtil::UnsupportedFormatName(const QString& fileName)
+{
+    switch (FormatOfName(fileName)) {
+    case CF_SAT:
+    case CF_SAB:
+        return QStringLiteral("ACIS");
+    case CF_X_T:
+    case CF_X_B:
+        return QStringLiteral("Parasolid");
+    case CF_JT:
+        return QStringLiteral("JT");
+    default:
+        return QString();
+    }
+}
+
+QString ConvertedFormatUtil::ExtensionOfFilter(const QString& filterEntry)
+{
+    for (const auto& [format, name] : offeredFormats())
+        if (filterEntry == ::filterEntry(format, name))
+            return extensionOf(format);
+    return QString();
+}
+
 QStringList ConvertedFormatUtil::GetOpenFormatFilter(bool allFormats)
 {
     const auto& names = nameTable();
@@ -100,7 +164,7 @@ QStringList ConvertedFormatUtil::GetOpenFormatFilter(bool allFormats)
         return {filterEntry(CF_Native, names.at(CF_Native))};
     QString all = QCoreApplication::translate("QObject", "All Supported Formats") + QLatin1Char('(');
     QStringList entries;
-    for (const auto& [format, name] : names) {
+    for (const auto& [format, name] : offeredFormats()) {
         all += patternText(format) + QLatin1Char(' ');
         entries << filterEntry(format, name);
     }
@@ -115,7 +179,7 @@ QString ConvertedFormatUtil::GetSaveExtInfo(bool allFormats)
     if (!allFormats)
         return filterEntry(CF_Native, names.at(CF_Native));
     QString text;
-    for (const auto& [format, name] : names)
+    for (const auto& [format, name] : offeredFormats())
         text += filterEntry(format, name) + QStringLiteral(";;");
     text.chop(2);
     return text;

@@ -44,6 +44,16 @@ public:
 
     // ".stp", or "*.stp" with the star; empty for a value outside the table.
     [[nodiscard]] static QString GetExtention(EConvertedFormats format, bool withStar);
+    // Whether the kernel layer reads and writes the format here: the native format, IGES, STEP,
+    // STL and VRML. ACIS, Parasolid and JT keep their values but are offered nowhere.
+    [[nodiscard]] static bool IsSupported(EConvertedFormats format);
+    // The format a file name's extension names (any case), or -1 for none.
+    [[nodiscard]] static int FormatOfName(const QString& fileName);
+    // For a name in a format that cannot be read or written here, the format's display name
+    // ("ACIS", "Parasolid", "JT"); else empty.
+    [[nodiscard]] static QString UnsupportedFormatName(const QString& fileName);
+    // The extension a save filter entry writes (".step" for the STEP entry), or empty.
+    [[nodiscard]] static QString ExtensionOfFilter(const QString& filterEntry);
     // The open dialog's filters: the native one alone, or the "all" entry and every named format.
     [[nodiscard]] static QStringList GetOpenFormatFilter(bool allFormats);
     // The save dialog's filter text: the native entry alone, or every named format joined by ";;".

@@ -1,4 +1,5 @@
 #include "shell/gr_mainwindow.h"
+#include "shell/gr_messageshower.h"
 
 #include "shell/gr_actionfactory.h"
 #include "shell/gr_childmanager.h"
@@ -835,6 +836,15 @@ void MainWindow::openFile(const QString& fileName)
 
 void MainWindow::openFiles(const QStringList& requested)
 {
+    for (const QString& name : requested) {
+        const QString format = ZynViewer::ConvertedFormatUtil::UnsupportedFormatName(name);
+        if (!format.isEmpty())
+            MessageShower::show(MT_Warning, this, ZynViewer::GetProductName().toStdWString(),
+                                tr("Error reading file %1.\nThe %2 format is not supported.")
+                                    .arg(QDir::toNativeSeparators(name), format)
+                                    .toStdWString(),
+                                {MB_Ok});
+    }
     const QStringList names = filesToOpen(requested, true);
     if (names.isEmpty())
         return;
@@ -980,10 +990,17 @@ void MainWindow::slotStartRWOperation(const QString& fileName, bool bWriter)
 void MainWindow::slotFinishRWOperation(const QString&, bool bWriter)
 {
     guardedInWindow("slotFinishRWOperation", [&] {
+        const auto* sub = qobject_cast<const SubWindow*>(sender());
+        const bool succeeded = !sub || sub->lastOperationResult() == 0;
         if (bWriter)
             deactivateProgressBar();
+        QString message;
+        if (bWriter)
+            message = succeeded ? tr("File saved") : tr("File not saved");
+        else
+            message = succeeded ? tr("File loaded") : tr("File not loaded");
         if (GrGraphicsScene* scene = currentScene())
-            scene->setDefaultProcessMessage(bWriter ? tr("File saved") : tr("File loaded"));
+            scene->setDefaultProcessMessage(message);
     });
 }
 

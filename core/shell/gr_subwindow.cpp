@@ -469,6 +469,7 @@ void SubWindow::setCurrentFile(const QString& fileName)
 
 void SubWindow::slotFinishFileOperation(const QString& fileName, bool bWriter, int bError)
 {
+    m_lastResult = bError;
     if (GrDocument* doc = document())
         doc->DeleteLoaderOrWriterDocument();
     // A failed write keeps the old name and the modified mark, so that closing still asks.
@@ -505,30 +506,80 @@ bool SubWindow::save()
 {
     if (isUntitled)
         return saveAs();
-    const QString filter = ZynViewer::ConvertedFormatUtil::GetSaveExtInfo(true);
-    if (!filter.contains(QFileInfo(curFile).suffix())) {
+    using ZynViewer::ConvertedFormatUtil;
+    const int format = ConvertedFormatUtil::FormatOfName(curFile);
+    if (format < 0 || !ConvertedFormatUtil::IsSupported(static_cast<ZynViewer::EConvertedFormats>(format))) {
         warn(parentWidgetForMessages(), tr("Writing error"), tr("This format is not available for writing"));
         return saveAs();
     }
-    return writeFile(curFile);
+    switch (askBeforeLosingContent(curFile)) {
+    case LossAnswer::Write:
+        return writeFile(curFile);
+    case LossAnswer::UseSaveAs:
+        return saveAs();
+    case LossAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 bool SubWindow::saveAs()
 {
-    QString selectedFilter;
-    const QString filter = ZynViewer::ConvertedFormatUtil::GetSaveExtInfo(true);
-    QString name;
-    if (saveNameProvider())
-        name = saveNameProvider()(this, tr("Save As"), curFile, filter, &selectedFilter);
-    else
-        name = QFileDialog::getSaveFileName(this, tr("Save As"), curFile, filter, &selectedFilter);
-    if (name.isEmpty())
-        return false;
-    const QString native =
-        ZynViewer::ConvertedFormatUtil::GetExtention(ZynViewer::CF_Native, false); // ".zyn"
-    if (selectedFilter.contains(native) && !name.toLower().contains(native))
-        name += native;
-    return writeFile(name);
+    using ZynViewer::ConvertedFormatUtil;
+    const QString filter = ConvertedFormatUtil::GetSaveExtInfo(true);
+    for (;;) {
+        QString selectedFilter;
+        QString name;
+        if (saveNameProvider())
+            name = saveNameProvider()(this, tr("Save As"), curFile, filter, &selectedFilter);
+        else
+            name = QFileDialog::getSaveFileName(this, tr("Save As"), curFile, filter, &selectedFilter);
+        if (name.isEmpty())
+            return false;
+        // A typed extension of a writable format decides the format; only a name without a known
+        // extension takes the chosen filter's.
+        const int format = ConvertedFormatUtil::FormatOfName(name);
+        if (format < 0) {
+            QString extension = ConvertedFormatUtil::ExtensionOfFilter(selectedFilter);
+            if (extension.isEmpty())
+                extension = ConvertedFormatUtil::GetExtention(ZynViewer::CF_Native, false);
+            name += extension;
+        } else if (!ConvertedFormatUtil::IsSupported(static_cast<ZynViewer::EConvertedFormats>(format))) {
+            warn(parentWidgetForMessages(), tr("Writing error"), tr("This format is not available for writing"));
+            continue;
+        }
+        switch (askBeforeLosingContent(name)) {
+        case LossAnswer::Write:
+            return writeFile(name);
+        case LossAnswer::UseSaveAs:
+            continue;
+        case LossAnswer::Cancel:
+            return false;
+        }
+    }
+}
+
+SubWindow::LossAnswer SubWindow::askBeforeLosingContent(const QString& fileName)
+{
+    GrDocument* doc = document();
+    if (!doc || GrDocument::keepsNativeOnlyContent(fileName))
+        return LossAnswer::Write;
+    const GrDocument::NativeOnlyContent lost = doc->nativeOnlyContent();
+    if (lost.isEmpty())
+        return LossAnswer::Write;
+    const QString text =
+        tr("The file %1 cannot keep 3D comments or section planes.\n"
+           "3D comments that will not be saved: %2\nSection planes that will not be saved: %3\n\n"
+           "Save without them? Choose No to save in another format.")
+            .arg(QFileInfo(fileName).fileName())
+            .arg(lost.comments)
+            .arg(lost.sectionPlanes);
+    const EMessageButton answer = MessageShower::show(MT_Warning, parentWidgetForMessages(),
+                                                      ZynViewer::GetProductName().toStdWString(), text.toStdWString(),
+                                                      {MB_Yes, MB_No, MB_Cancel});
+    if (answer == MB_Yes)
+        return LossAnswer::Write;
+    return answer == MB_No ? LossAnswer::UseSaveAs : LossAnswer::Cancel;
 }
 
 bool SubWindow::writeFile(const QString& fileName)

@@ -115,6 +115,8 @@ public:
     QString curFile;
 
     [[nodiscard]] bool untitled() const { return isUntitled; }
+    // The result code of the last finished read or write (0: success).
+    [[nodiscard]] int lastOperationResult() const { return m_lastResult; }
     [[nodiscard]] const QMap<quint32, QAction*>& commandActions() const { return actions; }
     [[nodiscard]] GrGraphicsView* view() const;
     [[nodiscard]] GrDocument* document() const;
@@ -144,6 +146,9 @@ private:
 
     void setCurrentFile(const QString& fileName);
     bool writeFile(const QString& fileName);
+    // What to do before writing a format that drops the document's comments or section planes.
+    enum class LossAnswer { Write, UseSaveAs, Cancel };
+    LossAnswer askBeforeLosingContent(const QString& fileName);
     bool maybeSave();
     void addToGroup(Qtitan::RibbonGroup* group, quint32 code, bool large, QMenu* menu = nullptr,
                     Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly, int imageSize = 0);
@@ -172,6 +177,7 @@ private:
     // Save chosen at close: close once the write has succeeded.
     bool m_closeAfterWrite = false;
     bool m_viewClosed = false;
+    int m_lastResult = 0;
 
     static int untitledCounter;
 };

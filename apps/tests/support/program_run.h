@@ -4,6 +4,7 @@
 // it ended and, when asked for, what it wrote to standard error.
 
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,11 +23,17 @@ struct ProgramRun {
     std::string errors;
 };
 
+// A child started by StartProgram; `pid` is -1 when it could not be started.
+struct StartedProgram {
+    pid_t pid = -1;
+    std::string errorFile;
+};
+
 // With `errorFile`, the child's standard error goes there and comes back in `errors`; otherwise it
 // stays the test's own. `environment` is set in the child only.
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& errorFile = {},
-                             const std::vector<std::pair<std::string, std::string>>& environment = {})
+inline StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& errorFile = {},
+                                   const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     // Made before the fork: the child only execs.
     std::vector<std::string> copies;
@@ -50,17 +57,46 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return {pid, errorFile};
+}
+
+// Waits for the child's end. With a timeout (milliseconds, 0: none) a child still running then is
+// killed, and the run reports the kill.
+inline ProgramRun WaitProgram(const StartedProgram& started, int timeoutMs = 0)
+{
     ProgramRun run;
+    if (started.pid < 0)
+        return run;
     int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+    pid_t done = 0;
+    if (timeoutMs <= 0) {
+        done = ::waitpid(started.pid, &status, 0);
+    } else {
+        for (int waited = 0; (done = ::waitpid(started.pid, &status, WNOHANG)) == 0; waited += 20) {
+            if (waited >= timeoutMs) {
+                ::kill(started.pid, SIGKILL);
+                done = ::waitpid(started.pid, &status, 0);
+                break;
+            }
+            ::usleep(20 * 1000);
+        }
+    }
+    if (done != started.pid)
         return run;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
-    if (!errorFile.empty()) {
-        std::ifstream file(errorFile, std::ios::binary);
+    if (!started.errorFile.empty()) {
+        std::ifstream file(started.errorFile, std::ios::binary);
         run.errors.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     return run;
+}
+
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& errorFile = {},
+                             const std::vector<std::pair<std::string, std::string>>& environment = {})
+{
+    return WaitProgram(StartProgram(program, args, errorFile, environment));
 }
 
 } // namespace app_test

@@ -6,13 +6,19 @@
 #include "zyn_testkit.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -47,6 +53,60 @@ int ModelPixels(const QImage& image, const QRect& area, QPointF* centre)
     if (count > 0)
         *centre = QPointF(sx / count, sy / count);
     return count;
+}
+
+// The largest viewable top-level window of a process on the test's display, or 0.
+Window WindowOfProcess(Display* display, pid_t pid)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    long foundArea = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) != Success || !data)
+            continue;
+        const long owner = items == 1 && format == 32 ? *reinterpret_cast<long*>(data) : -1;
+        XFree(data);
+        XWindowAttributes attributes{};
+        if (owner != pid || !XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        const long area = static_cast<long>(attributes.width) * attributes.height;
+        if (area > foundArea) {
+            found = children[i];
+            foundArea = area;
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// What a window manager's close button sends.
+void AskToClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
 }
 
 class ZynviewerTest : public ::testing::Test
@@ -104,4 +164,47 @@ TEST_F(ZynviewerTest, FailuresExitNonZeroWithAMessage)
             EXPECT_NE(run.status, 0);
         EXPECT_NE(run.errors.find("zynviewer:"), std::string::npos) << run.errors;
     }
+}
+
+// Closing the window, at any moment after it shows (while the model is read or after), ends the
+// program normally, with the settings and the recent files written.
+TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
+{
+    const std::string model = path("assembly.step");
+    ASSERT_TRUE(zyn::testkit::WriteAssemblyStep(model, 2));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    constexpr int kRuns = 20;
+    for (int i = 0; i < kRuns; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        const std::string config = path(("config" + std::to_string(i)).c_str());
+        // Some closes come while the model is read, most after it is shown.
+        const int settleMs = (i % 4) * 700;
+        const app_test::StartedProgram started = app_test::StartProgram(
+            ZYNVIEWER_PROGRAM, {model}, path("errors.txt"), {{"XDG_CONFIG_HOME", config}});
+        ASSERT_GT(started.pid, 0);
+        Window window = 0;
+        for (int waited = 0; !window && waited < 60000; waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            window = WindowOfProcess(display, started.pid);
+        }
+        ASSERT_NE(window, 0u) << "the main window showed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+        AskToClose(display, window);
+        app_test::ProgramRun run = app_test::WaitProgram(started, 20000);
+        if (run.exited == false && run.status == SIGKILL) {
+            // A close during the read waits for the read's end; a second close is what a user does.
+            ADD_FAILURE() << "the program did not end after one close";
+            continue;
+        }
+        ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors;
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
+        if (settleMs >= 1400) {
+            QFile settings(QString::fromStdString(config + "/orvane/ZynViewer.conf"));
+            ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written";
+            EXPECT_TRUE(settings.readAll().contains("recentFileList")) << "the recent files were written";
+        }
+    }
+    XCloseDisplay(display);
 }

@@ -621,6 +621,20 @@
             <translation>Файл сохранён</translation>
         </message>
         <message>
+            <source>File not saved</source>
+            <translation>Файл не сохранён</translation>
+        </message>
+        <message>
+            <source>File not loaded</source>
+            <translation>Файл не загружен</translation>
+        </message>
+        <message>
+            <source>Error reading file %1.
+The %2 format is not supported.</source>
+            <translation>Ошибка чтения файла %1.
+Формат %2 не поддерживается.</translation>
+        </message>
+        <message>
             <source>File loaded</source>
             <translation>Файл загружен</translation>
         </message>
@@ -1326,6 +1340,18 @@
         <message>
             <source>This format is not available for writing</source>
             <translation>Запись в этом формате недоступна</translation>
+        </message>
+        <message>
+            <source>The file %1 cannot keep 3D comments or section planes.
+3D comments that will not be saved: %2
+Section planes that will not be saved: %3
+
+Save without them? Choose No to save in another format.</source>
+            <translation>Файл %1 не может хранить 3D-комментарии и плоскости сечения.
+Не будет сохранено 3D-комментариев: %2
+Не будет сохранено плоскостей сечения: %3
+
+Сохранить без них? Выберите «Нет», чтобы сохранить в другом формате.</translation>
         </message>
         <message>
             <source>Save As</source>

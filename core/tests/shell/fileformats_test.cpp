@@ -13,24 +13,53 @@ TEST(ConvertedFormatUtil, Extensions)
     EXPECT_TRUE(ConvertedFormatUtil::GetExtention(EConvertedFormats(-1), false).isEmpty());
 }
 
-TEST(ConvertedFormatUtil, FiltersByteForByte)
+// Only what the kernel layer reads and writes is offered: no ACIS, Parasolid or JT.
+TEST(ConvertedFormatUtil, FiltersOfferTheSupportedFormatsOnly)
 {
     EXPECT_EQ(ConvertedFormatUtil::GetOpenFormatFilter(false), QStringList{"Zyn File Format (*.zyn *.ZYN)"});
     EXPECT_EQ(ConvertedFormatUtil::GetOpenFormatFilter(true),
-              (QStringList{"All Supported Formats(*.zyn *.ZYN *.sat *.SAT *.igs *.iges *.IGS *.IGES *.x_t *.x_b *.X_T "
-                           "*.X_B *.stp *.step *.STP *.STEP *.stl *.STL *.wrl *.WRL *.jt *.JT)",
-                           "Zyn File Format (*.zyn *.ZYN)", "ACIS File Format (*.sat *.SAT)",
-                           "IGES File Format (*.igs *.iges *.IGS *.IGES)",
-                           "PARASOLID File Format (*.x_t *.x_b *.X_T *.X_B)",
+              (QStringList{"All Supported Formats(*.zyn *.ZYN *.igs *.iges *.IGS *.IGES *.stp *.step *.STP *.STEP "
+                           "*.stl *.STL *.wrl *.WRL)",
+                           "Zyn File Format (*.zyn *.ZYN)", "IGES File Format (*.igs *.iges *.IGS *.IGES)",
                            "STEP File Format (*.stp *.step *.STP *.STEP)", "STL File Format (*.stl *.STL)",
-                           "VRML File Format (*.wrl *.WRL)", "JT File Format (*.jt *.JT)"}));
+                           "VRML File Format (*.wrl *.WRL)"}));
     EXPECT_EQ(ConvertedFormatUtil::GetSaveExtInfo(false), QStringLiteral("Zyn File Format (*.zyn *.ZYN)"));
     EXPECT_EQ(ConvertedFormatUtil::GetSaveExtInfo(true),
-              QStringLiteral("Zyn File Format (*.zyn *.ZYN);;ACIS File Format (*.sat *.SAT);;IGES File Format (*.igs "
-                             "*.iges *.IGS *.IGES);;PARASOLID File Format (*.x_t *.x_b *.X_T *.X_B);;STEP File Format "
-                             "(*.stp *.step *.STP *.STEP);;STL File Format (*.stl *.STL);;VRML File Format (*.wrl "
-                             "*.WRL);;JT File Format (*.jt *.JT)"));
-    EXPECT_FALSE(ConvertedFormatUtil::GetOpenFormatFilter(true).join('\n').contains(QStringLiteral("sab")));
+              QStringLiteral("Zyn File Format (*.zyn *.ZYN);;IGES File Format (*.igs *.iges *.IGS *.IGES);;STEP File "
+                             "Format (*.stp *.step *.STP *.STEP);;STL File Format (*.stl *.STL);;VRML File Format "
+                             "(*.wrl *.WRL)"));
+    for (const char* gone : {"sab", "sat", "x_t", "x_b", "jt", "JT"}) {
+        EXPECT_FALSE(ConvertedFormatUtil::GetOpenFormatFilter(true).join('\n').contains(QLatin1String(gone))) << gone;
+        EXPECT_FALSE(ConvertedFormatUtil::GetSaveExtInfo(true).contains(QLatin1String(gone))) << gone;
+    }
+}
+
+TEST(ConvertedFormatUtil, NamesAndFiltersTellTheFormat)
+{
+    struct Row {
+        const char* name;
+        int format;
+        const char* unsupported;
+    };
+    const Row rows[] = {
+        {"/m/part.step", CF_STEP, ""}, {"/m/part.STP", CF_STP, ""},   {"part.Iges", CF_IGES, ""},
+        {"part.zyn", CF_Native, ""},   {"part.wrl", CF_WRL, ""},     {"part.sat", CF_SAT, "ACIS"},
+        {"part.SAB", CF_SAB, "ACIS"},  {"p.x_t", CF_X_T, "Parasolid"}, {"p.X_B", CF_X_B, "Parasolid"},
+        {"p.jt", CF_JT, "JT"},         {"part", -1, ""},             {"/m.step/part", -1, ""},
+        {"part.step.bak", -1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ConvertedFormatUtil::FormatOfName(QString::fromUtf8(row.name)), row.format);
+        EXPECT_EQ(ConvertedFormatUtil::UnsupportedFormatName(QString::fromUtf8(row.name)),
+                  QString::fromUtf8(row.unsupported));
+    }
+    const QStringList entries = ConvertedFormatUtil::GetSaveExtInfo(true).split(QStringLiteral(";;"));
+    const QStringList extensions{".zyn", ".iges", ".step", ".stl", ".wrl"};
+    ASSERT_EQ(entries.size(), extensions.size());
+    for (int i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(ConvertedFormatUtil::ExtensionOfFilter(entries.at(i)), extensions.at(i)) << qPrintable(entries.at(i));
+    EXPECT_TRUE(ConvertedFormatUtil::ExtensionOfFilter(QStringLiteral("ACIS File Format (*.sat *.SAT)")).isEmpty());
 }
 
 TEST(FileExtension, ComparesTheTextAfterTheLastDot)

@@ -582,6 +582,101 @@ TEST_F(MainWindowTest, ProgressBarAndStatusTextsFollowARead)
     EXPECT_GT(d, l);
 }
 
+// "File saved" and "File loaded" only after an operation that succeeded; a failed write leaves
+// the old file's bytes, the title and the modified mark as they were.
+TEST_F(MainWindowTest, StatusSaysSavedOrLoadedOnlyWhenItWorked)
+{
+    QStringList messages;
+    QObject::connect(m_window->statusBar(), &QStatusBar::messageChanged, [&](const QString& text) {
+        if (!text.isEmpty())
+            messages << text;
+    });
+    std::vector<std::wstring> boxes;
+    const MessageShower::Handler previous = MessageShower::setHandler(
+        [&boxes](EMessageType, QWidget*, const std::wstring&, const std::wstring& text, const std::set<EMessageButton>&) {
+            boxes.push_back(text);
+            return MB_Ok;
+        });
+    const QString file = writeModel(QStringLiteral("kept.zyn"));
+    SubWindow* sub = openAndSettle(file);
+    ASSERT_TRUE(sub);
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+    sub->document()->setModified(true);
+
+    // The target is a folder: the write cannot happen.
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("taken.zyn")));
+    SubWindow::setSaveNameProvider([this](QWidget*, const QString&, const QString&, const QString&, QString* selected) {
+        *selected = ZynViewer::ConvertedFormatUtil::GetSaveExtInfo(false);
+        return path(QStringLiteral("taken.zyn"));
+    });
+    messages.clear();
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_window.data(), "saveAs"));
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+    QCoreApplication::processEvents();
+    SubWindow::setSaveNameProvider({});
+    EXPECT_FALSE(messages.contains(QStringLiteral("File saved"))) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("File not saved"))) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(QString::fromStdWString(boxes[0]), QStringLiteral("Cannot write file %1.").arg(path(QStringLiteral("taken.zyn"))));
+    EXPECT_TRUE(sub->document()->isModified());
+    EXPECT_EQ(sub->windowTitle(), QStringLiteral("kept.zyn"));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+
+    // A read that fails says so too.
+    messages.clear();
+    boxes.clear();
+    QFile junk(path(QStringLiteral("junk.zyn")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(300, 'x'));
+    junk.close();
+    m_window->createDocument();
+    SubWindow* reading = active();
+    reading->load({path(QStringLiteral("junk.zyn"))}, false);
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(messages.contains(QStringLiteral("File loaded"))) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("File not loaded"))) << messages.join(QLatin1Char('|')).toStdString();
+    MessageShower::setHandler(previous);
+    sub->document()->setModified(false);
+}
+
+// ACIS, Parasolid and JT cannot be read here: a file named so is refused with the format's name,
+// and no document is made for it.
+TEST_F(MainWindowTest, AFileOfAnUnsupportedFormatIsRefusedNamingItsFormat)
+{
+    std::vector<std::wstring> boxes;
+    const MessageShower::Handler previous = MessageShower::setHandler(
+        [&boxes](EMessageType, QWidget*, const std::wstring&, const std::wstring& text, const std::set<EMessageButton>&) {
+            boxes.push_back(text);
+            return MB_Ok;
+        });
+    const struct {
+        const char* name;
+        const char* format;
+    } rows[] = {{"part.sat", "ACIS"}, {"part.X_T", "Parasolid"}, {"part.x_b", "Parasolid"}, {"part.jt", "JT"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        QFile file(path(QString::fromLatin1(row.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("700 0 1 0\n");
+        file.close();
+        m_window->openFile(file.fileName());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(QString::fromStdWString(boxes[0]),
+                  QStringLiteral("Error reading file %1.\nThe %2 format is not supported.")
+                      .arg(QDir::toNativeSeparators(file.fileName()), QString::fromLatin1(row.format)));
+        EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+    }
+    MessageShower::setHandler(previous);
+}
+
 TEST_F(MainWindowTest, ClosingDuringAReadRetriesOnceAndNeverAfterACancel)
 {
     Answers answers(MB_Cancel);

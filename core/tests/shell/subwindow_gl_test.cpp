@@ -13,6 +13,8 @@
 #include "viewactions/gr_actionhandler.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
+#include "viewdocument/mb_comment3d.h"
+#include "viewdocument/mb_sectionplane.h"
 #include "vieweditor/gr_editordocument.h"
 #include "vieweditor/gr_selectkey.h"
 #include "vieweditor/gr_selectmanager.h"
@@ -26,6 +28,10 @@
 #include "zyn/mesh.h"
 #include "zyn/model.h"
 #include "zyn/stream.h"
+#include "zyn/solid.h"
+
+#include "occ/solid_impl.h"
+#include "zyn_testkit.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +94,7 @@ struct SaveAnswer {
     QString name;
     QString filter;
     int asked = 0;
+    bool thenCancel = false; // the second question is cancelled
 };
 
 void saveWindowShot(QWidget* widget, const QString& name)
@@ -133,7 +140,7 @@ protected:
                                               QString* selected) {
             ++m_save.asked;
             *selected = m_save.filter;
-            return m_save.name;
+            return m_save.thenCancel && m_save.asked > 1 ? QString() : m_save.name;
         });
     }
     void TearDown() override
@@ -183,6 +190,14 @@ public:
             VersionContainer::SetDefaultVersion(VersionContainer(version));
         EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
         VersionContainer::SetDefaultVersion(saved);
+        return path(name);
+    }
+    // A box in a file of the name's format.
+    QString writeBoxModel(const QString& name)
+    {
+        SPtr<MbModel> model(new MbModel());
+        model->AddItem(*new MbInstance(*zyn::detail::MakeSolid(zyn::testkit::MakeBox()), MbPlacement3D()));
+        EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
         return path(name);
     }
     QString writeBytes(const QString& name, const QByteArray& bytes)
@@ -313,42 +328,193 @@ TEST_F(SubWindowTest, ResultCodesGiveOneMessageAndAUsableWindow)
     }
 }
 
-struct SaveRow {
-    const char* name;
-    const char* typed;
-    bool nativeFilter;
-    const char* written;
-};
 
-TEST_F(SubWindowTest, SaveAsAppendsTheNativeSuffixOnlyForTheNativeFilter)
+// The format a written file holds, from its first bytes.
+QString formatOfBytes(const QString& file)
 {
-    const SaveRow rows[] = {
-        {"native, no suffix", "a", true, "a.zyn"},
-        {"native, upper-case suffix", "b.ZYN", true, "b.ZYN"},
-        {"native, suffix inside", "c.zyn.bak", true, "c.zyn.bak"},
-        {"other filter", "d", false, "d"},
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("missing");
+    const QByteArray head = in.read(400);
+    if (head.startsWith("ZYN\x1a"))
+        return QStringLiteral("native");
+    if (head.startsWith("ISO-10303-21"))
+        return QStringLiteral("STEP");
+    if (head.startsWith("#VRML"))
+        return QStringLiteral("VRML");
+    if (head.startsWith("solid") || in.size() >= 84)
+        if (head.startsWith("solid") || (in.size() - 84) % 50 == 0)
+            if (!(head.size() > 72 && head.at(72) == 'S'))
+                return QStringLiteral("STL");
+    if (head.size() > 72 && head.at(72) == 'S')
+        return QStringLiteral("IGES");
+    return QStringLiteral("unknown");
+}
+
+QString filterOf(const char* format)
+{
+    for (const QString& entry : ZynViewer::ConvertedFormatUtil::GetSaveExtInfo(true).split(QStringLiteral(";;")))
+        if (entry.startsWith(QLatin1String(format)))
+            return entry;
+    ADD_FAILURE() << "no save filter for " << format;
+    return QString();
+}
+
+// A typed name that ends in a writable format's extension is written in that format under that
+// name; only a name without a known extension takes the chosen filter's extension.
+TEST_F(SubWindowTest, SaveAsWritesTheFormatOfTheTypedExtension)
+{
+    struct Row {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        const char* format;
     };
+    const Row rows[] = {
+        {"a", "Zyn", "a.zyn", "native"},
+        {"b.ZYN", "Zyn", "b.ZYN", "native"},
+        {"c.zyn.bak", "Zyn", "c.zyn.bak.zyn", "native"},
+        {"lr.step", "Zyn", "lr.step", "STEP"},
+        {"lr2.STP", "STL", "lr2.STP", "STEP"},
+        {"d", "STEP", "d.step", "STEP"},
+        {"e", "IGES", "e.iges", "IGES"},
+        {"f", "STL", "f.stl", "STL"},
+        {"g", "VRML", "g.wrl", "VRML"},
+        {"h.stl", "IGES", "h.stl", "STL"},
+        {"i.wrl", "Zyn", "i.wrl", "VRML"},
+        {"j.igs", "STEP", "j.igs", "IGES"},
+        {"k.v2", "STEP", "k.v2.step", "STEP"},
+    };
+    Messages messages;
+    SubWindow* sub = open();
+    QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+    sub->load({writeBoxModel(QStringLiteral("box.zyn"))}, false);
+    ASSERT_TRUE(settle(sub, finished));
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        Messages messages;
-        SubWindow* sub = open();
-        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
-        QSignalSpy started(sub, &SubWindow::signalStartRWOperation);
-        m_save = {path(QString::fromLatin1(row.typed)),
-                  row.nativeFilter ? nativeFilter() : QStringLiteral("STEP (*.step *.stp)")};
-        ASSERT_TRUE(sub->save()) << "untitled: Save As";
+        SCOPED_TRACE(row.typed);
+        finished.clear();
+        m_save = {path(QString::fromLatin1(row.typed)), filterOf(row.filter)};
+        ASSERT_TRUE(sub->saveAs());
         EXPECT_EQ(m_save.asked, 1);
         ASSERT_TRUE(settle(sub, finished));
-        ASSERT_GE(started.count(), 1);
-        EXPECT_EQ(started.at(0).at(0).toString(), path(QString::fromLatin1(row.written)));
-        EXPECT_TRUE(started.at(0).at(1).toBool());
-        sub->close();
+        const QString written = path(QString::fromLatin1(row.written));
+        EXPECT_EQ(finished.at(0).at(0).toString(), written);
+        EXPECT_EQ(formatOfBytes(written), QString::fromLatin1(row.format));
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 1 + int(&row - rows) + 1) << "no other file";
     }
-    // Cancelling Save As writes nothing.
-    SubWindow* sub = open();
-    m_save = {QString(), nativeFilter()};
+    EXPECT_TRUE(messages.m_seen.empty());
+
+    // A format that cannot be written here is refused and asked again; cancelling writes nothing.
+    const int files = QDir(m_dir.path()).entryList(QDir::Files).size();
+    m_save = {path(QStringLiteral("k.sat")), filterOf("STEP")};
+    m_save.thenCancel = true;
     EXPECT_FALSE(sub->saveAs());
+    EXPECT_EQ(m_save.asked, 2);
+    ASSERT_EQ(messages.m_seen.size(), 1u);
+    EXPECT_EQ(messages.m_seen[0].text, L"This format is not available for writing");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), files);
     EXPECT_FALSE(busy()->isWindowBusy(sub));
+}
+
+// Only the native format keeps 3D comments and section planes: every other one asks first, with
+// the counts; No goes to Save As, Cancel writes nothing, Yes writes the model alone.
+TEST_F(SubWindowTest, SavingAFormatThatDropsCommentsAndPlanesAsksFirst)
+{
+    SubWindow* sub = open();
+    QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+    const QString origin = writeBoxModel(QStringLiteral("origin.step"));
+    ASSERT_EQ(formatOfBytes(origin), QStringLiteral("STEP"));
+    {
+        Messages none;
+        sub->load({origin}, false);
+        ASSERT_TRUE(settle(sub, finished));
+    }
+    // One comment and one section plane, as the tools add them.
+    SPtr<MbModel> model(sub->document()->graphicsModel()->model());
+    ASSERT_TRUE(model);
+    model->AddItem(*new MbComment3D());
+    model->AddAttribute(new MbSectionPlane());
+    sub->document()->setModified(true);
+    const GrDocument::NativeOnlyContent content = sub->document()->nativeOnlyContent();
+    ASSERT_EQ(content.comments, 1);
+    ASSERT_EQ(content.sectionPlanes, 1);
+    auto bytesOf = [](const QString& file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    QByteArray originBytes = bytesOf(origin);
+    ASSERT_FALSE(originBytes.isEmpty());
+
+    for (const char* foreign : {"STEP", "IGES", "STL", "VRML"}) {
+        SCOPED_TRACE(foreign);
+        // Cancel: nothing written, still modified.
+        {
+            Messages cancel(MB_Cancel);
+            EXPECT_FALSE(sub->save());
+            ASSERT_EQ(cancel.m_seen.size(), 1u);
+            const QString text = QString::fromStdWString(cancel.m_seen[0].text);
+            EXPECT_TRUE(text.contains(QStringLiteral("3D comments that will not be saved: 1"))) << qPrintable(text);
+            EXPECT_TRUE(text.contains(QStringLiteral("Section planes that will not be saved: 1"))) << qPrintable(text);
+            EXPECT_TRUE(sub->document()->isModified());
+            EXPECT_FALSE(busy()->isWindowBusy(sub));
+            EXPECT_EQ(bytesOf(origin), originBytes) << "the file is untouched";
+        }
+        // No: Save As is offered instead; cancelling it writes nothing either.
+        {
+            Messages no(MB_No);
+            m_save = {QString(), filterOf(foreign)};
+            EXPECT_FALSE(sub->save());
+            EXPECT_EQ(m_save.asked, 1) << "Save As was offered";
+            EXPECT_TRUE(sub->document()->isModified());
+        }
+        // Yes: written without them.
+        {
+            Messages yes(MB_Yes);
+            finished.clear();
+            const QString target = path(QStringLiteral("out")) + ZynViewer::ConvertedFormatUtil::ExtensionOfFilter(filterOf(foreign));
+            m_save = {target, filterOf(foreign)};
+            ASSERT_TRUE(sub->saveAs());
+            ASSERT_TRUE(settle(sub, finished));
+            EXPECT_EQ(yes.m_seen.size(), 1u);
+            EXPECT_EQ(formatOfBytes(target), QString::fromLatin1(foreign));
+            SPtr<MbModel> reread(new MbModel());
+            ASSERT_EQ(zyn::ImportFromFile(*reread, target.toStdWString()), cnv_Success);
+            EXPECT_GE(reread->ItemsCount(), 1u) << "the model is there";
+            std::vector<MbAttribute*> planes;
+            reread->GetAttributes(planes, MbSectionPlane::kType, MbSectionPlane::kFamily);
+            EXPECT_TRUE(planes.empty());
+            for (std::size_t i = 0; i < reread->ItemsCount(); ++i)
+                EXPECT_EQ(dynamic_cast<MbComment3D*>(reread->GetItem(i)), nullptr);
+        }
+        // Back to the STEP origin's name for the next row's Save.
+        finished.clear();
+        {
+            Messages yes(MB_Yes);
+            m_save = {origin, filterOf("STEP")};
+            ASSERT_TRUE(sub->saveAs());
+            ASSERT_TRUE(settle(sub, finished));
+            originBytes = bytesOf(origin);
+            sub->document()->setModified(true);
+        }
+    }
+
+    // The native format keeps both and asks nothing.
+    Messages none;
+    finished.clear();
+    m_save = {path(QStringLiteral("kept")), nativeFilter()};
+    ASSERT_TRUE(sub->saveAs());
+    ASSERT_TRUE(settle(sub, finished));
+    EXPECT_TRUE(none.m_seen.empty());
+    EXPECT_FALSE(sub->document()->isModified());
+    SPtr<MbModel> reread(new MbModel());
+    ASSERT_EQ(zyn::ImportFromFile(*reread, path(QStringLiteral("kept.zyn")).toStdWString()), cnv_Success);
+    std::vector<MbAttribute*> planes;
+    reread->GetAttributes(planes, MbSectionPlane::kType, MbSectionPlane::kFamily);
+    EXPECT_EQ(planes.size(), 1u);
+    int comments = 0;
+    for (std::size_t i = 0; i < reread->ItemsCount(); ++i)
+        comments += dynamic_cast<MbComment3D*>(reread->GetItem(i)) ? 1 : 0;
+    EXPECT_EQ(comments, 1);
 }
 
 TEST_F(SubWindowTest, AFailedWriteKeepsTheNameAndTheModifiedMark)

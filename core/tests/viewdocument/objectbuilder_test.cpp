@@ -8,11 +8,16 @@
 #include "viewdocument/gr_solidobject.h"
 #include "viewdocument/mb_comment3d.h"
 
+#include "corelib/kernel/lyr_color.h"
+#include "zyn/assembly.h"
 #include "zyn/dimensions.h"
+#include "zyn/exchange.h"
+#include "zyn/model.h"
 #include "zyn/mesh.h"
 #include "zyn/solid.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -194,3 +199,63 @@ TEST(GrObjectBuilderTest, ABreakStopsAtTheNextItem)
 }
 
 } // namespace
+
+// The test kit's case of one part shared by two instances, beside a third part: hiding or
+// colouring one copy stays with that copy through a saved and reopened native file.
+TEST(GrObjectBuilderTest, HidingOrColouringOneCopyOfASharedPartStaysWithThatCopy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::wstring file = (dir.path() + QStringLiteral("/copies.zyn")).toStdWString();
+    constexpr std::uint32_t kOriginal = 0x336699u;
+    {
+        Build b;
+        auto* shared = new MbSolid();
+        shared->SetColor(kOriginal);
+        auto* third = new MbSolid();
+        auto* assembly = new MbAssembly();
+        assembly->AddItem(*new MbInstance(*shared, MbPlacement3D()));
+        assembly->AddItem(*new MbInstance(*shared, MbPlacement3D(MbCartPoint3D(50, 0, 0), MbVector3D(0, 0, 1))));
+        assembly->AddItem(*new MbInstance(*third, MbPlacement3D(MbCartPoint3D(100, 0, 0), MbVector3D(0, 0, 1))));
+        auto* model = new MbModel();
+        model->AddItem(*assembly);
+        b.run(model);
+        GrObject* assemblyObject = b.root()->firstChild();
+        ASSERT_EQ(assemblyObject->childCount(), 3);
+        GrObject* firstCopy = assemblyObject->child(0)->firstChild();
+        GrObject* secondCopy = assemblyObject->child(1)->firstChild();
+        ASSERT_EQ(firstCopy->mathItem(), shared);
+        ASSERT_EQ(secondCopy->mathItem(), shared);
+
+        firstCopy->setVisible(false);
+        EXPECT_FALSE(firstCopy->isVisible());
+        EXPECT_TRUE(secondCopy->isVisible()) << "the other copy is not hidden";
+        EXPECT_TRUE(assemblyObject->child(2)->firstChild()->isVisible());
+        auto* colourable = dynamic_cast<GrSolidObject*>(firstCopy);
+        ASSERT_NE(colourable, nullptr);
+        colourable->SetColor(LYR::Color(255, 0, 0, 255));
+        EXPECT_EQ(shared->GetColor(), kOriginal) << "the shared part keeps its colour";
+        ASSERT_EQ(zyn::ExportIntoFile(*model, file), cnv_Success);
+    }
+
+    Build b;
+    auto* read = new MbModel();
+    ASSERT_EQ(zyn::ImportFromFile(*read, file), cnv_Success);
+    b.run(read);
+    GrObject* assemblyObject = b.root()->firstChild();
+    ASSERT_TRUE(assemblyObject);
+    ASSERT_EQ(assemblyObject->childCount(), 3);
+    GrObject* firstCopy = assemblyObject->child(0)->firstChild();
+    GrObject* secondCopy = assemblyObject->child(1)->firstChild();
+    ASSERT_TRUE(firstCopy && secondCopy);
+    ASSERT_EQ(firstCopy->mathItem(), secondCopy->mathItem()) << "the part is still shared";
+    EXPECT_FALSE(firstCopy->isVisible());
+    EXPECT_FALSE(assemblyObject->child(0)->isVisible());
+    EXPECT_TRUE(secondCopy->isVisible());
+    EXPECT_TRUE(assemblyObject->child(1)->isVisible());
+    EXPECT_TRUE(assemblyObject->child(2)->firstChild()->isVisible());
+    EXPECT_EQ(secondCopy->mathItem()->GetColor(), kOriginal);
+    EXPECT_TRUE(assemblyObject->child(0)->mathItem()->HasColor());
+    EXPECT_EQ(assemblyObject->child(0)->mathItem()->GetColor(), 255u) << "red, on the first copy's instance";
+    EXPECT_FALSE(assemblyObject->child(1)->mathItem()->HasColor());
+}

@@ -28,6 +28,7 @@
 #include <QGraphicsProxyWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeWidgetItemIterator>
 
 #include <memory>
 #include <set>
@@ -81,10 +82,14 @@ struct PanelShown : core_gltest::ViewInSubWindow<> {
     }
 };
 
-// Two instances of one box, 40 apart along x, built into the view.
-void buildTwoBoxes(PanelShown& shown)
+// Two instances of one box, 40 apart along x, built into the view; with `rows`, the tree hears of
+// each object as a read's loader tells it.
+void buildTwoBoxes(PanelShown& shown, bool rows = false)
 {
     GrObjectBuilder builder(shown.document);
+    if (rows)
+        QObject::connect(&builder, &GrObjectBuilder::signalAppendObject, shown.document,
+                         &GrDocument::signalAppendObject);
     std::vector<SPtr<MbModel>> models{SPtr<MbModel>(core_gltest::TwoInstancesModel(40.0))};
     builder.calcCountObjects(models);
     ASSERT_TRUE(builder.buildGrModel(models));
@@ -175,6 +180,41 @@ TEST_F(TreePanelGLTest, ATreeSelectionReachesTheEditorWithTheTreeSilent)
     ASSERT_EQ(shown.scene->getSelectionSize(), 2u);
     shown.scene->displaySelectObjectToTree();
     EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+// Hiding and showing through the editor (the view's and the tree's menu commands) moves the
+// tree's boxes and the show and hide commands with it.
+TEST_F(TreePanelGLTest, HideAndShowThroughTheEditorReachTheTree)
+{
+    PanelShown shown(*m_area);
+    shown.activate();
+    buildTwoBoxes(shown, true);
+    TreeModelView* tree = shown.tree();
+    ASSERT_TRUE(tree);
+    GrObject* assembly = shown.document->graphicsModel()->firstChild();
+    ASSERT_TRUE(assembly);
+    GrObject* first = assembly->firstChild();
+    ASSERT_TRUE(first);
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+        if (auto* objectRow = dynamic_cast<GrTreeObjectItem*>(*it); objectRow && objectRow->object() == first)
+            row = objectRow;
+    ASSERT_TRUE(row);
+    tree->clearSelection();
+    row->setSelected(true);
+    ASSERT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_TRUE(tree->isEnablerTreeAction(TreeModelView::HideSelectedCode, nullptr));
+    EXPECT_FALSE(tree->isEnablerTreeAction(TreeModelView::ShowSelectedCode, nullptr));
+
+    shown.scene->editor()->setVisible({first}, false);
+    EXPECT_EQ(row->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(tree->isEnablerTreeAction(TreeModelView::ShowSelectedCode, nullptr)) << "Show is offered";
+    EXPECT_FALSE(tree->isEnablerTreeAction(TreeModelView::HideSelectedCode, nullptr));
+
+    shown.scene->editor()->setVisible({first}, true);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_FALSE(tree->isEnablerTreeAction(TreeModelView::ShowSelectedCode, nullptr));
+    EXPECT_TRUE(tree->isEnablerTreeAction(TreeModelView::HideSelectedCode, nullptr));
 }
 
 TEST_F(TreePanelGLTest, PictureOfTwoCappedPlanesAndThePanel)

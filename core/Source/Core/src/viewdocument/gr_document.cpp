@@ -10,6 +10,8 @@
 #include "viewdocument/gr_graphicswriter.h"
 #include "viewdocument/gr_localeguard_p.h"
 #include "viewdocument/gr_model.h"
+#include "viewdocument/mb_comment3d.h"
+#include "viewdocument/mb_sectionplane.h"
 #include "zyn/assembly.h"
 #include "zyn/model.h"
 
@@ -113,6 +115,44 @@ void GrDocument::initLoader()
     connect(loader, &GraphicsLoader::signalAppendObject, this, &GrDocument::signalAppendObject);
     connect(loader, &GraphicsLoader::finishReadFile, this, &GrDocument::finishReadFile, Qt::QueuedConnection);
     connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+}
+
+namespace {
+
+int countComments(const MbItem* item)
+{
+    if (!item)
+        return 0;
+    if (dynamic_cast<const MbComment3D*>(item))
+        return 1;
+    if (const auto* assembly = dynamic_cast<const MbAssembly*>(item)) {
+        int count = 0;
+        for (std::size_t i = 0; i < assembly->ItemsCount(); ++i)
+            count += countComments(assembly->GetItem(i));
+        return count;
+    }
+    return 0;
+}
+
+} // namespace
+
+GrDocument::NativeOnlyContent GrDocument::nativeOnlyContent() const
+{
+    NativeOnlyContent content;
+    const MbModel* model = m_graphicsModel ? m_graphicsModel->model() : nullptr;
+    if (!model)
+        return content;
+    for (std::size_t i = 0; i < model->ItemsCount(); ++i)
+        content.comments += countComments(model->GetItem(i));
+    std::vector<MbAttribute*> planes;
+    model->GetAttributes(planes, MbSectionPlane::kType, MbSectionPlane::kFamily);
+    content.sectionPlanes = static_cast<int>(planes.size());
+    return content;
+}
+
+bool GrDocument::keepsNativeOnlyContent(const QString& fileName)
+{
+    return ::FileExtension(fileName.toStdWString().c_str(), ZynViewer::CF_Native);
 }
 
 bool GrDocument::saveFile(const QString& fileName)

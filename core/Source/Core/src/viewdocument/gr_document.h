@@ -53,6 +53,15 @@ public:
     // Makes the writer of the document's model into the file (not started); false for an empty
     // name or while another file operation exists.
     bool saveFile(const QString& fileName);
+    // What only the native format keeps: the document's 3D comments and section planes.
+    struct NativeOnlyContent {
+        int comments = 0;
+        int sectionPlanes = 0;
+        [[nodiscard]] bool isEmpty() const { return comments == 0 && sectionPlanes == 0; }
+    };
+    [[nodiscard]] NativeOnlyContent nativeOnlyContent() const;
+    // True when a file of this name is written in the native format, which keeps everything.
+    [[nodiscard]] static bool keepsNativeOnlyContent(const QString& fileName);
     // The running loader, else the running writer, else null. The caller connects to it and
     // starts it with low priority.
     [[nodiscard]] BaseGraphicsReaderWriter* GetLoaderOrWriterDocument() const;

@@ -68,6 +68,18 @@ bool GraphicsWriter::write(const wchar_t* fileName)
     const std::shared_ptr<MathProgressIndicator> indicator = startIndicator();
     // The model stays alive through the export whatever the tree does.
     SPtr<MbModel> model(document()->graphicsModel()->model());
+    // Only the native format keeps comments and section planes; the main window asks first, a
+    // host chose its format: say in the log what this write leaves out.
+    const QString name = QString::fromWCharArray(fileName);
+    if (!GrDocument::keepsNativeOnlyContent(name)) {
+        const GrDocument::NativeOnlyContent dropped = document()->nativeOnlyContent();
+        if (!dropped.isEmpty())
+            VLOG_HERE().level3(QStringLiteral("Writing %1: its format keeps no 3D comments or section planes; "
+                                              "%2 comment(s) and %3 section plane(s) are not written")
+                                   .arg(name)
+                                   .arg(dropped.comments)
+                                   .arg(dropped.sectionPlanes));
+    }
     const MbeConvResType result = zyn::ExportIntoFile(*model, fileName, &properties, indicator.get());
     if (result != cnv_Success)
         VLOG_HERE().level1(QStringLiteral("File %1 end writing res %2: %3")

@@ -4,6 +4,8 @@
 #include "render/geometry/lyr_geometryrep.h"
 #include "zyn/item.h"
 
+#include <vector>
+
 EventObjectInterface::~EventObjectInterface() = default;
 
 // --- GrObject ---
@@ -56,9 +58,49 @@ int GrObject::childCount() const
 
 void GrObject::refresh() {}
 
+namespace {
+
+// Whether a kernel item stands under two objects of the tree below `root`.
+bool heldTwice(const GrObject* root, const MbItem* item)
+{
+    int seen = 0;
+    std::vector<const GrObject*> pending{root};
+    while (!pending.empty()) {
+        const GrObject* object = pending.back();
+        pending.pop_back();
+        if (object->mathItem() == item && ++seen > 1)
+            return true;
+        for (const GrObject* child = object->firstChild(); child; child = child->nextSibling())
+            pending.push_back(child);
+    }
+    return false;
+}
+
+} // namespace
+
+MbItem* GrObject::copyHolder() const
+{
+    const GrObject* root = this;
+    while (root->parent())
+        root = root->parent();
+    const GrObject* highestShared = nullptr;
+    for (const GrObject* o = this; o; o = o->parent()) {
+        const MbItem* item = o->mathItem();
+        // A kernel item held once cannot stand in two places: the tree walk only when it may.
+        if (item && item->GetUseCount() > 1 && heldTwice(root, item))
+            highestShared = o;
+    }
+    if (highestShared) {
+        for (const GrObject* o = highestShared->parent(); o; o = o->parent())
+            if (MbItem* item = o->mathItem())
+                return item;
+    }
+    return mathItem();
+}
+
 bool GrObject::isVisible() const
 {
-    if (const MbItem* item = mathItem())
+    if (const MbItem* item = copyHolder())
         return item->IsVisible();
     return m_visible;
 }
@@ -66,7 +108,7 @@ bool GrObject::isVisible() const
 void GrObject::setVisible(bool visible)
 {
     m_visible = visible;
-    if (MbItem* item = mathItem())
+    if (MbItem* item = copyHolder())
         item->SetVisible(visible);
     for (GrObject* c = firstChild(); c; c = c->nextSibling())
         c->setVisible(visible);

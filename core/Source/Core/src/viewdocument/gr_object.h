@@ -72,7 +72,8 @@ public:
     virtual bool appendChild(GrObject* child);
     [[nodiscard]] virtual int childCount() const;
     virtual void refresh();
-    // The kernel item's visibility when there is an item, else the object's own flag.
+    // The visibility of the kernel item that holds it for this object (copyHolder), else the
+    // object's own flag.
     [[nodiscard]] virtual bool isVisible() const;
     // Stored in the kernel item too, so that it travels with a saved model; passed to every child.
     virtual void setVisible(bool visible);
@@ -91,6 +92,10 @@ public:
     [[nodiscard]] GrObject* nextSibling() const { return m_next; }
     [[nodiscard]] EventObjectInterface* observer() const { return m_observer; }
     void setObserver(EventObjectInterface* observer) { m_observer = observer; }
+    // The kernel item that stores this object's visibility and colour: its own item, unless the
+    // item or one above it is shared by several copies in the tree (an assembly's instances of one
+    // part); then the nearest item above the highest shared one, which this copy alone owns.
+    [[nodiscard]] MbItem* copyHolder() const;
     // Whether `object` is this object or one of its ancestors.
     [[nodiscard]] bool isSelfOrAncestorOf(const GrObject* object) const;
 

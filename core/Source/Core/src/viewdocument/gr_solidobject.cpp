@@ -83,8 +83,11 @@ void GrSolidObject::SetColor(const LYR::Color& color)
     MbSolid* solid = mathSolid();
     if (!solid)
         return;
-    solid->SetColor(kernelColorChannel(color.GetRed()) + 256u * kernelColorChannel(color.GetGreen()) +
-                    65536u * kernelColorChannel(color.GetBlue()));
+    // A part shared by several copies takes its colour on this copy's own item.
+    MbItem* holder = copyHolder();
+    (holder ? holder : solid)
+        ->SetColor(kernelColorChannel(color.GetRed()) + 256u * kernelColorChannel(color.GetGreen()) +
+                   65536u * kernelColorChannel(color.GetBlue()));
 }
 
 GrObjectType GrSolidObject::type() const
@@ -109,7 +112,21 @@ MbSolid* GrSolidObject::mathSolid() const
 
 void GrSolidObject::createViewStructure(LYR::Viewport*, double sag)
 {
-    if (!m_mathObject || !m_item || shareCachedRepresentation())
+    if (!m_mathObject || !m_item)
+        return;
+    // A copy of a shared part that was given a colour of its own is drawn from a duplicate that
+    // carries it; the other copies share the part's representation.
+    const MbItem* holder = copyHolder();
+    if (holder && holder != m_item && holder->HasColor()) {
+        LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
+        MbItem* coloured = generator ? m_item->Duplicate() : nullptr;
+        if (coloured) {
+            coloured->SetColor(holder->GetColor());
+            setRepresentation(generator->CreateMathRep(coloured, nullptr, sag));
+            return;
+        }
+    }
+    if (shareCachedRepresentation())
         return;
     LYR::SceneGenerator* generator = LYR::SceneGenerator::Instance();
     if (!generator)

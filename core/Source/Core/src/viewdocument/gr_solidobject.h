@@ -38,7 +38,8 @@ class GrSolidObject : public GrSolidBase
 public:
     GrSolidObject(MbSolid* solid, unsigned id);
 
-    // Stores the colour in the solid; alpha is not kept.
+    // Stores the colour in the solid, or for one copy of a shared solid in the item this copy alone
+    // owns (copyHolder); alpha is not kept.
     void SetColor(const LYR::Color& color) override;
     [[nodiscard]] GrObjectType type() const override;
     [[nodiscard]] MbItem* mathItem() const override;

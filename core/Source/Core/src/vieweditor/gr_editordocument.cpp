@@ -323,6 +323,9 @@ void EditorDocument::setVisible(const std::list<GrObject*>& objects, bool visibl
         changed = changed || before != object->isVisible();
     }
     upgradeObjectsVisibilityInScene(objects);
+    // The tree's boxes and the show and hide commands follow.
+    if (GrGraphicsScene* graphicScene = scene())
+        graphicScene->refreshTree(&objects);
     // The kernel's visibility attribute is saved with the model, segment or not.
     if (changed)
         markModified(m_document);

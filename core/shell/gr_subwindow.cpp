@@ -20,6 +20,7 @@
 #include "viewscene/gr_scene.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -516,7 +517,7 @@ bool SubWindow::save()
     case LossAnswer::Write:
         return writeFile(curFile);
     case LossAnswer::UseSaveAs:
-        return saveAs();
+        return saveAs(nativeName(curFile));
     case LossAnswer::Cancel:
         break;
     }
@@ -525,15 +526,28 @@ bool SubWindow::save()
 
 bool SubWindow::saveAs()
 {
+    return saveAs(curFile);
+}
+
+QString SubWindow::nativeName(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.dir().filePath(info.completeBaseName() +
+                               ZynViewer::ConvertedFormatUtil::GetExtention(ZynViewer::CF_Native, false));
+}
+
+bool SubWindow::saveAs(const QString& startName)
+{
     using ZynViewer::ConvertedFormatUtil;
     const QString filter = ConvertedFormatUtil::GetSaveExtInfo(true);
+    QString start = startName;
     for (;;) {
         QString selectedFilter;
         QString name;
         if (saveNameProvider())
-            name = saveNameProvider()(this, tr("Save As"), curFile, filter, &selectedFilter);
+            name = saveNameProvider()(this, tr("Save As"), start, filter, &selectedFilter);
         else
-            name = QFileDialog::getSaveFileName(this, tr("Save As"), curFile, filter, &selectedFilter);
+            name = QFileDialog::getSaveFileName(this, tr("Save As"), start, filter, &selectedFilter);
         if (name.isEmpty())
             return false;
         // A typed extension of a writable format decides the format; only a name without a known
@@ -546,12 +560,15 @@ bool SubWindow::saveAs()
             name += extension;
         } else if (!ConvertedFormatUtil::IsSupported(static_cast<ZynViewer::EConvertedFormats>(format))) {
             warn(parentWidgetForMessages(), tr("Writing error"), tr("This format is not available for writing"));
+            start = name;
             continue;
         }
         switch (askBeforeLosingContent(name)) {
         case LossAnswer::Write:
             return writeFile(name);
         case LossAnswer::UseSaveAs:
+            // Another format is wanted: offer the one that keeps everything.
+            start = nativeName(name);
             continue;
         case LossAnswer::Cancel:
             return false;
@@ -567,13 +584,12 @@ SubWindow::LossAnswer SubWindow::askBeforeLosingContent(const QString& fileName)
     const GrDocument::NativeOnlyContent lost = doc->nativeOnlyContent();
     if (lost.isEmpty())
         return LossAnswer::Write;
-    const QString text =
-        tr("The file %1 cannot keep 3D comments or section planes.\n"
-           "3D comments that will not be saved: %2\nSection planes that will not be saved: %3\n\n"
-           "Save without them? Choose No to save in another format.")
-            .arg(QFileInfo(fileName).fileName())
-            .arg(lost.comments)
-            .arg(lost.sectionPlanes);
+    QString text = tr("The file %1 cannot keep 3D comments or section planes.").arg(QFileInfo(fileName).fileName());
+    if (lost.comments > 0)
+        text += QLatin1Char('\n') + tr("3D comments that will not be saved: %1").arg(lost.comments);
+    if (lost.sectionPlanes > 0)
+        text += QLatin1Char('\n') + tr("Section planes that will not be saved: %1").arg(lost.sectionPlanes);
+    text += QStringLiteral("\n\n") + tr("Save without them? Choose No to save in another format.");
     const EMessageButton answer = MessageShower::show(MT_Warning, parentWidgetForMessages(),
                                                       ZynViewer::GetProductName().toStdWString(), text.toStdWString(),
                                                       {MB_Yes, MB_No, MB_Cancel});

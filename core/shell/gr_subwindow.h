@@ -146,6 +146,10 @@ private:
 
     void setCurrentFile(const QString& fileName);
     bool writeFile(const QString& fileName);
+    // Save As starting at the given name.
+    bool saveAs(const QString& startName);
+    // The name with the native format's extension in place of its own.
+    static QString nativeName(const QString& fileName);
     // What to do before writing a format that drops the document's comments or section planes.
     enum class LossAnswer { Write, UseSaveAs, Cancel };
     LossAnswer askBeforeLosingContent(const QString& fileName);

@@ -1342,16 +1342,20 @@ The %2 format is not supported.</source>
             <translation>Запись в этом формате недоступна</translation>
         </message>
         <message>
-            <source>The file %1 cannot keep 3D comments or section planes.
-3D comments that will not be saved: %2
-Section planes that will not be saved: %3
-
-Save without them? Choose No to save in another format.</source>
-            <translation>Файл %1 не может хранить 3D-комментарии и плоскости сечения.
-Не будет сохранено 3D-комментариев: %2
-Не будет сохранено плоскостей сечения: %3
-
-Сохранить без них? Выберите «Нет», чтобы сохранить в другом формате.</translation>
+            <source>The file %1 cannot keep 3D comments or section planes.</source>
+            <translation>Файл %1 не может хранить 3D-комментарии и плоскости сечения.</translation>
+        </message>
+        <message>
+            <source>3D comments that will not be saved: %1</source>
+            <translation>Не будет сохранено 3D-комментариев: %1</translation>
+        </message>
+        <message>
+            <source>Section planes that will not be saved: %1</source>
+            <translation>Не будет сохранено плоскостей сечения: %1</translation>
+        </message>
+        <message>
+            <source>Save without them? Choose No to save in another format.</source>
+            <translation>Сохранить без них? Выберите «Нет», чтобы сохранить в другом формате.</translation>
         </message>
         <message>
             <source>Save As</source>

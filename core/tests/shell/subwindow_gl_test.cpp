@@ -95,6 +95,7 @@ struct SaveAnswer {
     QString filter;
     int asked = 0;
     bool thenCancel = false; // the second question is cancelled
+    QString start;           // the name the last question started with
 };
 
 void saveWindowShot(QWidget* widget, const QString& name)
@@ -136,9 +137,10 @@ protected:
         m_factory = std::make_unique<ActionFactory>(nullptr, m_handler.get(), m_window.get());
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        SubWindow::setSaveNameProvider([this](QWidget*, const QString&, const QString&, const QString&,
+        SubWindow::setSaveNameProvider([this](QWidget*, const QString&, const QString& start, const QString&,
                                               QString* selected) {
             ++m_save.asked;
+            m_save.start = start;
             *selected = m_save.filter;
             return m_save.thenCancel && m_save.asked > 1 ? QString() : m_save.name;
         });
@@ -465,6 +467,7 @@ TEST_F(SubWindowTest, SavingAFormatThatDropsCommentsAndPlanesAsksFirst)
             m_save = {QString(), filterOf(foreign)};
             EXPECT_FALSE(sub->save());
             EXPECT_EQ(m_save.asked, 1) << "Save As was offered";
+            EXPECT_EQ(m_save.start, path(QStringLiteral("origin.zyn"))) << "starting at the native format";
             EXPECT_TRUE(sub->document()->isModified());
         }
         // Yes: written without them.

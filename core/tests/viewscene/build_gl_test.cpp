@@ -451,3 +451,44 @@ TEST(ExportCommentDataTest, ZeroCameraPositionOrUpVectorIsNotValid)
     const Viewer::ExportCommentData copy = data;
     EXPECT_TRUE(copy.IsValidPosition());
 }
+
+// A copy of a shared part with a colour of its own (on its instance, as a saved file brings it)
+// is drawn in that colour from a representation of its own; the other copy keeps the part's.
+TEST_F(BuildGLTest, ACopyWithItsOwnColourIsDrawnInItWhileTheOtherKeepsThePartsColour)
+{
+    QCursor::setPos(m_area->frameGeometry().bottomRight() + QPoint(40, 40));
+    Shown shown(*m_area);
+    MbModel* model = TwoInstancesModel();
+    auto* assembly = dynamic_cast<MbAssembly*>(model->GetItem(0));
+    ASSERT_NE(assembly, nullptr);
+    assembly->GetItem(0)->SetColor(0x0000FFu); // red
+    shown.fill(model);
+    QSignalSpy finished(shown.scene, &GrGraphicsScene::finishBuild);
+    shown.scene->slotStartRebuildAllReps(shown.document->graphicsModel());
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return finished.count() > 0; }, 30000));
+
+    const auto instances = Children(Children(shown.scene->GetSceneContent()->GetRootSegment()).at(0));
+    ASSERT_EQ(instances.size(), 2u);
+    const LYR::SceneSegment* coloured = Children(instances[0]).at(0);
+    const LYR::SceneSegment* plain = Children(instances[1]).at(0);
+    EXPECT_NE(coloured->GetSegmentRef(), plain->GetSegmentRef());
+
+    shown.view->viewport()->update();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return shown.view->m_paints > 0; }));
+    QTest::qWait(100);
+    auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(shown.view->viewport());
+    ASSERT_NE(widget, nullptr);
+    const QImage image = widget->grabFramebuffer();
+    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+        image.save(QStringLiteral("%1/own-colour-copy.png").arg(QString::fromLocal8Bit(dir)));
+    int red = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 120 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    const int model_ = ModelPixels(image);
+    EXPECT_GT(model_, 500) << "the model is drawn";
+    EXPECT_GT(red, model_ / 5) << "the coloured copy is red";
+    EXPECT_LT(red, model_ * 4 / 5) << "the other copy is not";
+}

@@ -4,6 +4,9 @@
 #include "render/geometry/lyr_geometryrep.h"
 #include "zyn/item.h"
 
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 EventObjectInterface::~EventObjectInterface() = default;
@@ -60,20 +63,41 @@ void GrObject::refresh() {}
 
 namespace {
 
-// Whether a kernel item stands under two objects of the tree below `root`.
+// Bumped by every change of any tree's links, so that a cached count never outlives its tree.
+std::atomic<std::uint64_t> g_treeGeneration{0};
+
+void treeChanged()
+{
+    g_treeGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Whether a kernel item stands under two objects of the tree below `root`. The counts of one tree
+// are taken in one walk and kept until some tree changes: a tree of many copies asks for each.
 bool heldTwice(const GrObject* root, const MbItem* item)
 {
-    int seen = 0;
-    std::vector<const GrObject*> pending{root};
-    while (!pending.empty()) {
-        const GrObject* object = pending.back();
-        pending.pop_back();
-        if (object->mathItem() == item && ++seen > 1)
-            return true;
-        for (const GrObject* child = object->firstChild(); child; child = child->nextSibling())
-            pending.push_back(child);
+    struct Counts {
+        const GrObject* root = nullptr;
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::unordered_map<const MbItem*, int> held;
+    };
+    thread_local Counts counts;
+    const std::uint64_t generation = g_treeGeneration.load(std::memory_order_relaxed);
+    if (counts.root != root || counts.generation != generation) {
+        counts.root = root;
+        counts.generation = generation;
+        counts.held.clear();
+        std::vector<const GrObject*> pending{root};
+        while (!pending.empty()) {
+            const GrObject* object = pending.back();
+            pending.pop_back();
+            if (const MbItem* held = object->mathItem())
+                ++counts.held[held];
+            for (const GrObject* child = object->firstChild(); child; child = child->nextSibling())
+                pending.push_back(child);
+        }
     }
-    return false;
+    const auto found = counts.held.find(item);
+    return found != counts.held.end() && found->second > 1;
 }
 
 } // namespace
@@ -151,6 +175,8 @@ GrCompositeObject::~GrCompositeObject()
 {
     GrObject* c = m_first;
     m_first = m_last = nullptr;
+    if (c)
+        treeChanged();
     while (c) {
         GrObject* next = c->m_next;
         c->m_parent = c->m_previous = c->m_next = nullptr;
@@ -200,6 +226,7 @@ bool GrCompositeObject::removeChild(GrObject* c)
     (c->m_previous ? c->m_previous->m_next : m_first) = c->m_next;
     (c->m_next ? c->m_next->m_previous : m_last) = c->m_previous;
     c->m_parent = c->m_previous = c->m_next = nullptr;
+    treeChanged();
     childRemoved(c);
     return true;
 }
@@ -413,5 +440,6 @@ void GrCompositeObject::link(GrObject* c, GrObject* before)
     c->m_previous = before ? before->m_previous : m_last;
     (c->m_previous ? c->m_previous->m_next : m_first) = c;
     (before ? before->m_previous : m_last) = c;
+    treeChanged();
     childAdded(c);
 }

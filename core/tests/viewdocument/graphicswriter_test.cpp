@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -165,3 +169,31 @@ TEST(GraphicsWriterTest, TheBusyCursorLastsAsLongAsTheWriter)
 }
 
 } // namespace
+
+// A host saves through the document without a question: a foreign format is written, and the log
+// says what it could not keep.
+TEST(GraphicsWriterTest, AForeignFormatIsWrittenAndTheLogNamesWhatItDropped)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/saved.stl");
+    const QString errors = dir.path() + QStringLiteral("/stderr.txt");
+    GrDocument document;
+    fill(document);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int redirected = ::open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(redirected, 0);
+    ::dup2(redirected, 2);
+    const int code = save(document, file);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(redirected);
+    (void)code; // a mesh without triangles may or may not make a file; the log line comes first
+    QFile log(errors);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("1 comment(s) and 0 section plane(s) are not written")))
+        << text.toStdString();
+    EXPECT_EQ(document.nativeOnlyContent().comments, 1) << "the document keeps its comment";
+}

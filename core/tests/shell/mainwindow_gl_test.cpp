@@ -16,6 +16,7 @@
 #include "shell/gr_registrychanger.h"
 #include "shell/gr_ribbonfiller.h"
 #include "shell/gr_subwindow.h"
+#include "shell/gr_treemodelview.h"
 #include "shell/gr_infodisplay.h"
 #include "shell/gr_languages.h"
 #include "shell/if_core.h"
@@ -59,6 +60,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QTreeWidgetItemIterator>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -1133,6 +1136,54 @@ TEST_F(MainWindowTest, PreviewRefreshTimedOnRequest)
                 times[times.size() / 2] / 1e6, times.front() / 1e6, times.back() / 1e6);
     EXPECT_FALSE(tool->shownImage().isNull());
     handler->slotScreenshot();
+}
+
+// The rows of a document's model tree.
+int treeRows(SubWindow* sub)
+{
+    GrGraphicsScene* scene = sub ? sub->scene() : nullptr;
+    if (!scene)
+        return -1;
+    for (QGraphicsItem* item : scene->items())
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
+            if (QWidget* widget = proxy->widget())
+                if (auto* tree = widget->findChild<TreeModelView*>()) {
+                    int rows = 0;
+                    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                        ++rows;
+                    return rows;
+                }
+    return -1;
+}
+
+TEST_F(MainWindowTest, TwoModelsOpenedAtOnceEachFillTheirTabsTree)
+{
+    // One triangle in ASCII STL, then the box assembly.
+    const QString stl = path(QStringLiteral("one.stl"));
+    {
+        QFile file(stl);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("solid one\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 0\n"
+                   "   vertex 0 10 0\n  endloop\n endfacet\nendsolid one\n");
+    }
+    const QString box = writeBoxAssembly(QStringLiteral("box.zyn"));
+    for (const QStringList& order : {QStringList{stl, box}, QStringList{box, stl}}) {
+        SCOPED_TRACE(order.join(QLatin1Char(' ')).toStdString());
+        // As the command line opens them: one after the other, without waiting.
+        for (const QString& file : order)
+            m_window->openFile(file);
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+        const QList<QMdiSubWindow*> subs = m_window->mdiArea()->subWindowList();
+        ASSERT_EQ(subs.size(), 2);
+        for (QMdiSubWindow* sub : subs) {
+            m_window->mdiArea()->setActiveSubWindow(sub);
+            EXPECT_TRUE(core_gltest::WaitFor([&] { return treeRows(static_cast<SubWindow*>(sub)) > 0; }, 5000))
+                << static_cast<SubWindow*>(sub)->curFile.toStdString() << " rows "
+                << treeRows(static_cast<SubWindow*>(sub));
+        }
+        m_window->mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

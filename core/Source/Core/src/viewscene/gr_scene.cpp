@@ -1114,6 +1114,23 @@ void GrGraphicsScene::createTreeViewPanel(QObject*)
     }
     TreeModelView* tree = panel->treeModelView();
     d->m_treeWidget = tree;
+    // A document read before the view was first activated (a tab opened behind another) has
+    // its objects already: the rows come from the document, later additions from its signals.
+    GrDocument* document = d->m_editor->getDocument();
+    GrModel* root = document ? document->graphicsModel() : nullptr;
+    if (root && root->model()) {
+        guardedTreeCall("fill tree", [&] {
+            tree->slotAppendItem(root, nullptr);
+            const std::function<void(GrObject*)> addChildren = [&](GrObject* parent) {
+                for (int index = 0; index < parent->childCount(); ++index)
+                    if (GrObject* child = parent->child(index)) {
+                        tree->slotAppendItem(child, parent);
+                        addChildren(child);
+                    }
+            };
+            addChildren(root);
+        });
+    }
     if (SelectManager* selection = d->m_editor->selectManager()) {
         connect(selection, &SelectManager::signalSelectionChanged, tree, [tree, selection](bool) {
             guardedTreeCall("tree selection", [&] { tree->setSelection(selection->selectionList()); });

@@ -184,8 +184,8 @@ public:
 
     void syncShortcuts();
     // A key pressed in one of the bar's popups: triggers the enabled action whose shortcut it is
-    // (Qt matches only the popup's own shortcuts then). True when one ran; `popup` is closed
-    // first.
+    // (Qt matches only the popup's own shortcuts then); Esc only closes the popup. True when one
+    // ran; `popup` is closed first.
     bool triggerShortcut(QWidget* popup, const QKeyEvent* event);
     [[nodiscard]] static RibbonBar* barOf(const QWidget* widget);
 

@@ -343,6 +343,10 @@ bool RibbonBarPrivate::triggerShortcut(QWidget* popup, const QKeyEvent* event)
         key == Qt::Key_Alt || key == Qt::Key_Meta) {
         return false;
     }
+    // Esc only closes the popup, as in any popup.
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        return false;
+    }
     const QKeySequence pressed(int(event->modifiers() & ~Qt::KeypadModifier) | key);
     QAction* found = nullptr;
     if (!shortcutHolder) {

@@ -966,9 +966,11 @@ TEST_F(RibbonShortcutTest, APopupOverTheWindowPassesTheWindowsKeysOnAndCloses)
     EXPECT_EQ(m_counts.value(m_exit), 1) << "once, though the popup holds the command too";
     EXPECT_FALSE(popup->isVisible());
 
-    // A key no command has leaves the popup open.
+    // A key no command has leaves the popup open; Esc only closes it.
     bar->systemButton()->showPopup();
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(popup->isVisible());
-    popup->close();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(m_counts.value(m_select), 0);
 }

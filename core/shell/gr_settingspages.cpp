@@ -21,6 +21,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QMainWindow>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSignalBlocker>
 
 #include "corelib/common/lyr_globalflags.h"
@@ -378,32 +381,71 @@ void PerformancePage::accepted()
 
 // ---- OpenGLPage -----------------------------------------------------------------------------
 
+namespace {
+
+struct OpenGlStrings {
+    QString vendor;
+    QString version;
+    QString renderer;
+};
+
+// The driver's strings from a short-lived context on an off-screen surface, in the default
+// format the views use; the context current before is current again afterwards.
+OpenGlStrings askOpenGl()
+{
+    OpenGlStrings strings;
+    QOpenGLContext* previous = QOpenGLContext::currentContext();
+    QSurface* previousSurface = previous ? previous->surface() : nullptr;
+    {
+        QOpenGLContext context;
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!context.create())
+            return strings;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (surface.isValid() && context.makeCurrent(&surface)) {
+            QOpenGLFunctions* gl = context.functions();
+            const auto text = [gl](GLenum name) {
+                const GLubyte* value = gl->glGetString(name);
+                return value ? QString::fromLatin1(reinterpret_cast<const char*>(value)) : QString();
+            };
+            strings.vendor = text(GL_VENDOR);
+            strings.version = text(GL_VERSION);
+            strings.renderer = text(GL_RENDERER);
+            context.doneCurrent();
+        }
+    }
+    if (previous && previousSurface)
+        previous->makeCurrent(previousSurface);
+    return strings;
+}
+
+} // namespace
+
 OpenGLPage::OpenGLPage(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::OpenGLCustomizePage>()),
       m_option(copyOf<OpenGlOption>(OpenGlOption::nameOption()))
 {
     m_ui->setupUi(this);
-    if (!LYR::GlobalFlags::IsReadyFlags()) {
-        try {
-            // A widget that was never shown makes its context when it is grabbed.
-            auto* probe = new LYR::QtLyrix::QtOpenGLWidget(this);
-            probe->resize(8, 8);
-            (void)probe->grabFramebuffer();
-            if (probe->contextShell())
-                probe->MakeCurrent();
-            LYR::GlobalFlags::Initialize();
-            delete probe;
-        } catch (const std::exception& error) {
-            qDebug("OpenGLPage: no OpenGL information: %s", error.what());
-        }
-    }
-    const auto show = [](QLabel* label, const LYR::String& text) {
-        if (text.c_str() && *text.c_str())
-            label->setText(QString::fromLocal8Bit(text.c_str()));
+    const auto show = [](QLabel* label, const QString& text) {
+        if (!text.isEmpty())
+            label->setText(text);
     };
-    show(m_ui->vendorInfoLabel, LYR::GlobalFlags::GetVendorOpenGl());
-    show(m_ui->versionInfoLlabel, LYR::GlobalFlags::GetVersionOpenGl());
-    show(m_ui->hardwareInfoLabel, LYR::GlobalFlags::GetRendererOpenGl());
+    if (LYR::GlobalFlags::IsReadyFlags()) {
+        const auto text = [](const LYR::String& value) {
+            return value.c_str() ? QString::fromLocal8Bit(value.c_str()) : QString();
+        };
+        show(m_ui->vendorInfoLabel, text(LYR::GlobalFlags::GetVendorOpenGl()));
+        show(m_ui->versionInfoLlabel, text(LYR::GlobalFlags::GetVersionOpenGl()));
+        show(m_ui->hardwareInfoLabel, text(LYR::GlobalFlags::GetRendererOpenGl()));
+    } else {
+        // No view has made a context yet: the page asks one of its own.
+        const OpenGlStrings strings = askOpenGl();
+        show(m_ui->vendorInfoLabel, strings.vendor);
+        show(m_ui->versionInfoLlabel, strings.version);
+        show(m_ui->hardwareInfoLabel, strings.renderer);
+    }
 
     m_ui->syncingCheckBox->setChecked(m_option.isVerticalSyncing());
     connect(m_ui->syncingCheckBox, &QCheckBox::stateChanged, this, &OpenGLPage::syncingChanged);

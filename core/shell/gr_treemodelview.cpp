@@ -339,17 +339,10 @@ void TreeModelView::setSelection(const std::set<SelectKey>& keys)
             clearSelection();
             return;
         }
-        std::set<SelectKey> segments;
-        for (const SelectKey& key : keys)
-            if (key.isSegment())
-                segments.insert(key);
-        if (segments.empty())
-            return;
-
-        // The rows of the whole-segment keys, grouped by parent in row order, so that runs of
-        // neighbours become one range each.
+        // A face, edge or vertex marks the object that owns it; the rows are grouped by parent in
+        // row order, so that runs of neighbours become one range each.
         std::vector<std::pair<QTreeWidgetItem*, int>> rows;
-        for (GrObject* object : ObjectMapper::toObjects(m_editor, segments)) {
+        for (GrObject* object : ObjectMapper::toObjects(m_editor, keys)) {
             if (GrTreeObjectItem* row = itemOf(object)) {
                 QTreeWidgetItem* parent = row->parent();
                 rows.emplace_back(parent, parent ? parent->indexOfChild(row) : indexOfTopLevelItem(row));

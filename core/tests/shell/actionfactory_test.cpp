@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 
 namespace {
@@ -98,8 +99,23 @@ TEST_F(ActionFactoryTest, EveryNamedSlotIsOnTheHandler)
 
 TEST_F(ActionFactoryTest, HandlerSlotsWithoutAnEditorStartNothing)
 {
-    for (unsigned int value : {0x00000001u, 0xF0000006u, 0xF0000013u, 0xF000001Cu, 0xF0000023u})
-        factory.request(code(value))->trigger();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const Entry& entry : kTable) {
+        if (!*entry.slot)
+            continue;
+        SCOPED_TRACE(entry.slot);
+        QAction* action = factory.request(code(entry.code));
+        ASSERT_NE(action, nullptr);
+        action->setEnabled(true);
+        action->trigger();
+        // Some commands act from the handler's event queue.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(handler.GetCurrentAction(), nullptr) << "no tool started";
+        EXPECT_EQ(QApplication::topLevelWidgets(), windows) << "no window made";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << "no window shown";
+    }
 }
 
 TEST_F(ActionFactoryTest, TextsShortcutsAndStates)

@@ -8,6 +8,7 @@
 #include "file_dialog_answer.h"
 #include "gl_fixture.h"
 
+#include "shell/gr_actionfactory.h"
 #include "shell/gr_childmanager.h"
 #include "shell/gr_fileformats.h"
 #include "shell/gr_ieditorgetter.h"
@@ -16,6 +17,7 @@
 #include "shell/gr_registrychanger.h"
 #include "shell/gr_ribbonfiller.h"
 #include "shell/gr_subwindow.h"
+#include "shell/gr_treemodelview.h"
 #include "shell/gr_infodisplay.h"
 #include "shell/gr_languages.h"
 #include "shell/if_core.h"
@@ -48,6 +50,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDockWidget>
@@ -59,6 +62,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
+#include <QTreeWidgetItemIterator>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -81,10 +86,12 @@
 #include <qtitan/ribbonsystempopupbar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -1228,6 +1235,184 @@ TEST_F(MainWindowTest, PreviewRefreshTimedOnRequest)
                 times[times.size() / 2] / 1e6, times.front() / 1e6, times.back() / 1e6);
     EXPECT_FALSE(tool->shownImage().isNull());
     handler->slotScreenshot();
+}
+
+// The rows of a document's model tree.
+int treeRows(SubWindow* sub)
+{
+    GrGraphicsScene* scene = sub ? sub->scene() : nullptr;
+    if (!scene)
+        return -1;
+    for (QGraphicsItem* item : scene->items())
+        if (auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item))
+            if (QWidget* widget = proxy->widget())
+                if (auto* tree = widget->findChild<TreeModelView*>()) {
+                    int rows = 0;
+                    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                        ++rows;
+                    return rows;
+                }
+    return -1;
+}
+
+TEST_F(MainWindowTest, TwoModelsOpenedAtOnceEachFillTheirTabsTree)
+{
+    // One triangle in ASCII STL, then the box assembly.
+    const QString stl = path(QStringLiteral("one.stl"));
+    {
+        QFile file(stl);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("solid one\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 10 0 0\n"
+                   "   vertex 0 10 0\n  endloop\n endfacet\nendsolid one\n");
+    }
+    const QString box = writeBoxAssembly(QStringLiteral("box.zyn"));
+    for (const QStringList& order : {QStringList{stl, box}, QStringList{box, stl}}) {
+        SCOPED_TRACE(order.join(QLatin1Char(' ')).toStdString());
+        // As the command line opens them: one after the other, without waiting.
+        for (const QString& file : order)
+            m_window->openFile(file);
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+        const QList<QMdiSubWindow*> subs = m_window->mdiArea()->subWindowList();
+        ASSERT_EQ(subs.size(), 2);
+        for (QMdiSubWindow* sub : subs) {
+            m_window->mdiArea()->setActiveSubWindow(sub);
+            EXPECT_TRUE(core_gltest::WaitFor([&] { return treeRows(static_cast<SubWindow*>(sub)) > 0; }, 5000))
+                << static_cast<SubWindow*>(sub)->curFile.toStdString() << " rows "
+                << treeRows(static_cast<SubWindow*>(sub));
+        }
+        m_window->mdiArea()->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool sameDirection(const MbVector3D& a, const MbVector3D& b)
+{
+    const double la = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+    const double lb = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+    return la > 0 && lb > 0 && (a.x * b.x + a.y * b.y + a.z * b.z) / (la * lb) > 1.0 - 1e-6;
+}
+
+// Keys go where a user's would: to the widget with the keyboard focus in the main window.
+void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key, modifiers);
+}
+
+TEST_F(MainWindowTest, EveryShortcutOfTheCommandTableWorksWhicheverPageShows)
+{
+    openAndSettle(writeBoxAssembly(QStringLiteral("keys.zyn")));
+    QApplication::setActiveWindow(m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    Qtitan::RibbonBar* bar = m_window->ribbonBar();
+    ASSERT_EQ(pageTitles(bar), (QStringList{QStringLiteral("&Home"), QStringLiteral("&View")}));
+    GrGraphicsScene* scene = active()->scene();
+    ASSERT_NE(scene, nullptr);
+    LYR::Camera& camera = *scene->GetViewPort()->GetCamera();
+    ActionFactory* factory = m_window->actionFactory();
+    ActionHandler* handler = m_window->actionHandler();
+    auto command = [&](std::uint32_t code) {
+        return factory->request(static_cast<LYR::ActionType>(static_cast<std::int32_t>(code)));
+    };
+
+    // The orientations live on "&View"; pressed while "&Home" shows, each turns the camera as
+    // its button does.
+    struct Row {
+        std::uint32_t code;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row orientations[] = {
+        {0xF0000008u, Qt::Key_Up, Qt::ControlModifier},
+        {0xF0000009u, Qt::Key_Down, Qt::ControlModifier},
+        {0xF000000Au, Qt::Key_Left, Qt::ControlModifier},
+        {0xF000000Bu, Qt::Key_Right, Qt::ControlModifier},
+        {0xF0000006u, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+        {0xF0000007u, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+        {0xF000000Cu, Qt::Key_Space, Qt::ControlModifier},
+    };
+    for (const Row& row : orientations) {
+        SCOPED_TRACE(std::to_string(row.code));
+        QAction* action = command(row.code);
+        ASSERT_NE(action, nullptr);
+        ASSERT_EQ(action->shortcut(), QKeySequence(int(row.modifiers) | row.key));
+        // Where the button takes the camera.
+        camera.Init(MbCartPoint3D(100, 70, 40), MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1));
+        action->trigger();
+        const MbVector3D wanted = camera.GetForward();
+        camera.Init(MbCartPoint3D(100, 70, 40), MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1));
+        const MbVector3D aside = camera.GetForward();
+        ASSERT_FALSE(sameDirection(wanted, aside));
+        bar->setCurrentPageIndex(0);
+        QSignalSpy triggered(action, &QAction::triggered);
+        press(m_window, row.key, row.modifiers);
+        EXPECT_EQ(triggered.count(), 1) << "once per press";
+        EXPECT_TRUE(sameDirection(camera.GetForward(), wanted));
+    }
+
+    // Esc, the Select command of "&Home", ends the Pan tool while "&View" shows.
+    bar->setCurrentPageIndex(1);
+    command(0xF0000013u)->trigger();
+    ASSERT_EQ(codeOf(handler->GetCurrentAction()), 0xF0000013u);
+    QSignalSpy selected(command(0x00000001u), &QAction::triggered);
+    press(m_window, Qt::Key_Escape);
+    EXPECT_EQ(selected.count(), 1);
+    // The handler starts the default tool from its event queue.
+    EXPECT_TRUE(core_gltest::WaitFor([&] { return codeOf(handler->GetCurrentAction()) == 0x00000001u; }, 5000))
+        << std::hex << codeOf(handler->GetCurrentAction());
+    EXPECT_TRUE(command(0x00000001u)->isChecked());
+
+    // Nothing reaches the window while a modal dialog is open.
+    {
+        camera.Init(MbCartPoint3D(100, 70, 40), MbCartPoint3D(0, 0, 0), MbVector3D(0, 0, 1));
+        const MbVector3D before = camera.GetForward();
+        QDialog dialog(m_window);
+        dialog.setModal(true);
+        bool pressed = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            QApplication::setActiveWindow(&dialog);
+            QTest::keyClick(&dialog, Qt::Key_Up, Qt::ControlModifier);
+            pressed = true;
+            dialog.accept();
+        });
+        dialog.exec();
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(sameDirection(camera.GetForward(), before)) << "the camera did not turn";
+        QApplication::setActiveWindow(m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    }
+
+    // A disabled command stays silent.
+    QAction* top = command(0xF0000008u);
+    top->setEnabled(false);
+    QSignalSpy silent(top, &QAction::triggered);
+    press(m_window, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(silent.count(), 0);
+    top->setEnabled(true);
+
+    // The main window's own keys from the "&View" page: minimise the ribbon, then Exit.
+    bar->setCurrentPageIndex(1);
+    press(m_window, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_TRUE(bar->isMinimized());
+    press(m_window, Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_FALSE(bar->isMinimized());
+    active()->document()->setModified(false);
+    press(m_window, Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window.isNull()) << "Ctrl+Q closed the window";
+}
+
+TEST_F(MainWindowTest, ExitsKeyWorksWithTheFilePopupOpenOrClosed)
+{
+    QApplication::setActiveWindow(m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    Qtitan::RibbonSystemButton* file = m_window->ribbonBar()->systemButton();
+    ASSERT_NE(file, nullptr);
+    file->showPopup();
+    ASSERT_EQ(QApplication::activePopupWidget(), file->systemPopupBar());
+    QTest::keyClick(file->systemPopupBar(), Qt::Key_Q, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(m_window.isNull());
 }
 
 } // namespace

@@ -121,8 +121,11 @@ void invoke(QObject* page, const char* slot)
 
 void saveShot(QWidget* widget, const QString& name)
 {
+    // Only on request: a test writes nothing outside its own folder otherwise.
     const QByteArray dir = qgetenv("ZV_SCREENSHOT_DIR");
-    const QString folder = dir.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(dir);
+    if (dir.isEmpty())
+        return;
+    const QString folder = QString::fromLocal8Bit(dir);
     QDir().mkpath(folder);
     widget->grab().save(QDir(folder).filePath(name));
 }

@@ -298,15 +298,21 @@ TEST_F(TreeModelViewTest, SceneSelectionBecomesTheTreeSelection)
 {
     select({"a1", "b1"});
 
-    // Only primitive keys: nothing changes.
+    // A face clicked in the view marks the object that owns it, and only that.
     m_tree.setSelection({faceKey("C")});
-    EXPECT_EQ(selectedNames(), (Names{"a1", "b1"}));
+    EXPECT_EQ(selectedNames(), (Names{"C"}));
 
     // Rows whose objects left the scene selection leave the tree's; objects without a row and
     // keys of no object are skipped.
     m_tree.setSelection({segmentKey("b1"), segmentKey("C"), faceKey("a2"), segmentKey("S"),
                          SelectKey(tree_test::Key(999))});
-    EXPECT_EQ(selectedNames(), (Names{"C", "b1"}));
+    EXPECT_EQ(selectedNames(), (Names{"C", "a2", "b1"}));
+
+    // A face of no object marks nothing.
+    LYR::PickSelectionEvent stray(tree_test::Key(999), 0, LYR::NodeKey(), 3);
+    stray.SetTypeObject(LYR::PickSelectionEvent::Face);
+    m_tree.setSelection({SelectKey(stray)});
+    EXPECT_TRUE(selectedNames().empty());
 
     m_tree.setSelection({});
     EXPECT_TRUE(selectedNames().empty());

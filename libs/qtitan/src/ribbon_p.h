@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QHBoxLayout;
 
@@ -177,6 +178,16 @@ public:
     RibbonPageArea* pageArea = nullptr;
     QFrame* popup = nullptr; // the page shown over the window while minimised
     bool popupShown = false;
+    // Holds every action the bar offers anywhere (pages, File popup, quick-access bar), so that
+    // their shortcuts work in the whole window whatever page shows, as a menu bar's do.
+    QWidget* shortcutHolder = nullptr;
+
+    void syncShortcuts();
+    // A key pressed in one of the bar's popups: triggers the enabled action whose shortcut it is
+    // (Qt matches only the popup's own shortcuts then); Esc only closes the popup. True when one
+    // ran; `popup` is closed first.
+    bool triggerShortcut(QWidget* popup, const QKeyEvent* event);
+    [[nodiscard]] static RibbonBar* barOf(const QWidget* widget);
 
     [[nodiscard]] int pageAreaHeight() const;
     void showCurrent();

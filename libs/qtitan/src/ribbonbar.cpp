@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QToolTip>
 
 namespace Qtitan {
@@ -292,6 +294,94 @@ void RibbonBarPrivate::detachPage(RibbonPage* page)
     page->deleteLater();
 }
 
+void RibbonBarPrivate::syncShortcuts()
+{
+    if (!shortcutHolder) {
+        return;
+    }
+    QList<QAction*> wanted;
+    QSet<QAction*> seen;
+    const auto want = [&](QAction* action) {
+        if (action && !action->isSeparator() && !seen.contains(action)) {
+            seen.insert(action);
+            wanted.append(action);
+        }
+    };
+    for (RibbonPage* page : pages) {
+        for (RibbonGroup* group : page->groups()) {
+            for (RibbonControl* control : group->controls()) {
+                want(control->defaultAction());
+            }
+        }
+    }
+    if (tabRow->system) {
+        for (QAction* action : tabRow->system->systemPopupBar()->actions()) {
+            want(action);
+        }
+    }
+    for (QAction* action : tabRow->quickAccess->actions()) {
+        want(action);
+    }
+    const QList<QAction*> held = shortcutHolder->actions();
+    for (QAction* action : held) {
+        if (!seen.contains(action)) {
+            shortcutHolder->removeAction(action);
+        }
+    }
+    const QSet<QAction*> kept(held.cbegin(), held.cend());
+    for (QAction* action : wanted) {
+        if (!kept.contains(action)) {
+            shortcutHolder->addAction(action);
+        }
+    }
+}
+
+bool RibbonBarPrivate::triggerShortcut(QWidget* popup, const QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Control || key == Qt::Key_Shift ||
+        key == Qt::Key_Alt || key == Qt::Key_Meta) {
+        return false;
+    }
+    // Esc only closes the popup, as in any popup.
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        return false;
+    }
+    const QKeySequence pressed(int(event->modifiers() & ~Qt::KeypadModifier) | key);
+    QAction* found = nullptr;
+    if (!shortcutHolder) {
+        return false;
+    }
+    for (QAction* action : shortcutHolder->actions()) {
+        if (!action->isEnabled() || !action->shortcuts().contains(pressed)) {
+            continue;
+        }
+        if (found) {
+            return false; // ambiguous, as Qt leaves it
+        }
+        found = action;
+    }
+    if (!found) {
+        return false;
+    }
+    const QPointer<QAction> target(found);
+    popup->close();
+    if (target && target->isEnabled()) {
+        target->trigger();
+    }
+    return true;
+}
+
+RibbonBar* RibbonBarPrivate::barOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* bar = qobject_cast<RibbonBar*>(const_cast<QWidget*>(w))) {
+            return bar;
+        }
+    }
+    return nullptr;
+}
+
 RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent), d(new RibbonBarPrivate)
 {
     d->q = this;
@@ -299,6 +389,11 @@ RibbonBar::RibbonBar(QWidget* parent) : QWidget(parent), d(new RibbonBarPrivate)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     d->tabRow = new RibbonTabRow(d.get(), this);
     d->pageArea = new RibbonPageArea(d.get(), this);
+    // Never drawn and never in a layout; only visible, so that Qt counts its actions' shortcuts.
+    d->shortcutHolder = new QWidget(this);
+    d->shortcutHolder->setObjectName(QStringLiteral("ribbonShortcuts"));
+    d->shortcutHolder->setGeometry(0, 0, 0, 0);
+    d->shortcutHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
     d->relayout();
 }
 
@@ -335,6 +430,7 @@ void RibbonBar::removePage(RibbonPage* page)
     }
     d->pages.removeAt(index);
     d->detachPage(page);
+    d->syncShortcuts();
     const int before = d->current;
     if (d->current > index) {
         --d->current;
@@ -354,6 +450,7 @@ void RibbonBar::clearPages()
     for (RibbonPage* page : pages) {
         d->detachPage(page);
     }
+    d->syncShortcuts();
     const bool changed = d->current != -1;
     d->current = -1;
     d->showCurrent();
@@ -571,6 +668,10 @@ void RibbonBar::resizeEvent(QResizeEvent* event)
 
 bool RibbonBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == d->popup && event->type() == QEvent::KeyPress &&
+        d->triggerShortcut(d->popup, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == d->popup && event->type() == QEvent::Hide) {
         d->hidePagePopup();
     }

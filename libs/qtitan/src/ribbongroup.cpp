@@ -3,6 +3,7 @@
 #include <qtitan/ribbonbar.h>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -445,6 +446,9 @@ QAction* RibbonGroup::addAction(QAction* action, Qt::ToolButtonStyle style, QMen
     d->byAction.insert(action, control);
     if (d->page) {
         d->page->d->schedule();
+        if (RibbonBar* bar = d->page->d->bar) {
+            bar->d->syncShortcuts();
+        }
     }
     return action;
 }
@@ -571,6 +575,10 @@ bool RibbonGroup::event(QEvent* event)
 
 bool RibbonGroup::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == d->popup && event->type() == QEvent::KeyPress && d->page && d->page->d->bar &&
+        d->page->d->bar->d->triggerShortcut(d->popup, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == d->popup && event->type() == QEvent::Hide) {
         d->closePopup();
     }

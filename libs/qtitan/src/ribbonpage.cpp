@@ -95,6 +95,9 @@ void RibbonPage::removeGroup(RibbonGroup* group)
     group->d->page = nullptr;
     group->deleteLater();
     d->schedule();
+    if (d->bar) {
+        d->bar->d->syncShortcuts();
+    }
 }
 
 QList<RibbonGroup*> RibbonPage::groups() const

@@ -139,6 +139,11 @@ void RibbonQuickAccessBar::actionEvent(QActionEvent* event)
     }
     updateGeometry();
     QWidget::actionEvent(event);
+    if (event->type() != QEvent::ActionChanged) {
+        if (RibbonBar* bar = RibbonBarPrivate::barOf(this)) {
+            bar->d->syncShortcuts();
+        }
+    }
 }
 
 } // namespace Qtitan

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QActionEvent>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -241,6 +242,32 @@ void RibbonSystemPopupBar::actionEvent(QActionEvent* event)
 {
     QFrame::actionEvent(event);
     rebuildItems();
+    // A command run by its shortcut while the popup shows closes it, as a click does.
+    if (event->type() == QEvent::ActionAdded) {
+        connect(event->action(), &QAction::triggered, this, [this] {
+            if (isVisible()) {
+                close();
+            }
+        });
+    } else if (event->type() == QEvent::ActionRemoved) {
+        disconnect(event->action(), &QAction::triggered, this, nullptr);
+    }
+    if (event->type() != QEvent::ActionChanged) {
+        if (RibbonBar* bar = RibbonBarPrivate::barOf(this)) {
+            bar->d->syncShortcuts();
+        }
+    }
+}
+
+void RibbonSystemPopupBar::keyPressEvent(QKeyEvent* event)
+{
+    // Qt matches only the popup's own shortcuts while it shows; the window's work here too.
+    RibbonBar* bar = RibbonBarPrivate::barOf(this);
+    if (bar && bar->d->triggerShortcut(this, event)) {
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 // --- RibbonPageSystemRecentFileList ---

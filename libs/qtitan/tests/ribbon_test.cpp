@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QSlider>
@@ -839,4 +840,137 @@ TEST_F(RibbonTest, ToolBarControlMakesOneButtonPerActionAndOwnsNone)
     EXPECT_EQ(triggered.count(), 1);
     holder.reset();
     EXPECT_EQ(above->text(), QStringLiteral("Above")) << "the handed-in action outlives the bar";
+}
+
+// --- Shortcuts ---
+
+// A ribbon window with a command on each of two pages, one in a collapsed group and Exit in the
+// File popup, as the viewer's main window has them.
+class RibbonShortcutTest : public RibbonTest
+{
+protected:
+    void SetUp() override
+    {
+        RibbonTest::SetUp();
+        m_window = std::make_unique<RibbonMainWindow>();
+        RibbonBar* bar = m_window->ribbonBar();
+        m_top = command("Top", QStringLiteral("Ctrl+Up"));
+        m_select = command("Select", QStringLiteral("Esc"));
+        m_exit = command("Exit", QStringLiteral("Ctrl+Q"));
+        m_left = command("Left", QStringLiteral("Ctrl+Left"));
+        RibbonSystemButton* file = bar->addSystemButton(QIcon(), QStringLiteral("&File"));
+        file->systemPopupBar()->addAction(m_exit);
+        bar->addPage(QStringLiteral("&Home"))->addGroup(QStringLiteral("Navigation"))->addAction(
+            m_select, Qt::ToolButtonTextUnderIcon);
+        RibbonPage* view = bar->addPage(QStringLiteral("&View"));
+        view->addGroup(QStringLiteral("Orientation"))->addAction(m_top, Qt::ToolButtonTextUnderIcon);
+        view->addGroup(QStringLiteral("More"))->addAction(m_left, Qt::ToolButtonTextUnderIcon);
+        m_window->resize(900, 400);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        RibbonTest::TearDown();
+    }
+
+    QAction* command(const char* text, const QString& keys)
+    {
+        auto* action = new QAction(QString::fromLatin1(text), &m_owner);
+        action->setShortcut(QKeySequence(keys));
+        m_counts[action] = 0;
+        QObject::connect(action, &QAction::triggered, &m_owner, [this, action] { ++m_counts[action]; });
+        return action;
+    }
+
+    // Presses the key on whatever has the keyboard (the window or a popup over it).
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) {
+            target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        }
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    QObject m_owner;
+    std::unique_ptr<RibbonMainWindow> m_window;
+    QAction* m_top = nullptr;
+    QAction* m_select = nullptr;
+    QAction* m_exit = nullptr;
+    QAction* m_left = nullptr;
+    QHash<QAction*, int> m_counts;
+};
+
+TEST_F(RibbonShortcutTest, EveryCommandAnswersItsKeysWhateverPageShowsOncePerPress)
+{
+    RibbonBar* bar = m_window->ribbonBar();
+    struct Row {
+        const char* name;
+        int page;
+        QAction* action;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Row rows[] = {
+        {"top on Home", 0, m_top, Qt::Key_Up, Qt::ControlModifier},
+        {"top on View", 1, m_top, Qt::Key_Up, Qt::ControlModifier},
+        {"select on View", 1, m_select, Qt::Key_Escape, Qt::NoModifier},
+        {"select on Home", 0, m_select, Qt::Key_Escape, Qt::NoModifier},
+        {"exit with the File popup closed", 0, m_exit, Qt::Key_Q, Qt::ControlModifier},
+        {"left on Home", 0, m_left, Qt::Key_Left, Qt::ControlModifier},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bar->setCurrentPageIndex(row.page);
+        QAction* action = row.action;
+        const int before = m_counts.value(action);
+        press(row.key, row.modifiers);
+        EXPECT_EQ(m_counts.value(action), before + 1);
+    }
+
+    // A disabled command stays silent; enabled again, it answers.
+    bar->setCurrentPageIndex(0);
+    m_top->setEnabled(false);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_top), 2);
+    m_top->setEnabled(true);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_top), 3);
+
+    // Commands leave with their pages: a rebuilt ribbon without the View page has no Ctrl+Up.
+    bar->removePage(bar->page(1));
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_top), 3);
+    bar->clearPages();
+    press(Qt::Key_Escape);
+    EXPECT_EQ(m_counts.value(m_select), 2);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_exit), 2) << "the File popup's commands stay";
+}
+
+TEST_F(RibbonShortcutTest, APopupOverTheWindowPassesTheWindowsKeysOnAndCloses)
+{
+    RibbonBar* bar = m_window->ribbonBar();
+    RibbonSystemPopupBar* popup = bar->systemButton()->systemPopupBar();
+    bar->systemButton()->showPopup();
+    ASSERT_EQ(QApplication::activePopupWidget(), popup);
+    press(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_top), 1);
+    EXPECT_FALSE(popup->isVisible());
+
+    bar->systemButton()->showPopup();
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(m_counts.value(m_exit), 1) << "once, though the popup holds the command too";
+    EXPECT_FALSE(popup->isVisible());
+
+    // A key no command has leaves the popup open; Esc only closes it.
+    bar->systemButton()->showPopup();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(popup->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(m_counts.value(m_select), 0);
 }

@@ -94,6 +94,9 @@ protected:
 private:
     friend class RibbonBarPrivate;
     friend class RibbonPage;
+    friend class RibbonGroup;
+    friend class RibbonQuickAccessBar;
+    friend class RibbonSystemPopupBar;
     std::unique_ptr<RibbonBarPrivate> d;
 };
 

@@ -51,6 +51,7 @@ public:
 
 protected:
     void actionEvent(QActionEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuildItems();

@@ -1101,8 +1101,36 @@ void GrGraphicsScene::createTreeViewPanel(QObject*)
     if (QAction* close = commandAction(0xF0000011))
         panel->setCloseAction(close);
     d->m_treeProxy = panel->proxyWidget();
+    // The command's check mark shows the panel as it is, however it was shown or hidden.
+    if (QAction* toggle = commandAction(0xF0000011)) {
+        const QPointer<QAction> guarded(toggle);
+        const QPointer<QGraphicsProxyWidget> proxy(d->m_treeProxy);
+        const auto follow = [guarded, proxy] {
+            if (guarded && proxy)
+                guarded->setChecked(proxy->isVisible());
+        };
+        connect(d->m_treeProxy, &QGraphicsObject::visibleChanged, toggle, follow);
+        follow();
+    }
     TreeModelView* tree = panel->treeModelView();
     d->m_treeWidget = tree;
+    // A document read before the view was first activated (a tab opened behind another) has
+    // its objects already: the rows come from the document, later additions from its signals.
+    GrDocument* document = d->m_editor->getDocument();
+    GrModel* root = document ? document->graphicsModel() : nullptr;
+    if (root && root->model()) {
+        guardedTreeCall("fill tree", [&] {
+            tree->slotAppendItem(root, nullptr);
+            const std::function<void(GrObject*)> addChildren = [&](GrObject* parent) {
+                for (int index = 0; index < parent->childCount(); ++index)
+                    if (GrObject* child = parent->child(index)) {
+                        tree->slotAppendItem(child, parent);
+                        addChildren(child);
+                    }
+            };
+            addChildren(root);
+        });
+    }
     if (SelectManager* selection = d->m_editor->selectManager()) {
         connect(selection, &SelectManager::signalSelectionChanged, tree, [tree, selection](bool) {
             guardedTreeCall("tree selection", [&] { tree->setSelection(selection->selectionList()); });
@@ -1153,15 +1181,25 @@ void GrGraphicsScene::cleanPresentation()
 void GrGraphicsScene::displaySelectObjectToTree()
 {
     guardedTreeCall("displaySelectObjectToTree", [this] {
-        if (!d->m_containers || getSelectionSize() != 1)
-            return;
         auto* tree = qobject_cast<TreeModelView*>(d->m_treeWidget);
-        if (!tree || !isModelTreeVisible() || !d->m_editor)
+        if (!d->m_containers || !tree || !isModelTreeVisible() || !d->m_editor)
             return;
-        const std::list<LYR::SceneSegment*> selected = d->m_containers->selectedSegments();
-        if (selected.empty() || !selected.front())
+        // One selected face, edge or vertex goes to the object that owns it; the containers count
+        // whole segments only.
+        SelectManager* manager = d->m_editor->selectManager();
+        const std::set<SelectKey> keys = manager ? manager->selectionList() : std::set<SelectKey>();
+        LYR::NodeKey key;
+        if (keys.size() == 1) {
+            key = keys.begin()->essenceKey();
+        } else if (keys.empty() && getSelectionSize() == 1) {
+            const std::list<LYR::SceneSegment*> selected = d->m_containers->selectedSegments();
+            if (selected.empty() || !selected.front())
+                return;
+            key = selected.front()->GetUniqueKey();
+        } else {
             return;
-        if (GrCompositeObject* object = d->m_editor->findObjectByRepId(selected.front()->GetUniqueKey()))
+        }
+        if (GrCompositeObject* object = d->m_editor->findObjectByRepId(key))
             tree->selectObjectItem(object);
     });
 }

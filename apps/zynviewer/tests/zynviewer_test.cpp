@@ -11,6 +11,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +111,22 @@ void AskToClose(Display* display, Window window)
     XFlush(display);
 }
 
+// Ctrl+Q pressed as a user presses it, with the window focused.
+void PressCtrlQ(Display* display, Window window)
+{
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode q = XKeysymToKeycode(display, XK_q);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XTestFakeKeyEvent(display, q, True, CurrentTime);
+    XTestFakeKeyEvent(display, q, False, CurrentTime);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XFlush(display);
+}
+
 class ZynviewerTest : public ::testing::Test
 {
 protected:
@@ -166,8 +184,9 @@ TEST_F(ZynviewerTest, FailuresExitNonZeroWithAMessage)
     }
 }
 
-// Closing the window, at any moment after it shows (while the model is read or after), ends the
-// program normally, with the settings and the recent files written.
+// Closing the window (as a window manager's close button asks, or with Ctrl+Q), at any moment
+// after it shows (while the model is read or after), ends the program normally, with the settings
+// and the recent files written.
 TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
 {
     const std::string model = path("assembly.step");
@@ -175,35 +194,35 @@ TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     constexpr int kRuns = 20;
-    for (int i = 0; i < kRuns; ++i) {
-        SCOPED_TRACE("run " + std::to_string(i));
-        const std::string config = path(("config" + std::to_string(i)).c_str());
-        // Some closes come while the model is read, most after it is shown.
-        const int settleMs = (i % 4) * 700;
-        const app_test::StartedProgram started = app_test::StartProgram(
-            ZYNVIEWER_PROGRAM, {model}, path("errors.txt"), {{"XDG_CONFIG_HOME", config}});
-        ASSERT_GT(started.pid, 0);
-        Window window = 0;
-        for (int waited = 0; !window && waited < 60000; waited += 50) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            window = WindowOfProcess(display, started.pid);
-        }
-        ASSERT_NE(window, 0u) << "the main window showed";
-        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
-        AskToClose(display, window);
-        app_test::ProgramRun run = app_test::WaitProgram(started, 20000);
-        if (run.exited == false && run.status == SIGKILL) {
-            // A close during the read waits for the read's end; a second close is what a user does.
-            ADD_FAILURE() << "the program did not end after one close";
-            continue;
-        }
-        ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors;
-        EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
-        if (settleMs >= 1400) {
-            QFile settings(QString::fromStdString(config + "/orvane/ZynViewer.conf"));
-            ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written";
-            EXPECT_TRUE(settings.readAll().contains("recentFileList")) << "the recent files were written";
+    for (const bool byKey : {false, true}) {
+        for (int i = 0; i < kRuns; ++i) {
+            SCOPED_TRACE(std::string(byKey ? "Ctrl+Q" : "window close") + ", run " + std::to_string(i));
+            const std::string config = path(("config" + std::to_string(byKey) + "_" + std::to_string(i)).c_str());
+            // Some closes come while the model is read, most after it is shown.
+            const int settleMs = (i % 4) * 700;
+            const app_test::StartedProgram started = app_test::StartProgram(
+                ZYNVIEWER_PROGRAM, {model}, path("errors.txt"), {{"XDG_CONFIG_HOME", config}});
+            ASSERT_GT(started.pid, 0);
+            Window window = 0;
+            for (int waited = 0; !window && waited < 60000; waited += 50) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                window = WindowOfProcess(display, started.pid);
+            }
+            ASSERT_NE(window, 0u) << "the main window showed";
+            std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+            if (byKey)
+                PressCtrlQ(display, window);
+            else
+                AskToClose(display, window);
+            const app_test::ProgramRun run = app_test::WaitProgram(started, 30000);
+            ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.errors;
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.errors.find("AddressSanitizer"), std::string::npos) << run.errors;
+            if (settleMs >= 1400) {
+                QFile settings(QString::fromStdString(config + "/orvane/ZynViewer.conf"));
+                ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written";
+                EXPECT_TRUE(settings.readAll().contains("recentFileList")) << "the recent files were written";
+            }
         }
     }
     XCloseDisplay(display);

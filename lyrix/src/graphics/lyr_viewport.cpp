@@ -85,6 +85,7 @@ public:
     double m_staticCullingRatio = 0.0;
     double m_dynamicCullingRatio = 0.0;
     double m_scale = 1.0;
+    double m_devicePixelRatio = 1.0;
 };
 
 void ViewportPrivate::UpdateCullingRatios()
@@ -229,7 +230,9 @@ void Viewport::SetSizeViewport(int width, int height, bool apply)
         if (OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext()) {
             OpenGLFunctionListInterface* func = ctx->GetFunctionList();
             LYR_ASSERT(func != nullptr);
-            func->glViewport(0, 0, d.m_width, d.m_height);
+            // The picture has device pixels: a scaled screen has more than the logical size.
+            func->glViewport(0, 0, static_cast<GLsizei>(std::lround(d.m_width * d.m_devicePixelRatio)),
+                             static_cast<GLsizei>(std::lround(d.m_height * d.m_devicePixelRatio)));
             UpdateProjectionMatrix();
         }
     }
@@ -450,6 +453,17 @@ void Viewport::SetSelectionAreaSize(int size)
     m_d->m_selectionAreaSize = size;
 }
 
+double Viewport::GetDevicePixelRatio() const
+{
+    return m_d->m_devicePixelRatio;
+}
+
+void Viewport::SetDevicePixelRatio(double ratio)
+{
+    if (std::isfinite(ratio) && ratio > 0.0)
+        m_d->m_devicePixelRatio = ratio;
+}
+
 Frustum Viewport::SelectionFrustum(int x, int y) const
 {
     const int h = static_cast<int>(m_d->m_selectionAreaSize * 0.5);
@@ -541,8 +555,14 @@ MbCartPoint3D Viewport::UnProject(int x, int y, unsigned buffer) const
     glGetIntegerv(GL_VIEWPORT, v);
     // The clicked pixel's row counted from the bottom, kept inside the viewport: row height - y
     // would lie one row too high, outside the framebuffer for the top row.
-    const int column = v[2] > 0 ? std::clamp(x, v[0], v[0] + v[2] - 1) : x;
-    const int row = v[3] > 0 ? std::clamp(d.m_height - 1 - y, v[1], v[1] + v[3] - 1) : d.m_height - 1 - y;
+    // Positions are logical; the picture read has device pixels.
+    const double r = d.m_devicePixelRatio;
+    const double wx = x * r;
+    const double wy = (d.m_height - y) * r;
+    const int deviceX = static_cast<int>(std::floor(wx));
+    const int deviceRow = static_cast<int>(std::floor(wy)) - 1;
+    const int column = v[2] > 0 ? std::clamp(deviceX, v[0], v[0] + v[2] - 1) : deviceX;
+    const int row = v[3] > 0 ? std::clamp(deviceRow, v[1], v[1] + v[3] - 1) : deviceRow;
     // A read buffer only means something for the default framebuffer; with an FBO bound for
     // reading GL_FRONT is an invalid operation. Depth reads do not depend on it.
     GLint readFramebuffer = 0;
@@ -552,8 +572,7 @@ MbCartPoint3D Viewport::UnProject(int x, int y, unsigned buffer) const
     GLfloat depth = 1.0f;
     glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     double ox = 0.0, oy = 0.0, oz = 0.0;
-    if (!UnProjectWindowPoint(x, d.m_height - y, depth, d.m_camera->GetModelViewMatrix(), d.m_projection, v, &ox,
-                              &oy, &oz))
+    if (!UnProjectWindowPoint(wx, wy, depth, d.m_camera->GetModelViewMatrix(), d.m_projection, v, &ox, &oy, &oz))
         return MbCartPoint3D(0.0, 0.0, 0.0);
     return MbCartPoint3D(ox, oy, oz);
 }

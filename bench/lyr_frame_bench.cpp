@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     const MbCube gridBox(MbCartPoint3D(-1.0, -1.0, -1.0), MbCartPoint3D(kGrid * kSpacing, kGrid * kSpacing, 1.0));
     viewport->GetCamera()->Init(MbCartPoint3D(0.0, 0.0, 100.0), MbCartPoint3D(), MbVector3D(0.0, 1.0, 0.0));
     viewport->SetOrthographicProjection(true);
-    viewport->ZoomToFit(gridBox, 1.0);
+    viewport->ZoomToFit(gridBox, 1.8);
     viewport->SetSizeViewport(kWidth, kHeight, true);
     const MbMatrix3D cameraView = viewport->GetCamera()->GetModelViewMatrix();
 

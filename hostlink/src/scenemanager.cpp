@@ -147,12 +147,13 @@ void SceneManager::setViewOrientation(Ax::SceneManager::ViewOrientation orientat
             return;
         }
         const LYR::Camera start(*camera);
+        // Turned first: the fit frames the box as seen from the new side.
+        camera->SetViewOrientation(turned);
         if (const LYR::SceneContent* content = m_scene->GetSceneContent()) {
             const MbCube box = content->GetBoundingBox();
             if (!box.IsEmpty())
                 viewport->ZoomToFit(box, kFitFactor);
         }
-        camera->SetViewOrientation(turned);
         const LYR::Camera target(*camera);
         camera->Init(start);
         m_scene->changeView(target, true);

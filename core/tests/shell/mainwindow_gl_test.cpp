@@ -39,6 +39,10 @@
 #include "zyn/stream.h"
 #include "zyn_testkit.h"
 #include "occ/solid_impl.h"
+#include "viewdocument/mb_comment3d.h"
+#include "interaction/widgets/lyr_orientationmarkerwidget.h"
+#include "render/frontend/lyr_graphicsscene.h"
+#include <BRepPrimAPI_MakeBox.hxx>
 
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
@@ -451,6 +455,93 @@ TEST_F(MainWindowTest, AReadIntoABackgroundTabEndsAndItsModelIsDrawnWhenTheTabIs
     EXPECT_TRUE(core_gltest::WaitFor(boxInTheMiddle, 10000));
     if (const char* dir = std::getenv("ZV_SHOT_DIR"))
         image.save(QStringLiteral("%1/background-tab-shown.png").arg(QString::fromLocal8Bit(dir)));
+}
+
+// The model's drawn extent in a view's picture: the pixels that differ from the background of
+// their row (the gradient runs from top to bottom, so the left column is that row's background).
+QRect drawnExtent(const QImage& image)
+{
+    QRect extent;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb background = image.pixel(0, y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::abs(qRed(c) - qRed(background)) > 24 || std::abs(qGreen(c) - qGreen(background)) > 24 ||
+                std::abs(qBlue(c) - qBlue(background)) > 24)
+                extent |= QRect(x, y, 1, 1);
+        }
+    }
+    return extent;
+}
+
+// Opened, a long rod, a flat plate and a cube fill 80-90 % of the view's width or height with
+// background on all four borders; a comment in the file leaves that framing as it is.
+TEST_F(MainWindowTest, OpenedModelsFillTheViewAndACommentLeavesTheFraming)
+{
+    struct Row {
+        const char* name;
+        double x, y, z;
+        bool comment;
+    };
+    const Row rows[] = {
+        {"rod", 400, 8, 8, false},       {"plate", 120, 90, 2, false}, {"cube", 50, 50, 50, false},
+        {"cube with a comment", 50, 50, 50, true},
+    };
+    QRect cubeExtent;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SPtr<MbModel> model(new MbModel());
+        model->AddItem(*zyn::detail::MakeSolid(BRepPrimAPI_MakeBox(row.x, row.y, row.z).Shape()));
+        if (row.comment)
+            // On the cube, its short text drawn over the cube's faces.
+            model->AddItem(*new MbComment3D(MbCartPoint3D(25, 25, 50), MbCartPoint3D(25, 25, 25), L"c"));
+        const QString file = path(QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                                  QStringLiteral(".zyn"));
+        ASSERT_EQ(zyn::ExportIntoFile(*model, file.toStdWString()), cnv_Success);
+        SubWindow* sub = openAndSettle(file);
+        ASSERT_NE(sub, nullptr);
+        GrGraphicsScene* scene = sub->scene();
+        ASSERT_NE(scene, nullptr);
+        auto* view = dynamic_cast<GrGraphicsView*>(sub->widget());
+        ASSERT_NE(view, nullptr);
+        auto* widget = qobject_cast<QOpenGLWidget*>(view->viewport());
+        ASSERT_NE(widget, nullptr);
+        // The panel and the axis triad are not the model.
+        scene->setModelTreeVisible(false);
+        if (LYR::OrientationMarkerWidget* marker = scene->GetGraphicsScene()->GetOrientationMarkerWidget())
+            marker->SetVisible(false);
+        QImage image;
+        QRect extent;
+        ASSERT_TRUE(core_gltest::WaitFor(
+            [&] {
+                scene->update();
+                QTest::qWait(30);
+                image = widget->grabFramebuffer();
+                extent = drawnExtent(image);
+                return !extent.isEmpty();
+            },
+            10000));
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            image.save(QStringLiteral("%1/opened-%2.png").arg(QString::fromLocal8Bit(dir), file.section('/', -1)));
+        const double width = double(extent.width()) / image.width();
+        const double height = double(extent.height()) / image.height();
+        EXPECT_GE(std::max(width, height), 0.8) << width << " x " << height;
+        EXPECT_LE(std::max(width, height), 0.9) << width << " x " << height;
+        EXPECT_GT(extent.left(), 0);
+        EXPECT_GT(extent.top(), 0);
+        EXPECT_LT(extent.right(), image.width() - 1);
+        EXPECT_LT(extent.bottom(), image.height() - 1);
+        if (!row.comment) {
+            if (QString::fromLatin1(row.name) == QLatin1String("cube"))
+                cubeExtent = extent;
+        } else {
+            // The comment's text keeps its size on screen: the cube is framed as without it.
+            EXPECT_NEAR(extent.width(), cubeExtent.width(), 4);
+            EXPECT_NEAR(extent.height(), cubeExtent.height(), 4);
+        }
+        sub->close();
+        QTest::qWait(20);
+    }
 }
 
 TEST_F(MainWindowTest, OneFileTwiceGivesOneWindowAndTheRecentListKeepsNine)

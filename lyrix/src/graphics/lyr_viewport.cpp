@@ -56,7 +56,9 @@ public:
     void UpdateCullingRatios();
     // The camera distance at which a sphere of the radius about the target just fits the
     // narrower side of the view, in the current projection and aspect ratio.
-    double FitDistance(double radius) const;
+    // Camera placement that frames the box from the current direction: the box's projection fills
+    // `fill` of the view's limiting side. Returns false when the box projects to a point.
+    bool FitCamera(const MbCube& box, double fill, MbVector3D& shift, double& distance) const;
     // The GL viewport rectangle with the stored size (the stored rectangle without GL).
     void ReadViewportRect(int rect[4]) const;
     // The background colour as the clear colour, always with alpha 1.
@@ -83,6 +85,7 @@ public:
     double m_staticCullingRatio = 0.0;
     double m_dynamicCullingRatio = 0.0;
     double m_scale = 1.0;
+    double m_devicePixelRatio = 1.0;
 };
 
 void ViewportPrivate::UpdateCullingRatios()
@@ -93,17 +96,56 @@ void ViewportPrivate::UpdateCullingRatios()
     m_dynamicCullingRatio = 2.0 * m_staticCullingRatio;
 }
 
-double ViewportPrivate::FitDistance(double radius) const
+bool ViewportPrivate::FitCamera(const MbCube& box, double fill, MbVector3D& shift, double& distance) const
 {
-    // A view wider than tall is limited by its height, a taller one by its width.
-    const double narrow = std::isfinite(m_aspect) && m_aspect > 0.0 ? std::min(m_aspect, 1.0) : 1.0;
-    if (m_orthographic) {
-        // The visible height is d * tan(angle): the narrower side must span the diameter.
-        return 2.0 * radius / (m_tangent * narrow);
+    const MbVector3D forward = m_camera->GetForward().GetNormalized();
+    const MbVector3D side = m_camera->GetSideVector();
+    const MbVector3D up = side | forward;
+    const double aspect = std::isfinite(m_aspect) && m_aspect > 0.0 ? m_aspect : 1.0;
+    const MbCartPoint3D centre = box.GetCenter();
+    // Corners relative to the centre in camera axes: x right, y up, z towards the viewer.
+    MbVector3D corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const MbCartPoint3D p(i & 1 ? box.pmax.x : box.pmin.x, i & 2 ? box.pmax.y : box.pmin.y,
+                              i & 4 ? box.pmax.z : box.pmin.z);
+        const MbVector3D w = p - centre;
+        corners[i] = MbVector3D(w * side, w * up, -(w * forward));
     }
-    // The sphere touches the cone whose half angle is that of the narrower side.
-    const double halfAngle = std::atan(std::tan(m_angle * Math::PI / 360.0) * narrow);
-    return radius / std::sin(halfAngle);
+    double along[2] = {0.0, 0.0}; // eye offset from the centre across the view, x and y
+    if (m_orthographic) {
+        // Parallel rays: the eye's depth does not change the picture, only the visible height
+        // d * tan(angle) does.
+        double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+        for (const MbVector3D& c : corners) {
+            low[0] = std::min(low[0], c.x), high[0] = std::max(high[0], c.x);
+            low[1] = std::min(low[1], c.y), high[1] = std::max(high[1], c.y);
+        }
+        along[0] = 0.5 * (low[0] + high[0]);
+        along[1] = 0.5 * (low[1] + high[1]);
+        const double height = std::max((high[0] - low[0]) / aspect, high[1] - low[1]) / fill;
+        distance = height / m_tangent;
+    } else {
+        // A corner (x, y, z) seen from the eye (ex, ey, ez) is inside the fill band when
+        // |x - ex| <= k (ez - z) with k = fill * tan(half angle) * aspect (without the aspect for y).
+        // The nearest eye meeting both sides of one axis is found in closed form; the nearer
+        // corners then touch one side and the farther ones the other, centred in the view.
+        const double t = std::tan(m_angle * Math::PI / 360.0);
+        double depth = 0.0;
+        for (int axis = 0; axis < 2; ++axis) {
+            const double k = fill * t * (axis == 0 ? aspect : 1.0);
+            double high = -1e300, low = 1e300;
+            for (const MbVector3D& c : corners) {
+                const double v = axis == 0 ? c.x : c.y;
+                high = std::max(high, v + k * c.z);
+                low = std::min(low, v - k * c.z);
+            }
+            along[axis] = 0.5 * (high + low);
+            depth = std::max(depth, (high - low) / (2.0 * k));
+        }
+        distance = depth;
+    }
+    shift = side * along[0] + up * along[1];
+    return std::isfinite(distance) && distance > 0.0 && std::isfinite(along[0]) && std::isfinite(along[1]);
 }
 
 void ViewportPrivate::IssueClearColour(OpenGLFunctionListInterface& func) const
@@ -188,7 +230,9 @@ void Viewport::SetSizeViewport(int width, int height, bool apply)
         if (OpenGLContextInterface* ctx = OpenGLContextInterface::GetCurrentContext()) {
             OpenGLFunctionListInterface* func = ctx->GetFunctionList();
             LYR_ASSERT(func != nullptr);
-            func->glViewport(0, 0, d.m_width, d.m_height);
+            // The picture has device pixels: a scaled screen has more than the logical size.
+            func->glViewport(0, 0, static_cast<GLsizei>(std::lround(d.m_width * d.m_devicePixelRatio)),
+                             static_cast<GLsizei>(std::lround(d.m_height * d.m_devicePixelRatio)));
             UpdateProjectionMatrix();
         }
     }
@@ -360,15 +404,21 @@ void Viewport::ZoomToFit(const MbCube& box, double factor)
     if (box.IsEmpty() || !lyr_IsFinitePoint(box.pmin) || !lyr_IsFinitePoint(box.pmax))
         return;
     const MbCartPoint3D centre = box.GetCenter();
-    const double radius = box.pmin.DistanceToPoint(box.pmax) * 0.5;
-    if (!lyr_IsFinitePoint(centre) || !std::isfinite(radius))
+    if (!lyr_IsFinitePoint(centre) || !std::isfinite(box.pmin.DistanceToPoint(box.pmax)))
         return;
     Camera& camera = *m_d->m_camera;
     camera.Translate(centre - camera.GetTargetPosition());
     if (factor > 0.0) {
-        const double distance = m_d->FitDistance(radius * factor);
-        if (std::isfinite(distance))
+        // The box as seen from the current direction, not its bounding sphere: a long or flat
+        // part fills the view as a cube does. The application's factor 1.8 fills 85 % of the
+        // limiting side; a larger factor shows the box smaller.
+        const double fill = 0.85 * 1.8 / factor;
+        MbVector3D shift;
+        double distance = 0.0;
+        if (m_d->FitCamera(box, fill, shift, distance)) {
+            camera.Translate(shift);
             camera.SetDistanceCameraToTarget(distance);
+        }
     }
 }
 
@@ -401,6 +451,17 @@ int Viewport::GetSelectionAreaSize() const
 void Viewport::SetSelectionAreaSize(int size)
 {
     m_d->m_selectionAreaSize = size;
+}
+
+double Viewport::GetDevicePixelRatio() const
+{
+    return m_d->m_devicePixelRatio;
+}
+
+void Viewport::SetDevicePixelRatio(double ratio)
+{
+    if (std::isfinite(ratio) && ratio > 0.0)
+        m_d->m_devicePixelRatio = ratio;
 }
 
 Frustum Viewport::SelectionFrustum(int x, int y) const
@@ -494,8 +555,14 @@ MbCartPoint3D Viewport::UnProject(int x, int y, unsigned buffer) const
     glGetIntegerv(GL_VIEWPORT, v);
     // The clicked pixel's row counted from the bottom, kept inside the viewport: row height - y
     // would lie one row too high, outside the framebuffer for the top row.
-    const int column = v[2] > 0 ? std::clamp(x, v[0], v[0] + v[2] - 1) : x;
-    const int row = v[3] > 0 ? std::clamp(d.m_height - 1 - y, v[1], v[1] + v[3] - 1) : d.m_height - 1 - y;
+    // Positions are logical; the picture read has device pixels.
+    const double r = d.m_devicePixelRatio;
+    const double wx = x * r;
+    const double wy = (d.m_height - y) * r;
+    const int deviceX = static_cast<int>(std::floor(wx));
+    const int deviceRow = static_cast<int>(std::floor(wy)) - 1;
+    const int column = v[2] > 0 ? std::clamp(deviceX, v[0], v[0] + v[2] - 1) : deviceX;
+    const int row = v[3] > 0 ? std::clamp(deviceRow, v[1], v[1] + v[3] - 1) : deviceRow;
     // A read buffer only means something for the default framebuffer; with an FBO bound for
     // reading GL_FRONT is an invalid operation. Depth reads do not depend on it.
     GLint readFramebuffer = 0;
@@ -505,8 +572,7 @@ MbCartPoint3D Viewport::UnProject(int x, int y, unsigned buffer) const
     GLfloat depth = 1.0f;
     glReadPixels(column, row, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     double ox = 0.0, oy = 0.0, oz = 0.0;
-    if (!UnProjectWindowPoint(x, d.m_height - y, depth, d.m_camera->GetModelViewMatrix(), d.m_projection, v, &ox,
-                              &oy, &oz))
+    if (!UnProjectWindowPoint(wx, wy, depth, d.m_camera->GetModelViewMatrix(), d.m_projection, v, &ox, &oy, &oz))
         return MbCartPoint3D(0.0, 0.0, 0.0);
     return MbCartPoint3D(ox, oy, oz);
 }

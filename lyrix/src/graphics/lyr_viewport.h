@@ -107,6 +107,12 @@ public:
     [[nodiscard]] double GetDynamicPixelCullingRatio() const;
     [[nodiscard]] int GetSelectionAreaSize() const;
     void SetSelectionAreaSize(int size);
+
+    // Device pixels per logical pixel of the surface drawn on (2 on a screen scaled by 2). Sizes
+    // and positions stay logical; what reads or places pixels of the picture scales by it. A ratio
+    // that is not finite and positive is refused.
+    [[nodiscard]] double GetDevicePixelRatio() const;
+    void SetDevicePixelRatio(double ratio);
     // The view frustum with its four side planes through the picking square around the pixel
     // (x, y), whose depths are read from GL_FRONT.
     [[nodiscard]] Frustum SelectionFrustum(int x, int y) const;

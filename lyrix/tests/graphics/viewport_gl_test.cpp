@@ -201,8 +201,9 @@ TEST_F(ViewportGLTest, InitOpenGlSetsTheDefaults)
     EXPECT_EQ(::glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Zoom to fit frames the whole box: every corner lands inside the viewport, for flat, thin and
-// off-centre boxes, in both projections, in wide and tall views and from several sides.
+// Zoom to fit frames the box as seen: every corner lands inside the viewport and the box fills
+// 80-90 % of the limiting side, for flat, thin and off-centre boxes, in both projections, in wide
+// and tall views and from several sides.
 TEST_F(ViewportGLTest, ZoomToFitFramesEveryCornerOfTheBox)
 {
     struct Box {
@@ -231,9 +232,10 @@ TEST_F(ViewportGLTest, ZoomToFitFramesEveryCornerOfTheBox)
                     viewport.SetOrthographicProjection(orthographic);
                     viewport.SetSizeViewport(size[0], size[1], true);
                     viewport.GetCamera()->SetViewOrientation(side);
-                    viewport.ZoomToFit(row.box, 1.0);
+                    viewport.ZoomToFit(row.box, 1.8);
                     // The renderer fits near and far to the scene box before each frame.
                     viewport.SetDistanceClippingPlane(row.box);
+                    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
                     for (int corner = 0; corner < 8; ++corner) {
                         const MbCartPoint3D p(corner & 1 ? row.box.pmax.x : row.box.pmin.x,
                                               corner & 2 ? row.box.pmax.y : row.box.pmin.y,
@@ -247,7 +249,12 @@ TEST_F(ViewportGLTest, ZoomToFitFramesEveryCornerOfTheBox)
                         EXPECT_LE(screen.y, size[1] + slack) << corner;
                         EXPECT_GE(screen.z, -kFloat) << corner;
                         EXPECT_LE(screen.z, 1.0 + kFloat) << corner;
+                        low[0] = std::min(low[0], screen.x), high[0] = std::max(high[0], screen.x);
+                        low[1] = std::min(low[1], screen.y), high[1] = std::max(high[1], screen.y);
                     }
+                    const double fill = std::max((high[0] - low[0]) / size[0], (high[1] - low[1]) / size[1]);
+                    EXPECT_GE(fill, 0.8);
+                    EXPECT_LE(fill, 0.9);
                 }
             }
         }
@@ -255,7 +262,7 @@ TEST_F(ViewportGLTest, ZoomToFitFramesEveryCornerOfTheBox)
 }
 
 // The factor keeps its meaning: a larger one shows the same box smaller, and 1.8 leaves a
-// margin on the narrower side.
+// margin on the limiting side.
 TEST_F(ViewportGLTest, ALargerZoomFactorLeavesAWiderMargin)
 {
     const MbCube box(MbCartPoint3D(-1, -1, -1), MbCartPoint3D(1, 1, 1));
@@ -280,8 +287,8 @@ TEST_F(ViewportGLTest, ALargerZoomFactorLeavesAWiderMargin)
             const double share = (highest - lowest) / 600.0;
             EXPECT_LT(share, previous) << factor;
             if (factor == 1.8) {
-                EXPECT_GT(lowest, 0.1 * 600) << "no margin below";
-                EXPECT_LT(highest, 0.9 * 600) << "no margin above";
+                EXPECT_GT(lowest, 0.05 * 600) << "no margin below";
+                EXPECT_LT(highest, 0.95 * 600) << "no margin above";
             }
             previous = share;
         }

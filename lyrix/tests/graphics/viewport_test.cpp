@@ -257,25 +257,36 @@ TEST(Viewport, ZoomToFit)
         EXPECT_EQ(camera->GetPosition(), MbCartPoint3D(1, 2, 3)); // distance 1 kept
     }
     {
-        // Square view, orthographic: the visible height d * tan 35 spans the diagonal times 1.8.
+        // Square view, orthographic, looking down -z: the box's 4 high side spans 85 % of the
+        // visible height d * tan 35.
         Viewport viewport;
         viewport.ZoomToFit(box, 1.8);
-        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 * 1.8 / std::tan(35.0 * Math::DEGRAD), 1e-12);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 4 / (0.85 * std::tan(35.0 * Math::DEGRAD)), 1e-12);
+        EXPECT_EQ(viewport.GetCamera()->GetTargetPosition(), MbCartPoint3D(1, 2, 2));
     }
     {
-        // A tall view is limited by its width.
+        // A tall view is limited by its width: the 2 wide side spans 85 % of a third of the height.
         Viewport viewport;
-        viewport.SetSizeViewport(300, 600, false);
-        viewport.ZoomToFit(box, 1.0);
-        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 / (0.5 * std::tan(35.0 * Math::DEGRAD)),
-                    1e-12);
+        viewport.SetSizeViewport(200, 600, false);
+        viewport.ZoomToFit(box, 1.8);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 6 / (0.85 * std::tan(35.0 * Math::DEGRAD)), 1e-12);
     }
     {
-        // Perspective: the sphere touches the cone of half the camera angle.
+        // Perspective: the near face's corners (2 above the axis, 2 nearer than the centre) touch
+        // 85 % of the half angle.
         Viewport viewport;
         viewport.SetOrthographicProjection(false);
-        viewport.ZoomToFit(box, 1.0);
-        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 3 / std::sin(17.5 * Math::DEGRAD), 1e-12);
+        viewport.ZoomToFit(box, 1.8);
+        const double k = 0.85 * std::tan(17.5 * Math::DEGRAD);
+        EXPECT_NEAR(viewport.GetCamera()->DistanceCameraToTarget(), 2 / k + 2, 1e-12);
+        EXPECT_EQ(viewport.GetCamera()->GetTargetPosition(), MbCartPoint3D(1, 2, 2));
+    }
+    {
+        // A larger factor, a farther camera.
+        Viewport near, far;
+        near.ZoomToFit(box, 1.8);
+        far.ZoomToFit(box, 3.6);
+        EXPECT_NEAR(far.GetCamera()->DistanceCameraToTarget(), 2 * near.GetCamera()->DistanceCameraToTarget(), 1e-12);
     }
     {
         // One point: the camera moves there, the distance stays (a distance of 0 would be final).
@@ -325,7 +336,7 @@ TEST(Viewport, ZoomToFitIgnoresNonFiniteBoxes)
         EXPECT_EQ(camera->GetTargetPosition(), MbCartPoint3D(0, 0, 0));
         viewport.ZoomToFit(good, 1.8);
         EXPECT_EQ(camera->GetTargetPosition(), MbCartPoint3D(1, 2, 2));
-        EXPECT_NEAR(camera->DistanceCameraToTarget(), 6 * 1.8 / std::tan(35.0 * Math::DEGRAD), 1e-12);
+        EXPECT_NEAR(camera->DistanceCameraToTarget(), 4 / (0.85 * std::tan(35.0 * Math::DEGRAD)), 1e-12);
     }
 }
 

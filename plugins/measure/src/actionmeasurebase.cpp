@@ -64,6 +64,15 @@ MbPlane dimensionPlane(const MbCartPoint3D& first, const MbCartPoint3D& second, 
     return MbPlane(second, first, third);
 }
 
+// The dimension is drawn at the size of what it measures: on a small part its lines stay at
+// the measured points instead of running longer than the part.
+double sizeScale(double measuredLength)
+{
+    constexpr double kFullSizeLength = 100.0;
+    const double scale = measuredLength / kFullSizeLength;
+    return std::isfinite(scale) && scale > 1e-6 ? std::min(scale, 1.0) : 1e-6;
+}
+
 } // namespace
 
 ActionMeasureBase::ActionMeasureBase() : m_worker(new MeasureWorker(this))
@@ -195,6 +204,7 @@ void ActionMeasureBase::drawDimensions(const MeasureResultList& results)
                 if (first.DistanceToPoint(second) <= kMinLinearLength)
                     continue;
                 auto linear = std::make_shared<LYR::LinearDimensionGeometry>();
+                linear->SetSizeScale(sizeScale(first.DistanceToPoint(second)));
                 linear->SetMeasuredGeometry(first, second,
                                             dimensionPlane(first, second, dimension->GetPlacement().GetOrigin()));
                 geometry = linear;
@@ -202,6 +212,8 @@ void ActionMeasureBase::drawDimensions(const MeasureResultList& results)
             }
             case st_AngularDimension: {
                 auto angle = std::make_shared<LYR::AngleDimensionGeometry>();
+                const MbCartPoint3D& vertex = dimension->GetPlacement().GetOrigin();
+                angle->SetSizeScale(sizeScale(std::min(vertex.DistanceToPoint(first), vertex.DistanceToPoint(second))));
                 angle->SetMeasuredGeometry(dimension->GetPlacement().GetOrigin(), first, second);
                 geometry = angle;
                 break;
@@ -209,6 +221,7 @@ void ActionMeasureBase::drawDimensions(const MeasureResultList& results)
             case st_RadialDimension: {
                 const double radius = first.DistanceToPoint(second);
                 auto diameter = std::make_shared<LYR::DiameterDimensionGeometry>();
+                diameter->SetSizeScale(sizeScale(2.0 * radius));
                 diameter->SetMeasuredGeometry(MbArc3D(dimension->GetPlacement(), radius, radius, 0.0));
                 geometry = diameter;
                 break;

@@ -325,6 +325,28 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
     EXPECT_TRUE(m_scene->GetGraphicsScene()->GetTempObjsContainer()->IsEmpty());
 }
 
+// The dimension lies at what it measures: its lines stay within the measured box enlarged by a
+// quarter of the measured length, whatever the part's size against the dimension's fixed sizes.
+TEST_F(MeasureToolsGLTest, TheDimensionStaysAtTheMeasuredFaces)
+{
+    ActionMeasureBase* tool = start(kMeasure);
+    ASSERT_NE(tool, nullptr);
+    selectOpposite();
+    ASSERT_TRUE(settle(tool));
+    const std::shared_ptr<LYR::RenderContainer> drawn = m_scene->GetGraphicsScene()->GetTempObjsContainer();
+    ASSERT_FALSE(drawn->IsEmpty());
+    const MbCube box = drawn->GetBoundingBox(false);
+    // The faces z = 0 and z = 30 of the 10 x 20 x 30 box.
+    const double margin = 0.25 * 30.0;
+    EXPECT_GE(box.pmin.x, 0.0 - margin);
+    EXPECT_GE(box.pmin.y, 0.0 - margin);
+    EXPECT_GE(box.pmin.z, 0.0 - margin);
+    EXPECT_LE(box.pmax.x, 10.0 + margin);
+    EXPECT_LE(box.pmax.y, 20.0 + margin);
+    EXPECT_LE(box.pmax.z, 30.0 + margin);
+    start(kMeasure);
+}
+
 TEST_F(MeasureToolsGLTest, RadiusFilterShowsOnlyRadiusRows)
 {
     auto* tool = dynamic_cast<ActionMeasure*>(start(kMeasure));

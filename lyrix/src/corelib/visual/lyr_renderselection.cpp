@@ -33,8 +33,14 @@ void RenderSelection::Begin()
     if (!m_framebuffer)
         m_framebuffer = new OpenGLFramebufferObject(width, height, 0, true, true);
     m_framebuffer->Bind();
-    if (OpenGLFunctionListInterface* func = m_context->GetFunctionList())
+    if (OpenGLFunctionListInterface* func = m_context->GetFunctionList()) {
+        // The framebuffer has the viewport's logical size, which the pick positions use; the
+        // GL viewport of a scaled screen's picture is larger and would overflow it.
+        func->glGetIntegerv(GL_VIEWPORT, m_savedViewport);
+        m_viewportSaved = true;
+        func->glViewport(0, 0, width, height);
         func->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
     m_scene->DrawGL();
 }
 
@@ -42,6 +48,11 @@ void RenderSelection::End()
 {
     if (m_context && m_framebuffer)
         m_framebuffer->Release();
+    if (m_viewportSaved && m_context) {
+        m_viewportSaved = false;
+        if (OpenGLFunctionListInterface* func = m_context->GetFunctionList())
+            func->glViewport(m_savedViewport[0], m_savedViewport[1], m_savedViewport[2], m_savedViewport[3]);
+    }
 }
 
 } // namespace LYR

@@ -37,6 +37,9 @@ private:
     GraphicsScene* m_scene = nullptr;
     OpenGLContextInterface* m_context = nullptr;
     OpenGLFramebufferObject* m_framebuffer = nullptr;
+    // The GL viewport in use before Begin, given back by End.
+    int m_savedViewport[4] = {0, 0, 0, 0};
+    bool m_viewportSaved = false;
 };
 
 } // namespace LYR

@@ -13,6 +13,8 @@
 
 #include <zyn/matrix.h>
 
+#include <cmath>
+
 namespace LYR {
 
 namespace {
@@ -173,10 +175,12 @@ void OrientationMarkerWidget::Render()
 
     GLint saved[4] = {0, 0, 0, 0};
     f->glGetIntegerv(GL_VIEWPORT, saved);
-    const int x0 = d.m_x0;
-    const int y0 = d.m_y0;
-    const int width = d.m_x1 - d.m_x0;
-    const int height = d.m_y1 - d.m_y0;
+    // The corner is kept in logical pixels; a scaled screen's picture has more pixels.
+    const double ratio = d.m_pViewport->GetDevicePixelRatio();
+    const int x0 = static_cast<int>(std::lround(d.m_x0 * ratio));
+    const int y0 = static_cast<int>(std::lround(d.m_y0 * ratio));
+    const int width = static_cast<int>(std::lround((d.m_x1 - d.m_x0) * ratio));
+    const int height = static_cast<int>(std::lround((d.m_y1 - d.m_y0) * ratio));
     f->glViewport(x0, y0, width, height);
 
     // Through the context, so that its matrix emulation follows the real stacks.

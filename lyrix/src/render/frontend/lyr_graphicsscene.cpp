@@ -445,12 +445,13 @@ void GraphicsScene::SetOrientationCamera(Orientation orientation, Object* receiv
 
     Camera* camera = viewport->GetCamera();
     const Camera start(*camera);
+    // Turned first: the fit frames the box as seen from the new side.
+    camera->SetViewOrientation(orientation);
     if (fit) {
         const MbCube box = d.m_sceneContent.GetBoundingBox();
         if (!box.IsEmpty())
             viewport->ZoomToFit(box, 1.8);
     }
-    camera->SetViewOrientation(orientation);
     const Camera target(*camera);
     camera->Init(start);
     d.MoveCamera(*viewport, target, receiver);

@@ -5,6 +5,8 @@
 #include <zyn/placement.h>
 #include <zyn/values3d.h>
 
+#include <algorithm>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -55,8 +57,18 @@ MbMatrix3D ReadableMatrix(const RenderState& state, const MbMatrix3D& matrix)
     MbVector3D yView = y;
     xView.Transform(view);
     yView.Transform(view);
-    const MbVector3D newX = xView.x > 0.0 ? x : -x;
-    const MbVector3D newY = yView.y > 0.0 ? y : -y;
+    // Left to right; a line running straight up or down reads bottom to top.
+    const double screenScale = std::max(std::fabs(xView.x) + std::fabs(xView.y), 1e-300);
+    const bool steep = std::fabs(xView.x) <= 1e-9 * screenScale;
+    const bool keepX = steep ? xView.y > 0.0 : xView.x > 0.0;
+    const MbVector3D newX = keepX ? x : -x;
+    const MbVector3D newXView = keepX ? xView : -xView;
+    // Never mirrored: y turns so that the pair is right-handed on screen. A frame seen edge-on
+    // has no handedness there and keeps y pointing up.
+    const double turn = newXView.x * yView.y - newXView.y * yView.x;
+    const double size = newXView.Length() * yView.Length();
+    const bool keepY = std::fabs(turn) > 1e-9 * size ? turn > 0.0 : yView.y > 0.0;
+    const MbVector3D newY = keepY ? y : -y;
     MbVector3D z = newY | newX;
     z.Normalize();
     MbMatrix3D result;

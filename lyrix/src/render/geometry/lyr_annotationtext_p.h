@@ -18,8 +18,9 @@ LYR_API String FormatNumber(double value, char kind, int precision);
 
 // A text frame parallel to the screen: the inverse of the model-view rotation.
 LYR_API MbMatrix3D ScreenFacingMatrix(const RenderState& state);
-// The frame's x and y rows flipped so that they run left to right and bottom to top on screen
-// (a component of exactly 0 flips); z = y × x; no translation.
+// The frame's x row flipped so that it runs left to right on screen (bottom to top when it runs
+// straight up or down), its y row flipped so that the text is never mirrored; z = y × x; no
+// translation.
 LYR_API MbMatrix3D ReadableMatrix(const RenderState& state, const MbMatrix3D& matrix);
 
 } // namespace LYR

@@ -135,9 +135,12 @@ void CommentGeometry::UpdateTextRects()
 
 const MbCube& CommentGeometry::GetBoundingBox()
 {
+    // The anchor and the leader in model units. Text that keeps its size on screen has no size in
+    // the model (its box is in text units), so only rows drawn at model size add theirs.
     m_box = MbCube(m_commentPoint, m_textPlacement.GetOrigin());
     for (LabelGeometry* row : m_rows)
-        m_box |= row->GetBoundingBox();
+        if (!row->IsScalable())
+            m_box |= row->GetBoundingBox();
     return m_box;
 }
 

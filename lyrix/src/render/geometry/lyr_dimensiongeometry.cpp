@@ -18,6 +18,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -33,6 +34,8 @@ constexpr double kDimensionOnPlaneTolerance = 1.2566370614359173e-6;
 constexpr double kDimensionMinLength = 1e-7;
 // Chordal deviation of the angle dimension's arc.
 constexpr double kDimensionArcSag = 0.07;
+// The least height on screen, in pixels, of a dimension's text drawn at a reduced size.
+constexpr double kMinimumTextPixels = 14.0;
 
 struct DefaultFontPath {
     std::mutex mutex;
@@ -229,8 +232,8 @@ String DimensionGeometryPrivate::ValueText() const
 DimensionTextMetrics DimensionGeometryPrivate::Metrics(const String& text) const
 {
     DimensionTextMetrics m;
-    m.advance = m_font->Advance(text.c_str(), static_cast<int>(text.Length()));
-    m.height = m_font->Ascender() + m_font->Descender();
+    m.advance = m_font->Advance(text.c_str(), static_cast<int>(text.Length())) * m_sizeScale;
+    m.height = (m_font->Ascender() + m_font->Descender()) * m_sizeScale;
     m.extent = m.advance + m.height;
     const bool alongLine = m_orientation == DimensionGeometry::AlongLine;
     m.need = m.extent + (alongLine ? 0.0 : 0.2 * m.height);
@@ -243,7 +246,7 @@ void DimensionGeometryPrivate::ComputePlacement(const MbCartPoint3D& p1, const M
                                                 bool& outside) const
 {
     const double dist = (p2 - p1).Length();
-    const double L = m_arrowLength;
+    const double L = m_arrowLength * m_sizeScale;
     outside = 2.0 * (metrics.gap + L) + metrics.need > dist;
     flags = 0;
     switch (m_hPosition) {
@@ -292,12 +295,12 @@ void DimensionGeometryPrivate::BuildTwoPointDimension(const MbCartPoint3D& p1, c
 
     const MbVector3D n = PlaneNormal();
     const MbVector3D e = DimensionUnit(n | MbVector3D(p1, p2));
-    const double h = m_extensionLineHeight;
+    const double h = m_extensionLineHeight * m_sizeScale;
     const MbCartPoint3D D1 = p1 + e * h;
     const MbCartPoint3D D2 = p2 + e * h;
     const MbVector3D d = MbLine3D(D1, D2).GetDirection();
     m_textDirection = d;
-    const double L = m_arrowLength;
+    const double L = m_arrowLength * m_sizeScale;
     const MbVector3D a1 = outside ? d : -d;
     const MbVector3D a2 = outside ? -d : d;
     const MbCartPoint3D B1 = D1 - a1 * L;
@@ -309,21 +312,21 @@ void DimensionGeometryPrivate::BuildTwoPointDimension(const MbCartPoint3D& p1, c
     DimensionGeometry& p = lyr_p();
 
     if (flags & kTextBeyondFirst) {
-        AddLeader(m_leaderLength, outside ? B1 : D1, -d, text, metrics.extent, flags);
+        AddLeader(m_leaderLength * m_sizeScale, outside ? B1 : D1, -d, text, metrics.extent, flags);
         AddLine(S1, S2);
         AddArrow(D1, a1, indexBase);
         AddArrow(D2, a2, indexBase);
         p.CloseMesh();
         if (outside)
-            AddLeader(m_outsideExtension, B2, d, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B2, d, none, 0.0, 0);
     } else if (flags & kTextBeyondSecond) {
-        AddLeader(m_leaderLength, outside ? B2 : D2, d, text, metrics.extent, flags);
+        AddLeader(m_leaderLength * m_sizeScale, outside ? B2 : D2, d, text, metrics.extent, flags);
         AddLine(S1, S2);
         AddArrow(D2, a2, indexBase);
         AddArrow(D1, a1, indexBase);
         p.CloseMesh();
         if (outside)
-            AddLeader(m_outsideExtension, B1, -d, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B1, -d, none, 0.0, 0);
     } else if (flags & kTextCentered) {
         m_textAnchor = m_textPositionUser ? m_userTextPosition : MbCartPoint3D((S1.x + S2.x) / 2.0,
                                                                                 (S1.y + S2.y) / 2.0,
@@ -341,8 +344,8 @@ void DimensionGeometryPrivate::BuildTwoPointDimension(const MbCartPoint3D& p1, c
         AddArrow(D2, a2, indexBase);
         p.CloseMesh();
         if (outside) {
-            AddLeader(m_outsideExtension, B1, -d, none, 0.0, 0);
-            AddLeader(m_outsideExtension, B2, d, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B1, -d, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B2, d, none, 0.0, 0);
         }
     } else {
         lyr_Assert("0", kDimensionFile, __LINE__);
@@ -382,7 +385,7 @@ void DimensionGeometryPrivate::AddArrow(const MbCartPoint3D& tip, const MbVector
 {
     MbCartPoint3D s1;
     MbCartPoint3D s2;
-    ArrowSidePoints(tip, direction, PlaneNormal(), m_arrowLength, m_arrowAngle, s1, s2);
+    ArrowSidePoints(tip, direction, PlaneNormal(), m_arrowLength * m_sizeScale, m_arrowAngle, s1, s2);
     DimensionGeometry& p = lyr_p();
     p.AddVertices(DimensionFloats({s1, tip, s2}));
     p.AddNormals(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1});
@@ -412,10 +415,15 @@ void DimensionGeometryPrivate::DrawLabel(const RenderState& state, const MbCartP
     m.SetRow(3, anchor);
 
     const DimensionTextMetrics metrics = Metrics(text);
-    const double A = metrics.advance;
-    const double H = metrics.height;
+    // Model units per text unit: the size scale, but a scaled-down text stays readable.
+    double s = m_sizeScale;
+    const double pixels = state.GetScale();
+    if (m_sizeScale < 1.0 && metrics.height > 0.0 && std::isfinite(pixels) && pixels > 0.0)
+        s = std::max(s, kMinimumTextPixels * m_sizeScale / (metrics.height * pixels));
+    const double A = metrics.advance / m_sizeScale * s;
+    const double H = metrics.height / m_sizeScale * s;
     const double g = 0.1 * H;
-    m_layout->SetLineLength(static_cast<float>(A));
+    m_layout->SetLineLength(static_cast<float>(A / s));
     double ox = 0.0;
     if (flags & kTextBeyondFirst)
         ox = -(A / 2.0 + g);
@@ -430,7 +438,7 @@ void DimensionGeometryPrivate::DrawLabel(const RenderState& state, const MbCartP
     c.Transform(m);
     const MbCartPoint3D origin = anchor + direction * ox + across * oy + c;
     m.SetRow(3, origin);
-    DrawText(m, 1.0, text);
+    DrawText(m, s, text);
 }
 
 void DimensionGeometryPrivate::DrawText(const MbMatrix3D& matrix, double scale, const String& text)
@@ -531,6 +539,17 @@ double DimensionGeometry::CalculateValue() const
 double DimensionGeometry::GetExtensionLineHeight() const
 {
     return lyr_d().m_extensionLineHeight;
+}
+
+double DimensionGeometry::GetSizeScale() const
+{
+    return lyr_d().m_sizeScale;
+}
+
+void DimensionGeometry::SetSizeScale(double scale)
+{
+    if (std::isfinite(scale) && scale > 0.0)
+        lyr_d().m_sizeScale = std::min(scale, 1.0);
 }
 
 void DimensionGeometry::SetExtensionLineHeight(double height)
@@ -690,7 +709,7 @@ MbVector3D AngleDimensionGeometryPrivate::OrientedNormal() const
 
 void AngleDimensionGeometryPrivate::AddArc(const MbCartPoint3D& start, const MbCartPoint3D& end)
 {
-    const double r = std::fabs(m_extensionLineHeight);
+    const double r = std::fabs(m_extensionLineHeight * m_sizeScale);
     const MbArc3D circle(MbPlacement3D(m_vertex, OrientedNormal()), r, r, Math::PI2);
     double ts = 0.0;
     double te = 0.0;
@@ -761,7 +780,7 @@ void AngleDimensionGeometryPrivate::Rebuild()
     const MbVector3D w1 = FirstRay();
     const MbVector3D w2 = SecondRay();
     const MbVector3D k = OrientedNormal();
-    const double h = m_extensionLineHeight;
+    const double h = m_extensionLineHeight * m_sizeScale;
     const MbCartPoint3D A1 = m_vertex + w1 * h;
     const MbCartPoint3D A2 = m_vertex + w2 * h;
 
@@ -775,7 +794,7 @@ void AngleDimensionGeometryPrivate::Rebuild()
     const MbVector3D t2 = k | w2;
     const MbVector3D a1 = outside ? -t1 : t1;
     const MbVector3D a2 = outside ? -t2 : t2;
-    const double L = m_arrowLength;
+    const double L = m_arrowLength * m_sizeScale;
     const MbCartPoint3D B1 = A1 - a1 * L;
     const MbCartPoint3D B2 = A2 - a2 * L;
     const MbCartPoint3D arcStart = outside ? A1 : B1;
@@ -794,11 +813,11 @@ void AngleDimensionGeometryPrivate::Rebuild()
     } else if (flags & kTextBeyondFirst) {
         // Text beyond an end reads along the chord as well.
         m_textDirection = chord;
-        AddLeader(m_leaderLength, outside ? B1 : A1, t1, text, metrics.need, flags);
+        AddLeader(m_leaderLength * m_sizeScale, outside ? B1 : A1, t1, text, metrics.need, flags);
         AddArc(arcStart, arcEnd);
     } else if (flags & kTextBeyondSecond) {
         m_textDirection = chord;
-        AddLeader(m_leaderLength, outside ? B2 : A2, t2, text, metrics.need, flags);
+        AddLeader(m_leaderLength * m_sizeScale, outside ? B2 : A2, t2, text, metrics.need, flags);
         AddArc(arcStart, arcEnd);
     }
     unsigned indexBase = 0;
@@ -808,9 +827,9 @@ void AngleDimensionGeometryPrivate::Rebuild()
     if (outside) {
         const String none;
         if (!(flags & kTextBeyondFirst))
-            AddLeader(m_outsideExtension, B1, t1, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B1, t1, none, 0.0, 0);
         if (!(flags & kTextBeyondSecond))
-            AddLeader(m_outsideExtension, B2, t2, none, 0.0, 0);
+            AddLeader(m_outsideExtension * m_sizeScale, B2, t2, none, 0.0, 0);
     }
     AddLine(m_vertex, A1);
     AddLine(m_vertex, A2);

@@ -67,6 +67,11 @@ public:
     // The setter drops the user text position and builds nothing.
     [[nodiscard]] double GetExtensionLineHeight() const;
     void SetExtensionLineHeight(double height);
+    // The fixed sizes (extension line, arrows, leaders, text) suit a dimension about 100 units
+    // long; a smaller one is drawn with them multiplied by `scale` (0 < scale <= 1), its text
+    // kept at least readable on screen. Takes effect at the next rebuild.
+    [[nodiscard]] double GetSizeScale() const;
+    void SetSizeScale(double scale);
 
     // Readable, OnLine and Automatic at first.
     [[nodiscard]] TextOrientation GetTextOrientation() const;

@@ -93,6 +93,9 @@ public:
     double m_arrowLength = 6.0;
     double m_arrowAngle = 0.20943951023931953;
     double m_leaderLength = 6.0;
+    // Multiplies every fixed length above, the extension line height and the text's size in the
+    // model (SetSizeScale).
+    double m_sizeScale = 1.0;
     Color m_labelColor{0, 0, 0, 255};
     Material* m_labelMaterial = nullptr;
     PolygonFontPtr m_font;

@@ -269,9 +269,23 @@ TEST(CommentGeometry, EveryCommentKeepsItsOwnBox)
     EXPECT_POINT_NEAR(boxA.pmax, MbCartPoint3D(1, 1, 1), 0.0);
     EXPECT_POINT_NEAR(boxB.pmin, MbCartPoint3D(100, 100, 100), 0.0);
     a.AddTextRow(L"row");
-    const MbCube& grown = a.GetBoundingBox();
-    EXPECT_GT(grown.pmax.x, 1.0 + a.GetRow(0)->GetTextWidth() - 1e-3) << "the row's box counts";
     EXPECT_POINT_NEAR(b.GetBoundingBox().pmin, MbCartPoint3D(100, 100, 100), 0.0);
+}
+
+// The text keeps its size on screen: its box is in text units and says nothing of the model, so a
+// comment adds only its anchor and leader; a row drawn at model size counts.
+TEST(CommentGeometry, ScreenSizedTextAddsNothingToTheModelBox)
+{
+    CommentGeometry comment;
+    comment.Init(MbCartPoint3D(0, 0, 0), MbCartPoint3D(1, 2, 3));
+    comment.AddTextRow(L"a long comment row that is many text units wide");
+    comment.AddTextRow(L"and a second one");
+    ASSERT_GT(comment.GetRow(0)->GetTextWidth(), 10.0f);
+    const MbCube box = comment.GetBoundingBox();
+    EXPECT_POINT_NEAR(box.pmin, MbCartPoint3D(0, 0, 0), 0.0);
+    EXPECT_POINT_NEAR(box.pmax, MbCartPoint3D(1, 2, 3), 0.0);
+    comment.GetRow(1)->SetScalable(false);
+    EXPECT_GT(comment.GetBoundingBox().pmax.x, 1.0 + comment.GetRow(1)->GetTextWidth() - 1e-3);
 }
 
 TEST(CommentRep, TextBecomesOneRowAndFontSizeActs)

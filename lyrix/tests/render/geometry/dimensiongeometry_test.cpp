@@ -9,7 +9,9 @@
 #include "render/geometry/lyr_dimensiongeometry_p.h"
 #include "render/geometry/lyr_dimensionrep.h"
 #include "render/geometry/lyr_fontstore_p.h"
+#include "graphics/lyr_camera.h"
 #include "rendering/lyr_material.h"
+#include "rendering/lyr_renderstate.h"
 
 #include <zyn/constants.h>
 #include <zyn/placement.h>
@@ -608,4 +610,59 @@ TEST(DimensionRepresentation, ReEmitsChangesAndForwards)
     EXPECT_EQ(Text(diameter.GetDefaultUnits()), "mm");
     diameter.SetMeasuredGeometry(Circle(MbVector3D(0, 0, 1), 2.5));
     EXPECT_DOUBLE_EQ(diameter.GetDimensionGeometry()->GetValue(), 5.0);
+}
+
+// A readable text frame, seen from any side, runs left to right (bottom to top when upright) and
+// is never mirrored: its x and y rows keep a right-handed turn on screen. Oblique views shear the
+// frame, which a per-axis flip alone can mirror.
+TEST(ReadableMatrix, ReadsLeftToRightAndUnmirroredFromEverySide)
+{
+    const MbVector3D eyes[] = {{0, -1, 0}, {0, 1, 0},  {0, 0, 1},   {0, 0, -1},  {1, 0, 0},  {-1, 0, 0},
+                               {1, -1, 1}, {-1, 1, 1}, {1, 1, -1},  {-1, -1, -1}, {3, -1, 2}, {-1, -4, -2}};
+    const MbVector3D ups[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    const MbVector3D directions[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {1, -1, 1}, {0, 1, -1}, {-2, 1, 3}};
+    const MbVector3D sides[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3}};
+    int checked = 0;
+    for (const MbVector3D& eye : eyes) {
+        for (const MbVector3D& up : ups) {
+            if ((eye | up).Length() < 1e-6)
+                continue;
+            const Camera camera(MbCartPoint3D(eye.x, eye.y, eye.z) , MbCartPoint3D(0, 0, 0), up);
+            RenderState state;
+            state.SetModelViewMatrix(camera.GetModelViewMatrix());
+            for (const MbVector3D& direction : directions) {
+                for (const MbVector3D& side : sides) {
+                    MbVector3D n = direction | side;
+                    if (n.Length() < 1e-6)
+                        continue;
+                    const MbVector3D d = direction.GetNormalized();
+                    n.Normalize();
+                    MbMatrix3D frame;
+                    frame.SetRow(0, d);
+                    frame.SetRow(1, n | d);
+                    frame.SetRow(2, n);
+                    MbVector3D normalView = n;
+                    normalView.Transform(camera.GetModelViewMatrix());
+                    if (std::fabs(normalView.z) < 0.2)
+                        continue; // seen nearly edge-on: no reading direction
+                    const MbMatrix3D readable = ReadableMatrix(state, frame);
+                    MbVector3D x = readable.GetRow(0);
+                    MbVector3D y = readable.GetRow(1);
+                    x.Transform(camera.GetModelViewMatrix());
+                    y.Transform(camera.GetModelViewMatrix());
+                    SCOPED_TRACE(::testing::Message() << "eye " << eye.x << ' ' << eye.y << ' ' << eye.z << " up "
+                                                      << up.x << ' ' << up.y << ' ' << up.z << " direction "
+                                                      << d.x << ' ' << d.y << ' ' << d.z << " normal " << n.x
+                                                      << ' ' << n.y << ' ' << n.z);
+                    if (std::fabs(x.x) > 1e-9)
+                        EXPECT_GT(x.x, 0.0) << "left to right";
+                    else
+                        EXPECT_GT(x.y, 0.0) << "bottom to top";
+                    EXPECT_GT(x.x * y.y - x.y * y.x, 0.0) << "unmirrored";
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 300);
 }

@@ -187,8 +187,10 @@ void QtOpenGLSceneWidget::resizeGL(int w, int h)
         return;
     shell->MakeCurrent();
     if (OpenGLContextInterface::GetCurrentContext() == shell) {
-        if (Viewport* viewport = GetViewport())
+        if (Viewport* viewport = GetViewport()) {
+            viewport->SetDevicePixelRatio(devicePixelRatioF());
             viewport->SetSizeViewport(w, h, true);
+        }
     }
 }
 

@@ -969,8 +969,11 @@ void GrGraphicsScene::setSceneAndViewportRect(const QRect& rect)
 {
     setSceneRect(rect);
     LYR::Viewport* viewport = GetViewPort();
-    if (viewport && d->m_context && d->m_context == QOpenGLContext::currentContext())
+    if (viewport && d->m_context && d->m_context == QOpenGLContext::currentContext()) {
+        if (const QWidget* widget = viewWidget())
+            viewport->SetDevicePixelRatio(widget->devicePixelRatioF());
         viewport->SetSizeViewport(rect.width(), rect.height(), true);
+    }
 }
 
 void GrGraphicsScene::setBackgroundScene(const QColor& top, const QColor& bottom)
@@ -1587,10 +1590,16 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
             format.setAttachment(QGLFramebufferObject::CombinedDepthStencil);
             QGLFramebufferObject framebuffer(size, format);
             if (framebuffer.isValid() && framebuffer.bind()) {
+                // The framebuffer's pixels are the shot's own, whatever the screen's scale.
+                const double ratio = viewport->GetDevicePixelRatio();
+                viewport->SetDevicePixelRatio(1.0);
                 viewport->SetSizeViewport(size.width(), size.height(), true);
+                // Also when the size is the view's own (no change, so no glViewport above).
+                QOpenGLContext::currentContext()->functions()->glViewport(0, 0, size.width(), size.height());
                 scene->DrawGL();
                 framebuffer.release();
                 image = framebuffer.toImage();
+                viewport->SetDevicePixelRatio(ratio);
                 viewport->SetSizeViewport(widget->width(), widget->height(), true);
             }
         }

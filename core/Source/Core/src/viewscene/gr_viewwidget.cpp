@@ -159,6 +159,7 @@ void ViewWidget::resizeGL(int w, int h)
     if (!makeOwnContextCurrent())
         return;
     try {
+        m_viewport.SetDevicePixelRatio(devicePixelRatioF());
         m_viewport.SetSizeViewport(w, h, true);
     } catch (const std::exception& error) {
         reportFailure("cannot resize", error);

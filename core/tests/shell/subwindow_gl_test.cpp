@@ -53,6 +53,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A main window that reports the end of long operations, as the viewer's does.
@@ -91,6 +92,8 @@ private:
 
 // Save As answers with a name and a chosen filter; an empty name cancels.
 struct SaveAnswer {
+    SaveAnswer() = default;
+    SaveAnswer(QString name, QString filter) : name(std::move(name)), filter(std::move(filter)) {}
     QString name;
     QString filter;
     int asked = 0;

@@ -349,6 +349,8 @@ TEST_F(GraphicsWindowGLTest, AModelOnRedAndADragThatOrbitsTheCamera)
     ASSERT_TRUE(PumpUntil([&] { return built; }, 30000)) << "the tessellation did not finish";
     scene->GetSceneContent()->RebuildFrustumTree();
     scene->SetOrientationCamera(LYR::FrontView, nullptr, true);
+    // Half the fitted size: the drags below turn and move the box without it leaving the view.
+    viewport->ZoomToFit(scene->GetSceneContent()->GetBoundingBox(), 3.6);
 
     // Frames until the engine has carried the meshes to the renderer and the box shows.
     std::vector<Rgb> pixels;

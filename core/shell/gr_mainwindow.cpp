@@ -46,6 +46,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribbonquickaccessbar.h>
@@ -977,14 +978,40 @@ void MainWindow::slotStartRWOperation(const QString& fileName, bool bWriter)
     });
 }
 
-void MainWindow::slotFinishRWOperation(const QString&, bool bWriter)
+void MainWindow::slotFinishRWOperation(const QString& fileName, bool bWriter)
 {
+    auto* sub = qobject_cast<SubWindow*>(sender());
     guardedInWindow("slotFinishRWOperation", [&] {
         if (bWriter)
             deactivateProgressBar();
+        QString status = bWriter ? tr("File saved") : tr("File loaded");
+        if (!bWriter && sub)
+            status = readOutcome(sub, fileName);
         if (GrGraphicsScene* scene = currentScene())
-            scene->setDefaultProcessMessage(bWriter ? tr("File saved") : tr("File loaded"));
+            scene->setDefaultProcessMessage(status);
     });
+}
+
+QString MainWindow::readOutcome(SubWindow* sub, const QString& fileName)
+{
+    const int result = sub->lastReadResult();
+    if (result == 0) {
+        // A read in part keeps its warning in the status bar past the build's end.
+        m_readWarning = sub->lastReadNote();
+        return m_readWarning.isEmpty() ? tr("File loaded") : m_readWarning;
+    }
+    if (result == 2)
+        return tr("Ready");
+    // A failed open leaves no window behind, and nothing for the recent-file list.
+    if (!sub->lastReadAdded()) {
+        sub->curFile.clear();
+        QPointer<SubWindow> failed(sub);
+        QTimer::singleShot(0, this, [failed] {
+            if (failed)
+                failed->close();
+        });
+    }
+    return tr("Error reading file %1.").arg(fileName);
 }
 
 void MainWindow::activateProgressBar()
@@ -1033,7 +1060,8 @@ void MainWindow::deactivateProgressBar()
         m_progressBar = nullptr;
         setFocus(Qt::OtherFocusReason);
         if (GrGraphicsScene* scene = currentScene()) {
-            scene->setDefaultProcessMessage(tr("Ready"));
+            scene->setDefaultProcessMessage(m_readWarning.isEmpty() ? tr("Ready") : m_readWarning);
+            m_readWarning.clear();
             if (LYR::ActionInterface* action = scene->GetDefaultAction())
                 action->Start(0);
         }

@@ -27,6 +27,7 @@ const char kFileLoggerName[] = "zynviewer";
 const QString kLogFileName = QStringLiteral("zynviewer.log");
 constexpr std::size_t kQueueSlots = 8192;
 constexpr std::size_t kWorkerThreads = 1;
+constexpr int kLowestOutputLevel = 3; // "warning"
 
 // Loggers by name. Created at the first request, never removed while the library is loaded.
 struct Registry {
@@ -191,8 +192,11 @@ void FileLogger::shutDown()
 
 // ---- OutputLogger -------------------------------------------------------------------------
 
-void OutputLogger::log(int, const QString& message)
+void OutputLogger::log(int level, const QString& message)
 {
+    // Standard error is the user's console: warnings and errors only; the file keeps every level.
+    if (level < kLowestOutputLevel)
+        return;
     const Location& site = location();
     writeDebugLine(QStringLiteral("%1(%2) : %3 ZynViewer: %4\n")
                        .arg(site.file, QString::number(site.line), site.function, message));

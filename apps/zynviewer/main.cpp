@@ -106,9 +106,9 @@ QString refusal(const QString& name, bool nameReadable)
 {
     if (!nameReadable)
         return QStringLiteral("Its name cannot be read: it is not valid UTF-8.");
-    if (openable(name))
-        return QString();
     const QFileInfo info(name);
+    if (!info.suffix().isEmpty() && openable(name))
+        return QString();
     if (!info.exists())
         return QStringLiteral("No such file.");
     if (!info.isFile())

@@ -5,6 +5,7 @@
 #include "shell/gr_globalflags.h"
 #include "shell/gr_icons.h"
 #include "shell/gr_infodisplay.h"
+#include "shell/gr_messageshower.h"
 #include "shell/gr_options.h"
 #include "shell/gr_registrychanger.h"
 #include "shell/gr_ribbonfiller.h"
@@ -46,6 +47,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextCodec>
 #include <QTimer>
 
 #include <qtitan/ribbonbar.h>
@@ -930,11 +932,24 @@ QString MainWindow::acceptedLocalFile(const QUrl& url)
     return local;
 }
 
+// A local file whose name is not UTF-8: Qt's decoding loses its bytes, so it cannot be named to
+// the reader. Such a drop is taken, and refused with the reason.
+static bool hasUnreadableName(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("file"))
+        return false;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars > 0;
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
 {
     guardedInWindow("dragEnterEvent", [&] {
         const QMimeData* data = e->mimeData();
-        if (data && data->hasUrls() && data->urls().size() == 1 && !acceptedLocalFile(data->urls().first()).isEmpty())
+        if (data && data->hasUrls() && data->urls().size() == 1 &&
+            (!acceptedLocalFile(data->urls().first()).isEmpty() || hasUnreadableName(data->urls().first())))
             e->acceptProposedAction();
     });
 }
@@ -956,6 +971,15 @@ void MainWindow::dropEvent(QDropEvent* e)
         if (!data)
             return;
         for (const QUrl& url : data->urls()) {
+            if (hasUnreadableName(url)) {
+                const QString text = QCoreApplication::translate("SubWindow", "Error reading file %1.")
+                                         .arg(url.toDisplayString(QUrl::PreferLocalFile));
+                MessageShower::show(MT_Warning, this, ZynViewer::GetProductName().toStdWString(),
+                                    (text + QLatin1Char('\n') + tr("Its name cannot be read: it is not valid UTF-8."))
+                                        .toStdWString(),
+                                    {MB_Ok});
+                return;
+            }
             const QString local = acceptedLocalFile(url);
             if (!local.isEmpty()) {
                 openFile(local);

@@ -555,6 +555,35 @@ TEST_F(MainWindowTest, AFailedOpenSaysWhyAndLeavesNoWindowNorRecentEntry)
     }
 }
 
+// A dropped file whose name is not UTF-8 cannot be named to the reader: the drop is taken and
+// refused with that reason, never as a missing file.
+TEST_F(MainWindowTest, ADroppedFileWithAnUnreadableNameIsRefusedSayingSo)
+{
+    const QByteArray name = QFile::encodeName(m_dir.path()) + "/bad\xff.zyn";
+    {
+        std::FILE* file = std::fopen(name.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    const QUrl url = QUrl::fromEncoded("file://" + name.toPercentEncoding("/"));
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({url});
+    QDragEnterEvent enter(QPoint(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(m_window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    Answers answers(MB_Ok);
+    QDropEvent drop(QPointF(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &drop);
+    ASSERT_EQ(answers.m_texts.size(), 1);
+    const QStringList lines = answers.m_texts.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << answers.m_texts.first().toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Error reading file "))) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("Its name cannot be read: it is not valid UTF-8."));
+    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+}
+
 // A read in part opens the model and says so once, in the status bar, naming the file.
 TEST_F(MainWindowTest, AReadInPartOpensTheModelAndWarnsInTheStatusBar)
 {

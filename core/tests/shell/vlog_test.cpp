@@ -199,6 +199,27 @@ TEST(Vlog, LogFolderChoiceAndMissingFolder)
     }
 }
 
+// Standard error shows warnings and errors unless asked for every level; the file has them all.
+TEST(Vlog, StandardErrorShowsLowerLevelsOnlyWhenAsked)
+{
+    const struct {
+        const char* asked; // null: not set
+        int lines;         // "plain-" lines on standard error
+    } rows[] = {{nullptr, 1}, {"0", 2}, {"3", 1}, {"9", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked ? row.asked : "unset");
+        QTemporaryDir logs;
+        const ChildResult child = runChild(
+            {QStringLiteral("plain")},
+            {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()},
+             {QStringLiteral("ZYNVIEWER_STDERR_LEVEL"),
+              row.asked ? std::optional<QString>(QString::fromLatin1(row.asked)) : std::nullopt}});
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), row.lines);
+        EXPECT_EQ(fileLines(logs.filePath(QStringLiteral("zynviewer.log"))).size(), 2);
+    }
+}
+
 TEST(Vlog, UnopenableFileLeavesTheFileSideSilentAndSaysWhyOnce)
 {
     QTemporaryDir logs;

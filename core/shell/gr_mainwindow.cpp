@@ -1021,8 +1021,10 @@ QString MainWindow::readOutcome(SubWindow* sub, const QString& fileName)
     const int result = sub->lastReadResult();
     if (result == 0) {
         // A read in part keeps its warning in the status bar past the build's end.
-        m_readWarning = sub->lastReadNote();
-        return m_readWarning.isEmpty() ? tr("File loaded") : m_readWarning;
+        const QString warning = sub->lastReadNote();
+        if (m_progressBar)
+            m_readWarning = warning;
+        return warning.isEmpty() ? tr("File loaded") : warning;
     }
     if (result == 2)
         return tr("Ready");
@@ -1035,7 +1037,7 @@ QString MainWindow::readOutcome(SubWindow* sub, const QString& fileName)
                 failed->close();
         });
     }
-    return tr("Error reading file %1.").arg(fileName);
+    return QCoreApplication::translate("SubWindow", "Error reading file %1.").arg(fileName);
 }
 
 void MainWindow::activateProgressBar()

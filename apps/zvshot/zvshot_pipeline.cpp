@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <exception>
@@ -70,6 +71,46 @@ constexpr int kBuildTimeoutMs = 10 * 60 * 1000;
 constexpr int kSettleTimeoutMs = 5000;
 
 const Rgb kBackground{40, 60, 90};
+
+// Whether the bytes are UTF-8, as names handed to the kernel must be.
+bool ShotValidUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t more = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            more = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            more = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Over-long forms, surrogates and values past Unicode are not UTF-8.
+        static const std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
 
 // Paths here are UTF-8 bytes; the kernel takes wide names.
 std::wstring ShotWide(const std::string& text)
@@ -273,6 +314,11 @@ bool ShotCheckModelFile(const std::string& path, std::string& error)
         error = "\"" + path + "\" is not a regular file";
         return false;
     }
+    // The kernel takes names as Unicode: bytes that are not UTF-8 would name another file.
+    if (!ShotValidUtf8(path)) {
+        error = "\"" + path + "\" cannot be read: its name is not valid UTF-8";
+        return false;
+    }
     if (zyn::FormatFromFileName(ShotWide(path)) == mxf_None) {
         error = "\"" + path + "\" is in no format the kernel reads (by its extension)";
         return false;
@@ -292,9 +338,15 @@ bool ShotLoadModel(const std::string& path, SPtr<MbModel>& model, std::string& e
     props.enableAutostitch = kImportAutostitch;
     props.autostitchPrecision = kImportAutostitchPrecision;
     const MbeConvResType result = zyn::ImportFromFile(*model, props.fileName, &props);
+    // Nothing imported from a file that holds nothing to show gives a picture of nothing; from a
+    // file the kernel could not read (its parts all missing, say) it is a failed read.
     if (result == cnv_NothingImported) {
         note = zyn::LastExchangeMessage();
-        return true;
+        if (note.find(": the file could not be read: ") == std::string::npos)
+            return true;
+        error = note;
+        note.clear();
+        return false;
     }
     if (result != cnv_Success && result != 3 && result != 4) {
         const std::string message = zyn::LastExchangeMessage();

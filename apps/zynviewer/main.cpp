@@ -23,11 +23,14 @@
 #include <QScreen>
 #include <QStyle>
 #include <QSurfaceFormat>
+#include <QTextCodec>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,31 @@ struct Options {
 {
     std::fprintf(stderr, "zynviewer: %s\nusage: zynviewer [--screenshot FILE] [model...]\n", qPrintable(message));
     std::exit(2);
+}
+
+// Whether the bytes survive Qt's file-name decoding: names that are not valid UTF-8 do not.
+bool validUtf8(const char* bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes, int(std::strlen(bytes)), &state);
+    return state.invalidChars == 0;
+}
+
+// For each model argument (as parse() finds them), whether its bytes are valid UTF-8.
+std::vector<bool> modelNamesReadable(int argc, char** argv)
+{
+    std::vector<bool> readable;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!optionsEnd && std::strcmp(a, "--") == 0)
+            optionsEnd = true;
+        else if (!optionsEnd && std::strcmp(a, "--screenshot") == 0)
+            ++i;
+        else
+            readable.push_back(validUtf8(a));
+    }
+    return readable;
 }
 
 Options parse(const QStringList& arguments)
@@ -72,6 +100,22 @@ bool openable(const QString& name)
     return filter.contains(QFileInfo(name).suffix());
 }
 
+// Why a name given on the command line is not read at all, or an empty text when it goes to the
+// read road (which says why itself when it fails).
+QString refusal(const QString& name, bool nameReadable)
+{
+    if (!nameReadable)
+        return QStringLiteral("Its name cannot be read: it is not valid UTF-8.");
+    const QFileInfo info(name);
+    if (!info.suffix().isEmpty() && openable(name))
+        return QString();
+    if (!info.exists())
+        return QStringLiteral("No such file.");
+    if (!info.isFile())
+        return QStringLiteral("Not a regular file.");
+    return QStringLiteral("Format not supported.");
+}
+
 // Waits for the end of every read, then for one more frame of the active view, and writes the
 // window as the X server shows it.
 class ShotTaker : public QObject
@@ -88,10 +132,13 @@ public:
         m_timeout.start(kShotTimeoutMs);
     }
 
-    void noteFailure(const QString& why)
+    // A failure already printed (a message) is not printed again at the exit.
+    void noteFailure(const QString& why, bool printed)
     {
-        if (m_failure.isEmpty())
+        if (m_failure.isEmpty()) {
             m_failure = why;
+            m_failurePrinted = printed;
+        }
     }
 
     // Called once the window is up and the opens are started.
@@ -105,7 +152,7 @@ private:
         if (ChildManager::instance()->busyManager()->isBusy() || m_window->progressBar())
             return;
         if (!m_failure.isEmpty()) {
-            fail(m_failure);
+            fail(m_failure, m_failurePrinted);
             return;
         }
         m_waitingFrame = true;
@@ -140,18 +187,20 @@ private:
         QCoreApplication::exit(m_failure.isEmpty() ? 0 : 1);
     }
 
-    void fail(const QString& why)
+    void fail(const QString& why, bool printed = false)
     {
         if (m_done)
             return;
         m_done = true;
-        std::fprintf(stderr, "zynviewer: %s\n", qPrintable(why));
+        if (!printed)
+            std::fprintf(stderr, "zynviewer: %s\n", qPrintable(why));
         QCoreApplication::exit(1);
     }
 
     QPointer<MainWindow> m_window;
     QString m_file;
     QString m_failure;
+    bool m_failurePrinted = false;
     QTimer m_timeout;
     QMetaObject::Connection m_frame;
     bool m_waitingFrame = false;
@@ -195,7 +244,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zynviewer: %s: %s\n", qPrintable(QString::fromStdWString(title)),
                          qPrintable(QString::fromStdWString(text)));
             if (taker && type != MT_Information)
-                taker->noteFailure(QString::fromStdWString(text));
+                taker->noteFailure(QString::fromStdWString(text), true);
             return MB_Ok;
         });
     }
@@ -213,25 +262,22 @@ int main(int argc, char** argv)
     }
     window->show();
 
-    int refused = 0;
-    for (const QString& model : options.models) {
-        if (!openable(model)) {
-            std::fprintf(stderr, "zynviewer: %s is not a model file this viewer opens\n", qPrintable(model));
-            ++refused;
+    // A name that is not read says why in the box the read road shows (standard error with
+    // --screenshot); the others go the read road, as File > Open sends them.
+    const std::vector<bool> readableNames = modelNamesReadable(argc, argv);
+    for (int k = 0; k < options.models.size(); ++k) {
+        const QString& model = options.models.at(k);
+        const QString why = refusal(model, k >= int(readableNames.size()) || readableNames[std::size_t(k)]);
+        if (why.isEmpty()) {
+            window->openFile(model);
             continue;
         }
-        if (!QFileInfo(model).isFile()) {
-            std::fprintf(stderr, "zynviewer: cannot read %s: no such file\n", qPrintable(model));
-            ++refused;
-            continue;
-        }
-        window->openFile(model);
+        const QString text = QCoreApplication::translate("SubWindow", "Error reading file %1.").arg(model);
+        MessageShower::show(MT_Warning, main, ZynViewer::GetProductName().toStdWString(),
+                            (text + QLatin1Char('\n') + why).toStdWString(), {MB_Ok});
     }
-    if (taker) {
-        if (refused > 0)
-            taker->noteFailure(QStringLiteral("a model could not be opened"));
+    if (taker)
         taker->start();
-    }
     const int code = app.exec();
     taker.reset();
     if (shot)

@@ -6,6 +6,7 @@
 #include "shell/gr_globalflags.h"
 #include "shell/gr_icons.h"
 #include "shell/gr_infodisplay.h"
+#include "shell/gr_messageshower.h"
 #include "shell/gr_options.h"
 #include "shell/gr_registrychanger.h"
 #include "shell/gr_ribbonfiller.h"
@@ -47,6 +48,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTextCodec>
+#include <QTimer>
 
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribbonquickaccessbar.h>
@@ -939,11 +942,24 @@ QString MainWindow::acceptedLocalFile(const QUrl& url)
     return local;
 }
 
+// A local file whose name is not UTF-8: Qt's decoding loses its bytes, so it cannot be named to
+// the reader. Such a drop is taken, and refused with the reason.
+static bool hasUnreadableName(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("file"))
+        return false;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars > 0;
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* e)
 {
     guardedInWindow("dragEnterEvent", [&] {
         const QMimeData* data = e->mimeData();
-        if (data && data->hasUrls() && data->urls().size() == 1 && !acceptedLocalFile(data->urls().first()).isEmpty())
+        if (data && data->hasUrls() && data->urls().size() == 1 &&
+            (!acceptedLocalFile(data->urls().first()).isEmpty() || hasUnreadableName(data->urls().first())))
             e->acceptProposedAction();
     });
 }
@@ -965,6 +981,15 @@ void MainWindow::dropEvent(QDropEvent* e)
         if (!data)
             return;
         for (const QUrl& url : data->urls()) {
+            if (hasUnreadableName(url)) {
+                const QString text = QCoreApplication::translate("SubWindow", "Error reading file %1.")
+                                         .arg(url.toDisplayString(QUrl::PreferLocalFile));
+                MessageShower::show(MT_Warning, this, ZynViewer::GetProductName().toStdWString(),
+                                    (text + QLatin1Char('\n') + tr("Its name cannot be read: it is not valid UTF-8."))
+                                        .toStdWString(),
+                                    {MB_Ok});
+                return;
+            }
             const QString local = acceptedLocalFile(url);
             if (!local.isEmpty()) {
                 openFile(local);
@@ -987,21 +1012,45 @@ void MainWindow::slotStartRWOperation(const QString& fileName, bool bWriter)
     });
 }
 
-void MainWindow::slotFinishRWOperation(const QString&, bool bWriter)
+void MainWindow::slotFinishRWOperation(const QString& fileName, bool bWriter)
 {
+    auto* sub = qobject_cast<SubWindow*>(sender());
     guardedInWindow("slotFinishRWOperation", [&] {
-        const auto* sub = qobject_cast<const SubWindow*>(sender());
         const bool succeeded = !sub || sub->lastOperationResult() == 0;
         if (bWriter)
             deactivateProgressBar();
-        QString message;
+        QString status;
         if (bWriter)
-            message = succeeded ? tr("File saved") : tr("File not saved");
+            status = succeeded ? tr("File saved") : tr("File not saved");
         else
-            message = succeeded ? tr("File loaded") : tr("File not loaded");
+            status = sub ? readOutcome(sub, fileName) : tr("File loaded");
         if (GrGraphicsScene* scene = currentScene())
-            scene->setDefaultProcessMessage(message);
+            scene->setDefaultProcessMessage(status);
     });
+}
+
+QString MainWindow::readOutcome(SubWindow* sub, const QString& fileName)
+{
+    const int result = sub->lastReadResult();
+    if (result == 0) {
+        // A read in part keeps its warning in the status bar past the build's end.
+        const QString warning = sub->lastReadNote();
+        if (m_progressBar)
+            m_readWarning = warning;
+        return warning.isEmpty() ? tr("File loaded") : warning;
+    }
+    if (result == 2)
+        return tr("Ready");
+    // A failed open leaves no window behind, and nothing for the recent-file list.
+    if (!sub->lastReadAdded()) {
+        sub->curFile.clear();
+        QPointer<SubWindow> failed(sub);
+        QTimer::singleShot(0, this, [failed] {
+            if (failed)
+                failed->close();
+        });
+    }
+    return QCoreApplication::translate("SubWindow", "Error reading file %1.").arg(fileName);
 }
 
 void MainWindow::activateProgressBar()
@@ -1050,7 +1099,8 @@ void MainWindow::deactivateProgressBar()
         m_progressBar = nullptr;
         setFocus(Qt::OtherFocusReason);
         if (GrGraphicsScene* scene = currentScene()) {
-            scene->setDefaultProcessMessage(tr("Ready"));
+            scene->setDefaultProcessMessage(m_readWarning.isEmpty() ? tr("Ready") : m_readWarning);
+            m_readWarning.clear();
             if (LYR::ActionInterface* action = scene->GetDefaultAction())
                 action->Start(0);
         }

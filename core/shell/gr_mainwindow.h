@@ -166,6 +166,8 @@ private:
     [[nodiscard]] SubWindow* activeSubWindow() const;
     SubWindow* createSubWindow();
     void addAndShow(SubWindow* sub);
+    // The status text after a read of the window; a failed open's window is closed.
+    QString readOutcome(SubWindow* sub, const QString& fileName);
     [[nodiscard]] QStringList filesToOpen(const QStringList& requested, bool several);
     void openFiles(const QStringList& names);
     [[nodiscard]] SubWindow* findSubWindow(const QString& fileName) const;
@@ -180,6 +182,8 @@ private:
     ActionFactory* m_factory = nullptr;
     QMenu* m_customizeMenu = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    // The warning of the last read in part, shown in place of "Ready" when its progress ends.
+    QString m_readWarning;
     QAction* m_newAct = nullptr;
     QAction* m_openAct = nullptr;
     QAction* m_saveAct = nullptr;

@@ -428,6 +428,8 @@ void SubWindow::slotContinuesOrbit(bool checked)
 
 void SubWindow::slotStartFileOperation(const QString& fileName, bool bWriter, bool bAdd)
 {
+    if (!bWriter)
+        m_lastReadAdded = bAdd;
     if (!bWriter || bAdd) {
         if (bAdd) {
             if (GrDocument* doc = document())
@@ -471,24 +473,37 @@ void SubWindow::setCurrentFile(const QString& fileName)
 void SubWindow::slotFinishFileOperation(const QString& fileName, bool bWriter, int bError)
 {
     m_lastResult = bError;
-    if (GrDocument* doc = document())
+    QString note;
+    if (GrDocument* doc = document()) {
+        if (BaseGraphicsReaderWriter* operation = doc->GetLoaderOrWriterDocument(); operation && !bWriter)
+            note = operation->resultNote();
         doc->DeleteLoaderOrWriterDocument();
+    }
+    if (!bWriter) {
+        m_lastReadResult = bError;
+        m_lastReadNote = note;
+    }
     // A failed write keeps the old name and the modified mark, so that closing still asks.
     if (bWriter && bError == 0)
         setCurrentFile(fileName);
     if (bError != 0) {
         QString text;
+        QString cause;
         if (bWriter) {
             text = tr("Cannot write file %1.");
         } else if (bError == 1 || bError == 5) {
             text = tr("Error reading file %1.");
+            cause = note;
         } else if (bError == 3) {
             text = tr("The file(%1) has unknown format.");
         } else if (bError == 4) {
             text = tr("The file(%1) was created in a later version.");
         }
-        if (!text.isEmpty())
-            warn(parentWidgetForMessages(), ZynViewer::GetProductName(), text.arg(fileName));
+        if (!text.isEmpty()) {
+            // The cause, when known, goes on a line of its own.
+            warn(parentWidgetForMessages(), ZynViewer::GetProductName(),
+                 cause.isEmpty() ? text.arg(fileName) : text.arg(fileName) + QLatin1Char('\n') + cause);
+        }
     }
     emit signalFinishRWOperation(fileName, bWriter);
     if (bWriter && m_closeAfterWrite) {

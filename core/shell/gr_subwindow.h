@@ -121,6 +121,11 @@ public:
     [[nodiscard]] GrGraphicsView* view() const;
     [[nodiscard]] GrDocument* document() const;
     [[nodiscard]] GrGraphicsScene* scene() const;
+    // How the last read ended: its result code (0 success), whether it added to the document,
+    // and its note (a failure's cause, or the warning of a read in part).
+    [[nodiscard]] int lastReadResult() const { return m_lastReadResult; }
+    [[nodiscard]] bool lastReadAdded() const { return m_lastReadAdded; }
+    [[nodiscard]] const QString& lastReadNote() const { return m_lastReadNote; }
 
 signals:
     void signalStartRWOperation(const QString& fileName, bool bWriter);
@@ -167,6 +172,9 @@ private:
 
     bool isUntitled = true;
     bool multipleFiles = false;
+    int m_lastReadResult = 0;
+    bool m_lastReadAdded = false;
+    QString m_lastReadNote;
     ActionFactory* factory;
     QMap<quint32, QAction*> actions;
     QShortcut* deleteShortcut = nullptr;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 
@@ -27,6 +28,17 @@ const char kFileLoggerName[] = "zynviewer";
 const QString kLogFileName = QStringLiteral("zynviewer.log");
 constexpr std::size_t kQueueSlots = 8192;
 constexpr std::size_t kWorkerThreads = 1;
+constexpr int kLowestOutputLevel = 3; // "warning"
+
+// The lowest level standard error shows: "warning", unless $ZYNVIEWER_STDERR_LEVEL (0 to 5) asks
+// for more while a developer looks on. Read at each line, so a test may change it.
+int lowestOutputLevel()
+{
+    const char* asked = std::getenv("ZYNVIEWER_STDERR_LEVEL");
+    if (!asked || *asked < '0' || *asked > '5' || asked[1] != '\0')
+        return kLowestOutputLevel;
+    return *asked - '0';
+}
 
 // Loggers by name. Created at the first request, never removed while the library is loaded.
 struct Registry {
@@ -191,8 +203,11 @@ void FileLogger::shutDown()
 
 // ---- OutputLogger -------------------------------------------------------------------------
 
-void OutputLogger::log(int, const QString& message)
+void OutputLogger::log(int level, const QString& message)
 {
+    // Standard error is the user's console: warnings and errors only; the file keeps every level.
+    if (level < lowestOutputLevel())
+        return;
     const Location& site = location();
     writeDebugLine(QStringLiteral("%1(%2) : %3 ZynViewer: %4\n")
                        .arg(site.file, QString::number(site.line), site.function, message));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -9,9 +10,24 @@
 
 namespace hosttest {
 
-// What `work` writes to the standard error stream, where the log's debugger side goes.
+// What `work` writes to the standard error stream, where the log's debugger side goes, every
+// level of it.
 inline std::string capturedLog(const std::function<void()>& work)
 {
+    const char* before = std::getenv("ZYNVIEWER_STDERR_LEVEL");
+    const std::string savedLevel = before ? before : "";
+    ::setenv("ZYNVIEWER_STDERR_LEVEL", "0", 1);
+    struct Restore {
+        bool had;
+        std::string value;
+        ~Restore()
+        {
+            if (had)
+                ::setenv("ZYNVIEWER_STDERR_LEVEL", value.c_str(), 1);
+            else
+                ::unsetenv("ZYNVIEWER_STDERR_LEVEL");
+        }
+    } restore{before != nullptr, savedLevel};
     std::fflush(stderr);
     std::FILE* file = std::tmpfile();
     if (!file)

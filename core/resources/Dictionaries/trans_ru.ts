@@ -625,10 +625,6 @@
             <translation>Файл не сохранён</translation>
         </message>
         <message>
-            <source>File not loaded</source>
-            <translation>Файл не загружен</translation>
-        </message>
-        <message>
             <source>Error reading file %1.
 The %2 format is not supported.</source>
             <translation>Ошибка чтения файла %1.

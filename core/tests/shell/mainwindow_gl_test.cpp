@@ -98,6 +98,10 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The library's application goes before the process's statics do.
@@ -573,6 +577,130 @@ TEST_F(MainWindowTest, OneFileTwiceGivesOneWindowAndTheRecentListKeepsNine)
     EXPECT_EQ(m_window->recentFilePage()->recentFiles(), expected);
 }
 
+// Each way a file can fail to open: the box's first line names the file, its second says why,
+// and neither a tab nor a recent-file entry is left behind.
+TEST_F(MainWindowTest, AFailedOpenSaysWhyAndLeavesNoWindowNorRecentEntry)
+{
+    namespace tk = zyn::testkit;
+    const auto local = [&](const char* name) { return path(QString::fromLatin1(name)).toStdString(); };
+    struct Row {
+        const char* name;
+        std::function<QString()> make; // the file to open; empty: the row does not apply here
+        const char* cause;             // the second line, as a pattern
+    };
+    const std::vector<Row> rows = {
+        {"truncated native file",
+         [&] {
+             const QString file = writeModel(QStringLiteral("cut.zyn"));
+             QFile f(file);
+             if (!f.open(QIODevice::ReadWrite) || !f.resize(f.size() / 2))
+                 return QString();
+             return file;
+         },
+         "^The file is damaged or cut short\\.$"},
+        {"text named as STEP",
+         [&] { return tk::WriteBytes(local("notes.step"), "just some notes\n") ? path("notes.step") : QString(); },
+         "^It is not a valid file of its format\\.$"},
+        {"folder", [&] { return QDir(m_dir.path()).mkdir("folder.step") ? path("folder.step") : QString(); },
+         "^Not a regular file\\.$"},
+        {"FIFO", [&] { return ::mkfifo(local("pipe.step").c_str(), 0600) == 0 ? path("pipe.step") : QString(); },
+         "^Not a regular file\\.$"},
+        {"no read permission",
+         [&] {
+             if (::geteuid() == 0 || !tk::WriteBytes(local("locked.step"), "ISO-10303-21;\n") ||
+                 ::chmod(local("locked.step").c_str(), 0) != 0)
+                 return QString();
+             return path("locked.step");
+         },
+         "^Permission denied\\.$"},
+        {"STEP whose parts are missing",
+         [&] {
+             QDir(m_dir.path()).mkdir("asm");
+             const std::string file = local("asm/asm.step");
+             if (!tk::WriteAssemblyStepExternal(file) || ::unlink(local("asm/BOX.stp").c_str()) != 0 ||
+                 ::unlink(local("asm/CYL.stp").c_str()) != 0)
+                 return QString();
+             return path("asm/asm.step");
+         },
+         "BOX\\.stp"},
+        {"missing file", [&] { return path("absent.step"); }, "^No such file\\.$"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = row.make();
+        if (file.isEmpty()) {
+            std::printf("[ skipped row ] %s: cannot be made here\n", row.name);
+            continue;
+        }
+        Answers answers(MB_Ok);
+        QElapsedTimer clock;
+        clock.start();
+        m_window->openFile(file);
+        ASSERT_TRUE(core_gltest::WaitFor(
+            [&] { return !answers.m_texts.isEmpty() && !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return m_window->mdiArea()->subWindowList().isEmpty(); }, 5000))
+            << "no tab is left";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(answers.m_texts.size(), 1) << answers.m_texts.join(QLatin1Char('|')).toStdString();
+        const QStringList lines = answers.m_texts.first().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << answers.m_texts.first().toStdString();
+        EXPECT_EQ(lines.at(0), QStringLiteral("Error reading file %1.").arg(file));
+        EXPECT_TRUE(QRegularExpression(QString::fromLatin1(row.cause)).match(lines.at(1)).hasMatch())
+            << lines.at(1).toStdString();
+        EXPECT_TRUE(RegistryChanger::getStringList(QStringLiteral("recentFileList")).isEmpty());
+        if (std::strcmp(row.name, "FIFO") == 0 || std::strcmp(row.name, "folder") == 0)
+            EXPECT_LT(clock.elapsed(), 5000) << "refused at once, not after a read";
+    }
+}
+
+// A dropped file whose name is not UTF-8 cannot be named to the reader: the drop is taken and
+// refused with that reason, never as a missing file.
+TEST_F(MainWindowTest, ADroppedFileWithAnUnreadableNameIsRefusedSayingSo)
+{
+    const QByteArray name = QFile::encodeName(m_dir.path()) + "/bad\xff.zyn";
+    {
+        std::FILE* file = std::fopen(name.constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    const QUrl url = QUrl::fromEncoded("file://" + name.toPercentEncoding("/"));
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls({url});
+    QDragEnterEvent enter(QPoint(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(m_window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    Answers answers(MB_Ok);
+    QDropEvent drop(QPointF(50, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_window, &drop);
+    ASSERT_EQ(answers.m_texts.size(), 1);
+    const QStringList lines = answers.m_texts.first().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << answers.m_texts.first().toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("Error reading file "))) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("Its name cannot be read: it is not valid UTF-8."));
+    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+}
+
+// A read in part opens the model and says so once, in the status bar, naming the file.
+TEST_F(MainWindowTest, AReadInPartOpensTheModelAndWarnsInTheStatusBar)
+{
+    QDir(m_dir.path()).mkdir(QStringLiteral("asm"));
+    const std::string file = path(QStringLiteral("asm/asm.step")).toStdString();
+    ASSERT_TRUE(zyn::testkit::WriteAssemblyStepExternal(file));
+    ASSERT_EQ(::unlink(path(QStringLiteral("asm/CYL.stp")).toStdString().c_str()), 0);
+    Answers answers(MB_Ok);
+    SubWindow* sub = openAndSettle(QString::fromStdString(file));
+    ASSERT_NE(sub, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.m_texts.isEmpty()) << answers.m_texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(m_window->mdiArea()->subWindowList().size(), 1);
+    const QString status = m_window->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("asm.step")) && status.contains(QStringLiteral("CYL.stp")) &&
+                status.contains(QStringLiteral("read in part")))
+        << status.toStdString();
+}
+
 TEST_F(MainWindowTest, AMissingRecentFileIsRemovedOnlyWhenTheUserSaysYes)
 {
     const QString missing = path("gone.zyn");
@@ -738,7 +866,8 @@ TEST_F(MainWindowTest, StatusSaysSavedOrLoadedOnlyWhenItWorked)
     ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(messages.contains(QStringLiteral("File loaded"))) << messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("File not loaded"))) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Error reading file %1.").arg(path(QStringLiteral("junk.zyn")))))
+        << messages.join(QLatin1Char('|')).toStdString();
     MessageShower::setHandler(previous);
     sub->document()->setModified(false);
 }

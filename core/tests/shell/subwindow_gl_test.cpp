@@ -305,11 +305,12 @@ TEST_F(SubWindowTest, ResultCodesGiveOneMessageAndAUsableWindow)
     const CodeRow rows[] = {
         {"unknown format", [](SubWindowTest& t) { return t.writeBytes("junk.zyn", QByteArray(200, 'x')); },
          L"The file(%1) has unknown format."},
-        {"missing file", [](SubWindowTest& t) { return t.path("missing.zyn"); }, L"The file(%1) has unknown format."},
+        // A native file that cannot be read at all is a read error with its cause, not a format.
+        {"missing file", [](SubWindowTest& t) { return t.path("missing.zyn"); }, L"Error reading file %1.\nNo such file."},
         {"newer version", [](SubWindowTest& t) { return t.writeModel("newer.zyn", GetCurrentMathFileVersion() + 1); },
          L"The file(%1) was created in a later version."},
         {"unsupported format", [](SubWindowTest& t) { return t.writeBytes("part.sat", QByteArray("700 0 1 0\n")); },
-         L"Error reading file %1."},
+         L"Error reading file %1.\nThis format is not supported here."},
         {"empty name", [](SubWindowTest&) { return QString(); }, L"Error reading file %1."},
     };
     for (const auto& row : rows) {

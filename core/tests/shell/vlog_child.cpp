@@ -69,12 +69,12 @@ int runMany(int count)
 void logFromSiteA(int count)
 {
     for (int i = 0; i < count; ++i)
-        VLOG_HERE().trace(QStringLiteral("site=siteA i=%1").arg(i));
+        VLOG_HERE().error(QStringLiteral("site=siteA i=%1").arg(i));
 }
 void logFromSiteB(int count)
 {
     for (int i = 0; i < count; ++i)
-        VLOG_HERE().info(QStringLiteral("site=siteB i=%1").arg(i));
+        VLOG_HERE().warning(QStringLiteral("site=siteB i=%1").arg(i));
 }
 void logFromSiteC(int count)
 {
@@ -84,7 +84,7 @@ void logFromSiteC(int count)
 void logFromSiteMain(int count)
 {
     for (int i = 0; i < count; ++i)
-        VLOG_HERE().trace(QStringLiteral("site=siteMain i=%1").arg(i));
+        VLOG_HERE().critical(QStringLiteral("site=siteMain i=%1").arg(i));
 }
 
 int runThreads(int count)

@@ -101,22 +101,23 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
     struct Row {
         const char* message;
         const char* fileLevel; // null: not in the file
+        bool onStderr;         // the debugger side shows warnings and above only
     };
     const Row rows[] = {
-        {"m-trace %1 %2", "trace"}, // the message is filled in last: its %1 stays
-        {"m-negative", "trace"},    // a negative level counts as 0
-        {"m-debug", "debug"},
-        {"m-info", "info"},
-        {"m-warning", "warning"},
-        {"m-error", "error"},
-        {"m-critical", "critical"},
-        {"m-level1", "debug"},
-        {"h-trace", nullptr}, // setLevel(3) acts on the file side only
-        {"h-debug", nullptr},
-        {"h-info", nullptr},
-        {"h-warning", "warning"},
-        {"after-shutdown", nullptr}, // the file side ends at shutDownLogger
-        {"after-second-shutdown", nullptr},
+        {"m-trace %1 %2", "trace", false}, // the message is filled in last: its %1 stays
+        {"m-negative", "trace", false},    // a negative level counts as 0
+        {"m-debug", "debug", false},
+        {"m-info", "info", false},
+        {"m-warning", "warning", true},
+        {"m-error", "error", true},
+        {"m-critical", "critical", true},
+        {"m-level1", "debug", false},
+        {"h-trace", nullptr, false}, // setLevel(3) acts on the file side only
+        {"h-debug", nullptr, false},
+        {"h-info", nullptr, false},
+        {"h-warning", "warning", true},
+        {"after-shutdown", nullptr, true}, // the file side ends at shutDownLogger
+        {"after-second-shutdown", nullptr, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
@@ -134,8 +135,12 @@ TEST(Vlog, DefaultLoggerLevelsFormatsAndShutdown)
         } else {
             EXPECT_TRUE(record.isEmpty()) << record.toStdString();
         }
-        // "<file>(<line>) : <function> ZynViewer: <message>" on the debugger side, every level.
+        // "<file>(<line>) : <function> ZynViewer: <message>" on the debugger side.
         const QString line = findEnding(child.errLines, message);
+        if (!row.onStderr) {
+            EXPECT_TRUE(line.isEmpty()) << line.toStdString();
+            continue;
+        }
         EXPECT_TRUE(
             QRegularExpression(
                 QStringLiteral(R"(^\S*vlog_child\.cpp\(\d+\) : int \{anonymous\}::runLevels\(\) ZynViewer: )"))
@@ -179,7 +184,9 @@ TEST(Vlog, LogFolderChoiceAndMissingFolder)
                                                  {QStringLiteral("XDG_STATE_HOME"), at(row.stateHome)},
                                                  {QStringLiteral("HOME"), at(row.home)}});
         EXPECT_EQ(child.exitCode, 0);
-        EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), 2);
+        // The error reaches standard error; the trace line does not.
+        EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-2")), 1);
+        EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-1")), 0);
         if (row.file) {
             const QStringList records = fileLines(root.filePath(QString::fromUtf8(row.file)));
             EXPECT_EQ(records.size(), 2);
@@ -189,6 +196,27 @@ TEST(Vlog, LogFolderChoiceAndMissingFolder)
             EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("mine"))));
             EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("state/zynviewer/logs/zynviewer.log"))));
         }
+    }
+}
+
+// Standard error shows warnings and errors unless asked for every level; the file has them all.
+TEST(Vlog, StandardErrorShowsLowerLevelsOnlyWhenAsked)
+{
+    const struct {
+        const char* asked; // null: not set
+        int lines;         // "plain-" lines on standard error
+    } rows[] = {{nullptr, 1}, {"0", 2}, {"3", 1}, {"9", 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.asked ? row.asked : "unset");
+        QTemporaryDir logs;
+        const ChildResult child = runChild(
+            {QStringLiteral("plain")},
+            {{QStringLiteral("ZYNVIEWER_LOG_DIR"), logs.path()},
+             {QStringLiteral("ZYNVIEWER_STDERR_LEVEL"),
+              row.asked ? std::optional<QString>(QString::fromLatin1(row.asked)) : std::nullopt}});
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), row.lines);
+        EXPECT_EQ(fileLines(logs.filePath(QStringLiteral("zynviewer.log"))).size(), 2);
     }
 }
 
@@ -202,7 +230,7 @@ TEST(Vlog, UnopenableFileLeavesTheFileSideSilentAndSaysWhyOnce)
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(countContaining(child.errLines, QStringLiteral("is not written")), 1)
         << child.errLines.join('\n').toStdString();
-    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), 2);
+    EXPECT_EQ(countContaining(child.errLines, QStringLiteral("ZynViewer: plain-")), 1);
     EXPECT_TRUE(QFileInfo(logs.filePath(QStringLiteral("zynviewer.log"))).isDir());
 }
 

@@ -180,7 +180,8 @@ const CodeCase kCodeCases[] = {
          return QStringList{f.path("newer.zyn")};
      },
      4, 0},
-    {"MissingNative", [](Files& f) { return QStringList{f.path("missing.zyn")}; }, 3, 0},
+    // Not there at all: a read error with its cause, not a file of an unknown format.
+    {"MissingNative", [](Files& f) { return QStringList{f.path("missing.zyn")}; }, 1, 0},
     {"Acis",
      [](Files& f) {
          f.writeBytes("part.sat", QByteArray("700 0 1 0\n"));

@@ -67,6 +67,10 @@ ZYN_API MbeConvResType ExportIntoFile(MbModel& model, const std::wstring& fileNa
 // success. UTF-8.
 ZYN_API std::string LastExchangeMessage();
 
+// Whether the file begins as a native model file does, whatever follows: a native file that
+// fails to read is damaged, any other is of another format. False when it cannot be read.
+ZYN_API bool HasNativeSignature(const std::wstring& fileName);
+
 // Asks for a report of leaked kernel objects at exit; this kernel keeps no such report.
 ZYN_API void EnableMemoryLeakDump();
 

@@ -11,6 +11,8 @@
 #include "zyn/progress.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cwctype>
 #include <exception>
 #include <new>
@@ -150,8 +152,17 @@ MbeConvResType Report(MbeConvResType r, const std::string& what, std::string why
     return r;
 }
 
-std::string NativeMessage(MbeConvResType r)
+bool StartsAsNativeImage(const std::vector<char>& image)
 {
+    return image.size() >= sizeof zyn::detail::imageMagic && std::memcmp(image.data(), zyn::detail::imageMagic, sizeof zyn::detail::imageMagic) == 0;
+}
+
+// A stream that fails to read is either not a native file at all or one that was damaged or cut
+// short: its first bytes tell which.
+std::string NativeMessage(MbeConvResType r, bool nativeStart = true)
+{
+    if (r == cnv_StreamNotGood)
+        return nativeStart ? "the file is damaged or cut short" : "it is not a native model file";
     if (r == cnv_NothingImported)
         return "the file could not be read: every item in it is of a class unknown here";
     if (r == cnv_NotAllConverted)
@@ -230,9 +241,10 @@ MbeConvResType ImportFromFile(MbModel& model, const std::wstring& fileName, ICon
             std::vector<char> image;
             if (!file.ReadAll(image, reader::maxImageSize))
                 return Report(cnv_FileOpenError, path, std::string());
+            const bool nativeStart = StartsAsNativeImage(image);
             ImageReader in(std::move(image));
             const MbeConvResType r = ReadNative(in, model, indicator);
-            return Report(r, path, NativeMessage(r));
+            return Report(r, path, NativeMessage(r, nativeStart));
         }
         std::string message;
         const MbeConvResType r = ImportForeignSafely(model, format, &path, nullptr, 0, props, indicator, message);
@@ -242,6 +254,26 @@ MbeConvResType ImportFromFile(MbModel& model, const std::wstring& fileName, ICon
     } catch (const std::exception& e) {
         return Report(cnv_Error, path, std::string("the file could not be read: ") + e.what());
     }
+}
+
+bool HasNativeSignature(const std::wstring& fileName)
+{
+    std::string why;
+    const int fd = zyn::detail::OpenRegularFile(zyn::detail::WideToUtf8(fileName), why);
+    if (fd < 0)
+        return false;
+    unsigned char head[sizeof zyn::detail::imageMagic] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return got == sizeof head && std::memcmp(head, zyn::detail::imageMagic, sizeof head) == 0;
 }
 
 MbeConvResType ImportFromBuffer(MbModel& model, const char* data, unsigned size, MbeModelExchangeFormat format,
@@ -255,7 +287,9 @@ MbeConvResType ImportFromBuffer(MbModel& model, const char* data, unsigned size,
         case mxf_Native: {
             membuf buffer;
             if (!buffer.fromMemory(data, size))
-                return Report(cnv_StreamNotGood, what, std::string());
+                return Report(cnv_StreamNotGood, what,
+                              NativeMessage(cnv_StreamNotGood, data && size >= sizeof zyn::detail::imageMagic &&
+                                                                   std::memcmp(data, zyn::detail::imageMagic, sizeof zyn::detail::imageMagic) == 0));
             reader in(buffer, 1);
             const MbeConvResType r = ReadNative(in, model, indicator);
             return Report(r, what, NativeMessage(r));

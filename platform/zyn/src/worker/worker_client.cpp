@@ -299,6 +299,36 @@ public:
         ReapFinishedLocked();
     }
 
+    // At the process's exit: the kept worker is told to end (its control socket closes) and every
+    // worker of this process is waited for, so none is left behind as a zombie. One that does not
+    // end within a few seconds is killed.
+    void EndAll()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_owner != ::getpid())
+            return; // a forked child: the workers are its parent's
+        if (m_spare.pid > 0) {
+            ::close(m_spare.control);
+            m_finished.push_back(m_spare.pid);
+            m_spare = Worker();
+        }
+        constexpr int kGraceMs = 3000;
+        for (int waited = 0; !m_finished.empty(); waited += kPollMs) {
+            ReapFinishedLocked();
+            if (m_finished.empty())
+                break;
+            if (waited >= kGraceMs) {
+                for (const pid_t pid : m_finished) {
+                    ::kill(pid, SIGKILL);
+                    Reap(pid);
+                }
+                m_finished.clear();
+                break;
+            }
+            ::poll(nullptr, 0, kPollMs);
+        }
+    }
+
     // Starts a worker ahead of need and, when asked, waits until it is set up.
     bool Prepare(bool waitReady, std::string& why)
     {
@@ -405,7 +435,12 @@ private:
 
 Pool& ThePool()
 {
-    static Pool* pool = new Pool(); // lives as long as the process; an idle worker sees EOF then
+    // Lives as long as the process; its workers are ended and waited for at exit.
+    static Pool* pool = [] {
+        auto* made = new Pool();
+        std::atexit([] { ThePool().EndAll(); });
+        return made;
+    }();
     return *pool;
 }
 

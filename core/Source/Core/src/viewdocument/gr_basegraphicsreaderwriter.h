@@ -28,6 +28,10 @@ public:
     [[nodiscard]] GrDocument* document() const { return m_document; }
     // The indicator of the running kernel operation, or null; safe from any thread.
     [[nodiscard]] std::shared_ptr<MathProgressIndicator> progressIndicator() const;
+    // What the ended operation has to say beyond its code, in plain words: why it failed, or what
+    // a read that succeeded left out (naming the file). Set on the operation's thread before
+    // finishFileOperation is emitted; read on the GUI thread once that signal has arrived.
+    [[nodiscard]] QString resultNote() const { return m_resultNote; }
 
 signals:
     void countObjects(int minimum, int maximum);
@@ -39,9 +43,11 @@ protected:
     // A new indicator whose progress reaches this object's signals across threads, made current.
     std::shared_ptr<MathProgressIndicator> startIndicator();
     void setProgressIndicator(std::shared_ptr<MathProgressIndicator> indicator);
+    void setResultNote(const QString& note) { m_resultNote = note; }
 
 private:
     GrDocument* m_document = nullptr;
     std::shared_ptr<MathProgressIndicator> m_indicator;
     std::atomic<bool> m_break{false};
+    QString m_resultNote;
 };

@@ -71,6 +71,12 @@ void GraphicsLoader::run()
         code = isBreakOperation() ? 2 : 3;
     }
     setProgressIndicator(nullptr);
+    if (code == 0 && !m_partNotes.isEmpty()) {
+        setResultNote(m_partNotes.join(QStringLiteral("; ")));
+        VLOG_HERE().warning(resultNote());
+    } else if (code != 0 && code != 2) {
+        setResultNote(m_failure);
+    }
     emit finishReadFile(code == 0);
     emit finishFileOperation(name, false, code);
 }
@@ -82,6 +88,7 @@ int GraphicsLoader::build()
         VLOG_HERE().level1(QStringLiteral("%1: the model holds more than %2 objects")
                                .arg(sourceName())
                                .arg(qulonglong(GrObjectBuilder::kMaxObjects)));
+        m_failure = QStringLiteral("The model holds more than %1 objects.").arg(qulonglong(GrObjectBuilder::kMaxObjects));
         return 1;
     }
     return isBreakOperation() ? 2 : 0;
@@ -103,6 +110,10 @@ int GraphicsLoader::readOne()
                 return;
             result = reader->error();
             m_models.insert(m_models.end(), reader->models().begin(), reader->models().end());
+            if (result != 0)
+                m_failure = reader->note();
+            else if (!reader->note().isEmpty())
+                m_partNotes << reader->note();
         },
         Qt::DirectConnection);
     thread->start(QThread::NormalPriority);

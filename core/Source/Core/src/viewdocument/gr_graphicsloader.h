@@ -52,6 +52,9 @@ private:
     int build();
 
     std::vector<SPtr<MbModel>> m_models;
+    // The last failed import's cause, and the warnings of the reads in part, one a file.
+    QString m_failure;
+    QStringList m_partNotes;
     GrObjectBuilder* m_builder = nullptr;
     std::shared_ptr<CursorBusySetter> m_busy;
     bool m_cursorPushed = false;

@@ -30,6 +30,38 @@ bool isImportSuccess(MbeConvResType result)
     return result == cnv_Success || result == cnv_NotAllConverted || result == cnv_OpenShellsLeft;
 }
 
+// The kernel's message as the second line of a read error: without the name of what was read
+// (the first line names it) and without the kernel's "could not be read" lead, as a sentence.
+QString plainCause(QString message, const QString& subject)
+{
+    const QString named = subject + QStringLiteral(": ");
+    if (!subject.isEmpty() && message.startsWith(named))
+        message.remove(0, named.size());
+    for (const QLatin1String lead :
+         {QLatin1String("the file could not be read: "), QLatin1String("the data could not be read: ")}) {
+        if (message.startsWith(lead)) {
+            message.remove(0, lead.size());
+            break;
+        }
+    }
+    message = message.trimmed();
+    if (message.isEmpty())
+        return message;
+    message[0] = message.at(0).toUpper();
+    if (!message.endsWith(QLatin1Char('.')))
+        message += QLatin1Char('.');
+    return message;
+}
+
+// What a finished import leaves to say: the cause of a failure, or the warning of a read in part.
+QString importNote(MbeConvResType result, const QString& subject)
+{
+    const QString message = QString::fromStdString(zyn::LastExchangeMessage());
+    if (!isImportSuccess(result))
+        return plainCause(message, subject);
+    return result == cnv_Success ? QString() : message;
+}
+
 } // namespace
 
 ReaderThread::ReaderThread(std::shared_ptr<MathProgressIndicator> indicator) : m_indicator(std::move(indicator)) {}
@@ -80,8 +112,16 @@ void FileReadThread::run()
             std::unique_ptr<iobuf> buffer = createiobuf(name);
             reader_ex stream(*buffer, 1);
             if (!stream.good()) {
-                m_error = 3;
-                VLOG_HERE().level1(QStringLiteral("File %1 is not a readable model stream").arg(m_fileName));
+                // Not a native file at all is an unknown format; a native one that cannot be read
+                // (damaged, cut short, or not readable at all) is a read error with its cause.
+                MbModel probe(0);
+                const MbeConvResType result = zyn::ImportFromFile(probe, name);
+                m_note = importNote(result, m_fileName);
+                m_error = (result == cnv_StreamNotGood && !zyn::HasNativeSignature(name)) ? 3 : 1;
+                if (m_error == 3)
+                    m_note.clear();
+                VLOG_HERE().level1(QStringLiteral("File %1 is not a readable model stream: %2")
+                                       .arg(m_fileName, QString::fromStdString(zyn::LastExchangeMessage())));
                 releaseIndicator();
                 return;
             }
@@ -107,12 +147,14 @@ void FileReadThread::run()
                 VLOG_HERE().level1(reason.isEmpty() ? line : line + QStringLiteral(": ") + reason);
             if (indicator)
                 indicator->finishStages();
+            m_note = importNote(result, m_fileName);
             return result;
         });
     } catch (const std::exception& e) {
         VLOG_HERE().level1(QStringLiteral("File %1: %2").arg(m_fileName, QString::fromUtf8(e.what())));
         m_models.clear();
         m_error = 3;
+        m_note.clear();
     } catch (...) {
         VLOG_HERE().level1(QStringLiteral("File %1: unknown exception").arg(m_fileName));
         m_models.clear();
@@ -166,6 +208,11 @@ void MemoryThread::run()
                 VLOG_HERE().level1(QStringLiteral("Buffer end reading res %1: %2")
                                        .arg(int(result))
                                        .arg(QString::fromStdString(zyn::LastExchangeMessage())));
+            const std::string message = zyn::LastExchangeMessage();
+            const std::size_t colon = message.find(" data in memory: ");
+            m_note = importNote(result, colon == std::string::npos
+                                            ? QString()
+                                            : QString::fromStdString(message.substr(0, colon + 15)));
             return result;
         });
     } catch (...) {

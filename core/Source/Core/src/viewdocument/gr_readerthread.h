@@ -24,6 +24,9 @@ public:
     // Read after the thread has ended.
     [[nodiscard]] const std::vector<SPtr<MbModel>>& models() const { return m_models; }
     [[nodiscard]] int error() const { return m_error; }
+    // After a failure, why, in plain words ("No such file."); after a read in part, the kernel's
+    // warning naming the file; otherwise empty.
+    [[nodiscard]] const QString& note() const { return m_note; }
     // The indicator while the import runs; null once it has ended.
     [[nodiscard]] std::shared_ptr<MathProgressIndicator> progressIndicator() const;
 
@@ -36,6 +39,7 @@ protected:
 
     std::vector<SPtr<MbModel>> m_models;
     int m_error = 1;
+    QString m_note;
     std::shared_ptr<MathProgressIndicator> m_indicator;
 };
 

@@ -201,6 +201,16 @@ void GrGraphicsView::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
 }
 
+bool GrGraphicsView::viewportEvent(QEvent* event)
+{
+    // The scroll area resizes an OpenGL viewport's framebuffer object itself: while the layout
+    // has not given the viewport a size, that object would be incomplete. The first real size
+    // makes it.
+    if (event->type() == QEvent::Resize && static_cast<QResizeEvent*>(event)->size().isEmpty())
+        return false;
+    return QGraphicsView::viewportEvent(event);
+}
+
 void GrGraphicsView::enterEvent(QEvent* event)
 {
     QWidget::enterEvent(event);

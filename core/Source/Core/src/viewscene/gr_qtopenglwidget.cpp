@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QOpenGLContext>
+#include <QResizeEvent>
 #include <QWindow>
 
 namespace LYR {
@@ -130,6 +131,15 @@ bool QtOpenGLWidget::event(QEvent* e)
         break;
     }
     return result;
+}
+
+void QtOpenGLWidget::resizeEvent(QResizeEvent* e)
+{
+    // Before the layout has given the view a size, Qt would make a framebuffer object of no size,
+    // which is incomplete; the first real size (or the show) makes it.
+    if (e->size().isEmpty())
+        return;
+    QOpenGLWidget::resizeEvent(e);
 }
 
 void QtOpenGLWidget::initializeGL()

@@ -43,6 +43,7 @@ protected:
 
     bool event(QEvent* e) override;
     void initializeGL() override;
+    void resizeEvent(QResizeEvent* e) override;
 
     [[nodiscard]] QtOpenGLWidgetPrivate* lyr_d() const { return m_lyrD; }
 

@@ -244,7 +244,7 @@ TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
     const std::string model = path("assembly.step");
     ASSERT_TRUE(zyn::testkit::WriteAssemblyStep(model, 2));
     Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display != nullptr);
     constexpr int kRuns = 20;
     for (const bool byKey : {false, true}) {
         for (int i = 0; i < kRuns; ++i) {

@@ -648,8 +648,9 @@ TEST_F(MainWindowTest, AFailedOpenSaysWhyAndLeavesNoWindowNorRecentEntry)
         EXPECT_TRUE(QRegularExpression(QString::fromLatin1(row.cause)).match(lines.at(1)).hasMatch())
             << lines.at(1).toStdString();
         EXPECT_TRUE(RegistryChanger::getStringList(QStringLiteral("recentFileList")).isEmpty());
-        if (std::strcmp(row.name, "FIFO") == 0 || std::strcmp(row.name, "folder") == 0)
+        if (std::strcmp(row.name, "FIFO") == 0 || std::strcmp(row.name, "folder") == 0) {
             EXPECT_LT(clock.elapsed(), 5000) << "refused at once, not after a read";
+        }
     }
 }
 

@@ -12,11 +12,9 @@
 namespace axserver {
 
 namespace {
+
 // Events being delivered to hosts on this thread.
 thread_local int t_eventsRunning = 0;
-} // namespace
-
-namespace {
 
 // Answered by this process's dispatch objects only: the object behind them.
 const GUID kIidServerObject = {0x5A7E0C31, 0x94D2, 0x4B1E, {0x8C, 0x3F, 0x27, 0x61, 0xA0, 0x9B, 0x4E, 0x12}};
@@ -240,10 +238,9 @@ ULONG WINAPI ComObject::Release()
     if (!m_object || (std::this_thread::get_id() == m_thread && t_eventsRunning == 0)) {
         delete this;
     } else {
-        // Released from another thread, or by a host inside one of our events: the emitter is
-        // still on the stack and would go on with a freed object. End later, on the object's
-        // thread.
-        // The object and its connections belong to their thread: end there.
+        // The object and its connections belong to their thread: end there. Released by a host
+        // inside one of our events, the emitter is still on the stack and would go on with a
+        // freed object: end once it has returned.
         QMetaObject::invokeMethod(
             m_object.data(), [this] { delete this; }, Qt::QueuedConnection);
     }

@@ -86,8 +86,25 @@ Camera::~Camera() = default;
 
 bool Camera::isViewable(const MbCartPoint3D& position, const MbCartPoint3D& target, const MbVector3D& up)
 {
-    return finite(position.x, position.y, position.z) && finite(target.x, target.y, target.z) &&
-           finite(up.x, up.y, up.z) && !samePoint(position, target) && (up.x != 0.0 || up.y != 0.0 || up.z != 0.0);
+    if (!finite(position.x, position.y, position.z) || !finite(target.x, target.y, target.z) ||
+        !finite(up.x, up.y, up.z) || samePoint(position, target) || (up.x == 0.0 && up.y == 0.0 && up.z == 0.0))
+        return false;
+    // Finite values whose squared distances overflow leave the view blank: the camera measures
+    // its direction, its side vector and its clipping range from them.
+    const double dx = target.x - position.x;
+    const double dy = target.y - position.y;
+    const double dz = target.z - position.z;
+    const double sx = dy * up.z - dz * up.y;
+    const double sy = dz * up.x - dx * up.z;
+    const double sz = dx * up.y - dy * up.x;
+    const double squares[] = {dx * dx + dy * dy + dz * dz, sx * sx + sy * sy + sz * sz,
+                              up.x * up.x + up.y * up.y + up.z * up.z,
+                              position.x * position.x + position.y * position.y + position.z * position.z,
+                              target.x * target.x + target.y * target.y + target.z * target.z};
+    for (const double square : squares)
+        if (!std::isfinite(square))
+            return false;
+    return true;
 }
 
 LYR::Camera* Camera::viewCamera() const

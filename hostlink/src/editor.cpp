@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 
@@ -27,6 +28,27 @@ namespace {
 QString idText(const GrObject* object)
 {
     return object ? QString::number(object->id()) : QStringLiteral("4294967295");
+}
+
+// Why a host's file name cannot be saved to, or empty when it can. The writer takes the name as a
+// C string: a NUL would cut it to a file the host never named, and unpaired surrogates would be
+// replaced. A folder that is missing or closed to writing would fail only later, on the writer's
+// thread, where the host no longer hears of it.
+QString unsavableReason(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return QStringLiteral("the file name is empty");
+    if (fileName.contains(QChar(0)))
+        return QStringLiteral("the file name holds a NUL character");
+    if (QString::fromStdWString(fileName.toStdWString()) != fileName || QString::fromUtf8(fileName.toUtf8()) != fileName)
+        return QStringLiteral("the file name is not valid text");
+    const QFileInfo file(fileName);
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder").arg(fileName);
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir() || (file.exists() ? !file.isWritable() : !folder.isWritable()))
+        return QStringLiteral("%1 cannot be written").arg(fileName);
+    return {};
 }
 
 bool inByteRange(int value)
@@ -167,23 +189,27 @@ void Editor::openFromMemory(const QByteArray& bytes, Ax::Editor::OpenType type, 
     }
 }
 
-void Editor::saveAsFile(const QString& fileName)
+bool Editor::saveAsFile(const QString& fileName)
 {
     VLOG_HERE().trace(QString());
     try {
-        if (fileName.isEmpty())
-            return;
+        const QString why = unsavableReason(fileName);
+        if (!why.isEmpty()) {
+            VLOG_HERE().info(QStringLiteral("The model is not saved: %1").arg(why));
+            return false;
+        }
         GrDocument* document = m_editor ? m_editor->getDocument() : nullptr;
         if (!document || !document->saveFile(fileName)) {
             VLOG_HERE().info(QStringLiteral("A read or write of the model is running"));
-            return;
+            return false;
         }
-        startOperation();
+        return startOperation();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
     } catch (...) {
         VLOG_HERE().error(QStringLiteral("unknown exception"));
     }
+    return false;
 }
 
 void Editor::clearModel()
@@ -309,6 +335,12 @@ void Editor::deleteObject(const QStringList& id)
     try {
         if (!m_editor)
             return;
+        if (m_readsRunning > 0) {
+            // The read's queued notifications still name its objects: a deleted one would be
+            // read after it is freed.
+            VLOG_HERE().info(QStringLiteral("Objects are not deleted while a read is running"));
+            return;
+        }
         std::vector<GrObject*> objects;
         std::set<GrObject*> seen;
         for (const QString& text : id) {

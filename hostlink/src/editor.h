@@ -73,7 +73,9 @@ signals:
 public slots:
     void openFiles(const QStringList& fileNames, bool clear);
     void openFromMemory(const QByteArray& bytes, Ax::Editor::OpenType type, bool clear);
-    void saveAsFile(const QString& fileName);
+    // False when the save cannot start: a name the writer would change or cannot write, or
+    // another read or write running. A write that fails later is logged.
+    bool saveAsFile(const QString& fileName);
     void clearModel();
     void breakReadWrite();
     bool getObjectColour(const QString& objId, int& alpha, int& red, int& green, int& blue);

@@ -53,15 +53,18 @@ void SelectManager::setObjectSelected(const QString& objId, const QString&, bool
         unsigned int id = 0;
         const SelectKey key =
             m_editor && objectIdFromText(objId, id) ? ObjectMapper::toRepresent(m_editor, id) : SelectKey();
-        if (m_selectManager && key.isValid()) {
-            if (select)
-                m_selectManager->select(key, false);
-            else
-                m_selectManager->unselect(key, false);
-            if (GrGraphicsScene* scene = m_editor->scene())
-                scene->UpdateWindow(true);
-        }
-        emit signalObjectSelectionChanged(selectedObjects());
+        if (!m_selectManager || !key.isValid())
+            return;
+        const auto before = m_selectManager->selectionList();
+        if (select)
+            m_selectManager->select(key, false);
+        else
+            m_selectManager->unselect(key, false);
+        if (m_selectManager->selectionList() == before)
+            return;
+        if (GrGraphicsScene* scene = m_editor->scene())
+            scene->UpdateWindow(true);
+        raiseSelectionChanged();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
     } catch (...) {
@@ -73,7 +76,8 @@ void SelectManager::unselectAll()
 {
     VLOG_HERE().trace(QString());
     guarded(Q_FUNC_INFO, [&] {
-        if (m_selectManager)
+        // Nothing selected, nothing changes: no event.
+        if (m_selectManager && !m_selectManager->selectionList().empty())
             m_selectManager->unselectAll(true);
     });
 }
@@ -88,10 +92,35 @@ QStringList SelectManager::selectedObjects()
     });
 }
 
+void SelectManager::raiseSelectionChanged()
+{
+    if (m_raising) {
+        if (!m_raiseQueued) {
+            m_raiseQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_raiseQueued = false;
+                    selectionChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    m_raising = true;
+    try {
+        emit signalObjectSelectionChanged(selectedObjects());
+    } catch (...) {
+        m_raising = false;
+        throw;
+    }
+    m_raising = false;
+}
+
 void SelectManager::selectionChanged()
 {
     try {
-        emit signalObjectSelectionChanged(selectedObjects());
+        raiseSelectionChanged();
     } catch (const std::exception& e) {
         VLOG_HERE().error(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -39,9 +39,14 @@ public slots:
 
 private:
     void selectionChanged();
+    // Raises the event now, or, when a host's handler of it is running, once that returns: a
+    // host that changes the selection inside the event cannot nest events without bound.
+    void raiseSelectionChanged();
 
     EditorDocument* m_editor = nullptr;
     ::SelectManager* m_selectManager = nullptr;
+    bool m_raising = false;
+    bool m_raiseQueued = false;
 };
 
 } // namespace Ax

@@ -23,9 +23,19 @@
 #include "rendering/lyr_material.h"
 #include "rendering/lyr_renderstate.h"
 #include "viewscene/gr_scene.h"
+#include "zyn/model.h"
+#include "zyn/exchange.h"
+#include "graphics/lyr_cuttingtool.h"
+#include "viewdocument/mb_sectionplane.h"
+#include "viewdocument/mb_comment3d.h"
+#include "viewdocument/gr_document.h"
+#include "viewdocument/gr_model.h"
+#include "viewdocument/gr_cuttingvisualmodel.h"
+#include "viewdocument/gr_comment3dobject.h"
 
 #include <zyn_testkit.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
@@ -35,11 +45,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -455,6 +469,315 @@ TEST(HostlinkObjectsTest, CameraFromARecordShowsTheModelFromThere)
     scene->setRenderingMode(Ax::SceneManager::Wireframe);
     QTest::qWait(200);
     control->grab().toImage().save(QStringLiteral(HOSTLINK_TEST_OUT "/hostlink_camera_wireframe.png"));
+}
+
+// ---- A host that misbehaves ------------------------------------------------------------------
+
+// What a host's request may change in the document: its section planes, whether cutting is on,
+// its comments, its objects, the selection and the modified flag.
+struct DocumentState {
+    std::vector<std::tuple<quint64, int, double, double, double, double, double, double>> planes;
+    bool cutting = false;
+    std::vector<std::tuple<unsigned, std::wstring, std::wstring, std::wstring>> comments;
+    std::vector<std::pair<unsigned, int>> objects;
+    QStringList selection;
+    bool modified = false;
+
+    bool operator==(const DocumentState& o) const
+    {
+        return planes == o.planes && cutting == o.cutting && comments == o.comments && objects == o.objects &&
+               selection == o.selection && modified == o.modified;
+    }
+};
+
+void collect(const GrObject* object, DocumentState& state)
+{
+    if (!object)
+        return;
+    state.objects.emplace_back(object->id(), object->type());
+    if (const auto* comment = dynamic_cast<const GrComment3DObject*>(object); comment && comment->comment())
+        state.comments.emplace_back(object->id(), comment->comment()->GetText(), comment->comment()->GetUser(),
+                                    comment->comment()->GetDateTime());
+    for (int i = 0; i < object->childCount(); ++i)
+        collect(object->child(i), state);
+}
+
+DocumentState documentState(Ax::ZynViewActiveX& control)
+{
+    DocumentState state;
+    auto* editor = dynamic_cast<EditorDocument*>(control.editorDocument());
+    GrDocument* document = editor ? editor->getDocument() : nullptr;
+    if (!document)
+        return state;
+    if (GrCuttingVisualModel* cutting = document->getCuttingModel())
+        for (const MbSectionPlane* plane : cutting->planes()) {
+            const MbPlacement3D& place = plane->placement();
+            state.planes.emplace_back(cutting->planeId(plane), plane->flags(), place.GetOrigin().x,
+                                      place.GetOrigin().y, place.GetOrigin().z, place.GetAxisZ().x,
+                                      place.GetAxisZ().y, place.GetAxisZ().z);
+        }
+    state.cutting = control.graphicScene()->getCuttingTool().IsEnabled();
+    collect(document->graphicsModel(), state);
+    state.selection = control.getSelectManager()->selectedObjects();
+    state.modified = document->isModified();
+    return state;
+}
+
+// The "data" of the last reply of the control.
+QJsonObject lastReply(const QSignalSpy& replies)
+{
+    if (replies.isEmpty())
+        return {};
+    return QJsonDocument::fromJson(replies.last().at(0).toString().toUtf8()).object().value(QStringLiteral("data")).toObject();
+}
+
+QString json(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// A control with the assembly read, two section planes and cutting on; the section tool stopped.
+std::unique_ptr<Ax::ZynViewActiveX> controlWithPlanes(QList<qint64>* ids = nullptr)
+{
+    auto control = shownControl(20);
+    loadAssembly(*control);
+    Ax::ProcessManager* processes = control->getProcessManager();
+    QSignalSpy replies(processes, &Ax::ProcessManager::signalResponseCommandJSON);
+    processes->startProcess(Ax::ProcessManager::crossSection);
+    for (int i = 0; i < 2; ++i) {
+        processes->requestCommandJSON(QStringLiteral(R"({"id":"ZynViewer.CrossSection","action":"add plane"})"));
+        const qint64 id = lastReply(replies).value(QStringLiteral("plane id")).toVariant().toLongLong();
+        EXPECT_GE(id, 0);
+        if (ids)
+            ids->append(id);
+    }
+    processes->stopCurrentProcess();
+    processes->requestCommandJSON(QStringLiteral(R"({"id":"ZynViewer.CrossSection","action":"enable","value":true})"));
+    EXPECT_TRUE(control->graphicScene()->getCuttingTool().IsEnabled());
+    return control;
+}
+
+TEST(HostlinkMisbehavingHostTest, EnableWithoutABooleanLeavesCuttingAsItIs)
+{
+    auto control = controlWithPlanes();
+    Ax::ProcessManager* processes = control->getProcessManager();
+    const char* requests[] = {
+        R"({"id":"ZynViewer.CrossSection","action":"enable"})",
+        R"({"id":"ZynViewer.CrossSection","action":"enable","value":null})",
+        R"({"id":"ZynViewer.CrossSection","action":"enable","value":0})",
+        R"({"id":"ZynViewer.CrossSection","action":"enable","value":"false"})",
+        R"({"id":"ZynViewer.CrossSection","action":"enable","value":[false]})",
+        R"({"id":"ZynViewer.CrossSection","action":"enable","value":{}})",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        const DocumentState before = documentState(*control);
+        ASSERT_TRUE(before.cutting);
+        processes->requestCommandJSON(QString::fromUtf8(request));
+        EXPECT_TRUE(documentState(*control) == before);
+    }
+    // A boolean still switches it.
+    processes->requestCommandJSON(QStringLiteral(R"({"id":"ZynViewer.CrossSection","action":"enable","value":false})"));
+    EXPECT_FALSE(control->graphicScene()->getCuttingTool().IsEnabled());
+}
+
+TEST(HostlinkMisbehavingHostTest, OffsetsPastTheOffsetRangeAreClampedAndTheReplySaysSo)
+{
+    QList<qint64> ids;
+    auto control = controlWithPlanes(&ids);
+    Ax::ProcessManager* processes = control->getProcessManager();
+    processes->startProcess(Ax::ProcessManager::crossSection);
+    QSignalSpy replies(processes, &Ax::ProcessManager::signalResponseCommandJSON);
+    const struct {
+        double asked;
+        double kept;
+        bool clamped;
+    } cases[] = {{1e300, 6000, true}, {-1e20, -6000, true}, {6000.5, 6000, true}, {5999, 5999, false},
+                 {-250, -250, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        replies.clear();
+        QJsonObject change{{QStringLiteral("id"), QStringLiteral("ZynViewer.CrossSection")},
+                           {QStringLiteral("action"), QStringLiteral("change parameters")},
+                           {QStringLiteral("plane id"), ids.first()},
+                           {QStringLiteral("offset"), c.asked}};
+        processes->requestCommandJSON(json(change));
+        if (c.clamped) {
+            ASSERT_EQ(replies.size(), 1);
+            EXPECT_EQ(lastReply(replies).value(QStringLiteral("clamped offset")).toDouble(), c.kept);
+        } else {
+            EXPECT_TRUE(replies.isEmpty());
+        }
+        replies.clear();
+        processes->requestCommandJSON(json({{QStringLiteral("id"), QStringLiteral("ZynViewer.CrossSection")},
+                                            {QStringLiteral("action"), QStringLiteral("get parameters")},
+                                            {QStringLiteral("plane id"), ids.first()}}));
+        ASSERT_EQ(replies.size(), 1);
+        const double offset = lastReply(replies).value(QStringLiteral("parameters")).toObject().value(
+            QStringLiteral("offset")).toDouble();
+        EXPECT_NEAR(offset, c.kept, 1e-6);
+    }
+    processes->stopCurrentProcess();
+}
+
+// Answers the comment tool's questions: the data `record` holds through acceptData, then
+// `jsonAnswer` (when not empty) as the answer to the tool's "request_data" reply. Closes any
+// dialog the tool opens, counting it. The added comment's id, or empty.
+struct CommentAnswer {
+    QString text = QStringLiteral("host's note");
+    QString extraText; // handed over after the text, when not empty
+    QString jsonAnswer;
+};
+
+QString commentWithAnswer(Ax::ZynViewActiveX& control, const CommentAnswer& a, int* dialogs)
+{
+    Ax::ProcessManager* processes = control.getProcessManager();
+    QString added;
+    const auto appended = QObject::connect(
+        control.getEditor(), &Ax::Editor::signalAppendObject,
+        [&added](const QString& id, const QString&, const QString&, Ax::Editor::ObjectType type) {
+            if (type == Ax::Editor::ot_comment)
+                added = id;
+        });
+    const auto answering = QObject::connect(
+        processes, &Ax::ProcessManager::signalInputData,
+        [&](Ax::ProcessManager::ExportDataType, Ax::ProcessManager::InputDataResult& res) {
+            for (const QString& text : {a.text, a.extraText}) {
+                if (text.isEmpty())
+                    continue;
+                const QVariant data = processes->createData(Ax::ProcessManager::excomment);
+                std::unique_ptr<Ax::ExportData> owned(Ax::ExportData::fromVariant(data));
+                auto* record = qobject_cast<Ax::ExportCommentData*>(owned.get());
+                ASSERT_NE(record, nullptr);
+                record->SetText(text);
+                record->SetUser(QStringLiteral("host"));
+                record->SetDataTime(QDateTime(QDate(2026, 12, 1), QTime(10, 0, 0)));
+                processes->acceptData(data);
+            }
+            res = Ax::ProcessManager::success;
+        });
+    const auto replying = QObject::connect(processes, &Ax::ProcessManager::signalResponseCommandJSON,
+                                           [&](const QString& reply) {
+                                               if (reply.contains(QLatin1String("request_data")) &&
+                                                   !a.jsonAnswer.isEmpty())
+                                                   processes->requestCommandJSON(a.jsonAnswer);
+                                           });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [dialogs] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++*dialogs;
+            modal->close();
+        }
+    });
+    closer.start(20);
+    processes->startProcess(Ax::ProcessManager::comment3D);
+    EXPECT_EQ(currentTool(control), LYR::ActionType(0xF0000020));
+    placeComment(control);
+    processes->stopCurrentProcess();
+    QObject::disconnect(replying);
+    QObject::disconnect(answering);
+    QObject::disconnect(appended);
+    return added;
+}
+
+TEST(HostlinkMisbehavingHostTest, CommentDataOfTheWrongTypeOrTooLongIsRefusedAndTheCommentKeepsItsData)
+{
+    auto control = shownControl(20);
+    loadAssembly(*control);
+    const QString tooLong(int(MbComment3D::kTextLimit) + 1, QLatin1Char('w'));
+    const QString tooLongData = json({{QStringLiteral("id"), QStringLiteral("ZynVIewer.Comment")},
+                                      {QStringLiteral("action"), QStringLiteral("data")},
+                                      {QStringLiteral("text"), tooLong}});
+    const struct {
+        const char* what;
+        QString extraText;
+        QString jsonAnswer;
+    } cases[] = {
+        {"text a number", {}, QStringLiteral(R"({"id":"ZynVIewer.Comment","action":"data","text":5,"user":"u","datatime":"d"})")},
+        {"text null", {}, QStringLiteral(R"({"id":"ZynVIewer.Comment","action":"data","text":null})")},
+        {"user an array", {}, QStringLiteral(R"({"id":"ZynVIewer.Comment","action":"data","text":"t","user":[1]})")},
+        {"date an object", {}, QStringLiteral(R"({"id":"ZynVIewer.Comment","action":"data","text":"t","datatime":{}})")},
+        {"text too long", {}, tooLongData},
+        {"accepted data too long", tooLong, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DocumentState before = documentState(*control);
+        int dialogs = 0;
+        CommentAnswer answer;
+        answer.extraText = c.extraText;
+        answer.jsonAnswer = c.jsonAnswer;
+        const QString id = commentWithAnswer(*control, answer, &dialogs);
+        EXPECT_EQ(dialogs, 0);
+        ASSERT_FALSE(id.isEmpty());
+        DocumentState after = documentState(*control);
+        // The one change: the new comment, with what the host handed over first.
+        ASSERT_EQ(after.comments.size(), before.comments.size() + 1);
+        const auto& made = after.comments.back();
+        EXPECT_EQ(std::get<1>(made), std::wstring(L"host's note"));
+        EXPECT_EQ(std::get<2>(made), std::wstring(L"host"));
+        after.comments.pop_back();
+        after.objects.erase(std::remove_if(after.objects.begin(), after.objects.end(),
+                                           [&](const auto& o) { return o.first == id.toUInt(); }),
+                            after.objects.end());
+        after.modified = before.modified;
+        EXPECT_TRUE(after == before);
+    }
+    // A well-formed answer still lands.
+    int dialogs = 0;
+    CommentAnswer good;
+    good.jsonAnswer =
+        QStringLiteral(R"({"id":"ZynVIewer.Comment","action":"data","text":"json note","user":"j","datatime":"d"})");
+    const QString id = commentWithAnswer(*control, good, &dialogs);
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(std::get<1>(documentState(*control).comments.back()), std::wstring(L"json note"));
+}
+
+TEST(HostlinkMisbehavingHostTest, AFileBringingALongerCommentTextIsCutWithAWarning)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("long-comment.zyn"));
+    const std::wstring longText(MbComment3D::kTextLimit * 3, L'z');
+    {
+        SPtr<MbModel> model(new MbModel());
+        SPtr<MbComment3D> comment(new MbComment3D(MbCartPoint3D(0, 0, 0), MbCartPoint3D(10, 10, 10), longText));
+        comment->SetUser(L"writer");
+        model->AddItem(*comment);
+        ASSERT_EQ(zyn::ExportIntoFile(*model, file.toStdWString()), cnv_Success);
+    }
+    auto control = shownControl(20);
+    Ax::Editor* editor = control->getEditor();
+    QSignalSpy ended(editor, &Ax::Editor::signalEndModelLoading);
+    const std::string log = hosttest::capturedLog([&] {
+        editor->openFiles({file}, true);
+        EXPECT_TRUE(ended.wait(20000));
+        QTest::qWait(200);
+    });
+    const DocumentState state = documentState(*control);
+    ASSERT_EQ(state.comments.size(), 1u);
+    EXPECT_EQ(std::get<1>(state.comments.front()), longText.substr(0, MbComment3D::kTextLimit));
+    EXPECT_EQ(std::get<2>(state.comments.front()), std::wstring(L"writer"));
+    EXPECT_NE(log.find("cut to 4096"), std::string::npos) << log.substr(0, 2000);
+}
+
+TEST(HostlinkMisbehavingHostTest, SavingToANameTheWriterWouldChangeFails)
+{
+    auto control = shownControl(20);
+    loadAssembly(*control);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The automation layer already replaces what a COM host sends unpaired; a Qt host's text
+    // reaches the control as it is.
+    const QString names[] = {dir.filePath(QStringLiteral("half")) + QChar(0xD800) + QStringLiteral(".zyn"),
+                             dir.filePath(QStringLiteral("low")) + QChar(0xDC00) + QStringLiteral(".zyn"),
+                             dir.filePath(QStringLiteral("cut")) + QChar(0) + QStringLiteral(".zyn")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(control->getEditor()->saveAsFile(name));
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
 } // namespace

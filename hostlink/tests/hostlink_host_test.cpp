@@ -147,6 +147,25 @@ TEST(HostlinkHostTest, CallFromAnotherThreadIsRefused)
     control->Release();
 }
 
+TEST(HostlinkHostTest, StyleSheetIsNotExposedWhileTheOtherWidgetMembersAre)
+{
+    IDispatch* control = createControl();
+    ASSERT_NE(control, nullptr);
+    // A style sheet's url(...) is opened on the GUI thread: a named pipe would hold the host.
+    for (const char16_t* hidden : {u"styleSheet", u"setStyleSheet"}) {
+        DISPID id = 0;
+        LPOLESTR names[] = {const_cast<LPOLESTR>(hidden)};
+        EXPECT_EQ(control->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
+    }
+    std::vector<Var> sheet{Var::bstr(u"QWidget { background: url(/tmp/hostlink-never-opened) }")};
+    EXPECT_NE(axtest::invoke(control, axtest::idOf(control, u"styleSheet"), sheet, nullptr, nullptr,
+                             DISPATCH_PROPERTYPUT),
+              S_OK);
+    for (const char16_t* kept : {u"windowTitle", u"toolTip", u"show", u"setWindowTitle", u"getEditor"})
+        EXPECT_NE(axtest::idOf(control, kept), DISPID_UNKNOWN);
+    control->Release();
+}
+
 std::string readIdl()
 {
     std::ifstream in(HOSTLINK_IDL);
@@ -172,6 +191,8 @@ TEST(HostlinkHostTest, BuildWritesTheTypeLibrary)
     EXPECT_EQ(count(idl, std::regex(R"(\n    dispinterface IAx\w+\n)")), 14u);
     EXPECT_EQ(count(idl, std::regex(R"(\n    dispinterface IAx\w+Events\n)")), 4u);
     EXPECT_EQ(count(idl, std::regex(R"(noncreatable)")), 8u);
+    EXPECT_EQ(idl.find("styleSheet"), std::string::npos);
+    EXPECT_EQ(idl.find("StyleSheet"), std::string::npos);
     for (const auto& c : hostlink::comids::kClasses) {
         std::string id = c.clsid;
         id = id.substr(1, id.size() - 2);

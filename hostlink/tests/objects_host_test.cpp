@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -847,13 +848,13 @@ TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)
     EXPECT_EQ(std::count(rest.begin(), rest.end(), solids[0]), 0);
     EXPECT_EQ(rest.size(), solids.size() - 1);
 
-    // An id that names no object leaves the selection; the event still reports it.
+    // An id that names no object leaves the selection, and what does not change raises no event.
     for (const char16_t* unknown : {u"99999999", u"x", u""}) {
         const std::size_t before = selection.events.size();
         ASSERT_EQ(
             axtest::call(select, u"setObjectSelected", {Var::bstr(unknown), Var::bstr(u"0"), Var::boolean(true)}),
             S_OK);
-        ASSERT_EQ(selection.events.size(), before + 1);
+        ASSERT_EQ(selection.events.size(), before);
         EXPECT_EQ(lastReported(), rest);
         Var listed;
         ASSERT_EQ(axtest::call(select, u"selectedObjects", {}, &listed), S_OK);
@@ -864,6 +865,238 @@ TEST_F(ObjectsTest, HostSelectionRaisesEventsAndUnknownIdsChangeNothing)
     EXPECT_TRUE(lastReported().empty());
     EXPECT_EQ(axtest::call(select, u"setSelectionShader", {Var::boolean(false)}), S_OK);
     EXPECT_EQ(axtest::call(select, u"setSelectionShader", {Var::boolean(true)}), S_OK);
+}
+
+// ---- A host that misbehaves ------------------------------------------------------------------
+
+// The text of a reply event, or empty.
+std::string replyOf(const Event& e)
+{
+    return e.args.size() == 1 ? text(e.args.front()) : std::string();
+}
+
+TEST_F(ObjectsTest, ReleasingTheControlInsideItsOwnEventEndsItOnlyAfterTheEvent)
+{
+    // The reply arrives as an event of the control and of its process object: either may be
+    // where the host lets the control go.
+    for (const char* source : {HOSTLINK_IID_IAxZynViewActiveXEvents, HOSTLINK_IID_IAxProcessManagerEvents}) {
+        SCOPED_TRACE(source);
+        IDispatch* doomed = hosttest::createControl();
+        ASSERT_NE(doomed, nullptr);
+        Var processesHolder;
+        IDispatch* processes = object(doomed, u"getProcessManager", processesHolder);
+        ASSERT_NE(processes, nullptr);
+        Sink replies;
+        auto events = std::make_unique<Connection>(
+            std::string(source) == HOSTLINK_IID_IAxZynViewActiveXEvents ? doomed : processes, source, replies);
+        int released = 0;
+        // A host done with the control: it lets go of the connection and the control at once.
+        replies.answer = [&](DISPID, DISPPARAMS* p) {
+            if (doomed && p->cArgs == 1 && p->rgvarg[0].vt == VT_BSTR) {
+                ++released;
+                events.reset();
+                std::exchange(doomed, nullptr)->Release();
+            }
+        };
+        ASSERT_EQ(axtest::call(processes, u"startProcess", {Var::i4(5)}), S_OK);
+        ASSERT_EQ(axtest::call(processes, u"requestCommandJSON",
+                               {Var::bstr(u"{\"id\":\"ZynViewer.CrossSection\",\"action\":\"get all ids\"}")}),
+                  S_OK);
+        EXPECT_EQ(released, 1);
+        pumpFor(100); // the control ends now
+        EXPECT_EQ(axtest::call(processes, u"stopCurrentProcess", {}), RPC_E_DISCONNECTED);
+        events.reset();
+        if (doomed)
+            doomed->Release();
+    }
+}
+
+TEST_F(ObjectsTest, DeletingInsideTheReadsAppendEventsWaitsForTheReadsEnd)
+{
+    int asked = 0;
+    sink.answer = [&](DISPID id, DISPPARAMS* p) {
+        if (id != Append || p->cArgs != 4 || p->rgvarg[3].vt != VT_BSTR)
+            return;
+        // Each object as it is announced, the read's later announcements still queued.
+        ++asked;
+        Var ids = names({narrow(axtest::text(p->rgvarg[3].bstrVal))});
+        axtest::call(editor, u"deleteObject", {ids});
+    };
+    ASSERT_EQ(read({Models::get().assembly}), 0);
+    sink.answer = nullptr;
+    EXPECT_GT(asked, 0);
+    const std::vector<std::string> solids = idsOfType(kSolid);
+    ASSERT_FALSE(solids.empty());
+    for (const std::string& id : solids)
+        EXPECT_TRUE(exists(id)) << id;
+    // Once the read has ended, deleting works again.
+    ASSERT_EQ(axtest::call(editor, u"deleteObject", {names({solids.front()})}), S_OK);
+    EXPECT_FALSE(exists(solids.front()));
+}
+
+TEST_F(ObjectsTest, HostAnsweringEveryReplyWithARequestNestsThemNoDeeperThanOneAnswer)
+{
+    ASSERT_EQ(read({Models::get().assembly}), 0);
+    Var processesHolder;
+    IDispatch* processes = object(control, u"getProcessManager", processesHolder);
+    ASSERT_NE(processes, nullptr);
+    Sink replies;
+    Connection events(processes, HOSTLINK_IID_IAxProcessManagerEvents, replies);
+    constexpr int kAnswers = 300;
+    int answers = 0;
+    int depth = 0;
+    int deepest = 0;
+    replies.answer = [&](DISPID, DISPPARAMS* p) {
+        if (p->cArgs != 1 || p->rgvarg[0].vt != VT_BSTR)
+            return;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (answers < kAnswers) {
+            ++answers;
+            axtest::call(processes, u"requestCommandJSON",
+                         {Var::bstr(u"{\"id\":\"ZynViewer.CrossSection\",\"action\":\"add plane\"}")});
+        }
+        --depth;
+    };
+    ASSERT_EQ(axtest::call(processes, u"startProcess", {Var::i4(5)}), S_OK);
+    ASSERT_EQ(axtest::call(processes, u"requestCommandJSON",
+                           {Var::bstr(u"{\"id\":\"ZynViewer.CrossSection\",\"action\":\"add plane\"}")}),
+              S_OK);
+    ASSERT_TRUE(waitUntil([&] { return answers == kAnswers && depth == 0; }));
+    pumpFor(50);
+    replies.answer = nullptr;
+    EXPECT_LE(deepest, 2);
+    // Four planes at most, whatever the host asked.
+    replies.events.clear();
+    ASSERT_EQ(axtest::call(processes, u"requestCommandJSON",
+                           {Var::bstr(u"{\"id\":\"ZynViewer.CrossSection\",\"action\":\"get all ids\"}")}),
+              S_OK);
+    ASSERT_FALSE(replies.events.empty());
+    const std::string all = replyOf(replies.events.back());
+    const std::size_t open = all.find('[');
+    const std::size_t close = all.find(']');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << all;
+    EXPECT_EQ(std::count(all.begin() + open, all.begin() + close, ','), 3) << all;
+    ASSERT_EQ(axtest::call(processes, u"stopCurrentProcess", {}), S_OK);
+}
+
+TEST_F(ObjectsTest, ChangingTheSelectionInsideItsEventNestsNoEventAndNoChangeRaisesNone)
+{
+    ASSERT_EQ(read({Models::get().assembly}), 0);
+    const std::vector<std::string> solids = idsOfType(kSolid);
+    ASSERT_GE(solids.size(), 2u);
+    Var selectHolder;
+    IDispatch* select = object(control, u"getSelectManager", selectHolder);
+    ASSERT_NE(select, nullptr);
+    auto setSelected = [&](const std::string& id, bool on) {
+        return axtest::call(select, u"setObjectSelected",
+                            {Var::bstr(u16(id).c_str()), Var::bstr(u"0"), Var::boolean(on)});
+    };
+    constexpr int kCalls = 100;
+    const struct {
+        const char* what;
+        std::function<void(int)> inside; // what the host does inside the event, the nth time
+        std::size_t events;              // raised in all
+    } cases[] = {
+        // The selection, then its clearing from inside the event; clearing nothing raises nothing.
+        {"unselect all, then again with nothing selected", [&](int) { axtest::call(select, u"unselectAll", {}); }, 2},
+        {"select what is selected", [&](int) { setSelected(solids[0], true); }, 1},
+        {"toggle another object", [&](int n) { setSelected(solids[1], n % 2 == 0); }, std::size_t(kCalls) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(axtest::call(select, u"unselectAll", {}), S_OK);
+        Sink selection;
+        Connection events(select, HOSTLINK_IID_IAxSelectManagerEvents, selection);
+        int calls = 0;
+        int depth = 0;
+        int deepest = 0;
+        selection.answer = [&](DISPID, DISPPARAMS*) {
+            ++depth;
+            deepest = std::max(deepest, depth);
+            if (calls < kCalls)
+                c.inside(calls++);
+            --depth;
+        };
+        ASSERT_EQ(setSelected(solids[0], true), S_OK);
+        ASSERT_TRUE(waitUntil([&] { return depth == 0 && (calls == kCalls || selection.events.size() == c.events); },
+                              5000));
+        pumpFor(50);
+        selection.answer = nullptr;
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(selection.events.size(), c.events);
+    }
+}
+
+TEST_F(ObjectsTest, SavingToANameTheWriterWouldChangeOrCannotWriteFailsForTheHost)
+{
+    ASSERT_EQ(read({Models::get().assembly}), 0);
+    char pattern[] = "/tmp/hostlink_save_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const std::string plainFile = dir + "/plain.txt";
+    ASSERT_TRUE(zyn::testkit::WriteBytes(plainFile, "text"));
+    const std::u16string prefix = u16(dir + "/cut");
+    const std::u16string withNul = prefix + u'\0' + u".zyn";
+    const struct {
+        const char* what;
+        std::u16string name;
+    } refused[] = {
+        {"a NUL inside", withNul},
+        {"a missing folder", u16(dir + "/missing/m.zyn")},
+        {"a folder", u16(dir)},
+        {"under a file", u16(plainFile + "/m.zyn")},
+        {"empty", u""},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        Var result;
+        ASSERT_EQ(axtest::call(editor, u"saveAsFile",
+                               {Var::bstrLen(r.name.c_str(), static_cast<UINT>(r.name.size()))}, &result),
+                  S_OK);
+        EXPECT_EQ(result.v.vt, VT_BOOL);
+        EXPECT_FALSE(boolean(result));
+        pumpFor(300);
+    }
+    // Nothing was written anywhere, least of all the name before the NUL.
+    EXPECT_NE(::access(narrow(prefix).c_str(), F_OK), 0);
+    EXPECT_EQ(zyn::testkit::ReadBytes(plainFile), "text");
+
+    const std::string good = dir + "/good.zyn";
+    Var result;
+    ASSERT_EQ(axtest::call(editor, u"saveAsFile", {Var::bstr(u16(good).c_str())}, &result), S_OK);
+    EXPECT_TRUE(boolean(result));
+    EXPECT_TRUE(waitUntil([&] { return ::access(good.c_str(), R_OK) == 0; }));
+    pumpFor(300);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(CameraTest, CamerasWhoseDistancesOverflowAreRefused)
+{
+    ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData({50, 0, 0}, {0, 0, 0}, {0, 0, 1})}), S_OK);
+    const double big = 1e308;
+    const double far = 1e200;
+    const struct {
+        const char* what;
+        const char16_t* setter;
+        Point value;
+    } calls[] = {
+        {"position at the float limit", u"setCameraPosition", {big, big, big}},
+        {"position whose distance squared overflows", u"setCameraPosition", {far, 0, 0}},
+        {"target at the float limit", u"setTargetPosition", {-big, big, -big}},
+        {"target whose distance squared overflows", u"setTargetPosition", {0, -far, 0}},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(axtest::call(camera, c.setter, {Var::r8(c.value.x), Var::r8(c.value.y), Var::r8(c.value.z)}), S_OK);
+        expectNear(triple(camera, u"getCameraPosition"), {50, 0, 0});
+        expectNear(triple(camera, u"getTargetPosition"), {0, 0, 0});
+    }
+    ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData({far, far, 0}, {0, 0, 0}, {0, 0, 1})}), S_OK);
+    expectNear(triple(camera, u"getCameraPosition"), {50, 0, 0});
+    // Large but sound values still go through.
+    ASSERT_EQ(axtest::call(camera, u"setCameraPosition", {Var::r8(1e6), Var::r8(0), Var::r8(0)}), S_OK);
+    expectNear(triple(camera, u"getCameraPosition"), {1e6, 0, 0});
 }
 
 } // namespace

@@ -362,6 +362,17 @@ TEST(ActionLogTextTest, HostTextIsEscapedAndCapped)
         {QString::fromLatin1("bell\x07" "end"), QStringLiteral("bell\\x07end")},
         {QString(QChar(0x7F)), QStringLiteral("\\x7f")},
         {QStringLiteral("{\"id\":\"ZynVIewer.Comment\"}"), QStringLiteral("{\"id\":\"ZynVIewer.Comment\"}")},
+        // C1 controls, line and paragraph separators and bidirectional overrides can forge or
+        // disguise a record in a terminal or a log viewer.
+        {QString(QChar(0x85)) + QStringLiteral("next"), QStringLiteral("\\u0085next")},
+        {QString(QChar(0x9B)) + QStringLiteral("31m"), QStringLiteral("\\u009b31m")},
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029), QStringLiteral("a\\u2028b\\u2029")},
+        {QString(QChar(0x202A)) + QChar(0x202B) + QChar(0x202C) + QChar(0x202D) + QChar(0x202E),
+         QStringLiteral("\\u202a\\u202b\\u202c\\u202d\\u202e")},
+        {QString(QChar(0x2066)) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069),
+         QStringLiteral("\\u2066\\u2067\\u2068\\u2069")},
+        {QString(QChar(0xA0)) + QChar(0x00E9) + QChar(0x2030) + QChar(0x0416),
+         QString(QChar(0xA0)) + QChar(0x00E9) + QChar(0x2030) + QChar(0x0416)},
     };
     for (const auto& [raw, logged] : cases)
         EXPECT_EQ(logSafeText(raw), logged) << raw.toStdString();

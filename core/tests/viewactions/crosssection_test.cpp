@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -304,6 +306,15 @@ TEST_F(CrossSectionControlsTest, SelectingAPlaneLeavesItWhereItIs)
                                                                        {{"angle 1", place.angle1},
                                                                         {"angle 2", place.angle2},
                                                                         {"offset", place.offset}})));
+        // A host's offset stops at the offset box's range; a file may bring a plane further out.
+        const double beyond = place.offset - std::clamp(place.offset, -6000.0, 6000.0);
+        if (beyond != 0.0) {
+            MbSectionPlane further(*plane);
+            MbPlacement3D moved = plane->placement();
+            moved.Move(moved.GetAxisZ() * beyond);
+            further.setPlacement(moved);
+            model->modify(plane, further);
+        }
         placements.push_back(plane->placement());
     }
     document.setModified(false);

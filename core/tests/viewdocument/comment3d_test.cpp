@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -379,3 +380,28 @@ TEST(MbComment3DTest, MeshCarriesTheAnchorsAndTheText)
 }
 
 } // namespace
+
+TEST(MbComment3DTest, ATextLongerThanACommentShowsIsCutOnReading)
+{
+    for (const std::size_t length : {MbComment3D::kTextLimit, MbComment3D::kTextLimit + 1, MbComment3D::kTextLimit * 50}) {
+        SCOPED_TRACE(length);
+        SPtr<MbComment3D> original(makeComment(std::wstring(length, L'q')));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const std::wstring file = (dir.path() + QStringLiteral("/long.zyn")).toStdWString();
+        {
+            SPtr<MbModel> model(new MbModel());
+            model->AddItem(*original);
+            ASSERT_EQ(zyn::ExportIntoFile(*model, file), cnv_Success);
+        }
+        SPtr<MbModel> read(new MbModel());
+        ASSERT_EQ(zyn::ImportFromFile(*read, file), cnv_Success);
+        ASSERT_EQ(read->ItemsCount(), 1u);
+        const auto* comment = dynamic_cast<const MbComment3D*>(read->GetItem(0));
+        ASSERT_NE(comment, nullptr);
+        EXPECT_EQ(comment->GetText(), std::wstring(std::min(length, MbComment3D::kTextLimit), L'q'));
+        // The fields after the text are read whole.
+        EXPECT_EQ(comment->GetUser(), L"ivan");
+        EXPECT_TRUE(comment->GetCameraPosition() == MbCartPoint3D(10, 20, 30));
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace LYR {
 
@@ -27,6 +28,13 @@ struct LabelGeometry::Font {
     std::shared_ptr<const FontBytes> bytes;
     PolygonFontPtr font;
     FontLayoutPtr layout;
+    // The laid-out glyphs of `glyphsText` at `glyphsSize` as triangles (x, y pairs in text units),
+    // built on the first draw of that text: laying out and walking the glyphs of a long text
+    // every frame would hold the view.
+    std::vector<GLfloat> glyphs;
+    std::wstring glyphsText;
+    unsigned glyphsSize = 0;
+    bool glyphsBuilt = false;
 };
 
 LYR_OBJECT_IMPL(LabelGeometry)
@@ -220,6 +228,110 @@ void LabelGeometry::CalcDrawMatrix(const RenderState& state, MbMatrix3D& textMat
     moveBy(textMatrix, 0.0, th - ascender);
 }
 
+namespace {
+
+// Appends the polygons of a feedback buffer as triangles, mapped back from window coordinates of a
+// 2 x 2 viewport through the scale and centre used for the capture. False when the buffer holds
+// something it cannot read.
+bool AppendFeedbackTriangles(const std::vector<GLfloat>& buffer, GLint used, double scaleX, double scaleY,
+                             double centreX, double centreY, std::vector<GLfloat>& triangles)
+{
+    auto x = [&](GLfloat w) { return static_cast<GLfloat>((w - 1.0) / scaleX + centreX); };
+    auto y = [&](GLfloat w) { return static_cast<GLfloat>((w - 1.0) / scaleY + centreY); };
+    GLint i = 0;
+    while (i < used) {
+        const auto token = static_cast<GLint>(buffer[static_cast<std::size_t>(i++)]);
+        switch (token) {
+        case GL_POLYGON_TOKEN: {
+            if (i >= used)
+                return false;
+            const auto count = static_cast<GLint>(buffer[static_cast<std::size_t>(i++)]);
+            if (count < 0 || i + 2 * count > used)
+                return false;
+            const GLfloat* v = buffer.data() + i;
+            for (GLint k = 1; k + 1 < count; ++k)
+                triangles.insert(triangles.end(), {x(v[0]), y(v[1]), x(v[2 * k]), y(v[2 * k + 1]),
+                                                   x(v[2 * k + 2]), y(v[2 * k + 3])});
+            i += 2 * count;
+            break;
+        }
+        case GL_PASS_THROUGH_TOKEN:
+        case GL_POINT_TOKEN:
+        case GL_BITMAP_TOKEN:
+        case GL_DRAW_PIXEL_TOKEN:
+        case GL_COPY_PIXEL_TOKEN:
+            i += token == GL_PASS_THROUGH_TOKEN ? 1 : 2;
+            break;
+        case GL_LINE_TOKEN:
+        case GL_LINE_RESET_TOKEN:
+            i += 4;
+            break;
+        default:
+            return false;
+        }
+    }
+    return i == used;
+}
+
+} // namespace
+
+bool LabelGeometry::BuildGlyphs()
+{
+    Font& f = *m_f;
+    f.glyphs.clear();
+    f.glyphsText = m_text;
+    f.glyphsSize = f.font->FaceSize();
+    f.glyphsBuilt = true;
+    const int length = static_cast<int>(m_text.size());
+    const FTBBox box = f.layout->BBox(m_text.c_str(), length, FTPoint(0.0, 0.0, 0.0));
+    const double width = std::max(1.0, box.Upper().X() - box.Lower().X());
+    const double height = std::max(1.0, box.Upper().Y() - box.Lower().Y());
+    // The text fills 90% of the clip volume, so that nothing of it is clipped.
+    const double scaleX = 1.8 / width;
+    const double scaleY = 1.8 / height;
+    const double centreX = (box.Upper().X() + box.Lower().X()) / 2.0;
+    const double centreY = (box.Upper().Y() + box.Lower().Y()) / 2.0;
+
+    ::glPushAttrib(GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_POLYGON_BIT);
+    ::glDisable(GL_CULL_FACE);
+    GLint planes = 0;
+    ::glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+    for (GLint p = 0; p < planes; ++p)
+        ::glDisable(static_cast<GLenum>(GL_CLIP_PLANE0 + p));
+    ::glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    ::glViewport(0, 0, 2, 2);
+    ::glMatrixMode(GL_PROJECTION);
+    ::glPushMatrix();
+    ::glLoadIdentity();
+    ::glMatrixMode(GL_MODELVIEW);
+    ::glPushMatrix();
+    ::glLoadIdentity();
+    ::glScaled(scaleX, scaleY, 1.0);
+    ::glTranslated(-centreX, -centreY, 0.0);
+    bool built = false;
+    // A glyph takes some dozens of triangles; the buffer grows until the text fits.
+    for (std::size_t size = std::size_t(length) * 1024 + 1024; !built && size <= (std::size_t(1) << 30); size *= 4) {
+        std::vector<GLfloat> buffer(size);
+        ::glFeedbackBuffer(static_cast<GLsizei>(size), GL_2D, buffer.data());
+        (void)::glRenderMode(GL_FEEDBACK);
+        f.layout->Render(m_text.c_str(), length, FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
+        const GLint used = ::glRenderMode(GL_RENDER);
+        if (used < 0)
+            continue; // overflow: a larger buffer
+        built = AppendFeedbackTriangles(buffer, used, scaleX, scaleY, centreX, centreY, f.glyphs);
+        if (!built)
+            break;
+    }
+    ::glMatrixMode(GL_MODELVIEW);
+    ::glPopMatrix();
+    ::glMatrixMode(GL_PROJECTION);
+    ::glPopMatrix();
+    ::glPopAttrib();
+    if (!built)
+        f.glyphs.clear();
+    return built;
+}
+
 void LabelGeometry::OpenGLDraw(const RenderState& state)
 {
     OpenGLContextInterface* context = OpenGLContextInterface::GetCurrentContext();
@@ -239,9 +351,23 @@ void LabelGeometry::OpenGLDraw(const RenderState& state)
         OGLDrawWireframe(state, GL_LINES);
         ::glPopMatrix();
     }
+    const bool current =
+        m_f->glyphsBuilt && m_f->glyphsText == m_text && m_f->glyphsSize == m_f->font->FaceSize();
+    const bool cached = current ? !m_f->glyphs.empty() || m_text.find_first_not_of(L" \t\n") == std::wstring::npos
+                                : BuildGlyphs();
     ::glPushMatrix();
     ::glMultMatrixd(textMatrix.GetData());
-    m_f->layout->Render(m_text.c_str(), static_cast<int>(m_text.size()), FTPoint(0.0, 0.0, 0.0), FTGL::RENDER_ALL);
+    if (cached) {
+        const std::vector<GLfloat>& glyphs = m_f->glyphs;
+        ::glBegin(GL_TRIANGLES);
+        for (std::size_t i = 0; i + 1 < glyphs.size(); i += 2)
+            ::glVertex2f(glyphs[i], glyphs[i + 1]);
+        ::glEnd();
+    } else {
+        // No feedback from this context: the glyphs as FTGL draws them.
+        m_f->layout->Render(m_text.c_str(), static_cast<int>(m_text.size()), FTPoint(0.0, 0.0, 0.0),
+                            FTGL::RENDER_ALL);
+    }
     ::glPopMatrix();
     (void)context->oglAllowLighting(lighting);
 }

@@ -79,6 +79,9 @@ private:
     friend class CommentGeometry;
 
     void InitFont(unsigned size);
+    // Lays the text out once and keeps its glyphs as triangles; false when that failed (the text
+    // is then drawn through FTGL each time).
+    bool BuildGlyphs();
     void BuildBorder(unsigned char sides);
     void CalcBoundingBox();
 

@@ -20,6 +20,8 @@
 #include "rendering/lyr_renderstate.h"
 #include "viewer/lyr_base_application.h"
 
+#include <FTGL/ftgl.h>
+
 #include <zyn/constants.h>
 #include <zyn/placement.h>
 
@@ -391,4 +393,53 @@ TEST_F(AnnotationGLTest, BoxFrameBesideACommentPicture)
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         dark += rgba[i] < 100 ? 1 : 0;
     EXPECT_GT(dark, 3000u);
+}
+
+// What FTGL draws of a text laid out as a label lays it out, at the label's text matrix.
+Mask FtglPicture(const LabelGeometry& label, const RenderState& state)
+{
+    const std::shared_ptr<const FontBytes> bytes = FontStore::Acquire(String(kDefaultFontPath));
+    PolygonFontPtr font = FontStore::CreatePolygonFont(bytes, label.GetFontSize());
+    FontLayoutPtr layout = FontStore::CreateLayout(font.get(), FTGL::ALIGN_CENTER);
+    layout->SetLineLength(label.GetTextWidth());
+    MbMatrix3D textMatrix;
+    MbMatrix3D borderMatrix;
+    label.CalcDrawMatrix(state, textMatrix, borderMatrix);
+    ::glClearColor(1, 1, 1, 1);
+    ::glClear(GL_COLOR_BUFFER_BIT);
+    ::glColor4f(1, 0, 0, 1);
+    ::glPushMatrix();
+    ::glMultMatrixd(textMatrix.GetData());
+    layout->Render(label.GetText().c_str(), static_cast<int>(label.GetText().size()), FTPoint(0.0, 0.0, 0.0),
+                   FTGL::RENDER_ALL);
+    ::glPopMatrix();
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    ::glFinish();
+    ::glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    Mask mask(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask[i] = (rgba[i * 4] > 150 && rgba[i * 4 + 1] < 120 && rgba[i * 4 + 2] < 120) ? 1 : 0;
+    return mask;
+}
+
+TEST_F(AnnotationGLTest, KeptGlyphsDrawWhatFtglDrawsFrameAfterFrameAndFollowAChangedText)
+{
+    auto label = RedLabel(L"Kept glyphs: Зазор 0.25 mm", LabelGeometry::InPlacement, 0);
+    label->SetOrigin(MbVector(0.5, 0.5));
+    const RenderState state = State(View(), 1.0);
+    for (const std::wstring& text : {std::wstring(L"Kept glyphs: Зазор 0.25 mm"), std::wstring(L"Another\ntwo lines"),
+                                     std::wstring(L"   ")}) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        label->SetText(text);
+        const Mask floor = FtglPicture(*label, State(View(), 1.0));
+        for (int frame = 0; frame < 3; ++frame) {
+            Clear();
+            label->DoRender(State(View(), 1.0));
+            const Mask drawn = Red(Pixels());
+            EXPECT_EQ(Count(drawn), Count(floor)) << "frame " << frame;
+            if (Count(floor) > 0)
+                EXPECT_GT(Overlap(drawn, floor), 0.97) << "frame " << frame;
+        }
+    }
+    (void)state;
 }

@@ -55,6 +55,13 @@ bool ignored(const QByteArray& name)
     return name == "objectName" || name == "deleteLater" || name.startsWith("_q_");
 }
 
+// A widget's style sheet makes Qt open every url(...) it names on the GUI thread: a named pipe
+// or a remote share would hold the host for good. Hosts never need it.
+bool opensFiles(const QMetaObject* mo, const QByteArray& name)
+{
+    return mo->inherits(&QWidget::staticMetaObject) && (name == "styleSheet" || name == "setStyleSheet");
+}
+
 QString classInfo(const QMetaObject* mo, const char* name)
 {
     const int index = mo->indexOfClassInfo(name);
@@ -173,7 +180,7 @@ ClassModel buildModel(const QAxFactory& factory, const QMetaObject* mo, bool cre
 
     for (int i = propertyOffset; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
-        if (!p.isScriptable() || ignored(p.name()))
+        if (!p.isScriptable() || ignored(p.name()) || opensFiles(mo, p.name()))
             continue;
         TypeInfo type;
         if (p.isEnumType() && !p.isFlagType()) {
@@ -203,7 +210,7 @@ ClassModel buildModel(const QAxFactory& factory, const QMetaObject* mo, bool cre
         if (!isSlot && !isSignal)
             continue;
         const QByteArray name = method.name();
-        if (ignored(name))
+        if (ignored(name) || opensFiles(mo, name))
             continue;
         MethodForm form;
         form.index = i;

@@ -13,6 +13,9 @@ namespace axserver {
 
 namespace {
 
+// Events being delivered to hosts on this thread.
+thread_local int t_eventsRunning = 0;
+
 // Answered by this process's dispatch objects only: the object behind them.
 const GUID kIidServerObject = {0x5A7E0C31, 0x94D2, 0x4B1E, {0x8C, 0x3F, 0x27, 0x61, 0xA0, 0x9B, 0x4E, 0x12}};
 
@@ -232,10 +235,12 @@ ULONG WINAPI ComObject::Release()
         if (it != d->wrappers.end() && it.value() == this)
             d->wrappers.erase(it);
     }
-    if (std::this_thread::get_id() == m_thread || !m_object) {
+    if (!m_object || (std::this_thread::get_id() == m_thread && t_eventsRunning == 0)) {
         delete this;
     } else {
-        // The object and its connections belong to their thread: end there.
+        // The object and its connections belong to their thread: end there. Released by a host
+        // inside one of our events, the emitter is still on the stack and would go on with a
+        // freed object: end once it has returned.
         QMetaObject::invokeMethod(
             m_object.data(), [this] { delete this; }, Qt::QueuedConnection);
     }
@@ -432,11 +437,16 @@ void ComObject::deliver(int eventIndex, void** argv)
     if (!m_point || eventIndex < 0 || eventIndex >= m_model->events.size())
         return;
     const Event& event = m_model->events[eventIndex];
-    const auto sinks = m_point->sinks();
-    if (sinks.empty())
-        return;
     // Keep this wrapper alive while the sinks run: one may release the last host reference.
-    AddRef();
+    // A wrapper whose last reference went while an event ran ends later: nothing more to tell.
+    if (!tryAddRef())
+        return;
+    const auto sinks = m_point->sinks();
+    if (sinks.empty()) {
+        Release();
+        return;
+    }
+    ++t_eventsRunning;
     const int argc = event.params.size();
     for (const auto& s : sinks) {
         std::vector<VARIANT> values(static_cast<std::size_t>(argc));
@@ -480,6 +490,7 @@ void ComObject::deliver(int eventIndex, void** argv)
         s.sink->Release();
     }
     Release();
+    --t_eventsRunning;
 }
 
 HRESULT WINAPI ComObject::EnumConnectionPoints(IEnumConnectionPoints** ppEnum)

@@ -34,6 +34,14 @@ LYR::GraphicView* graphicViewOf(IEditorDocument* editor)
     return editor ? editor->scene() : nullptr;
 }
 
+// C1 controls (a terminal reads U+009B as an escape sequence), the line and paragraph
+// separators and the bidirectional overrides and isolates: each can forge or hide a record.
+bool forgesRecords(char16_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace
 
 QString logSafeText(const QString& text)
@@ -56,6 +64,8 @@ QString logSafeText(const QString& text)
         default:
             if (c.unicode() < 0x20 || c.unicode() == 0x7F)
                 out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else if (forgesRecords(c.unicode()))
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;
         }
@@ -302,6 +312,7 @@ void ActionBase::responseCommandJSON(const QJsonObject& answer)
     const QString text = QString::fromUtf8(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     // A host answering inside the signal may replace this tool: it is deleted afterwards.
     const LYR::EventHandler::CallGuard guard(m_view ? m_view->GetEventHandler() : nullptr);
+    const GrGraphicsViewEmbeded::ReplyScope reply(embedded);
     emit embedded->signalResponseCommandJSON(text);
 }
 

@@ -257,7 +257,14 @@ void ActionComment3D::acceptExternalData(const Viewer::ExportData* data)
     if (!data || data->type() != Viewer::CommentData || !m_comment)
         return;
     const auto* record = static_cast<const Viewer::ExportCommentData*>(data);
-    m_comment->SetText(record->text.toStdWString());
+    const std::wstring text = record->text.toStdWString();
+    if (text.size() > MbComment3D::kTextLimit) {
+        VLOG_HERE().level3(QStringLiteral("comment data refused: the text has %1 characters, more than %2")
+                               .arg(text.size())
+                               .arg(MbComment3D::kTextLimit));
+        return;
+    }
+    m_comment->SetText(text);
     m_comment->SetUser(record->user.toStdWString());
     m_comment->SetDateTime(record->dateTime.toString(Qt::TextDate).toStdWString());
 }
@@ -267,7 +274,22 @@ void ActionComment3D::requestCommandJSON(const QJsonObject& request)
     if (request.value(QStringLiteral("id")).toString() != processName() ||
         request.value(QStringLiteral("action")).toString() != QLatin1String("data") || !m_comment)
         return;
-    m_comment->SetText(request.value(QStringLiteral("text")).toString().toStdWString());
+    // A field of another type would read as empty and wipe what the comment holds.
+    for (const char* key : {"text", "user", "datatime"}) {
+        const QJsonValue value = request.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isString()) {
+            VLOG_HERE().level3(QStringLiteral("comment data refused: \"%1\" is not a string").arg(QLatin1String(key)));
+            return;
+        }
+    }
+    const std::wstring text = request.value(QStringLiteral("text")).toString().toStdWString();
+    if (text.size() > MbComment3D::kTextLimit) {
+        VLOG_HERE().level3(QStringLiteral("comment data refused: the text has %1 characters, more than %2")
+                               .arg(text.size())
+                               .arg(MbComment3D::kTextLimit));
+        return;
+    }
+    m_comment->SetText(text);
     m_comment->SetUser(request.value(QStringLiteral("user")).toString().toStdWString());
     m_comment->SetDateTime(request.value(QStringLiteral("datatime")).toString().toStdWString());
 }

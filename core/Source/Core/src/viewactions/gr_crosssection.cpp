@@ -113,7 +113,13 @@ void crossSectionEnableCommand(GrGraphicsScene& scene, const QJsonObject& reques
 {
     if (request.value(QStringLiteral("action")).toString() != QLatin1String("enable"))
         return;
-    scene.getCuttingTool().Enable(request.value(QStringLiteral("value")).toBool(false));
+    const QJsonValue value = request.value(QStringLiteral("value"));
+    if (!value.isBool()) {
+        // Read as false, a mistyped or missing value would turn cutting off unasked.
+        VLOG_HERE().level3(QStringLiteral("enable: \"value\" is not a boolean; cutting left as it is"));
+        return;
+    }
+    scene.getCuttingTool().Enable(value.toBool());
 }
 
 // ---- CrossSectionControls ------------------------------------------------------------------
@@ -526,9 +532,18 @@ void CrossSection::handleRequest(const QJsonObject& request)
             else
                 *field.flag = value.toBool();
         }
+        // Far past the ribbon's offset range the cut leaves float range and the solids vanish.
+        // A plane read from a file keeps its offset when the host does not send one.
+        const double clamped = request.contains(QStringLiteral("offset"))
+                                   ? std::clamp(p.offset, -kOffsetRange, kOffsetRange)
+                                   : p.offset;
+        const bool wasClamped = clamped != p.offset;
+        p.offset = clamped;
         MbSectionPlane copy(*plane);
         applyParameters(copy, p);
         model->modify(plane, copy);
+        if (wasClamped)
+            reply(QJsonObject{{QStringLiteral("clamped offset"), clamped}});
     } else if (action == QLatin1String("remove plane")) {
         if (plane)
             model->remove(plane);

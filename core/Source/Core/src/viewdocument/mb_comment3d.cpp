@@ -1,6 +1,7 @@
 #include "viewdocument/mb_comment3d.h"
 
 #include "viewdocument/gr_narrowtext_p.h"
+#include "shell/vlog.h"
 #include "zyn/attribute_kinds.h"
 #include "zyn/box.h"
 #include "zyn/constants.h"
@@ -232,6 +233,12 @@ void MbComment3D::Read(reader& in, MbComment3D* comment)
     readValue(in, comment->m_point1);
     readValue(in, comment->m_point2);
     comment->m_text = readText(in);
+    if (comment->m_text.size() > kTextLimit) {
+        VLOG_HERE().warning(QStringLiteral("A comment's text of %1 characters is cut to %2")
+                                .arg(comment->m_text.size())
+                                .arg(kTextLimit));
+        comment->m_text.resize(kTextLimit);
+    }
     comment->m_user = readText(in);
     comment->m_dateTime = readText(in);
     readValue(in, comment->m_cameraPosition);

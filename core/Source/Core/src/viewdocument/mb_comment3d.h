@@ -14,6 +14,10 @@ class MbComment3D : public MbItem
 public:
     // Streams from this version on carry the texts as UTF-16; older ones as narrow text.
     static constexpr VERSION kWideTextVersion = 0x0A001000;
+    // The longest text a comment shows, in wide characters: every paint draws the whole text as
+    // glyph polygons, so a longer one would hold the view for seconds a frame. Hosts are refused
+    // longer texts; a file's longer text is cut on reading.
+    static constexpr std::size_t kTextLimit = 4096;
 
     MbComment3D();
     MbComment3D(const MbCartPoint3D& point1, const MbCartPoint3D& point2, const std::wstring& text);

@@ -261,8 +261,26 @@ void callCurrentTool(GrGraphicsScene* scene, const Call& call, const char* what)
 
 } // namespace
 
+GrGraphicsViewEmbeded::ReplyScope::ReplyScope(GrGraphicsViewEmbeded* view) : m_view(view)
+{
+    if (m_view)
+        ++m_view->m_replyDepth;
+}
+
+GrGraphicsViewEmbeded::ReplyScope::~ReplyScope()
+{
+    if (m_view)
+        --m_view->m_replyDepth;
+}
+
 void GrGraphicsViewEmbeded::requestCommandJSON(const QString& request)
 {
+    if (m_replyDepth > 1) {
+        VLOG_HERE().level0(QStringLiteral("RequestCommandJSON queued: %1").arg(logSafeText(request)));
+        QMetaObject::invokeMethod(
+            this, [this, request] { requestCommandJSON(request); }, Qt::QueuedConnection);
+        return;
+    }
     VLOG_HERE().level0(QStringLiteral("RequestCommandJSON: %1").arg(logSafeText(request)));
     // Parse errors are not reported: the tools find no "id" in an empty object.
     const QJsonDocument document = QJsonDocument::fromJson(request.toUtf8());

@@ -3,6 +3,7 @@
 // The Qt graphics view of one document: an OpenGL viewport, the document's scene, and the rule
 // that only the active sub-window's view paints. GUI thread only.
 
+#include <QPointer>
 #include <QDateTime>
 #include <QGraphicsView>
 #include <QString>
@@ -103,10 +104,29 @@ public:
     // Hands the host's comment data to the current tool.
     void acceptExternalData(const Viewer::ExportData* data);
 
+    // Marks a reply being raised to the host for as long as it lives. A host may answer a reply
+    // at once (a tool may wait for that answer); a request made while a reply to such an answer
+    // is raised waits until the replies return, so a host that answers every reply with a new
+    // request cannot nest them without bound.
+    class ReplyScope
+    {
+    public:
+        explicit ReplyScope(GrGraphicsViewEmbeded* view);
+        ~ReplyScope();
+        ReplyScope(const ReplyScope&) = delete;
+        ReplyScope& operator=(const ReplyScope&) = delete;
+
+    private:
+        QPointer<GrGraphicsViewEmbeded> m_view;
+    };
+
 signals:
     void signalExternalData(Viewer::ExportDataType inptype, Viewer::ExternalDataResult& res);
     void signalResponseCommandJSON(const QString& response);
 
 protected:
     [[nodiscard]] GrGraphicsScene* crateScene();
+
+private:
+    int m_replyDepth = 0;
 };

@@ -56,6 +56,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -252,8 +253,8 @@ bool Load(View& shown, const QString& file)
     return QTest::qWaitFor([&] { return finished.count() > 0; }, 120000) && shown.scene->getMathModel();
 }
 
-// Sends the events to `widget` and runs the event loop until `frames` has grown; false when no
-// frame came within 10 s.
+// Sends the events and runs the event loop until `frames` has grown; false when no frame came
+// within 2 s.
 bool UntilFrame(const int& frames, const std::function<void()>& send)
 {
     const int before = frames;
@@ -261,7 +262,7 @@ bool UntilFrame(const int& frames, const std::function<void()>& send)
     QElapsedTimer waited;
     waited.start();
     while (frames == before) {
-        if (waited.elapsed() > 10000)
+        if (waited.elapsed() > 2000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -305,20 +306,31 @@ void RunModel(const char* name, const QString& file, int rounds, bool multisampl
     const LYR::Camera start(*camera);
     const Geometry geometry = Tessellate(*shown.scene->getMathModel(), shown.scene->getModel()->visualSag());
 
+    // The samples the view really draws with (its format() is its context's, without them).
+    widget->makeCurrent();
+    int viewSamples = -1;
+    widget->context()->functions()->glGetIntegerv(GL_SAMPLES, &viewSamples);
     FloorWidget floor(geometry);
-    floor.setFormat(widget->format());
+    QSurfaceFormat floorFormat = widget->format();
+    floorFormat.setSamples(std::max(0, viewSamples));
+    floor.setFormat(floorFormat);
     floor.m_edges = shown.scene->GetRenderMode() == LYR::ModeShadedWithEdges && !GrGlobalFlags::isHideEdges();
     floor.resize(widget->size());
+    floor.setAttribute(Qt::WA_ShowWithoutActivating);
     floor.show();
     if (!QTest::qWaitForWindowExposed(&floor)) {
         std::printf("%s: FAILED, no window for the floor\n", row.c_str());
         return;
     }
+    // The tools get the view's input only while its scene is active.
+    shown.view->activateWindow();
+    if (!QTest::qWaitForWindowActive(shown.view) || !QTest::qWaitFor([&] { return shown.scene->isActive(); }, 5000)) {
+        std::printf("%s: FAILED, the view is not active\n", row.c_str());
+        return;
+    }
     // The view's projection, as the scene's last frame set it.
     widget->makeCurrent();
     widget->context()->versionFunctions<QOpenGLFunctions_2_0>()->glGetDoublev(GL_PROJECTION_MATRIX, floor.m_projection);
-    int viewSamples = -1;
-    widget->context()->functions()->glGetIntegerv(GL_SAMPLES, &viewSamples);
     floor.makeCurrent();
     int floorSamples = -1;
     floor.context()->functions()->glGetIntegerv(GL_SAMPLES, &floorSamples);
@@ -348,8 +360,11 @@ void RunModel(const char* name, const QString& file, int rounds, bool multisampl
             widget->makeCurrent();
             widget->context()->functions()->glFinish();
             total += Ms(t0, Clock::now());
-            failed = failed || !drawn;
             cameras[static_cast<std::size_t>(step - 1)] = camera->GetModelViewMatrix();
+            if (!drawn) {
+                failed = true;
+                break;
+            }
         }
         SendMouse(widget, QEvent::MouseButtonRelease, at(kSteps), Qt::LeftButton, Qt::NoButton);
         QCoreApplication::processEvents();
@@ -368,13 +383,16 @@ void RunModel(const char* name, const QString& file, int rounds, bool multisampl
             floor.makeCurrent();
             floor.context()->functions()->glFinish();
             total += Ms(t0, Clock::now());
-            failed = failed || !drawn;
+            if (!drawn) {
+                failed = true;
+                break;
+            }
         }
         return total / kSteps;
     };
     const int viewBefore = viewFrames;
     drag();
-    if (failed || viewFrames - viewBefore < kSteps) {
+    if (failed || viewFrames - viewBefore < kSteps || viewSamples != floorSamples) {
         std::printf("%s: FAILED, %d frames for %d moves\n", row.c_str(), viewFrames - viewBefore, kSteps);
         return;
     }

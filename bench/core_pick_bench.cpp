@@ -167,34 +167,41 @@ int main(int argc, char** argv)
         GraphicsScene* graphics = scene->GetGraphicsScene();
         graphics->ResizeGL(Size(800, 600));
         Viewport* vp = scene->GetViewPort();
-        vp->GetCamera()->Init(MbCartPoint3D(0, 0, 200), MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0));
+        // About 12 pixels a world unit: a box is larger than the pixel culling's smallest object.
+        vp->GetCamera()->Init(MbCartPoint3D(0, 0, 72), MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0));
         vp->SetOrthographicProjection(true);
         // World points on the model and beside it.
         std::vector<MbCartPoint3D> onModel;
         std::vector<MbCartPoint3D> beside;
         std::string name;
         if (!surface) {
-            // 20 x 15 boxes of 2 x 2 x 2, 3 apart: 60 x 45 world units.
+            // 20 x 15 boxes of 2 x 2 x 2, 3 apart: 60 x 45 world units, the view 67 x 50.
             for (int i = 0; i < 20; ++i)
                 for (int j = 0; j < 15; ++j) {
                     auto* rep = new GeometryRep;
                     rep->AddGeometry(MakeBox());
                     AddObject(graphics, rep, (i - 9.5) * 3.0, (j - 7) * 3.0);
                 }
-            for (int k = 0; k < 100; ++k)
-                onModel.emplace_back(((k % 20) - 9.5) * 3.0, ((k / 20 % 15) - 7) * 3.0, 1.0);
+            for (int k = 0; k < 100; ++k) {
+                const double x = ((k % 20) - 9.5) * 3.0;
+                const double y = ((k / 20 % 15) - 7) * 3.0;
+                onModel.emplace_back(x, y, 1.0);
+                beside.emplace_back(x + 1.5, y + 1.5, 0.0); // the gap between four boxes
+            }
             name = "300_boxes";
         } else {
             auto* rep = new GeometryRep;
-            rep->AddGeometry(MakeSurface(700, 30.0f));
+            rep->AddGeometry(MakeSurface(700, 20.0f));
             AddObject(graphics, rep, 0.0, 0.0);
-            for (int k = 0; k < 100; ++k)
-                onModel.emplace_back(-25.0 + 5.0 * (k % 10) + 0.37 * (k / 10), -25.0 + 5.0 * (k / 10), 0.0);
+            for (int k = 0; k < 100; ++k) {
+                onModel.emplace_back(-18.0 + 3.9 * (k % 10) + 0.2 * (k / 10), -18.0 + 3.9 * (k / 10), 0.0);
+                // The background left and right of the surface.
+                beside.emplace_back((k % 2 ? 1.0 : -1.0) * (23.0 + 0.9 * (k % 10)), -20.0 + 0.4 * k, 0.0);
+            }
             name = "surface_980k_triangles";
         }
-        // The background left and right of the model.
-        for (int k = 0; k < 100; ++k)
-            beside.emplace_back((k % 2 ? 1.0 : -1.0) * (45.0 + 2.0 * (k % 10)), -40.0 + 0.8 * k, 0.0);
+        // A frame sets the projection the positions are computed with.
+        graphics->DrawGL();
         auto pixels = [&](const std::vector<MbCartPoint3D>& points) {
             std::vector<std::array<int, 2>> out;
             for (const MbCartPoint3D& point : points) {

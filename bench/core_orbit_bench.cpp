@@ -1,14 +1,21 @@
-// The orbit tool dragged over an 800 x 600 view (4x multisampling): 200 drag steps, each timed
-// from the mouse event to glFinish after the view's repaint, beside a plain QOpenGLWidget of the
-// same format drawing the same triangles and edges (the kernel's tessellation of the same model)
-// with the same 200 cameras, interleaved over several rounds. Models: linkrods.step from
-// Debian's occt-misc and a generated assembly of 300 box instances.
+// An orbit drag in a real 800 x 600 view: the orbit tool is current and real Qt mouse events
+// (a press, 120 moves with the left button held, a release) go to the view's viewport as the
+// window system would send them. Each move is timed until the frame it causes is on the screen
+// (the view's frameSwapped, then glFinish). Beside it, the floor: a raw OpenGL QOpenGLWidget of
+// the same format and size drawing the same triangles (the kernel's tessellation of the same
+// model, lit, from buffers; the edges too unless the view hides them while dragging) under the
+// same cameras, timed the same way. Interleaved over several rounds, without and with 4x
+// multisampling (the view takes its samples from the antialiasing option). A move that brings
+// no frame fails its row. Models: linkrods.step from Debian's occt-misc and a generated assembly
+// of 300 box instances.
 //
 //   core_orbit_bench [--rounds N] [--model file]
-// Target: a drag step at most 1.3x the plain widget's frame.
+// Target: an orbit frame at most 1.3x the floor's frame at the same samples.
 #include "bench_support.h"
 
+#include "shell/gr_globalflags.h"
 #include "shell/gr_ieditorgetter.h"
+#include "shell/gr_options.h"
 #include "viewactions/gr_actionhandlerbase.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
@@ -22,6 +29,7 @@
 
 #include "graphics/lyr_camera.h"
 #include "graphics/lyr_viewport.h"
+#include "rendering/lyr_renderstate.h"
 #include "viewer/lyr_viewevent.h"
 
 #include "zyn/assembly.h"
@@ -34,6 +42,7 @@
 #include "zyn_testkit.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QOpenGLBuffer>
@@ -47,7 +56,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,7 +67,8 @@ using zv::bench::Ms;
 
 namespace {
 
-constexpr int kSteps = 200;
+constexpr int kSteps = 120;
+constexpr double kTarget = 1.3;
 constexpr unsigned int kOrbit = 0xF0000015U;
 
 class Getter : public IEditorGetter
@@ -121,6 +133,7 @@ public:
     explicit FloorWidget(const Geometry& geometry) : m_geometry(geometry) {}
     double m_projection[16] = {};
     double m_modelView[16] = {};
+    bool m_edges = true;
 
 protected:
     void initializeGL() override
@@ -167,6 +180,10 @@ protected:
         m_indices.release();
         gl->glDisableClientState(GL_NORMAL_ARRAY);
         gl->glDisable(GL_LIGHTING);
+        if (!m_edges) {
+            gl->glDisableClientState(GL_VERTEX_ARRAY);
+            return;
+        }
         gl->glColor3f(0.0F, 0.0F, 0.0F);
         m_lines.bind();
         gl->glVertexPointer(3, GL_FLOAT, 0, nullptr);
@@ -236,20 +253,47 @@ bool Load(View& shown, const QString& file)
     return QTest::qWaitFor([&] { return finished.count() > 0; }, 120000) && shown.scene->getMathModel();
 }
 
-void RunModel(const char* name, const QString& file, int rounds)
+// Sends the events and runs the event loop until `frames` has grown; false when no frame came
+// within 2 s.
+bool UntilFrame(const int& frames, const std::function<void()>& send)
 {
+    const int before = frames;
+    send();
+    QElapsedTimer waited;
+    waited.start();
+    while (frames == before) {
+        if (waited.elapsed() > 2000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapTo(widget->window(), at)),
+                      QPointF(widget->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void RunModel(const char* name, const QString& file, int rounds, bool multisampled)
+{
+    static_cast<PerformanceOption*>(ContainerOptions::instanceOpt().option(PerformanceOption::nameOption()))
+        ->setAntialiasing(multisampled);
+    const std::string row = std::string(name) + (multisampled ? "_4x" : "_1x");
     View shown;
-    if (!QTest::qWaitForWindowExposed(shown.view) || !Load(shown, file)) {
-        std::printf("%s: not loaded\n", name);
+    shown.view->activateWindow();
+    if (!QTest::qWaitForWindowActive(shown.view) || !Load(shown, file)) {
+        std::printf("%s: FAILED, not loaded or no active window\n", row.c_str());
         return;
     }
     if (!QTest::qWaitFor([&] { return shown.scene->isEngineInitialized(); }, 10000)) {
-        std::printf("%s: engine not initialised\n", name);
+        std::printf("%s: FAILED, engine not initialised\n", row.c_str());
         return;
     }
     auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(shown.view->viewport());
     if (!widget) {
-        std::printf("%s: no OpenGL view\n", name);
+        std::printf("%s: FAILED, no OpenGL view\n", row.c_str());
         return;
     }
     IEditorDocument::setCurrentEditor(shown.view->editorDocument());
@@ -262,65 +306,113 @@ void RunModel(const char* name, const QString& file, int rounds)
     const LYR::Camera start(*camera);
     const Geometry geometry = Tessellate(*shown.scene->getMathModel(), shown.scene->getModel()->visualSag());
 
+    // The samples the view really draws with (its format() is its context's, without them).
+    widget->makeCurrent();
+    int viewSamples = -1;
+    widget->context()->functions()->glGetIntegerv(GL_SAMPLES, &viewSamples);
     FloorWidget floor(geometry);
-    floor.setFormat(widget->format());
-    floor.resize(800, 600);
+    QSurfaceFormat floorFormat = widget->format();
+    floorFormat.setSamples(std::max(0, viewSamples));
+    floor.setFormat(floorFormat);
+    floor.m_edges = shown.scene->GetRenderMode() == LYR::ModeShadedWithEdges && !GrGlobalFlags::isHideEdges();
+    floor.resize(widget->size());
+    floor.setAttribute(Qt::WA_ShowWithoutActivating);
     floor.show();
     if (!QTest::qWaitForWindowExposed(&floor)) {
-        std::printf("%s: no window for the plain widget\n", name);
+        std::printf("%s: FAILED, no window for the floor\n", row.c_str());
+        return;
+    }
+    // The tools get the view's input only while its scene is active.
+    shown.view->activateWindow();
+    if (!QTest::qWaitForWindowActive(shown.view) || !QTest::qWaitFor([&] { return shown.scene->isActive(); }, 5000)) {
+        std::printf("%s: FAILED, the view is not active\n", row.c_str());
         return;
     }
     // The view's projection, as the scene's last frame set it.
     widget->makeCurrent();
     widget->context()->versionFunctions<QOpenGLFunctions_2_0>()->glGetDoublev(GL_PROJECTION_MATRIX, floor.m_projection);
+    floor.makeCurrent();
+    int floorSamples = -1;
+    floor.context()->functions()->glGetIntegerv(GL_SAMPLES, &floorSamples);
+
+    int viewFrames = 0;
+    int floorFrames = 0;
+    QObject::connect(widget, &QOpenGLWidget::frameSwapped, [&] { ++viewFrames; });
+    QObject::connect(&floor, &QOpenGLWidget::frameSwapped, [&] { ++floorFrames; });
 
     std::vector<MbMatrix3D> cameras(kSteps);
-    auto at = [](int step) {
+    auto at = [&](int step) {
         const double angle = 2.0 * M_PI * step / kSteps;
-        return MbCartPoint3D(400.0 + 150.0 * std::cos(angle), 300.0 + 100.0 * std::sin(angle), 0.0);
+        return QPoint(widget->width() / 2 + int(150.0 * std::cos(angle)),
+                      widget->height() / 2 + int(100.0 * std::sin(angle)));
     };
+    bool failed = false;
     auto drag = [&]() {
         camera->Init(start);
-        LYR::OMouseEvent press(LYR::Event::MousePress, at(0), LYR::LeftButton, LYR::NoModifier);
-        shown.scene->MousePressEvent(press);
+        QTest::qWait(1);
+        SendMouse(widget, QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
         double total = 0.0;
         for (int step = 1; step <= kSteps; ++step) {
             const auto t0 = Clock::now();
-            LYR::OMouseEvent move(LYR::Event::MouseMove, at(step), LYR::LeftButton, LYR::NoModifier);
-            shown.scene->MouseMoveEvent(move);
-            shown.scene->UpdateWindow(true);
+            const bool drawn = UntilFrame(viewFrames, [&] {
+                SendMouse(widget, QEvent::MouseMove, at(step), Qt::NoButton, Qt::LeftButton);
+            });
             widget->makeCurrent();
             widget->context()->functions()->glFinish();
             total += Ms(t0, Clock::now());
             cameras[static_cast<std::size_t>(step - 1)] = camera->GetModelViewMatrix();
+            if (!drawn) {
+                failed = true;
+                break;
+            }
         }
-        LYR::OMouseEvent release(LYR::Event::MouseRelease, at(kSteps), LYR::LeftButton, LYR::NoModifier);
-        shown.scene->MouseReleaseEvent(release);
+        SendMouse(widget, QEvent::MouseButtonRelease, at(kSteps), Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
         return total / kSteps;
     };
-    auto floorFrames = [&]() {
+    auto floorFrame = [&]() {
         double total = 0.0;
         for (const MbMatrix3D& matrix : cameras) {
             const auto t0 = Clock::now();
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    floor.m_modelView[r * 4 + c] = matrix.El(r, c);
-            floor.repaint();
+            const bool drawn = UntilFrame(floorFrames, [&] {
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c)
+                        floor.m_modelView[r * 4 + c] = matrix.El(r, c);
+                floor.update();
+            });
             floor.makeCurrent();
             floor.context()->functions()->glFinish();
             total += Ms(t0, Clock::now());
+            if (!drawn) {
+                failed = true;
+                break;
+            }
         }
         return total / kSteps;
     };
+    const int viewBefore = viewFrames;
     drag();
+    if (failed || viewFrames - viewBefore < kSteps || viewSamples != floorSamples) {
+        std::printf("%s: FAILED, %d frames for %d moves\n", row.c_str(), viewFrames - viewBefore, kSteps);
+        return;
+    }
     zv::bench::PairTable table;
-    table.ours = "orbit step";
-    table.reference = "QOpenGLWidget";
+    table.ours = "orbit frame";
+    table.reference = "floor frame";
     table.prefix = "core_orbit_";
     table.decimals = 3;
-    std::printf("%s: %zu triangles, %zu edge segments in the plain widget\n", name, geometry.triangles.size() / 3,
-                geometry.lines.size() / 6);
-    zv::bench::RunPairs({{std::string(name) + "_step_vs_plain_frame", drag, floorFrames, false}}, rounds, table);
+    std::printf("%s: %zu triangles, %zu edge segments (%s in the floor), samples %d view / %d floor, %d x %d\n",
+                row.c_str(), geometry.triangles.size() / 3, geometry.lines.size() / 6,
+                floor.m_edges ? "drawn" : "hidden while dragging, not drawn", viewSamples, floorSamples,
+                widget->width(), widget->height());
+    const std::vector<zv::bench::Spread> spreads =
+        zv::bench::RunPairs({{row + "_frame_vs_floor", drag, floorFrame, false}}, rounds, table);
+    if (failed) {
+        std::printf("%s: FAILED, a move or a floor frame brought no frame\n", row.c_str());
+        return;
+    }
+    std::printf("%s: orbit frame %.3fx the floor's (target %.1fx): %s\n\n", row.c_str(), spreads[0].median, kTarget,
+                spreads[0].median <= kTarget ? "target met" : "TARGET MISSED");
     IEditorDocument::setCurrentEditor(nullptr);
     handler.SetCurrentAction(static_cast<LYR::ActionType>(static_cast<int>(kOrbit)));
     shown.document->DeleteLoaderOrWriterDocument();
@@ -341,18 +433,19 @@ int main(int argc, char** argv)
     QSurfaceFormat format;
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
-    format.setSamples(4);
     format.setOption(QSurfaceFormat::DeprecatedFunctions);
     QSurfaceFormat::setDefaultFormat(format);
     setenv("W32_WINDOW_SYSTEM", "headless", 0);
     QApplication app(argc, argv);
     auto lyrix = std::make_unique<LYR::QtLyrix::QtLyrixApplication>();
-    std::printf("target: a drag step at most 1.3x the plain widget's frame\n");
-    if (QFileInfo(model).isFile())
-        RunModel("linkrods", model, rounds);
-    else
-        std::printf("linkrods: %s missing (Debian occt-misc)\n", qPrintable(model));
-    RunModel("assembly300", QString(), rounds);
+    std::printf("target: an orbit frame at most %.1fx the floor's frame at the same samples\n", kTarget);
+    for (const bool multisampled : {false, true}) {
+        if (QFileInfo(model).isFile())
+            RunModel("linkrods", model, rounds, multisampled);
+        else
+            std::printf("linkrods: FAILED, %s missing (Debian occt-misc)\n", qPrintable(model));
+        RunModel("assembly300", QString(), rounds, multisampled);
+    }
     lyrix.reset();
     return 0;
 }

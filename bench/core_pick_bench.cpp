@@ -1,7 +1,9 @@
 // A hover pick in a real 800 x 600 view (the hover event through the picking's event filter
-// until ObjectHoverMove arrives, at 100 positions over the model) beside one frame of the same
-// view (DrawGL and glFinish), per position, interleaved over several rounds. The scene is a grid
-// of 300 box objects.
+// until ObjectHoverMove arrives) beside one frame of the same view (DrawGL and glFinish),
+// interleaved over several rounds. Hits (positions on the model, each of which must report an
+// object) and misses (positions beside it, each of which must report none) are timed apart: a
+// hit draws the body and primitive passes too. Scenes: a grid of 300 box objects, and one
+// object of a generated 980,000-triangle surface.
 //
 //   core_pick_bench [--rounds N]
 // Target: a pick at most 1.0x one frame.
@@ -36,6 +38,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +80,50 @@ MeshGeometry* MakeBox()
     return box;
 }
 
+// A wavy surface of n x n quads over [-half, half] squared, one object.
+MeshGeometry* MakeSurface(int n, float half)
+{
+    auto* mesh = new MeshGeometry;
+    auto* material = new Material(Color(120, 160, 200, 255));
+    std::vector<float> vertices;
+    std::vector<float> normals;
+    vertices.reserve(std::size_t(n + 1) * (n + 1) * 3);
+    normals.reserve(vertices.capacity());
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            const float x = -half + 2.0f * half * float(i) / float(n);
+            const float y = -half + 2.0f * half * float(j) / float(n);
+            vertices.insert(vertices.end(), {x, y, 0.3f * std::sin(x) * std::cos(y)});
+            normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+        }
+    }
+    mesh->AddVertices(vertices);
+    mesh->AddNormals(normals);
+    std::list<unsigned> indices;
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            const unsigned a = unsigned(j * (n + 1) + i);
+            const unsigned b = a + 1;
+            const unsigned c = a + unsigned(n + 1);
+            const unsigned d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    }
+    (void)mesh->AddTriangles(Triangles, material, indices, 0, 0.0);
+    mesh->CloseMesh();
+    return mesh;
+}
+
+void AddObject(GraphicsScene* graphics, GeometryRep* rep, double x, double y)
+{
+    auto* segment = new SceneSegment(rep, NodeKey::GenerationKey(), nullptr);
+    MbMatrix3D placement;
+    placement.SetEl(3, 0, x);
+    placement.SetEl(3, 1, y);
+    segment->CreateRelativeMatrix(placement);
+    graphics->GetSceneContent()->GetRootSegment()->AddSegment(segment);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -95,97 +142,139 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     auto lyrix = std::make_unique<QtLyrix::QtLyrixApplication>();
 
-    auto view = std::make_unique<QGraphicsView>();
-    auto* viewport = new QtLyrix::QtOpenGLWidget();
-    view->setViewport(viewport);
-    auto* scene = new GrGraphicsScene({}, nullptr, false);
-    view->setScene(scene);
-    view->resize(800, 600);
-    view->show();
-    if (!QTest::qWaitForWindowExposed(view.get())) {
-        std::fprintf(stderr, "no window\n");
-        return 1;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    while (!scene->isEngineInitialized() && timer.elapsed() < 10000)
-        QTest::qWait(10);
-    if (!scene->isEngineInitialized()) {
-        std::fprintf(stderr, "engine not initialised\n");
-        return 1;
-    }
-    viewport->MakeCurrent();
-    GraphicsScene* graphics = scene->GetGraphicsScene();
-    graphics->ResizeGL(Size(800, 600));
-    Viewport* vp = scene->GetViewPort();
-    vp->GetCamera()->Init(MbCartPoint3D(0, 0, 200), MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0));
-    vp->SetOrthographicProjection(true);
-    // 20 x 15 boxes of 2 x 2 x 2, 3 apart.
-    for (int i = 0; i < 20; ++i) {
-        for (int j = 0; j < 15; ++j) {
+    bool failed = false;
+    for (const bool surface : {false, true}) {
+        auto view = std::make_unique<QGraphicsView>();
+        auto* viewport = new QtLyrix::QtOpenGLWidget();
+        view->setViewport(viewport);
+        auto* scene = new GrGraphicsScene({}, nullptr, false);
+        view->setScene(scene);
+        view->resize(800, 600);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get())) {
+            std::printf("FAILED: no window\n");
+            return 1;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (!scene->isEngineInitialized() && timer.elapsed() < 10000)
+            QTest::qWait(10);
+        if (!scene->isEngineInitialized()) {
+            std::printf("FAILED: engine not initialised\n");
+            return 1;
+        }
+        viewport->MakeCurrent();
+        GraphicsScene* graphics = scene->GetGraphicsScene();
+        graphics->ResizeGL(Size(800, 600));
+        Viewport* vp = scene->GetViewPort();
+        // About 12 pixels a world unit: a box is larger than the pixel culling's smallest object.
+        vp->GetCamera()->Init(MbCartPoint3D(0, 0, 72), MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0));
+        vp->SetOrthographicProjection(true);
+        // World points on the model and beside it.
+        std::vector<MbCartPoint3D> onModel;
+        std::vector<MbCartPoint3D> beside;
+        std::string name;
+        if (!surface) {
+            // 20 x 15 boxes of 2 x 2 x 2, 3 apart: 60 x 45 world units, the view 67 x 50.
+            for (int i = 0; i < 20; ++i)
+                for (int j = 0; j < 15; ++j) {
+                    auto* rep = new GeometryRep;
+                    rep->AddGeometry(MakeBox());
+                    AddObject(graphics, rep, (i - 9.5) * 3.0, (j - 7) * 3.0);
+                }
+            for (int k = 0; k < 100; ++k) {
+                const double x = ((k % 20) - 9.5) * 3.0;
+                const double y = ((k / 20 % 15) - 7) * 3.0;
+                onModel.emplace_back(x, y, 1.0);
+                beside.emplace_back(x + 1.5, y + 1.5, 0.0); // the gap between four boxes
+            }
+            name = "300_boxes";
+        } else {
             auto* rep = new GeometryRep;
-            rep->AddGeometry(MakeBox());
-            auto* segment = new SceneSegment(rep, NodeKey::GenerationKey(), nullptr);
-            MbMatrix3D placement;
-            placement.SetEl(3, 0, (i - 9.5) * 3.0);
-            placement.SetEl(3, 1, (j - 7) * 3.0);
-            segment->CreateRelativeMatrix(placement);
-            graphics->GetSceneContent()->GetRootSegment()->AddSegment(segment);
+            rep->AddGeometry(MakeSurface(700, 20.0f));
+            AddObject(graphics, rep, 0.0, 0.0);
+            for (int k = 0; k < 100; ++k) {
+                onModel.emplace_back(-18.0 + 3.9 * (k % 10) + 0.2 * (k / 10), -18.0 + 3.9 * (k / 10), 0.0);
+                // The background left and right of the surface.
+                beside.emplace_back((k % 2 ? 1.0 : -1.0) * (23.0 + 0.9 * (k % 10)), -20.0 + 0.4 * k, 0.0);
+            }
+            name = "surface_980k_triangles";
         }
+        // A frame sets the projection the positions are computed with.
+        graphics->DrawGL();
+        auto pixels = [&](const std::vector<MbCartPoint3D>& points) {
+            std::vector<std::array<int, 2>> out;
+            for (const MbCartPoint3D& point : points) {
+                MbCartPoint3D screen;
+                vp->WorldPointToScreenPoint(point, screen);
+                out.push_back({static_cast<int>(screen.x), 600 - static_cast<int>(screen.y)});
+            }
+            return out;
+        };
+        const std::vector<std::array<int, 2>> hitPositions = pixels(onModel);
+        const std::vector<std::array<int, 2>> missPositions = pixels(beside);
+
+        ObjectPickSelection* picking = scene->graphicsSceneEngine()->GetObjectPickSelection();
+        int hovers = 0;
+        int hits = 0;
+        Object::Connect(
+            picking, &ObjectPickSelection::ObjectHoverMove, picking,
+            [&](std::shared_ptr<PickSelectionEvent> pick) {
+                ++hovers;
+                if (!pick->GetEssenceKey().IsNull())
+                    ++hits;
+            },
+            DirectConnection);
+
+        int shift = 0;
+        // Per pick; every pick must report what its positions promise, or the row fails.
+        auto pickAll = [&](const std::vector<std::array<int, 2>>& positions, bool onTheModel) {
+            viewport->MakeCurrent();
+            ++shift; // a new position each round: the listener picks only on a move
+            const int hoversBefore = hovers;
+            const int hitsBefore = hits;
+            const auto t0 = Clock::now();
+            for (const auto& p : positions) {
+                HoverEvent event(ProcessEvent::HoverMove, IntPoint(p[0] + shift % 2, p[1]), IntPoint(0, 0));
+                picking->lyr_d().m_listener->OnEventFilter(nullptr, &event);
+            }
+            const double ms = Ms(t0, Clock::now()) / positions.size();
+            const int picked = hovers - hoversBefore;
+            const int found = hits - hitsBefore;
+            if (picked != int(positions.size()) || found != (onTheModel ? picked : 0)) {
+                std::printf("FAILED: %d picks of %zu, %d on an object (expected %s)\n", picked, positions.size(),
+                            found, onTheModel ? "all" : "none");
+                failed = true;
+            }
+            return ms;
+        };
+        auto frames = [&]() {
+            viewport->MakeCurrent();
+            OpenGLFunctionListInterface* func = OpenGLContextInterface::GetCurrentContext()->GetFunctionList();
+            const auto t0 = Clock::now();
+            for (int k = 0; k < 20; ++k) {
+                graphics->DrawGL();
+                func->glFinish();
+            }
+            return Ms(t0, Clock::now()) / 20;
+        };
+
+        zv::bench::PairTable table;
+        table.ours = "pick";
+        table.reference = "frame";
+        table.prefix = "core_pick_";
+        table.decimals = 3;
+        zv::bench::RunPairs({{"hit_vs_frame_" + name, [&] { return pickAll(hitPositions, true); }, frames, true},
+                             {"miss_vs_frame_" + name, [&] { return pickAll(missPositions, false); }, frames, true}},
+                            rounds, table);
+        std::printf("%s: hover events %d, picks on an object %d\n\n", name.c_str(), hovers, hits);
+        scene->prepareDelete();
+        view.reset();
+        delete scene;
     }
-    // Fit the grid: 60 x 45 world units.
-    vp->GetCamera()->Init(MbCartPoint3D(0, 0, 200), MbCartPoint3D(0, 0, 0), MbVector3D(0, 1, 0));
-
-    ObjectPickSelection* picking = scene->graphicsSceneEngine()->GetObjectPickSelection();
-    int hovers = 0;
-    int hits = 0;
-    Object::Connect(
-        picking, &ObjectPickSelection::ObjectHoverMove, picking,
-        [&](std::shared_ptr<PickSelectionEvent> pick) {
-            ++hovers;
-            if (!pick->GetEssenceKey().IsNull())
-                ++hits;
-        },
-        DirectConnection);
-
-    // 100 positions over the grid's boxes.
-    std::vector<std::array<int, 2>> positions;
-    for (int k = 0; k < 100; ++k) {
-        MbCartPoint3D screen;
-        vp->WorldPointToScreenPoint(MbCartPoint3D(((k % 20) - 9.5) * 3.0, ((k / 20 % 15) - 7) * 3.0, 1.0), screen);
-        positions.push_back({static_cast<int>(screen.x), 600 - static_cast<int>(screen.y)});
+    if (failed) {
+        std::printf("FAILED: a pick did not report what lies under it\n");
+        return 1;
     }
-    int shift = 0;
-    auto pickAll = [&]() {
-        viewport->MakeCurrent();
-        ++shift; // a new position each round: the listener picks only on a move
-        const auto t0 = Clock::now();
-        for (const auto& p : positions) {
-            HoverEvent event(ProcessEvent::HoverMove, IntPoint(p[0] + shift % 2, p[1]), IntPoint(0, 0));
-            picking->lyr_d().m_listener->OnEventFilter(nullptr, &event);
-        }
-        return Ms(t0, Clock::now()) / positions.size();
-    };
-    auto frames = [&]() {
-        viewport->MakeCurrent();
-        OpenGLFunctionListInterface* func = OpenGLContextInterface::GetCurrentContext()->GetFunctionList();
-        const auto t0 = Clock::now();
-        for (std::size_t k = 0; k < positions.size(); ++k) {
-            graphics->DrawGL();
-            func->glFinish();
-        }
-        return Ms(t0, Clock::now()) / positions.size();
-    };
-
-    zv::bench::PairTable table;
-    table.ours = "pick";
-    table.reference = "frame";
-    table.prefix = "core_pick_";
-    table.decimals = 3;
-    zv::bench::RunPairs({{"hover_pick_vs_frame_300_boxes", pickAll, frames, true}}, rounds, table);
-    std::printf("hover events %d, picks on an object %d\n", hovers, hits);
-    scene->prepareDelete();
-    view.reset();
-    delete scene;
     return 0;
 }

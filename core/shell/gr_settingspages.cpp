@@ -356,6 +356,10 @@ void PerformancePage::hideEdgesChanged(int state)
 void PerformancePage::antialiasingChanged(int state)
 {
     m_option.setAntialiasing(isChecked(state));
+    // A view's multisampling is fixed with its OpenGL context.
+    MessageShower::show(MT_Information, nullptr, L"Zyn Viewer",
+                        QObject::tr("Antialiasing will be applied to documents opened from now on.").toStdWString(),
+                        {MB_Ok});
 }
 
 void PerformancePage::frustumCullingChanged(int state)

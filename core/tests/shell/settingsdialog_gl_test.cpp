@@ -46,6 +46,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -522,6 +524,55 @@ TEST_F(SettingsDialogTest, PerformanceAnnouncesItsChange)
     hide->setChecked(!hide->isChecked());
     invoke(&page, "accepted");
     EXPECT_EQ(m_announcements.m_names, QStringList{QStringLiteral("Performance")});
+}
+
+// The samples of the framebuffer the view really draws into.
+int drawnSamples(GrGraphicsView& view)
+{
+    auto* widget = qobject_cast<QOpenGLWidget*>(view.viewport());
+    if (!widget || !widget->context())
+        return -1;
+    widget->makeCurrent();
+    GLint samples = -1;
+    widget->context()->functions()->glGetIntegerv(GL_SAMPLES, &samples);
+    widget->doneCurrent();
+    return samples;
+}
+
+TEST_F(SettingsDialogTest, AntialiasingDecidesTheSamplesOfTheViews)
+{
+    auto& performance =
+        *static_cast<PerformanceOption*>(ContainerOptions::instanceOpt().option(PerformanceOption::nameOption()));
+    for (const bool on : {false, true}) {
+        performance.setAntialiasing(on);
+        DocumentView shown(*m_area);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.view));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return drawnSamples(*shown.view) >= 0; }, 5000));
+        if (on)
+            EXPECT_GT(drawnSamples(*shown.view), 1);
+        else
+            EXPECT_LE(drawnSamples(*shown.view), 1);
+    }
+
+    // Turned on in the dialog: the open view keeps its format, and the dialog says when it applies.
+    performance.setAntialiasing(false);
+    DocumentView open(*m_area);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(open.view));
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return drawnSamples(*open.view) >= 0; }, 5000));
+    Notices notices;
+    {
+        PerformancePage page(nullptr);
+        page.findChild<QCheckBox*>(QStringLiteral("antialiasingBox"))->setChecked(true);
+        ASSERT_EQ(notices.m_seen.size(), 1u);
+        EXPECT_EQ(notices.m_seen[0].text, L"Antialiasing will be applied to documents opened from now on.");
+        invoke(&page, "accepted");
+    }
+    EXPECT_TRUE(performance.isAntialiasing());
+    EXPECT_LE(drawnSamples(*open.view), 1);
+    DocumentView next(*m_area);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(next.view));
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return drawnSamples(*next.view) >= 0; }, 5000));
+    EXPECT_GT(drawnSamples(*next.view), 1);
 }
 
 TEST_F(SettingsDialogTest, ImportPageListsPerTabAndCarriesBack)

@@ -294,6 +294,17 @@ TEST_F(BuildGLTest, AViewThatHasNotPaintedEndsItsBuildAndDrawsItWhenShown)
 {
     // Off the area, the pointer paints no view through an enter event.
     QCursor::setPos(m_area->frameGeometry().bottomRight() + QPoint(40, 40));
+    // The pixel count below was set with multisampled edges.
+    auto* performance =
+        dynamic_cast<PerformanceOption*>(ContainerOptions::instanceOpt()->option(PerformanceOption::nameOption()));
+    ASSERT_NE(performance, nullptr);
+    const bool antialiasing = performance->isAntialiasing();
+    performance->setAntialiasing(true);
+    struct Restore {
+        PerformanceOption* option;
+        bool value;
+        ~Restore() { option->setAntialiasing(value); }
+    } restore{performance, antialiasing};
     for (const bool hidden : {false, true}) {
         SCOPED_TRACE(hidden ? "hidden sub-window" : "inactive sub-window");
         Shown front(*m_area);

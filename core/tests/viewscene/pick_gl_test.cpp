@@ -1,7 +1,7 @@
 // Colour-id picking in a real view: hovering each box reports its own key and geometry, the
 // background the null pick; the GL state after a pick is the state before it; an object whose
-// key lies beyond 2^24 keys is still picked with its real key; a resized view resizes the
-// selection framebuffer.
+// key lies beyond 2^24 keys is still picked with its real key; a pick draws only a small window
+// around the pointer, at any view size, and finds edges where the whole frame has them.
 
 #include "gl_fixture.h"
 
@@ -79,17 +79,24 @@ struct GlState {
     GLboolean offsetFill = GL_FALSE;
     bool selectionMode = false;
     bool levelOfDetail = false;
+    std::array<GLint, 4> viewport{};
+    GLboolean scissor = GL_FALSE;
+    std::array<double, 8> projection{};
     bool operator==(const GlState& o) const
     {
         return framebuffer == o.framebuffer && offsetFactor == o.offsetFactor && offsetUnits == o.offsetUnits &&
-               offsetFill == o.offsetFill && selectionMode == o.selectionMode && levelOfDetail == o.levelOfDetail;
+               offsetFill == o.offsetFill && selectionMode == o.selectionMode && levelOfDetail == o.levelOfDetail &&
+               viewport == o.viewport && scissor == o.scissor && projection == o.projection;
     }
 };
 
 void PrintTo(const GlState& s, std::ostream* os)
 {
     *os << "fbo " << s.framebuffer << " offset " << s.offsetFactor << "/" << s.offsetUnits << " fill "
-        << int(s.offsetFill) << " selection " << s.selectionMode << " lod " << s.levelOfDetail;
+        << int(s.offsetFill) << " selection " << s.selectionMode << " lod " << s.levelOfDetail << " viewport "
+        << s.viewport[0] << "," << s.viewport[1] << " " << s.viewport[2] << "x" << s.viewport[3] << " scissor "
+        << int(s.scissor) << " projection x " << s.projection[0] << "," << s.projection[6] << " y " << s.projection[3] << ","
+        << s.projection[7];
 }
 
 class PickGLTest : public ::testing::Test
@@ -176,6 +183,13 @@ protected:
         s.offsetFill = func->glIsEnabled(GL_POLYGON_OFFSET_FILL);
         s.selectionMode = GlobalFlags::IsSelectionMode();
         s.levelOfDetail = m_scene->GetSceneContent()->GetContainer()->IsLevelOfDetailEnabled();
+        func->glGetIntegerv(GL_VIEWPORT, s.viewport.data());
+        s.scissor = func->glIsEnabled(GL_SCISSOR_TEST);
+        const MbMatrix3D projection = m_scene->GetViewPort()->GetProjectionMatrix();
+        // What maps to the view's x and y (a frame may refit the depth range to the scene).
+        for (std::size_t row = 0; row < 4; ++row)
+            for (std::size_t column = 0; column < 2; ++column)
+                s.projection[row * 2 + column] = projection.El(row, column);
         return s;
     }
 
@@ -279,29 +293,27 @@ TEST_F(PickGLTest, AnObjectBeyondTwoToThe24KeysIsPickedWithItsRealKey)
     EXPECT_EQ(pick->GetEssenceKey(), late);
 }
 
-TEST_F(PickGLTest, AResizedViewResizesTheSelectionFramebuffer)
+TEST_F(PickGLTest, APickDrawsOnlyThePixelsAroundThePointerAtAnyViewSize)
 {
     AddBox(0.0, NodeKey::GenerationKey());
-    HoverAt(5, 5);
     const RenderSelection* target = m_picking->lyr_d().m_selection.get();
     ASSERT_NE(target, nullptr);
-    ASSERT_NE(target->GetFramebuffer(), nullptr);
-    int width = 0;
-    int height = 0;
-    m_scene->GetViewPort()->GetViewportSize(width, height);
-    EXPECT_EQ(target->GetFramebuffer()->GetWidth(), width);
-    EXPECT_EQ(width, 320);
-
-    Resize(400, 300);
-    HoverAt(6, 6);
-    m_scene->GetViewPort()->GetViewportSize(width, height);
-    EXPECT_EQ(target->GetFramebuffer()->GetWidth(), width);
-    EXPECT_EQ(target->GetFramebuffer()->GetHeight(), height);
-    // A pick there still finds the box.
-    const auto pixel = PixelOf(0.0, 0.0);
-    const std::shared_ptr<PickSelectionEvent> pick = HoverAt(pixel[0], pixel[1]);
-    ASSERT_NE(pick, nullptr);
-    EXPECT_FALSE(pick->GetEssenceKey().IsNull());
+    for (const auto& size : {std::array<int, 2>{320, 240}, std::array<int, 2>{400, 300}}) {
+        Resize(size[0], size[1]);
+        HoverAt(5, 5);
+        ASSERT_NE(target->GetFramebuffer(), nullptr);
+        EXPECT_LE(target->GetFramebuffer()->GetWidth(), 16) << size[0];
+        EXPECT_LE(target->GetFramebuffer()->GetHeight(), 16) << size[0];
+        // The box's right edge: a pixel inside it finds the box, one a block beyond finds nothing.
+        const auto edge = PixelOf(1.0, 0.0);
+        const auto inside = HoverAt(edge[0] - 2, edge[1]);
+        ASSERT_NE(inside, nullptr);
+        EXPECT_FALSE(inside->GetEssenceKey().IsNull()) << size[0];
+        EXPECT_NE(inside->GetPrimitiveId(), 0u);
+        const auto beyond = HoverAt(edge[0] + 4, edge[1]);
+        ASSERT_NE(beyond, nullptr);
+        EXPECT_TRUE(beyond->GetEssenceKey().IsNull()) << size[0];
+    }
 }
 
 } // namespace

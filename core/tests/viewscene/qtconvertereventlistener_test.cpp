@@ -1,6 +1,6 @@
 // The input converter on a plain widget placed off its window's origin: each Qt pointer event
-// becomes the library event of the table, with the flags and the truncated positions, sent at once
-// to the target; wheel and key events are not converted, and the widget still gets every event.
+// becomes the library event of the table, with the flags and the truncated positions, sent to the
+// target (mouse events at once, hover moves coalesced until the loop turns); wheel and key events are not converted, and the widget still gets every event.
 
 #include "viewscene/gr_qtconvertereventlistener.h"
 
@@ -143,6 +143,7 @@ TEST_F(ConverterTest, HoverCarriesTheWidgetPositionAndNoFlags)
 {
     QHoverEvent event(QEvent::HoverMove, QPointF(12.9, 7.2), QPointF(3.0, 4.0), Qt::ShiftModifier);
     QCoreApplication::sendEvent(m_child, &event);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(m_target.m_received.size(), 1u);
     const Received& r = m_target.m_received[0];
     EXPECT_EQ(r.type, 11);
@@ -151,6 +152,56 @@ TEST_F(ConverterTest, HoverCarriesTheWidgetPositionAndNoFlags)
     EXPECT_EQ(r.y, 7);
     EXPECT_EQ(r.oldX, 0);
     EXPECT_EQ(r.oldY, 0);
+}
+
+void hover(QWidget* widget, double x, double y)
+{
+    QHoverEvent event(QEvent::HoverMove, QPointF(x, y), QPointF(0.0, 0.0));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST_F(ConverterTest, HoverMovesBetweenTwoTurnsOfTheLoopGoOnceAtTheLatestPlace)
+{
+    hover(m_child, 1, 1);
+    hover(m_child, 2, 2);
+    hover(m_child, 30, 40);
+    EXPECT_TRUE(m_target.m_received.empty()) << "each hover move picks: none goes before the loop turns";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(m_target.m_received.size(), 1u);
+    EXPECT_EQ(m_target.m_received[0].x, 30);
+    EXPECT_EQ(m_target.m_received[0].y, 40);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_target.m_received.size(), 1u);
+
+    hover(m_child, 50, 60);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(m_target.m_received.size(), 2u);
+    EXPECT_EQ(m_target.m_received[1].x, 50);
+}
+
+TEST_F(ConverterTest, APressComesAfterTheHoverOfItsPlace)
+{
+    hover(m_child, 7, 8);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(7, 8), QPointF(37, 48), QPointF(37, 48), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_child, &press);
+    ASSERT_EQ(m_target.m_received.size(), 2u);
+    EXPECT_EQ(m_target.m_received[0].type, 11);
+    EXPECT_EQ(m_target.m_received[0].x, 7);
+    EXPECT_EQ(m_target.m_received[1].type, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_target.m_received.size(), 2u) << "the hover went once";
+}
+
+TEST_F(ConverterTest, ADragDropsTheHoverWaiting)
+{
+    hover(m_child, 7, 8);
+    QMouseEvent move(QEvent::MouseMove, QPointF(9, 9), QPointF(39, 49), QPointF(39, 49), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_child, &move);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(m_target.m_received.size(), 1u);
+    EXPECT_EQ(m_target.m_received[0].type, 10);
 }
 
 TEST_F(ConverterTest, WheelAndKeysAreNotConverted)

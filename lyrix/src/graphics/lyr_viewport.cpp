@@ -77,6 +77,8 @@ public:
     double m_aspect = 1.0;
     Color m_background;
     int m_selectionAreaSize = 4;
+    // The pick window (left, bottom, width, height); no narrowing while its width is 0.
+    int m_pickWindow[4] = {0, 0, 0, 0};
     MbMatrix3D m_projection;
     Frustum m_frustum;
     RenderContainer m_widgets;
@@ -366,6 +368,17 @@ void Viewport::UpdateProjectionMatrix()
         return;
     ctx->oglMatrixMode(GL_PROJECTION);
     ctx->oglLoadIdentity();
+    if (d.m_pickWindow[2] > 0 && d.m_pickWindow[3] > 0 && d.m_width > 0 && d.m_height > 0) {
+        // Scales the window up to the whole clip square and moves its centre to the middle.
+        const double ww = d.m_pickWindow[2];
+        const double wh = d.m_pickWindow[3];
+        MbMatrix3D pick;
+        pick.SetEl(0, 0, d.m_width / ww);
+        pick.SetEl(1, 1, d.m_height / wh);
+        pick.SetEl(3, 0, (d.m_width - 2.0 * d.m_pickWindow[0] - ww) / ww);
+        pick.SetEl(3, 1, (d.m_height - 2.0 * d.m_pickWindow[1] - wh) / wh);
+        ctx->oglMultMatrix(pick);
+    }
     if (d.m_orthographic)
         ctx->oglOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, d.m_near, d.m_far);
     else
@@ -381,6 +394,20 @@ void Viewport::UpdateProjectionMatrix()
 MbMatrix3D Viewport::GetProjectionMatrix() const
 {
     return m_d->m_projection;
+}
+
+void Viewport::SetPickWindow(int left, int bottom, int width, int height)
+{
+    int* window = m_d->m_pickWindow;
+    window[0] = left;
+    window[1] = bottom;
+    window[2] = width > 0 ? width : 0;
+    window[3] = height > 0 ? height : 0;
+}
+
+void Viewport::ClearPickWindow()
+{
+    SetPickWindow(0, 0, 0, 0);
 }
 
 MbMatrix3D Viewport::GetMultipleMatrix() const

@@ -88,6 +88,12 @@ public:
     void UpdateProjectionMatrix();
     // The projection of the last UpdateProjectionMatrix that ran with a context.
     [[nodiscard]] MbMatrix3D GetProjectionMatrix() const;
+    // Narrows later projections to the window of `width` x `height` pixels whose lower left
+    // corner is (left, bottom) in window coordinates (origin bottom left): that window then fills
+    // the GL viewport, so a pick draws and culls only what lies under it. Clear restores the
+    // whole view; neither reloads the projection.
+    void SetPickWindow(int left, int bottom, int width, int height);
+    void ClearPickWindow();
     // The camera's model-view matrix times the stored projection.
     [[nodiscard]] MbMatrix3D GetMultipleMatrix() const;
     void glMultMatrixCamera();

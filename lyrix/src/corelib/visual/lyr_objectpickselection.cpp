@@ -32,6 +32,8 @@ namespace LYR {
 namespace {
 
 constexpr unsigned kIdentifierMask = 0xFFFFFFu;
+// Side of the square of view pixels a pick draws, centred on the pointer.
+constexpr int kPickWindow = 16;
 
 int BlockCorner(double value, double margin)
 {
@@ -246,6 +248,11 @@ unsigned ObjectPickSelectionPrivate::ReadIdentifier(int left, int bottom, int wi
     if (OpenGLExtraFunctionListInterface* extra = context->GetExtraFunctionList())
         extra->glReadBuffer(framebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     // Pixels outside the framebuffer are not written and stay background.
+    // The selection target may hold only a window of the view.
+    if (framebuffer) {
+        left -= m_selection->GetWindowLeft();
+        bottom -= m_selection->GetWindowBottom();
+    }
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4, 0);
     func->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     func->glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -320,6 +327,10 @@ std::optional<PickResult> ObjectPickSelectionPrivate::Pick(int x, int y)
     // A view without pixels has nothing under the cursor (and no framebuffer can be made).
     if (width <= 0 || height <= 0)
         return result;
+    // Only the pixels around the pointer are drawn: enough for the largest block read below.
+    if (m_selection)
+        m_selection->SetWindow(int(std::trunc(x)) - kPickWindow / 2, int(std::trunc(double(height) - y)) - kPickWindow / 2,
+                               kPickWindow, kPickWindow);
     {
         PolygonOffsetGuard offset(func, false);
         PickModeGuard guard(container.get(), pViewport, m_selection.get());

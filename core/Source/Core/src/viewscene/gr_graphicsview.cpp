@@ -90,6 +90,13 @@ bool GrGraphicsView::hasOpenGl21()
     return present;
 }
 
+int GrGraphicsView::antialiasingSamples()
+{
+    const auto* performance =
+        dynamic_cast<const PerformanceOption*>(ContainerOptions::instanceOpt()->option(PerformanceOption::nameOption()));
+    return performance && performance->isAntialiasing() ? 4 : 0;
+}
+
 bool GrGraphicsView::init()
 {
     if (m_initialized)
@@ -106,7 +113,7 @@ bool GrGraphicsView::init()
         format.setSwapInterval(0);
     format.setDepthBufferSize(24);
     format.setStencilBufferSize(8);
-    format.setSamples(4);
+    format.setSamples(antialiasingSamples());
     // The renderer uses the fixed-function pipeline beside its programs.
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setOption(QSurfaceFormat::DeprecatedFunctions);

@@ -71,6 +71,9 @@ public:
 
     // Whether OpenGL 2.1 is there, asked once per process.
     [[nodiscard]] static bool hasOpenGl21();
+    // The multisampling a view set up now asks for: 4 with the "antialiasing" option, else none.
+    // A view keeps the count it was set up with (its context cannot change format).
+    [[nodiscard]] static int antialiasingSamples();
 
 protected:
     void enterEvent(QEvent* event) override;

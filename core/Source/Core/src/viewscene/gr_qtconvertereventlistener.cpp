@@ -3,6 +3,7 @@
 #include "shell/vlog.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
 
@@ -99,6 +100,14 @@ bool QtConverterEventListener::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         const auto* qtEvent = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseMove) {
+            // A move with a button held belongs to a drag: the hover waiting is stale.
+            if (qtEvent->buttons() != Qt::NoButton)
+                m_hoverPending = false;
+        } else {
+            // A press or release reports the pick at the pointer's latest place.
+            FlushHover();
+        }
         unsigned flags = lyr_ModifierFlags(qtEvent->modifiers());
         ProcessEvent::EventType type = ProcessEvent::MouseMove;
         if (event->type() == QEvent::MouseMove) {
@@ -119,13 +128,37 @@ bool QtConverterEventListener::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::HoverMove: {
         const auto* qtEvent = static_cast<QHoverEvent*>(event);
-        HoverEvent converted(ProcessEvent::HoverMove, lyr_Truncated(qtEvent->posF()), IntPoint(0, 0));
-        lyr_Send(m_target, &converted);
+        const IntPoint position = lyr_Truncated(qtEvent->posF());
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            m_hoverPending = false;
+            return false;
+        }
+        m_hoverPos = position;
+        m_hoverPending = true;
+        if (!m_hoverQueued) {
+            m_hoverQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_hoverQueued = false;
+                    FlushHover();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
     default:
         return QObject::eventFilter(watched, event);
     }
+}
+
+void QtConverterEventListener::FlushHover()
+{
+    if (!m_hoverPending)
+        return;
+    m_hoverPending = false;
+    HoverEvent converted(ProcessEvent::HoverMove, m_hoverPos, IntPoint(0, 0));
+    lyr_Send(m_target, &converted);
 }
 
 } // namespace QtLyrix

@@ -1,10 +1,15 @@
 #pragma once
 
 // Turns the Qt pointer events of a widget into the rendering library's mouse and hover events and
-// sends them at once to a library object (a view's graphics scene). Events are never consumed:
-// Qt delivers them on unchanged. GUI thread only.
+// sends them to a library object (a view's graphics scene). Mouse events go at once. Hover moves,
+// each of which costs a pick, are coalesced: the latest position goes when the event loop next
+// runs (so at most one per frame), and always before a later press or release; none goes while a
+// button is held, as a navigation tool drags then. Events are never consumed: Qt delivers them on
+// unchanged. GUI thread only.
 
 #include <QObject>
+
+#include "corelib/kernel/lyr_geometry.h"
 
 namespace LYR {
 
@@ -30,8 +35,14 @@ public:
     // is returned for them; other events go to QObject::eventFilter.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Sends the hover move waiting to be sent, if any.
+    void FlushHover();
+
 private:
     Object* m_target = nullptr;
+    bool m_hoverPending = false;
+    bool m_hoverQueued = false;
+    IntPoint m_hoverPos{0, 0};
 };
 
 } // namespace QtLyrix

@@ -95,8 +95,10 @@ Material* lyr_MaterialFromAttributes(const MbAttributeContainer& attributes, boo
     return material;
 }
 
-std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh)
+std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh, const std::function<bool()>& stopped)
 {
+    // Points between two looks at `stopped`.
+    constexpr std::size_t kStopStride = 1u << 16;
     auto arrays = std::make_shared<KernelMeshArrays>();
     arrays->source = &mesh;
     arrays->gridCount = mesh.GridsCount();
@@ -108,29 +110,29 @@ std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh)
             totalPoints += grid->PointsCount();
     std::vector<float>& positions = arrays->positions;
     std::vector<float>& normals = arrays->normals;
-    positions.resize(3 * totalPoints);
-    normals.resize(3 * totalPoints);
+    // Reserved, not filled: the first touch of the pages is the costly part, and it happens
+    // below, where a stop is seen.
+    positions.reserve(3 * totalPoints);
+    normals.reserve(3 * totalPoints);
     std::size_t pointBase = 0;
     for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
         const MbGrid* grid = mesh.GetGrid(g);
         if (grid == nullptr)
             continue;
         const std::size_t n = grid->PointsCount();
-        float* p3 = positions.data() + 3 * pointBase;
-        float* v3 = normals.data() + 3 * pointBase;
-        for (std::size_t i = 0; i < n; ++i, p3 += 3, v3 += 3) {
+        if (stopped && stopped())
+            return nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (stopped && i % kStopStride == kStopStride - 1 && stopped())
+                return nullptr;
             MbFloatPoint3D p;
             MbFloatVector3D v;
             grid->GetPoint(i, p);
             // A grid short of normals keeps its points aligned with zero normals.
             if (!grid->GetNormal(i, v))
                 v = MbFloatVector3D();
-            p3[0] = p.x;
-            p3[1] = p.y;
-            p3[2] = p.z;
-            v3[0] = v.x;
-            v3[1] = v.y;
-            v3[2] = v.z;
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {v.x, v.y, v.z});
         }
 
         // Quadrangles split as the kernel splits them, without changing the (shared) mesh.
@@ -141,9 +143,12 @@ std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh)
         std::uint32_t i1 = 0;
         std::uint32_t i2 = 0;
         std::uint32_t i3 = 0;
-        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t)
+        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t) {
+            if (stopped && t % kStopStride == kStopStride - 1 && stopped())
+                return nullptr;
             if (grid->GetTriangleIndex(t, i0, i1, i2))
                 indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base});
+        }
         for (std::size_t q = 0; q < grid->QuadranglesCount(); ++q)
             if (grid->GetQuadrangleIndex(q, i0, i1, i2, i3) && std::max({i0, i1, i2, i3}) < n)
                 indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base, i0 + base, i2 + base, i3 + base});

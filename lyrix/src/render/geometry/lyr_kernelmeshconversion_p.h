@@ -50,8 +50,10 @@ struct KernelMeshArrays {
     std::vector<std::vector<unsigned>> gridIndices;
 };
 
-// The arrays of `mesh` (which must stay unchanged until they are adopted).
-[[nodiscard]] LYR_API std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh);
+// The arrays of `mesh` (which must stay unchanged until they are adopted); null when `stopped`,
+// asked now and then, answered true.
+[[nodiscard]] LYR_API std::shared_ptr<KernelMeshArrays>
+lyr_PrepareKernelMesh(const MbMesh& mesh, const std::function<bool()>& stopped = {});
 
 // Appends the mesh to `geometry` (which must be open: CloseMesh not yet called) and `points`,
 // and records the ids in `maps`. Grids without a colour use `defaultMaterial` (null: the

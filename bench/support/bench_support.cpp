@@ -205,10 +205,18 @@ std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const P
                 a.push_back(pair.ours());
             }
         }
-        const Spread ratio = SpreadOf(Ratios(a, b));
-        const char* verdict = !pair.target          ? "  (reference)"
-                              : ratio.median <= 1.0 ? "  (target met)"
-                                                    : "  (TARGET MISSED)";
+        const std::vector<double> perRound = Ratios(a, b);
+        const bool failed = perRound.size() != a.size();
+        const Spread ratio = failed ? Spread() : SpreadOf(perRound);
+        char verdict[64];
+        if (failed)
+            std::snprintf(verdict, sizeof verdict, "  (FAILED: a round gave no figure)");
+        else if (!(pair.target > 0.0))
+            std::snprintf(verdict, sizeof verdict, "  (reference)");
+        else
+            std::snprintf(verdict, sizeof verdict, ratio.median <= pair.target ? "  (target %.2fx met)"
+                                                                                : "  (TARGET %.2fx MISSED)",
+                          pair.target);
         std::printf("%-*s %12.*f %12.*f %8.3f %8.3f %8.3f%s\n", width, pair.name.c_str(), table.decimals,
                     SpreadOf(a).median, table.decimals, SpreadOf(b).median, ratio.median, ratio.min, ratio.max,
                     verdict);
@@ -216,8 +224,12 @@ std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const P
         spreads.push_back(ratio);
     }
     std::printf("\n");
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        PrintRatio(table.prefix + pairs[i].name, spreads[i]);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (spreads[i].count == 0)
+            std::printf("%s%s failed\n", table.prefix.c_str(), pairs[i].name.c_str());
+        else
+            PrintRatio(table.prefix + pairs[i].name, spreads[i]);
+    }
     return spreads;
 }
 

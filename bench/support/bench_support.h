@@ -66,7 +66,9 @@ struct Pair {
     std::string name; // no spaces: it becomes part of the summary line
     std::function<double()> ours;
     std::function<double()> reference;
-    bool target = true; // the figure has a target of at most 1.0x the reference
+    // The figure's target: at most this many times the reference; 0 for a figure without one
+    // (shown for reference).
+    double target = 1.0;
 };
 
 // How RunPairs labels its table.
@@ -80,7 +82,9 @@ struct PairTable {
 
 // Runs every pair once untimed (caches, pools and meta-objects warm up), then `rounds` rounds of
 // each with alternating order, and prints one table row per pair (medians, the spread of the
-// per-round ratio, the verdict on its target) and then the summary lines. Returns the spreads.
+// per-round ratio, the verdict on its target) and then the summary lines. A pair with no figure
+// in some round (a failed run gives 0) is a failure of that row, never a ratio. Returns the
+// spreads.
 std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const PairTable& table);
 
 } // namespace zv::bench

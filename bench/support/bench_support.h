@@ -53,6 +53,27 @@ struct ChildRun {
 // while this process runs a single thread. Output is flushed before the fork.
 [[nodiscard]] ChildRun RunInChild(const std::function<std::vector<double>()>& work);
 
+// A program run with every process it starts: wall time, the CPU time of the whole tree, the
+// most resident memory the tree held at once (its live processes' resident sets added, sampled
+// every few milliseconds) and that of its largest process. Processes the program leaves behind
+// (an import worker still ending) are waited for and counted.
+struct TreeRun {
+    bool ok = false;  // exited with 0 (and `mustExist`, when given, was written)
+    std::string error;
+    double ms = 0.0;
+    double cpuMs = 0.0;
+    long treePeakKb = 0;
+    long largestPeakKb = 0;
+};
+
+// Runs `args` (searched on PATH) with its output to `log` (or /dev/null when empty). Call it
+// while this process runs a single thread; it makes this process the reaper of orphans.
+[[nodiscard]] TreeRun RunTree(const std::vector<std::string>& args, const std::string& log = std::string(),
+                              const std::string& mustExist = std::string());
+
+// A fresh folder of this run under the temporary folder, named after `stem`; empty on failure.
+[[nodiscard]] std::string UniqueTempDir(const std::string& stem);
+
 // Resident set of this process in KB; 0 when unknown.
 [[nodiscard]] long ResidentKb();
 

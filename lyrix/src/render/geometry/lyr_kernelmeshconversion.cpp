@@ -198,14 +198,15 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
                 delete material;
             continue;
         }
-        const unsigned id = geometry.AddTriangles(Triangles, material, indices.data(), indices.size(), 0, 0.0);
+        const std::size_t added = indices.size();
+        const unsigned id = geometry.lyr_d().AddTriangleList(material, std::move(indices));
         if (!ownMaterial) {
             defaultUsed = true;
             if (!sharedReserved) {
                 sharedReserved = true;
                 MeshGeometryPrivate& d = geometry.lyr_d();
                 const NodeKey key = material ? material->GetUniqueKey() : d.m_defaultMaterialKey;
-                const std::size_t more = sharedIndices > indices.size() ? sharedIndices - indices.size() : 0;
+                const std::size_t more = sharedIndices > added ? sharedIndices - added : 0;
                 d.ReserveIndices(0, key, Triangles, more);
             }
         }

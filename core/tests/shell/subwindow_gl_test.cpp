@@ -568,8 +568,14 @@ TEST_F(SubWindowTest, AReadOfMillionsOfTrianglesNeverStallsTheWindow)
     sub->load({file}, false);
     ASSERT_TRUE(settle(sub, finished));
     QTest::qWait(300); // the first frames of the model
-    // Generous: the figure itself is the benchmark's.
-    EXPECT_LT(watch.longestMs(), 500);
+    // Generous (and more so under a sanitizer, which slows every step several times): the
+    // figure itself is the benchmark's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr qint64 kBoundMs = 2000;
+#else
+    constexpr qint64 kBoundMs = 500;
+#endif
+    EXPECT_LT(watch.longestMs(), kBoundMs);
     std::printf("longest stall of the GUI thread: %lld ms, %lld ms with a frame drawn\n",
                 static_cast<long long>(watch.longestMs()), static_cast<long long>(watch.longestPaintingMs()));
     EXPECT_TRUE(messages.m_seen.empty());

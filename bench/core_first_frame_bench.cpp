@@ -1,7 +1,9 @@
 // The first frame of a model, as a user meets it: zvview --screenshot against F3D's offscreen
 // render (f3d --output ... --resolution 800,600), each a cold process from spawn to the written
 // PNG, interleaved, in one X server (run the bench under xvfb-run). Our phases, the triangles of
-// the scene where zvview reports them, and the peak memory of both are printed beside.
+// the scene where zvview reports them, the CPU time of each process tree (zvview's import worker
+// included) and the most resident memory each tree held at once (beside its largest process)
+// are printed beside. A failed run fails its row: no ratio is printed for it.
 //
 //   core_first_frame_bench [rounds=5] [zvview path]
 //
@@ -31,8 +33,11 @@ namespace {
 using zv::bench::Clock;
 
 struct Run {
-    double ms = 0.0;  // spawn to exit; 0 when the run failed
-    long peakKb = 0;
+    double ms = 0.0; // spawn to exit; 0 when the run failed
+    double cpuMs = 0.0;
+    long treeKb = 0;
+    long largestKb = 0;
+    std::string error;  // why the run failed
     std::string output; // what the program printed
 };
 
@@ -42,39 +47,24 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && info.st_size > 0;
 }
 
-// Runs the program with its output to a file; the PNG must exist afterwards.
+// Runs the program with its whole process tree; the PNG must exist afterwards.
 Run Spawn(const std::vector<std::string>& args, const std::string& png)
 {
     Run run;
-    std::remove(png.c_str());
     const std::string log = png + ".log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    const auto end = Clock::now();
+    const zv::bench::TreeRun tree = zv::bench::RunTree(args, log, png);
     std::ifstream in(log);
     std::stringstream text;
     text << in.rdbuf();
     run.output = text.str();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && FileExists(png)) {
-        run.ms = zv::bench::Ms(start, end);
-        run.peakKb = usage.ru_maxrss;
+    if (!tree.ok) {
+        run.error = tree.error;
+        return run;
     }
+    run.ms = tree.ms;
+    run.cpuMs = tree.cpuMs;
+    run.treeKb = tree.treePeakKb;
+    run.largestKb = tree.largestPeakKb;
     return run;
 }
 
@@ -117,18 +107,23 @@ int main(int argc, char** argv)
     const std::vector<std::string> models = {data + "step/screw.step", data + "step/linkrods.step",
                                              data + "iges/bearing.iges", data + "iges/hammer.iges",
                                              data + "stl/head.stl"};
-    const std::string out = "/tmp/zv_first_frame_bench";
-    std::printf("%-14s %10s %10s %8s %10s %10s  %s\n", "model", "zvview ms", "f3d ms", "ratio", "zv peak MB",
-                "f3d peak MB", "our phases (last round)");
+    const std::string dir = zv::bench::UniqueTempDir("core_first_frame_bench");
+    if (dir.empty())
+        return 1;
+    const std::string out = dir + "/shot";
+    std::printf("%-14s %9s %9s %7s %9s %9s %7s %9s %9s %9s  %s\n", "model", "zvview ms", "f3d ms", "ratio",
+                "zv cpu", "f3d cpu", "cpu x", "zv MB", "zv top MB", "f3d MB", "our phases (last round)");
+    int failures = 0;
     for (const std::string& model : models) {
         const std::string name = model.substr(model.rfind('/') + 1);
         if (!FileExists(model)) {
             std::printf("%-14s missing (occt-misc)\n", name.c_str());
             continue;
         }
-        std::vector<double> ours, theirs;
-        long ourPeak = 0, theirPeak = 0;
+        std::vector<double> ours, theirs, ourCpu, theirCpu;
+        long ourPeak = 0, ourTop = 0, theirPeak = 0;
         std::string phases;
+        std::string failure;
         // One untimed run each: the file and the libraries in the page cache.
         (void)Spawn({zvview, model, "--screenshot", out + "_zv.png", "--size", "800x600"}, out + "_zv.png");
         if (peer)
@@ -138,9 +133,13 @@ int main(int argc, char** argv)
                 const Run run = Spawn({zvview, model, "--screenshot", out + "_zv.png", "--size", "800x600"},
                                       out + "_zv.png");
                 ours.push_back(run.ms);
-                ourPeak = std::max(ourPeak, run.peakKb);
+                ourCpu.push_back(run.cpuMs);
+                ourPeak = std::max(ourPeak, run.treeKb);
+                ourTop = std::max(ourTop, run.largestKb);
                 if (run.ms > 0)
                     phases = PhasesOf(run.output);
+                else if (failure.empty())
+                    failure = "zvview: " + run.error;
             };
             auto runTheirs = [&] {
                 if (!peer)
@@ -148,7 +147,10 @@ int main(int argc, char** argv)
                 const Run run =
                     Spawn({"f3d", model, "--output", out + "_f3d.png", "--resolution", "800,600"}, out + "_f3d.png");
                 theirs.push_back(run.ms);
-                theirPeak = std::max(theirPeak, run.peakKb);
+                theirCpu.push_back(run.cpuMs);
+                theirPeak = std::max(theirPeak, run.treeKb);
+                if (run.ms <= 0 && failure.empty())
+                    failure = "f3d: " + run.error;
             };
             if (zv::bench::AFirst(round)) {
                 runOurs();
@@ -158,13 +160,28 @@ int main(int argc, char** argv)
                 runOurs();
             }
         }
+        if (!failure.empty()) {
+            std::printf("%-14s FAILED: %s\nfirst_frame_%s failed\n", name.c_str(), failure.c_str(), name.c_str());
+            ++failures;
+            continue;
+        }
         const zv::bench::Spread ourSpread = zv::bench::SpreadOf(ours);
         const zv::bench::Spread theirSpread = zv::bench::SpreadOf(theirs);
         const zv::bench::Spread ratio = zv::bench::SpreadOf(zv::bench::Ratios(ours, theirs));
-        std::printf("%-14s %10.0f %10.0f %7.2fx %10.1f %10.1f  %s\n", name.c_str(), ourSpread.median,
-                    theirSpread.median, ratio.median, ourPeak / 1024.0, theirPeak / 1024.0, phases.c_str());
-        if (peer)
+        const zv::bench::Spread cpu = zv::bench::SpreadOf(zv::bench::Ratios(ourCpu, theirCpu));
+        std::printf("%-14s %9.0f %9.0f %6.2fx %9.0f %9.0f %6.2fx %9.1f %9.1f %9.1f  %s\n", name.c_str(),
+                    ourSpread.median, theirSpread.median, ratio.median, zv::bench::SpreadOf(ourCpu).median,
+                    zv::bench::SpreadOf(theirCpu).median, cpu.median, ourPeak / 1024.0, ourTop / 1024.0,
+                    theirPeak / 1024.0, phases.c_str());
+        if (peer) {
             zv::bench::PrintRatio("first_frame_" + name, ratio);
+            zv::bench::PrintRatio("first_frame_cpu_" + name, cpu);
+        }
+        std::remove((out + "_zv.png").c_str());
+        std::remove((out + "_zv.png.log").c_str());
+        std::remove((out + "_f3d.png").c_str());
+        std::remove((out + "_f3d.png.log").c_str());
     }
-    return 0;
+    ::rmdir(dir.c_str());
+    return failures == 0 ? 0 : 1;
 }

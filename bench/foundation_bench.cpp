@@ -145,7 +145,7 @@ std::vector<Shape> MakeShapes()
                      (void)qimage->scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).isNull();
                  });
              },
-             target});
+             target ? 1.0 : 0.0});
         if (!target)
             continue;
         shapes.push_back(

@@ -196,11 +196,10 @@ int main(int argc, char** argv)
              lyr_DimensionBenchFloorFonts(fresh);
              return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(fresh); });
          },
-         false},
+         0.0},
         {"warm_frame", [&] { return lyr_DimensionBenchFrame([&] { drawOurs(warm); }); },
          [&] { return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(warmFloor); }); },
-         // Judged below against its own target, not the table's 1.0x.
-         false},
+         kWarmTarget},
     };
     zv::bench::PairTable table;
     table.reference = "raw GL + FTGL";

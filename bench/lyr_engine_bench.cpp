@@ -316,7 +316,7 @@ int main(int argc, char** argv)
 
     const std::vector<zv::bench::Pair> pairs = {
         {"frames_10k_of_64_works", LyrFrames, QtFrames},
-        {"records_100k_to_engine_thread", LyrRecords, QtRecords},
+        {"records_100k_to_engine_thread", LyrRecords, QtRecords, 0.5},
         {"twins_60k_create_lookup10_release", LyrTwins, QtTwins},
     };
     zv::bench::RunPairs(pairs, rounds, {"lyrix", "Qt", "ms", "engine_", 2});

@@ -399,11 +399,11 @@ int main(int argc, char** argv)
     }
 
     std::vector<zv::bench::Pair> pairs{
-        {"threaded", threadedFrame, rawFrame, false},
-        {"mode1", rendererFrame(LYR::ModeShadedWithEdges, false), rawFrame, false},
-        {"mode0", rendererFrame(LYR::ModeShaded, false), rawFrame, false},
-        {"mode3", rendererFrame(LYR::ModeHiddenLinesRemoved, false), rawFrame, false},
-        {"selection", rendererFrame(LYR::ModeShadedWithEdges, true), rawFrame, false},
+        {"threaded", threadedFrame, rawFrame, kThreadedTarget},
+        {"mode1", rendererFrame(LYR::ModeShadedWithEdges, false), rawFrame, kTarget},
+        {"mode0", rendererFrame(LYR::ModeShaded, false), rawFrame, 0.0},
+        {"mode3", rendererFrame(LYR::ModeHiddenLinesRemoved, false), rawFrame, 0.0},
+        {"selection", rendererFrame(LYR::ModeShadedWithEdges, true), rawFrame, 0.0},
     };
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [&](const zv::bench::Pair& p) {

@@ -287,11 +287,11 @@ int main(int argc, char** argv)
     if (argc > 2)
         return 0;
     zv::bench::Pair rays{"ray_triangle_10m", LyrDetectHit, DirectRoutine};
-    rays.target = false; // its own target: at most 1.1x the direct routine
+    rays.target = 1.1;
     // For information only: what a caller holding just the interfaces pays.
     zv::bench::Pair virtualRays{"ray_triangle_10m_through_interfaces", LyrDetectHitThroughInterfaces,
                                 DirectRoutine};
-    virtualRays.target = false;
+    virtualRays.target = 0.0;
     const std::vector<zv::bench::Spread> spreads =
         zv::bench::RunPairs({rays, virtualRays}, rounds, {"DetectHit", "direct", "ms", "logic_", 1});
     std::printf("ray_triangle_10m: target at most 1.1x the direct routine: %s\n",

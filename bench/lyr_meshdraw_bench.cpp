@@ -197,7 +197,7 @@ void lyr_MeshBenchConversionHalf(int rounds)
     const SPtr<MbMesh> mesh = lyr_MeshBenchSolidMesh(kConvertTriangles);
     std::vector<zv::bench::Pair> pairs{
         {"convert_solid", [&] { return lyr_MeshBenchConvert(*mesh); }, [&] { return lyr_MeshBenchFlatCopy(*mesh); },
-         false},
+         kConvertTarget},
     };
     zv::bench::PairTable table;
     table.reference = "flat copy";
@@ -295,12 +295,12 @@ int main(int argc, char** argv)
     };
 
     std::vector<zv::bench::Pair> pairs{
-        {"shaded_buffers", meshFrame(*buffered, LYR::ModeShaded, LYR::StateDefault, false), rawFrame, true},
+        {"shaded_buffers", meshFrame(*buffered, LYR::ModeShaded, LYR::StateDefault, false), rawFrame, 1.1},
         {"shaded_edges_buffers", meshFrame(*buffered, LYR::ModeShadedWithEdges, LYR::StateDefault, false), rawFrame,
-         false},
-        {"shaded_client", meshFrame(*client, LYR::ModeShaded, LYR::StateDefault, false), rawFrame, false},
+         0.0},
+        {"shaded_client", meshFrame(*client, LYR::ModeShaded, LYR::StateDefault, false), rawFrame, 0.0},
         {"identifier_pass", meshFrame(*buffered, LYR::ModeShaded, LYR::StatePrimitiveSelection, true), rawFrame,
-         false},
+         0.0},
     };
     zv::bench::PairTable table;
     table.reference = "raw glDrawElements";

@@ -271,10 +271,10 @@ int main(int argc, char** argv)
         });
     };
     std::vector<zv::bench::Pair> pairs{
-        {"mode0", objectFrame(LYR::ModeShaded, false), rawFrame, false},
-        {"mode1", objectFrame(LYR::ModeShadedWithEdges, false), rawFrame, false},
-        {"mode0_one_capped_plane", objectFrame(LYR::ModeShaded, true), rawFrame, false},
-        {"mesh_draw_only", meshOnly, rawFrame, false},
+        {"mode0", objectFrame(LYR::ModeShaded, false), rawFrame, kTarget},
+        {"mode1", objectFrame(LYR::ModeShadedWithEdges, false), rawFrame, 0.0},
+        {"mode0_one_capped_plane", objectFrame(LYR::ModeShaded, true), rawFrame, 0.0},
+        {"mesh_draw_only", meshOnly, rawFrame, 0.0},
     };
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [&](const zv::bench::Pair& p) { return !wanted(p.name.c_str()); }),

@@ -205,7 +205,7 @@ int main()
     flatTable.reference = "flat";
     flatTable.prefix = "viewmath_";
     const std::vector<zv::bench::Spread> box =
-        zv::bench::RunPairs({{"classification_box_1M", ours, flatTest, false}}, 9, flatTable);
+        zv::bench::RunPairs({{"classification_box_1M", ours, flatTest, 1.1}}, 9, flatTable);
     std::printf("classification_box_1M target 1.1x: %s\n", !box.empty() && box[0].median <= 1.1 ? "met" : "missed");
 
     std::printf("\nConversions of %d points beside GLU\n", kPoints);

@@ -1,7 +1,10 @@
 // The measurement plug-in's computations beside OpenCASCADE alone on the same placed shapes:
 // the Component Summary of sample models and of a generated assembly of 1,000 placed filleted
 // solids, the area total of every face of a sample model, and 200 distances between B-spline
-// faces. Both sides get their inputs ready before the clock starts.
+// faces. Both sides get their inputs ready before the clock starts and do the same work: where
+// our summary integrates a part shared by many instances once, OpenCASCADE's side integrates it
+// once too and places the results. Every row checks that both sides found the same volume, area
+// or distance; a row whose figures differ or are missing is a failure, not a ratio.
 //
 // Usage: measure_bench [--rounds N]
 #include "bench_support.h"
@@ -20,7 +23,14 @@
 #include <GProp_GProps.hxx>
 #include <GProp_PrincipalProps.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS_TShape.hxx>
+#include <gp_Mat.hxx>
 #include <gp_Trsf.hxx>
+#include <math_Jacobi.hxx>
+#include <math_Matrix.hxx>
+
+#include <cmath>
+#include <map>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +43,12 @@ using zv::bench::Clock;
 namespace {
 
 const double kAccuracy = 0.35;
+
+// What each side found on its last run of a row.
+struct Found {
+    double ours = 0.0;
+    double reference = 0.0;
+};
 
 // The solids of a model as the summary walks them, and their shapes placed as OpenCASCADE
 // alone would place them (a location, no copy).
@@ -57,31 +73,85 @@ Placed PlaceAll(const MbModel& model)
     return p;
 }
 
-double OccSummary(const Placed& placed)
+// A part's properties in its own frame, integrated once however many instances place it.
+struct PartProps {
+    double volume = 0.0;
+    double area = 0.0;
+    gp_Pnt centre;
+    gp_Mat inertia; // about the centre
+};
+
+// The summary as OpenCASCADE alone gives it: each distinct part integrated once, its volume,
+// area, centre and inertia placed for every instance, then the principal axes of the whole.
+double OccSummary(const Placed& placed, double& volumeOut, double& areaOut)
 {
     const auto from = Clock::now();
-    GProp_GProps total;
+    std::map<const TopoDS_TShape*, PartProps> parts;
+    double volume = 0.0;
     double area = 0.0;
+    gp_XYZ moment(0, 0, 0);
+    std::vector<std::pair<gp_Pnt, const PartProps*>> placedParts;
+    std::vector<gp_Mat> rotations;
+    placedParts.reserve(placed.shapes.size());
     for (const TopoDS_Shape& shape : placed.shapes) {
-        GProp_GProps v, s;
-        BRepGProp::VolumeProperties(shape, v);
-        BRepGProp::SurfaceProperties(shape, s);
-        total.Add(v, 1.0);
-        area += s.Mass();
+        auto [it, fresh] = parts.try_emplace(shape.TShape().get());
+        PartProps& part = it->second;
+        if (fresh) {
+            const TopoDS_Shape own = shape.Located(TopLoc_Location());
+            GProp_GProps v, s;
+            BRepGProp::VolumeProperties(own, v);
+            BRepGProp::SurfaceProperties(own, s);
+            part.volume = v.Mass();
+            part.area = s.Mass();
+            part.centre = v.CentreOfMass();
+            part.inertia = v.MatrixOfInertia();
+        }
+        const gp_Trsf t = shape.Location().Transformation();
+        const gp_Pnt centre = part.centre.Transformed(t);
+        volume += part.volume;
+        area += part.area;
+        moment += centre.XYZ() * part.volume;
+        placedParts.emplace_back(centre, &part);
+        rotations.push_back(t.VectorialPart());
     }
-    const GProp_PrincipalProps pp = total.PrincipalProperties();
-    volatile double sink = area + total.Mass() + pp.FirstAxisOfInertia().X();
+    const gp_XYZ whole = volume > 0.0 ? moment / volume : gp_XYZ(0, 0, 0);
+    gp_Mat total(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (std::size_t i = 0; i < placedParts.size(); ++i) {
+        const gp_Mat& r = rotations[i];
+        gp_Mat turned = r * placedParts[i].second->inertia * r.Transposed();
+        const gp_XYZ d = placedParts[i].first.XYZ() - whole;
+        const double m = placedParts[i].second->volume;
+        const double dd = d.SquareModulus();
+        for (int a = 1; a <= 3; ++a)
+            for (int b = 1; b <= 3; ++b)
+                turned(a, b) += m * ((a == b ? dd : 0.0) - d.Coord(a) * d.Coord(b));
+        total += turned;
+    }
+    math_Matrix m(1, 3, 1, 3);
+    for (int a = 1; a <= 3; ++a)
+        for (int b = 1; b <= 3; ++b)
+            m(a, b) = total(a, b);
+    math_Jacobi axes(m);
+    volatile double sink = axes.IsDone() ? axes.Value(1) : 0.0;
     (void)sink;
-    return zv::bench::Ms(from, Clock::now());
+    const double ms = zv::bench::Ms(from, Clock::now());
+    volumeOut = volume;
+    areaOut = area;
+    return ms;
 }
 
-double OurSummary(const Measure::MeasureObjectList& objects)
+double OurSummary(const Measure::MeasureObjectList& objects, double& volumeOut, double& areaOut)
 {
     const auto from = Clock::now();
     const Measure::MeasureResultList r = Measure::computeResults(objects, Measure::Summary, &kAccuracy);
-    if (r.isEmpty())
-        std::printf("(summary gave nothing)\n");
-    return zv::bench::Ms(from, Clock::now());
+    const double ms = zv::bench::Ms(from, Clock::now());
+    volumeOut = 0.0;
+    areaOut = 0.0;
+    for (const auto& result : r) {
+        volumeOut += result.value(Measure::Volume).toDouble();
+        areaOut += result.value(Measure::AreaValue).toDouble();
+    }
+    return ms;
 }
 
 bool Import(MbModel& model, const std::string& path)
@@ -137,6 +207,9 @@ int main(int argc, char** argv)
     zyn::detail::EnsureInit();
 
     std::vector<zv::bench::Pair> pairs;
+    // What each row found, checked after the table: a pair of figures per row.
+    std::vector<std::vector<Found>> found;
+    found.reserve(16);
     const std::string base = "/usr/share/opencascade/data/";
 
     // Component Summary of the sample models: the model's solids at their placements.
@@ -158,8 +231,10 @@ int main(int argc, char** argv)
         const Placed& placed = placements.back();
         const Measure::MeasureObjectList& objects = summaries.back();
         std::printf("%s: %zu placed solids\n", file, placed.shapes.size());
-        pairs.push_back(
-            {name, [&objects] { return OurSummary(objects); }, [&placed] { return OccSummary(placed); }});
+        found.push_back(std::vector<Found>(2));
+        std::vector<Found>& f = found.back();
+        pairs.push_back({name, [&objects, &f] { return OurSummary(objects, f[0].ours, f[1].ours); },
+                         [&placed, &f] { return OccSummary(placed, f[0].reference, f[1].reference); }});
     }
 
     // A generated assembly: 1,000 placed filleted boxes on a grid, some turned; first all
@@ -185,8 +260,11 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < grids.size(); ++i) {
         const Measure::MeasureObjectList& objects = gridSummaries[i];
         const Placed& placed = gridPlaced[i];
+        found.push_back(std::vector<Found>(2));
+        std::vector<Found>& f = found.back();
         pairs.push_back({i == 0 ? "summary_1000_filleted_shared" : "summary_1000_filleted_distinct",
-                         [&objects] { return OurSummary(objects); }, [&placed] { return OccSummary(placed); }});
+                         [&objects, &f] { return OurSummary(objects, f[0].ours, f[1].ours); },
+                         [&placed, &f] { return OccSummary(placed, f[0].reference, f[1].reference); }});
     }
 
     // The area total of every face of the first sample.
@@ -194,25 +272,27 @@ int main(int argc, char** argv)
     if (!placements.empty()) {
         faces = AllFaces(placements.front());
         std::printf("area total over %d faces\n", faces.objects.size());
+        found.push_back(std::vector<Found>(1));
+        std::vector<Found>& f = found.back();
         pairs.push_back({"area_total_faces",
                          [&] {
                              const auto from = Clock::now();
                              const auto r = Measure::computeResults(faces.objects, Measure::Area, &kAccuracy);
-                             if (r.size() != 1)
-                                 std::printf("(area total missing)\n");
-                             return zv::bench::Ms(from, Clock::now());
+                             const double ms = zv::bench::Ms(from, Clock::now());
+                             f[0].ours = r.size() == 1 ? r.front().value(Measure::AreaValue).toDouble() : 0.0;
+                             return ms;
                          },
                          [&] {
                              const auto from = Clock::now();
                              double area = 0.0;
-                             for (const TopoDS_Shape& f : faces.shapes) {
+                             for (const TopoDS_Shape& face : faces.shapes) {
                                  GProp_GProps s;
-                                 BRepGProp::SurfaceProperties(f, s);
+                                 BRepGProp::SurfaceProperties(face, s);
                                  area += s.Mass();
                              }
-                             volatile double sink = area;
-                             (void)sink;
-                             return zv::bench::Ms(from, Clock::now());
+                             const double ms = zv::bench::Ms(from, Clock::now());
+                             f[0].reference = area;
+                             return ms;
                          }});
     }
 
@@ -231,25 +311,40 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i)
         for (int k = 1; k <= 10; ++k)
             wavePairs.emplace_back(i, (i + k) % 20);
+    found.push_back(std::vector<Found>(1));
+    std::vector<Found>& distances = found.back();
     pairs.push_back({"distances_200_bspline",
                      [&] {
+                         double sum = 0.0;
+                         bool all = true;
                          const auto from = Clock::now();
                          for (const auto& [a, b] : wavePairs) {
                              Measure::MeasureObjectList two;
                              two << waveObjects[a] << waveObjects[b];
-                             if (Measure::computeResults(two, Measure::Distance, nullptr).size() != 1)
-                                 std::printf("(distance missing)\n");
+                             const auto r = Measure::computeResults(two, Measure::Distance, nullptr);
+                             if (r.size() == 1)
+                                 sum += r.front().value(Measure::Main).toDouble();
+                             else
+                                 all = false;
                          }
-                         return zv::bench::Ms(from, Clock::now());
+                         const double ms = zv::bench::Ms(from, Clock::now());
+                         distances[0].ours = all ? sum : 0.0;
+                         return ms;
                      },
                      [&] {
+                         double sum = 0.0;
+                         bool all = true;
                          const auto from = Clock::now();
                          for (const auto& [a, b] : wavePairs) {
                              BRepExtrema_DistShapeShape d(waveShapes[a], waveShapes[b]);
-                             if (!d.IsDone())
-                                 std::printf("(distance failed)\n");
+                             if (d.IsDone())
+                                 sum += d.Value();
+                             else
+                                 all = false;
                          }
-                         return zv::bench::Ms(from, Clock::now());
+                         const double ms = zv::bench::Ms(from, Clock::now());
+                         distances[0].reference = all ? sum : 0.0;
+                         return ms;
                      }});
 
     zv::bench::PairTable table;
@@ -257,5 +352,20 @@ int main(int argc, char** argv)
     table.reference = "OCCT";
     table.prefix = "measure_";
     zv::bench::RunPairs(pairs, rounds, table);
-    return 0;
+
+    // Both sides must have found the same figures, on every row.
+    int failed = 0;
+    const char* what[] = {"volume", "area"};
+    for (std::size_t i = 0; i < pairs.size() && i < found.size(); ++i) {
+        for (std::size_t k = 0; k < found[i].size(); ++k) {
+            const Found& f = found[i][k];
+            const char* figure = found[i].size() == 2 ? what[k] : pairs[i].name == "distances_200_bspline" ? "distance sum" : "area";
+            const double scale = std::max(std::fabs(f.ours), std::fabs(f.reference));
+            const bool same = f.ours > 0.0 && f.reference > 0.0 && std::fabs(f.ours - f.reference) <= 1e-3 * scale;
+            std::printf("%s %s: ours %.6g, OCCT %.6g: %s\n", pairs[i].name.c_str(), figure, f.ours, f.reference,
+                        same ? "same" : "DIFFERENT OR MISSING (row failed)");
+            failed += same ? 0 : 1;
+        }
+    }
+    return failed == 0 ? 0 : 1;
 }

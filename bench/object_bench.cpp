@@ -149,7 +149,7 @@ std::vector<Shape> MakeShapes()
                                       emit qt->m_sender.Fired();
                               });
                           },
-                          target});
+                          target ? 1.0 : 0.0});
         shapes.push_back({"emit_text_" + suffix,
                           [lyr] {
                               const LYR::String text("a name");
@@ -165,7 +165,7 @@ std::vector<Shape> MakeShapes()
                                       emit qt->m_sender.Named(text);
                               });
                           },
-                          target});
+                          target ? 1.0 : 0.0});
     }
 
     auto lyr = std::make_shared<Fixture<LyrSender, LyrReceiver>>(kConnections);

@@ -201,6 +201,12 @@ Phases RunWorker(const std::string& path)
         std::fprintf(stderr, "  worker cannot start: %s\n", why.c_str());
     return RunLayer(path, zyn::detail::ImportIsolation::worker);
 }
+// The worker as the first import of a process finds it: not started, so that the import pays
+// its start and set-up.
+Phases RunWorkerCold(const std::string& path)
+{
+    return RunLayer(path, zyn::detail::ImportIsolation::worker);
+}
 Phases RunInProcess(const std::string& path)
 {
     return RunLayer(path, zyn::detail::ImportIsolation::inProcess);
@@ -403,14 +409,17 @@ void CompareOnFile(const std::string& path, int rounds)
         }
     }
     Side worker{"worker", &RunWorker, {}, {}, {}, {}, {}};
+    Side cold{"worker-cold", &RunWorkerCold, {}, {}, {}, {}, {}};
     Side inProcess{"in-process", &RunInProcess, {}, {}, {}, {}, {}};
     Side floor{"occt-alone", &RunFloor, {}, {}, {}, {}, {}};
-    Side* sides[] = {&worker, &inProcess, &floor};
-    std::printf("%s (%d rounds, medians)\n", name.c_str(), rounds);
+    Side* sides[] = {&worker, &cold, &inProcess, &floor};
+    constexpr int kSides = 4;
+    std::printf("%s (%d rounds, medians; worker: started ahead, worker-cold: started by the import)\n",
+                name.c_str(), rounds);
     for (int r = 0; r < rounds; ++r) {
         // Each side leads in turn.
-        for (int k = 0; k < 3; ++k)
-            RunRound(*sides[(r + k) % 3], path);
+        for (int k = 0; k < kSides; ++k)
+            RunRound(*sides[(r + k) % kSides], path);
     }
     for (const Side* side : sides)
         PrintSide(*side);
@@ -423,6 +432,9 @@ void CompareOnFile(const std::string& path, int rounds)
     const std::vector<double> time = zv::bench::Ratios(worker.totals, floor.totals);
     if (!time.empty())
         zv::bench::PrintRatio(name + ":time", zv::bench::SpreadOf(time));
+    const std::vector<double> coldTime = zv::bench::Ratios(cold.totals, floor.totals);
+    if (!coldTime.empty())
+        zv::bench::PrintRatio(name + ":time-cold", zv::bench::SpreadOf(coldTime));
     // The worker's reading happens in a process of its own: the in-process side shows the memory.
     const std::vector<double> memory = zv::bench::Ratios(inProcess.addedKb, floor.addedKb);
     if (!memory.empty())
@@ -606,8 +618,9 @@ int main(int argc, char** argv)
     }
     if (!threadsOnly && !files.empty()) {
         WorkerStart(files.front(), rounds);
-        std::printf("# name ratio median min max  (time: worker/occt-alone per round; peak: in-process/occt-alone, "
-                    "memory each side added; worker-import, worker-load: worker/in-process)\n");
+        std::printf("# name ratio median min max  (time: worker started ahead/occt-alone per round; time-cold: "
+                    "worker started by the import/occt-alone; peak: in-process/occt-alone, memory each side added; "
+                    "worker-import, worker-load: worker/in-process)\n");
         for (const std::string& f : files)
             CompareOnFile(f, rounds);
     }

@@ -1,8 +1,10 @@
 // The viewer started as a user starts it, beside F3D: the whole process of
 // `zynviewer --screenshot` against `f3d --output` at the same size, on OCCT's sample models,
 // interleaved rounds. Figures per file: wall time from the start to the written first model
-// frame (both exit right after it) and the peak resident memory of the process tree; then the
-// start without a model. Run under a display (xvfb-run).
+// frame (both exit right after it), the CPU time of the whole process tree (the viewer's import
+// worker included), the most resident memory the tree held at once and its largest process's;
+// then the start without a model. A failed run fails its row: no ratio is printed for it. Run
+// under a display (xvfb-run). Targets: time and tree memory at most 1.0x F3D.
 //
 // Usage: zynviewer_start_bench [--rounds N] [sample files...]
 
@@ -22,41 +24,7 @@
 
 namespace {
 
-struct Run {
-    bool ok = false;
-    double ms = 0.0;
-    double peakMb = 0.0;
-};
-
-Run RunProcess(const std::vector<std::string>& args)
-{
-    std::fflush(nullptr);
-    const auto start = zv::bench::Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv;
-        for (std::string& a : copies)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execvp(argv.front(), argv.data());
-        ::_exit(127);
-    }
-    Run run;
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.ms = zv::bench::Ms(start, zv::bench::Clock::now());
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
+using zv::bench::TreeRun;
 
 std::string Base(const std::string& path)
 {
@@ -96,17 +64,17 @@ int main(int argc, char** argv)
         }
     }
     const std::string viewer = ZYNVIEWER_PROGRAM;
-    char dirTemplate[] = "/tmp/zynviewer_bench_XXXXXX";
-    const char* dir = ::mkdtemp(dirTemplate);
-    if (!dir)
+    const std::string dir = zv::bench::UniqueTempDir("zynviewer_start_bench");
+    if (dir.empty())
         return 1;
-    const std::string ours = std::string(dir) + "/ours.png";
-    const std::string peer = std::string(dir) + "/f3d.png";
+    const std::string ours = dir + "/ours.png";
+    const std::string peer = dir + "/f3d.png";
 
     std::vector<std::string> cases = files;
     cases.emplace_back(); // the start without a model
-    std::printf("%-16s %10s %10s %8s %10s %10s %8s\n", "model", "ours ms", "f3d ms", "time x", "ours MB",
-                "f3d MB", "mem x");
+    std::printf("%-16s %9s %9s %7s %9s %9s %7s %9s %9s %7s %9s\n", "model", "ours ms", "f3d ms", "time x",
+                "ours cpu", "f3d cpu", "cpu x", "ours MB", "f3d MB", "mem x", "largest");
+    int failures = 0;
     for (const std::string& file : cases) {
         std::vector<std::string> ourArgs{viewer, "--screenshot", ours};
         std::vector<std::string> peerArgs{"f3d", "--output", peer, "--resolution", "1280,800"};
@@ -114,45 +82,64 @@ int main(int argc, char** argv)
             ourArgs.push_back(file);
             peerArgs.push_back(file);
         }
-        // One untimed run each: file caches and shader caches warm.
-        (void)RunProcess(ourArgs);
-        (void)RunProcess(peerArgs);
-        std::vector<double> ourMs, peerMs, ourMb, peerMb;
-        bool failed = false;
-        for (int round = 0; round < rounds; ++round) {
-            Run a;
-            Run b;
-            if (zv::bench::AFirst(round)) {
-                a = RunProcess(ourArgs);
-                b = RunProcess(peerArgs);
-            } else {
-                b = RunProcess(peerArgs);
-                a = RunProcess(ourArgs);
-            }
-            failed = failed || !a.ok || !b.ok;
-            ourMs.push_back(a.ok ? a.ms : 0.0);
-            peerMs.push_back(b.ok ? b.ms : 0.0);
-            ourMb.push_back(a.ok ? a.peakMb : 0.0);
-            peerMb.push_back(b.ok ? b.peakMb : 0.0);
-        }
         const std::string name = file.empty() ? std::string("no-model") : Base(file);
-        if (file.empty()) {
-            // F3D renders nothing without a file: our start alone.
-            std::printf("%-16s %10.0f %10s %8s %10.1f\n", name.c_str(), zv::bench::SpreadOf(ourMs).median, "-", "-",
-                        zv::bench::SpreadOf(ourMb).median);
+        const bool withPeer = !file.empty(); // F3D renders nothing without a file: our start alone
+        // One untimed run each: file caches and shader caches warm.
+        (void)zv::bench::RunTree(ourArgs, std::string(), ours);
+        if (withPeer)
+            (void)zv::bench::RunTree(peerArgs, std::string(), peer);
+        std::vector<double> ourMs, peerMs, ourCpu, peerCpu, ourMb, peerMb, largestMb;
+        std::string failure;
+        for (int round = 0; round < rounds && failure.empty(); ++round) {
+            TreeRun a;
+            TreeRun b;
+            b.ok = !withPeer;
+            if (zv::bench::AFirst(round) || !withPeer) {
+                a = zv::bench::RunTree(ourArgs, std::string(), ours);
+                if (withPeer)
+                    b = zv::bench::RunTree(peerArgs, std::string(), peer);
+            } else {
+                b = zv::bench::RunTree(peerArgs, std::string(), peer);
+                a = zv::bench::RunTree(ourArgs, std::string(), ours);
+            }
+            if (!a.ok)
+                failure = "zynviewer: " + a.error;
+            else if (!b.ok)
+                failure = "f3d: " + b.error;
+            ourMs.push_back(a.ms);
+            ourCpu.push_back(a.cpuMs);
+            ourMb.push_back(a.treePeakKb / 1024.0);
+            largestMb.push_back(a.largestPeakKb / 1024.0);
+            peerMs.push_back(b.ms);
+            peerCpu.push_back(b.cpuMs);
+            peerMb.push_back(b.treePeakKb / 1024.0);
+        }
+        if (!failure.empty()) {
+            std::printf("%-16s FAILED: %s\n", name.c_str(), failure.c_str());
+            std::printf("start_%s failed\n", name.c_str());
+            ++failures;
+            continue;
+        }
+        auto median = [](const std::vector<double>& v) { return zv::bench::SpreadOf(v).median; };
+        if (!withPeer) {
+            std::printf("%-16s %9.0f %9s %7s %9.0f %9s %7s %9.1f %9s %7s %9.1f\n", name.c_str(), median(ourMs), "-",
+                        "-", median(ourCpu), "-", "-", median(ourMb), "-", "-", median(largestMb));
             continue;
         }
         const zv::bench::Spread time = zv::bench::SpreadOf(zv::bench::Ratios(ourMs, peerMs));
+        const zv::bench::Spread cpu = zv::bench::SpreadOf(zv::bench::Ratios(ourCpu, peerCpu));
         const zv::bench::Spread memory = zv::bench::SpreadOf(zv::bench::Ratios(ourMb, peerMb));
-        std::printf("%-16s %10.0f %10.0f %8.2f %10.1f %10.1f %8.2f%s\n", name.c_str(),
-                    zv::bench::SpreadOf(ourMs).median, zv::bench::SpreadOf(peerMs).median, time.median,
-                    zv::bench::SpreadOf(ourMb).median, zv::bench::SpreadOf(peerMb).median, memory.median,
-                    failed ? "  (a run failed)" : "");
+        std::printf("%-16s %9.0f %9.0f %7.2f %9.0f %9.0f %7.2f %9.1f %9.1f %7.2f %9.1f  (time %s, memory %s)\n",
+                    name.c_str(), median(ourMs), median(peerMs), time.median, median(ourCpu), median(peerCpu),
+                    cpu.median, median(ourMb), median(peerMb), memory.median, median(largestMb),
+                    time.median <= 1.0 ? "target met" : "TARGET MISSED",
+                    memory.median <= 1.0 ? "target met" : "TARGET MISSED");
         zv::bench::PrintRatio("start_time_" + name, time);
+        zv::bench::PrintRatio("start_cpu_" + name, cpu);
         zv::bench::PrintRatio("start_memory_" + name, memory);
     }
     std::remove(ours.c_str());
     std::remove(peer.c_str());
-    ::rmdir(dir);
-    return 0;
+    ::rmdir(dir.c_str());
+    return failures == 0 ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "shell/gr_messageshower.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtlyrixapplication.h"
+#include "zyn/exchange.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -223,6 +224,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     const Options options = parse(app.arguments());
+    // The worker sets itself up while the window is built, not at the first import.
+    zyn::StartImportWorkerAhead();
     const bool shot = !options.screenshot.isEmpty();
     if (shot) {
         // Nothing is read from or stored in the user's settings.

@@ -6,8 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +171,165 @@ ChildRun RunInChild(const std::function<std::vector<double>()>& work)
     return run;
 }
 
+namespace {
+
+// Parent and resident set (KB) of a live process, from /proc; false when it is gone.
+bool ReadProcess(pid_t pid, pid_t& parent, long& residentKb)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text))
+        return false;
+    // The command name may hold spaces: the fields after it start past the last ')'.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(text.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    if (!(fields >> state >> ppid))
+        return false;
+    parent = static_cast<pid_t>(ppid);
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long size = 0, resident = 0;
+    if (!(statm >> size >> resident))
+        return false;
+    residentKb = resident * (::sysconf(_SC_PAGESIZE) / 1024);
+    return true;
+}
+
+// The live descendants of `root` with their resident sets.
+std::vector<std::pair<pid_t, long>> Descendants(pid_t root)
+{
+    std::map<pid_t, std::pair<pid_t, long>> all;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (!end || *end != '\0' || pid <= 0)
+                continue;
+            pid_t parent = 0;
+            long kb = 0;
+            if (ReadProcess(static_cast<pid_t>(pid), parent, kb))
+                all[static_cast<pid_t>(pid)] = {parent, kb};
+        }
+        ::closedir(proc);
+    }
+    std::vector<std::pair<pid_t, long>> out;
+    for (const auto& [pid, info] : all) {
+        for (pid_t up = info.first; up > 1;) {
+            if (up == root) {
+                out.emplace_back(pid, info.second);
+                break;
+            }
+            const auto it = all.find(up);
+            if (it == all.end())
+                break;
+            up = it->second.first;
+        }
+    }
+    return out;
+}
+
+double CpuMs(const rusage& usage)
+{
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+           usage.ru_stime.tv_usec / 1e3;
+}
+
+} // namespace
+
+TreeRun RunTree(const std::vector<std::string>& args, const std::string& log, const std::string& mustExist)
+{
+    TreeRun run;
+    // Orphans of the program (a worker it did not wait for) become ours, so their time counts.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (!mustExist.empty())
+        std::remove(mustExist.c_str());
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        run.error = "fork failed";
+        return run;
+    }
+    if (pid == 0) {
+        const int out = log.empty() ? ::open("/dev/null", O_WRONLY)
+                                    : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        std::vector<std::string> copies = args;
+        std::vector<char*> argv;
+        for (std::string& a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv.front(), argv.data());
+        ::_exit(127);
+    }
+    const pid_t self = ::getpid();
+    int status = 0;
+    bool mainDone = false;
+    double cpu = 0.0;
+    for (;;) {
+        long tree = 0;
+        long largest = 0;
+        const auto live = Descendants(self);
+        for (const auto& [child, kb] : live) {
+            tree += kb;
+            largest = std::max(largest, kb);
+        }
+        run.treePeakKb = std::max(run.treePeakKb, tree);
+        run.largestPeakKb = std::max(run.largestPeakKb, largest);
+        // Reap whatever ended: the program, and orphans handed to us.
+        for (;;) {
+            int st = 0;
+            rusage usage{};
+            const pid_t ended = ::wait4(-1, &st, WNOHANG, &usage);
+            if (ended <= 0)
+                break;
+            cpu += CpuMs(usage);
+            if (ended == pid) {
+                mainDone = true;
+                status = st;
+                run.ms = Ms(start, Clock::now());
+            }
+        }
+        if (mainDone && live.empty())
+            break;
+        if (mainDone && Ms(start, Clock::now()) > run.ms + 10000.0) {
+            run.error = "a process of the tree outlived the program by 10 s";
+            break;
+        }
+        ::usleep(3000);
+    }
+    run.cpuMs = cpu;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.error = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                      : "ended by signal " + std::to_string(WTERMSIG(status));
+        return run;
+    }
+    if (!mustExist.empty()) {
+        struct stat info {};
+        if (::stat(mustExist.c_str(), &info) != 0 || info.st_size == 0) {
+            run.error = mustExist + " was not written";
+            return run;
+        }
+    }
+    run.ok = run.error.empty();
+    return run;
+}
+
+std::string UniqueTempDir(const std::string& stem)
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + "_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return ::mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
+}
+
 long ResidentKb()
 {
     std::ifstream in("/proc/self/statm");
@@ -205,10 +371,18 @@ std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const P
                 a.push_back(pair.ours());
             }
         }
-        const Spread ratio = SpreadOf(Ratios(a, b));
-        const char* verdict = !pair.target          ? "  (reference)"
-                              : ratio.median <= 1.0 ? "  (target met)"
-                                                    : "  (TARGET MISSED)";
+        const std::vector<double> perRound = Ratios(a, b);
+        const bool failed = perRound.size() != a.size();
+        const Spread ratio = failed ? Spread() : SpreadOf(perRound);
+        char verdict[64];
+        if (failed)
+            std::snprintf(verdict, sizeof verdict, "  (FAILED: a round gave no figure)");
+        else if (!(pair.target > 0.0))
+            std::snprintf(verdict, sizeof verdict, "  (reference)");
+        else
+            std::snprintf(verdict, sizeof verdict, ratio.median <= pair.target ? "  (target %.2fx met)"
+                                                                                : "  (TARGET %.2fx MISSED)",
+                          pair.target);
         std::printf("%-*s %12.*f %12.*f %8.3f %8.3f %8.3f%s\n", width, pair.name.c_str(), table.decimals,
                     SpreadOf(a).median, table.decimals, SpreadOf(b).median, ratio.median, ratio.min, ratio.max,
                     verdict);
@@ -216,8 +390,12 @@ std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const P
         spreads.push_back(ratio);
     }
     std::printf("\n");
-    for (std::size_t i = 0; i < pairs.size(); ++i)
-        PrintRatio(table.prefix + pairs[i].name, spreads[i]);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (spreads[i].count == 0)
+            std::printf("%s%s failed\n", table.prefix.c_str(), pairs[i].name.c_str());
+        else
+            PrintRatio(table.prefix + pairs[i].name, spreads[i]);
+    }
     return spreads;
 }
 

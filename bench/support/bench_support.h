@@ -53,6 +53,27 @@ struct ChildRun {
 // while this process runs a single thread. Output is flushed before the fork.
 [[nodiscard]] ChildRun RunInChild(const std::function<std::vector<double>()>& work);
 
+// A program run with every process it starts: wall time, the CPU time of the whole tree, the
+// most resident memory the tree held at once (its live processes' resident sets added, sampled
+// every few milliseconds) and that of its largest process. Processes the program leaves behind
+// (an import worker still ending) are waited for and counted.
+struct TreeRun {
+    bool ok = false;  // exited with 0 (and `mustExist`, when given, was written)
+    std::string error;
+    double ms = 0.0;
+    double cpuMs = 0.0;
+    long treePeakKb = 0;
+    long largestPeakKb = 0;
+};
+
+// Runs `args` (searched on PATH) with its output to `log` (or /dev/null when empty). Call it
+// while this process runs a single thread; it makes this process the reaper of orphans.
+[[nodiscard]] TreeRun RunTree(const std::vector<std::string>& args, const std::string& log = std::string(),
+                              const std::string& mustExist = std::string());
+
+// A fresh folder of this run under the temporary folder, named after `stem`; empty on failure.
+[[nodiscard]] std::string UniqueTempDir(const std::string& stem);
+
 // Resident set of this process in KB; 0 when unknown.
 [[nodiscard]] long ResidentKb();
 
@@ -66,7 +87,9 @@ struct Pair {
     std::string name; // no spaces: it becomes part of the summary line
     std::function<double()> ours;
     std::function<double()> reference;
-    bool target = true; // the figure has a target of at most 1.0x the reference
+    // The figure's target: at most this many times the reference; 0 for a figure without one
+    // (shown for reference).
+    double target = 1.0;
 };
 
 // How RunPairs labels its table.
@@ -80,7 +103,9 @@ struct PairTable {
 
 // Runs every pair once untimed (caches, pools and meta-objects warm up), then `rounds` rounds of
 // each with alternating order, and prints one table row per pair (medians, the spread of the
-// per-round ratio, the verdict on its target) and then the summary lines. Returns the spreads.
+// per-round ratio, the verdict on its target) and then the summary lines. A pair with no figure
+// in some round (a failed run gives 0) is a failure of that row, never a ratio. Returns the
+// spreads.
 std::vector<Spread> RunPairs(const std::vector<Pair>& pairs, int rounds, const PairTable& table);
 
 } // namespace zv::bench

@@ -673,6 +673,12 @@ void SubWindow::slotRetryClose()
 void SubWindow::closeEvent(QCloseEvent* event)
 {
     try {
+        GrDocument* doc = document();
+        BaseGraphicsReaderWriter* operation = doc ? doc->GetLoaderOrWriterDocument() : nullptr;
+        if (busyRegistry()->isWindowBusy(this) && !m_closeAfterWrite && !(operation && operation->isRunning())) {
+            // Only the scene's build of what was read is left: it goes with the view, at once.
+            busyRegistry()->setWindowBusy(this, false);
+        }
         if (busyRegistry()->isWindowBusy(this)) {
             event->ignore();
             if (m_closeAfterWrite)

@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScreen>
 #include <QFileInfo>
@@ -45,12 +46,16 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribboncontrols.h>
 #include <qtitan/ribbongroup.h>
 #include <qtitan/ribbonpage.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -204,6 +209,38 @@ public:
         model->AddItem(*new MbInstance(*zyn::detail::MakeSolid(zyn::testkit::MakeBox()), MbPlacement3D()));
         EXPECT_EQ(zyn::ExportIntoFile(*model, path(name).toStdWString()), cnv_Success);
         return path(name);
+    }
+    // A binary STL of a wavy sheet: `side` x `side` squares of two facets each.
+    QString writeSheetStl(const QString& name, int side)
+    {
+        const std::uint32_t facets = 2u * std::uint32_t(side) * std::uint32_t(side);
+        QByteArray bytes(84 + 50 * int(facets), '\0');
+        std::memcpy(bytes.data() + 80, &facets, 4);
+        char* out = bytes.data() + 84;
+        auto corner = [side](int i, int j, float* p) {
+            p[0] = float(i);
+            p[1] = float(j);
+            p[2] = float(side) / 20.0f * std::sin(float(i) * 0.02f) * std::cos(float(j) * 0.03f);
+        };
+        auto facet = [&out](const float* a, const float* b, const float* c) {
+            const float normal[3] = {0.0f, 0.0f, 1.0f};
+            std::memcpy(out, normal, 12);
+            std::memcpy(out + 12, a, 12);
+            std::memcpy(out + 24, b, 12);
+            std::memcpy(out + 36, c, 12);
+            out += 50;
+        };
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                float a[3], b[3], c[3], d[3];
+                corner(i, j, a);
+                corner(i + 1, j, b);
+                corner(i + 1, j + 1, c);
+                corner(i, j + 1, d);
+                facet(a, b, c);
+                facet(a, c, d);
+            }
+        return writeBytes(name, bytes);
     }
     QString writeBytes(const QString& name, const QByteArray& bytes)
     {
@@ -648,6 +685,135 @@ TEST_F(SubWindowTest, CloseQuestionCancelAndDiscard)
             ASSERT_TRUE(alive);
             sub->document()->setModified(false);
         }
+    }
+}
+
+// The longest times the GUI thread went without turning its loop, while it lives: apart those
+// in which a widget painted (a frame of a big model takes long on a software renderer, whatever
+// was built) and the others.
+class StallWatch : public QObject
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 gap = m_clock.restart();
+            qint64& longest = m_painted ? m_longestPainting : m_longest;
+            longest = std::max(longest, gap);
+            m_painted = false;
+        });
+        qApp->installEventFilter(this);
+        m_clock.start();
+        m_timer.start();
+    }
+    ~StallWatch() override { qApp->removeEventFilter(this); }
+    qint64 longestMs() const { return m_longest; }
+    qint64 longestPaintingMs() const { return m_longestPainting; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+    qint64 m_longestPainting = 0;
+    bool m_painted = false;
+};
+
+// Two million triangles: the GUI thread keeps answering while they are read and built.
+TEST_F(SubWindowTest, AReadOfMillionsOfTrianglesNeverStallsTheWindow)
+{
+    Messages messages;
+    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), 1000);
+    SubWindow* sub = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+    QTest::qWait(50);
+    QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+    StallWatch watch;
+    sub->load({file}, false);
+    ASSERT_TRUE(settle(sub, finished));
+    QTest::qWait(300); // the first frames of the model
+    // Generous (and more so under a sanitizer, which slows every step several times): the
+    // figure itself is the benchmark's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr qint64 kBoundMs = 2000;
+#else
+    constexpr qint64 kBoundMs = 500;
+#endif
+    EXPECT_LT(watch.longestMs(), kBoundMs);
+    std::printf("longest stall of the GUI thread: %lld ms, %lld ms with a frame drawn\n",
+                static_cast<long long>(watch.longestMs()), static_cast<long long>(watch.longestPaintingMs()));
+    EXPECT_TRUE(messages.m_seen.empty());
+    EXPECT_FALSE(sub->document()->isEmpty());
+    saveWindowShot(m_window.get(), QStringLiteral("subwindow_sheet_stl.png"));
+    sub->close();
+}
+
+struct PhaseRow {
+    const char* name;
+    // Connects the close to the start of its phase.
+    std::function<void(SubWindow*, const std::function<void()>&)> when;
+};
+
+// A close during any phase of a read ends that phase's work at once and the window then goes.
+TEST_F(SubWindowTest, ClosingInEachPhaseOfAReadEndsIt)
+{
+    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), 1000);
+    // The whole read and build, for scale.
+    qint64 wholeMs = 0;
+    {
+        SubWindow* sub = open();
+        QSignalSpy finished(sub, &SubWindow::signalFinishRWOperation);
+        QElapsedTimer whole;
+        whole.start();
+        sub->load({file}, false);
+        ASSERT_TRUE(settle(sub, finished));
+        wholeMs = whole.elapsed();
+        sub->close();
+    }
+    const PhaseRow rows[] = {
+        {"read",
+         [](SubWindow* sub, const std::function<void()>& close) {
+             QObject::connect(sub, &SubWindow::signalStartRWOperation, sub, close, Qt::QueuedConnection);
+         }},
+        {"build",
+         [](SubWindow* sub, const std::function<void()>& close) {
+             QObject::connect(sub->document(), &GrDocument::rebuildAllReps, sub, close, Qt::QueuedConnection);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Messages messages;
+        SubWindow* sub = open();
+        QPointer<SubWindow> alive(sub);
+        // The main window reports the end of long operations.
+        const QMetaObject::Connection report = QObject::connect(
+            busy(), &BusyManager::signalAllWindowsFree, m_window.get(),
+            [this] { emit m_window->signalLongOperation(false); }, Qt::QueuedConnection);
+        bool closing = false;
+        QElapsedTimer sinceClose;
+        row.when(sub, [&] {
+            if (closing)
+                return;
+            closing = true;
+            sinceClose.start();
+            sub->close();
+        });
+        sub->load({file}, false);
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return !alive; }, 30000));
+        EXPECT_TRUE(closing);
+        // Generous, so that the case stays stable: a fraction of the whole read and build.
+        EXPECT_LT(sinceClose.elapsed(), std::max<qint64>(1000, wholeMs / 3)) << "the whole read: " << wholeMs << " ms";
+        EXPECT_TRUE(messages.m_seen.empty());
+        QObject::disconnect(report);
     }
 }
 

@@ -15,15 +15,21 @@
 #include "zyn/stream.h"
 #include "zyn_testkit.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -250,6 +256,94 @@ TEST(GraphicsLoaderTest, BuffersByFormat)
     EXPECT_EQ(MemoryThread::kernelFormat(7), mxf_Native);
     EXPECT_EQ(MemoryThread::kernelFormat(8), mxf_None);
     EXPECT_EQ(MemoryThread::kernelFormat(-1), mxf_None);
+}
+
+// Resident size of this process in KiB.
+long residentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Heap that a closed model leaves behind: small blocks, written and freed below one still in
+// use, so that the allocator cannot shrink its heap by itself. Freed on destruction.
+class FreedHeap
+{
+public:
+    static constexpr long kKb = 200 * 1024;
+    FreedHeap()
+    {
+        constexpr std::size_t kBlock = 2000;
+        std::vector<char*> blocks(static_cast<std::size_t>(kKb) * 1024 / kBlock);
+        for (char*& block : blocks) {
+            block = static_cast<char*>(std::malloc(kBlock));
+            std::memset(block, 1, kBlock);
+        }
+        // The last block, taken from the heap's top, stays.
+        m_pin = blocks.back();
+        blocks.pop_back();
+        for (char* block : blocks)
+            std::free(block);
+        m_freedAt = residentKb();
+    }
+    ~FreedHeap() { std::free(m_pin); }
+    FreedHeap(const FreedHeap&) = delete;
+    FreedHeap& operator=(const FreedHeap&) = delete;
+
+    // True once most of the freed heap has left the resident size, within a few seconds.
+    bool givenBack() const
+    {
+        const QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            if (residentKb() < m_freedAt - kKb / 2)
+                return true;
+            QThread::msleep(10);
+        }
+        ADD_FAILURE() << "resident " << residentKb() << " KiB, " << m_freedAt << " KiB after the free";
+        return false;
+    }
+
+private:
+    char* m_pin = nullptr;
+    long m_freedAt = 0;
+};
+
+bool allocatorKeepsFreedHeap()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false; // another allocator (a sanitizer's) decides for itself
+#endif
+}
+
+TEST(GraphicsLoaderTest, ClosingADocumentGivesFreedHeapBackToTheSystem)
+{
+    if (!allocatorKeepsFreedHeap())
+        GTEST_SKIP() << "not the C library's allocator";
+    FreedHeap heap;
+    auto* document = new GrDocument;
+    document->init();
+    delete document;
+    EXPECT_TRUE(heap.givenBack());
+}
+
+TEST(GraphicsLoaderTest, ACancelledReadGivesFreedHeapBackToTheSystem)
+{
+    if (!allocatorKeepsFreedHeap())
+        GTEST_SKIP() << "not the C library's allocator";
+    Files files;
+    files.writeModel("a.zyn");
+    GrDocument document;
+    FreedHeap heap;
+    ASSERT_TRUE(document.readFile({files.path("a.zyn")}));
+    document.GetLoaderOrWriterDocument()->breakOperation();
+    EXPECT_EQ(runLoader(document).code, 2);
+    EXPECT_TRUE(heap.givenBack());
 }
 
 TEST(GraphicsLoaderTest, ACancelBeforeTheStartReadsNothing)

@@ -1,5 +1,7 @@
 #include "corelib/visual/lyr_lyrixmanager.h"
 
+#include <atomic>
+
 #include "corelib/engine/lyr_abslyrixcomponent.h"
 #include "corelib/engine/lyr_abslyrixcomponent_p.h"
 #include "corelib/engine/lyr_enginewarning_p.h"
@@ -164,11 +166,21 @@ void LyrixManager::StartSimulation()
     WakeEngineThread();
 }
 
+namespace {
+std::atomic<std::uint64_t> g_stopCount{0};
+} // namespace
+
+std::uint64_t LyrixManager::StopCount()
+{
+    return g_stopCount.load(std::memory_order_relaxed);
+}
+
 void LyrixManager::StopSimulation()
 {
     std::int32_t expected = 1;
     if (!m_runSimulationLoop.compare_exchange_strong(expected, 0))
         return;
+    g_stopCount.fetch_add(1, std::memory_order_relaxed);
     auto* service = static_cast<AbstractFrameAdvanceService*>(
         m_serviceLocator->GetService(ServiceLocator::FrameAdvanceService));
     service->ProceedToNextFrame();

@@ -46,6 +46,9 @@ class LYR_API LyrixManager : public Object
 
 public:
     explicit LyrixManager(Object* parent = nullptr);
+    // How many times any manager of the process began to stop its simulation: a long work sees
+    // it change and gives up, so that the stop (a closed view) need not wait for it.
+    [[nodiscard]] static std::uint64_t StopCount();
     // Deletes the arbiter, then the work manager with its pool, then the planner.
     ~LyrixManager() override;
 

@@ -3,11 +3,15 @@
 #include "corelib/kernel/lyr_variant.h"
 #include "corelib/lyr_global.h"
 #include "corelib/nodes/lyr_scenemodification.h"
+#include "corelib/visual/lyr_lyrixmanager.h"
 #include "render/geometry/lyr_geometrybuilder.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "render/geometry/lyr_geometryresourcemanager.h"
+#include "render/geometry/lyr_kernelmeshconversion_p.h"
+#include "render/geometry/lyr_meshloader.h"
 
 #include <zyn/item.h>
+#include <zyn/mesh.h>
 
 #include <cmath>
 #include <cstring>
@@ -133,8 +137,22 @@ void InternalGeometryRep::ExecuteBuilder()
     if (const MbItem* item = builder->CreateMesh()) {
         auto reply = std::make_shared<PropUpdatedModification>(GetNodeKey());
         reply->SetStaticPropertyName("meshgeometry");
-        // The variant holds its own reference on the item.
-        reply->SetValue(Variant(const_cast<MbItem*>(item)));
+        std::shared_ptr<KernelMeshArrays> arrays;
+        if (item->IsA() == st_Mesh && dynamic_cast<const MeshLoader*>(builder.get()) != nullptr) {
+            // The arrays of a kernel mesh are made here, so that the thread that draws only adopts
+            // them. A view that closes meanwhile stops the engine: it is not kept waiting.
+            const std::uint64_t stops = LyrixManager::StopCount();
+            arrays = lyr_PrepareKernelMesh(static_cast<const MbMesh&>(*item),
+                                           [stops] { return LyrixManager::StopCount() != stops; });
+        }
+        if (arrays) {
+            // They hold their own reference on the mesh.
+            arrays->keep = SPtr<const MbItem>(item);
+            reply->SetValue(Variant(std::move(arrays)));
+        } else {
+            // The variant holds its own reference on the item.
+            reply->SetValue(Variant(const_cast<MbItem*>(item)));
+        }
         reply->SetDeliveryFlags(DeliverToFrontEnd);
         NotifyModification(reply);
     }

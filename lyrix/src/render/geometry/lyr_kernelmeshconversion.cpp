@@ -95,30 +95,87 @@ Material* lyr_MaterialFromAttributes(const MbAttributeContainer& attributes, boo
     return material;
 }
 
+std::shared_ptr<KernelMeshArrays> lyr_PrepareKernelMesh(const MbMesh& mesh, const std::function<bool()>& stopped)
+{
+    // Points between two looks at `stopped`.
+    constexpr std::size_t kStopStride = 1u << 16;
+    auto arrays = std::make_shared<KernelMeshArrays>();
+    arrays->source = &mesh;
+    arrays->gridCount = mesh.GridsCount();
+    arrays->gridIndices.resize(arrays->gridCount);
+    // Reserved once for all grids: growing per grid would copy the arrays once per grid.
+    std::size_t totalPoints = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
+        if (const MbGrid* grid = mesh.GetGrid(g))
+            totalPoints += grid->PointsCount();
+    std::vector<float>& positions = arrays->positions;
+    std::vector<float>& normals = arrays->normals;
+    // Reserved, not filled: the first touch of the pages is the costly part, and it happens
+    // below, where a stop is seen.
+    positions.reserve(3 * totalPoints);
+    normals.reserve(3 * totalPoints);
+    std::size_t pointBase = 0;
+    for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
+        const MbGrid* grid = mesh.GetGrid(g);
+        if (grid == nullptr)
+            continue;
+        const std::size_t n = grid->PointsCount();
+        if (stopped && stopped())
+            return nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (stopped && i % kStopStride == kStopStride - 1 && stopped())
+                return nullptr;
+            MbFloatPoint3D p;
+            MbFloatVector3D v;
+            grid->GetPoint(i, p);
+            // A grid short of normals keeps its points aligned with zero normals.
+            if (!grid->GetNormal(i, v))
+                v = MbFloatVector3D();
+            positions.insert(positions.end(), {p.x, p.y, p.z});
+            normals.insert(normals.end(), {v.x, v.y, v.z});
+        }
+
+        // Quadrangles split as the kernel splits them, without changing the (shared) mesh.
+        std::vector<unsigned>& indices = arrays->gridIndices[g];
+        indices.reserve(3 * grid->TrianglesCount() + 6 * grid->QuadranglesCount());
+        const auto base = static_cast<unsigned>(pointBase);
+        std::uint32_t i0 = 0;
+        std::uint32_t i1 = 0;
+        std::uint32_t i2 = 0;
+        std::uint32_t i3 = 0;
+        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t) {
+            if (stopped && t % kStopStride == kStopStride - 1 && stopped())
+                return nullptr;
+            if (grid->GetTriangleIndex(t, i0, i1, i2))
+                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base});
+        }
+        for (std::size_t q = 0; q < grid->QuadranglesCount(); ++q)
+            if (grid->GetQuadrangleIndex(q, i0, i1, i2, i3) && std::max({i0, i1, i2, i3}) < n)
+                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base, i0 + base, i2 + base, i3 + base});
+        pointBase += n;
+    }
+    return arrays;
+}
+
 void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material* defaultMaterial,
                            VertexsData& points, KernelPrimitiveMaps& maps,
-                           const std::function<Material*(const MbAttributeContainer&)>& gridMaterial)
+                           const std::function<Material*(const MbAttributeContainer&)>& gridMaterial,
+                           KernelMeshArrays* prepared)
 {
     geometry.SetUseGlobalIdentifier(1);
     bool defaultUsed = defaultMaterial == nullptr || geometry.HasMaterialById(defaultMaterial->GetUniqueKey());
 
-    // Reserved once for all grids: growing per grid would copy the arrays once per grid. The
-    // grids without a colour of their own share one group, whose index list is reserved too.
-    std::size_t totalPoints = 0;
+    std::shared_ptr<KernelMeshArrays> madeHere;
+    if (prepared == nullptr || prepared->source != &mesh || prepared->gridCount != mesh.GridsCount()) {
+        madeHere = lyr_PrepareKernelMesh(mesh);
+        prepared = madeHere.get();
+    }
+    // The grids without a colour of their own share one group, whose index list is reserved.
     std::size_t sharedIndices = 0;
     for (std::size_t g = 0; g < mesh.GridsCount(); ++g)
-        if (const MbGrid* grid = mesh.GetGrid(g)) {
-            totalPoints += grid->PointsCount();
-            if (grid->GetSimpleAttribute(at_Color) == nullptr)
-                sharedIndices += 3 * grid->TrianglesCount() + 6 * grid->QuadranglesCount();
-        }
+        if (const MbGrid* grid = mesh.GetGrid(g); grid && grid->GetSimpleAttribute(at_Color) == nullptr)
+            sharedIndices += prepared->gridIndices[g].size();
     bool sharedReserved = false;
-    std::vector<float> positions;
-    std::vector<float> normals;
-    positions.reserve(3 * totalPoints);
-    normals.reserve(3 * totalPoints);
-    std::vector<unsigned> indices;
-    std::size_t pointBase = 0;
     for (std::size_t g = 0; g < mesh.GridsCount(); ++g) {
         const MbGrid* grid = mesh.GetGrid(g);
         if (grid == nullptr)
@@ -135,56 +192,32 @@ void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material*
             }
         }
 
-        const std::size_t n = grid->PointsCount();
-        for (std::size_t i = 0; i < n; ++i) {
-            MbFloatPoint3D p;
-            MbFloatVector3D v;
-            grid->GetPoint(i, p);
-            // A grid short of normals keeps its points aligned with zero normals.
-            if (!grid->GetNormal(i, v))
-                v = MbFloatVector3D();
-            positions.insert(positions.end(), {p.x, p.y, p.z});
-            normals.insert(normals.end(), {v.x, v.y, v.z});
-        }
-
-        // Quadrangles split as the kernel splits them, without changing the (shared) mesh.
-        indices.clear();
-        const auto base = static_cast<unsigned>(pointBase);
-        std::uint32_t i0 = 0;
-        std::uint32_t i1 = 0;
-        std::uint32_t i2 = 0;
-        std::uint32_t i3 = 0;
-        for (std::size_t t = 0; t < grid->TrianglesCount(); ++t)
-            if (grid->GetTriangleIndex(t, i0, i1, i2))
-                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base});
-        for (std::size_t q = 0; q < grid->QuadranglesCount(); ++q)
-            if (grid->GetQuadrangleIndex(q, i0, i1, i2, i3) && std::max({i0, i1, i2, i3}) < n)
-                indices.insert(indices.end(), {i0 + base, i1 + base, i2 + base, i0 + base, i2 + base, i3 + base});
-        pointBase += n;
-
+        std::vector<unsigned>& indices = prepared->gridIndices[g];
         if (indices.empty()) {
             if (ownMaterial && material->IsMaterialUnused())
                 delete material;
             continue;
         }
-        const unsigned id = geometry.AddTriangles(Triangles, material, indices.data(), indices.size(), 0, 0.0);
+        const std::size_t added = indices.size();
+        const unsigned id = geometry.lyr_d().AddTriangleList(material, std::move(indices));
         if (!ownMaterial) {
             defaultUsed = true;
             if (!sharedReserved) {
                 sharedReserved = true;
                 MeshGeometryPrivate& d = geometry.lyr_d();
                 const NodeKey key = material ? material->GetUniqueKey() : d.m_defaultMaterialKey;
-                const std::size_t more = sharedIndices > indices.size() ? sharedIndices - indices.size() : 0;
+                const std::size_t more = sharedIndices > added ? sharedIndices - added : 0;
                 d.ReserveIndices(0, key, Triangles, more);
             }
         }
+        std::vector<unsigned>().swap(indices);
         lyr_RecordPrimitive(maps, kKindGrid, id, grid->GetPrimitiveName());
     }
     if (!defaultUsed && defaultMaterial->IsMaterialUnused())
         delete defaultMaterial;
-    if (!positions.empty()) {
-        geometry.AddVertices(std::move(positions));
-        geometry.AddNormals(std::move(normals));
+    if (!prepared->positions.empty()) {
+        geometry.AddVertices(std::move(prepared->positions));
+        geometry.AddNormals(std::move(prepared->normals));
     }
 
     std::vector<float> line;

@@ -4,11 +4,16 @@
 #include "corelib/lyr_export.h"
 #include "render/geometry/lyr_meshprimitiveinfo.h"
 
+#include <zyn/refcount.h>
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 class MbAttributeContainer;
+class MbItem;
 class MbMesh;
 
 namespace LYR {
@@ -32,6 +37,24 @@ struct KernelPrimitiveMaps {
 [[nodiscard]] LYR_API Material* lyr_MaterialFromAttributes(const MbAttributeContainer& attributes,
                                                            bool noneWithoutAttributes);
 
+// The large arrays of a kernel mesh's conversion, made where the mesh was made (on an engine
+// thread) so that the thread that adopts them only moves them: every grid's points and normals
+// in grid order, and each grid's triangle indices (empty for a missing grid).
+struct KernelMeshArrays {
+    // The mesh they were made from (identity only) and, when they travel, a reference on it.
+    const MbMesh* source = nullptr;
+    SPtr<const MbItem> keep;
+    std::size_t gridCount = 0;
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<std::vector<unsigned>> gridIndices;
+};
+
+// The arrays of `mesh` (which must stay unchanged until they are adopted); null when `stopped`,
+// asked now and then, answered true.
+[[nodiscard]] LYR_API std::shared_ptr<KernelMeshArrays>
+lyr_PrepareKernelMesh(const MbMesh& mesh, const std::function<bool()>& stopped = {});
+
 // Appends the mesh to `geometry` (which must be open: CloseMesh not yet called) and `points`,
 // and records the ids in `maps`. Grids without a colour use `defaultMaterial` (null: the
 // mesh's own default), which is taken over: kept by the geometry when used or already held,
@@ -39,8 +62,10 @@ struct KernelPrimitiveMaps {
 // the arrays stay aligned. Does not call CloseMesh. The mesh is only read. A material someone
 // else has registered with (an object id) is never deleted here. `gridMaterial`, when given, is
 // asked first for the material of each coloured grid (null: a new one from its attributes).
+// `prepared`, when made from this mesh, gives up its arrays instead of their being made here.
 LYR_API void lyr_ConvertKernelMesh(const MbMesh& mesh, MeshGeometry& geometry, Material* defaultMaterial,
                                    VertexsData& points, KernelPrimitiveMaps& maps,
-                                   const std::function<Material*(const MbAttributeContainer&)>& gridMaterial = {});
+                                   const std::function<Material*(const MbAttributeContainer&)>& gridMaterial = {},
+                                   KernelMeshArrays* prepared = nullptr);
 
 } // namespace LYR

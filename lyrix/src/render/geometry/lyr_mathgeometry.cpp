@@ -87,7 +87,8 @@ void MathGeometryPrivate::Rebuild(const MbMesh& mesh)
     std::function<Material*(const MbAttributeContainer&)> shared;
     if (m_hash)
         shared = [this](const MbAttributeContainer& grid) { return SharedMaterial(grid); };
-    lyr_ConvertKernelMesh(mesh, p, ChooseDefaultMaterial(mesh), *m_points, m_maps, shared);
+    lyr_ConvertKernelMesh(mesh, p, ChooseDefaultMaterial(mesh), *m_points, m_maps, shared, m_prepared.get());
+    m_prepared.reset();
     if (!p.IsEmpty())
         p.CloseMesh();
     m_pBoundingBox.reset();

@@ -34,6 +34,8 @@ public:
     // Shared with the data generators; closed in the geometry's destructor.
     std::shared_ptr<PendingMeshSlot> m_pendingMesh;
     SPtr<const MbItem> m_item;
+    // Arrays made elsewhere for the pending mesh, adopted by the next rebuild from it.
+    std::shared_ptr<KernelMeshArrays> m_prepared;
     std::shared_ptr<GeometryHash> m_hash;
     std::unique_ptr<VertexsData> m_points;
     GeometryBuffer* m_pDataBuffer = nullptr;

@@ -2,7 +2,9 @@
 
 #include "corelib/nodes/lyr_scenemodification.h"
 #include "render/geometry/lyr_geometryrep_p.h"
+#include "render/geometry/lyr_kernelmeshconversion_p.h"
 #include "render/geometry/lyr_mathgeometry.h"
+#include "render/geometry/lyr_mathgeometry_p.h"
 #include "render/geometry/lyr_meshloader.h"
 
 #include <zyn/item.h>
@@ -70,9 +72,20 @@ void MathRepresentation::SceneModificationEvent(const std::shared_ptr<SceneModif
     if (!updated || std::strcmp(updated->GetPropertyName().c_str(), "meshgeometry") != 0)
         return;
     const Variant& value = updated->PeekValue();
+    MathGeometry* geometry = GetMathGeometry();
+    if (value.GetType() == VariantType::SharedPtr) {
+        // A mesh with its arrays made on the engine's thread.
+        auto arrays = std::static_pointer_cast<KernelMeshArrays>(value.GetSharedPtr());
+        if (!arrays || !arrays->keep)
+            return;
+        geometry->SetPendingMesh(arrays->keep.get());
+        geometry->lyr_d().m_prepared = std::move(arrays);
+        geometry->UpdateGeometry();
+        geometry->lyr_d().m_prepared.reset();
+        return;
+    }
     if (value.GetType() != VariantType::ItemPtr || value.GetMbItemPtr() == nullptr)
         return;
-    MathGeometry* geometry = GetMathGeometry();
     geometry->SetPendingMesh(value.GetMbItemPtr());
     geometry->UpdateGeometry();
 }

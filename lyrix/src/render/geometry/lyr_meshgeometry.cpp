@@ -138,6 +138,18 @@ unsigned MeshGeometry::AddTriangles(TypeTriangulation type, Material* material, 
     return id;
 }
 
+unsigned MeshGeometryPrivate::AddTriangleList(Material* material, std::vector<unsigned>&& indices)
+{
+    if (indices.empty())
+        lyr_Assert("!indexList.empty()", __FILE__, __LINE__);
+    PrimitiveGroup& group = GroupFor(0, material, 0.0);
+    const auto id = static_cast<unsigned>(lyr_NextPolygonGroupId());
+    m_pMeshData->AddFaceCount(0, static_cast<int>(lyr_FacesOf(Triangles, indices.size())));
+    group.Add(Triangles, std::move(indices), id);
+    m_bIsGeomValid = false;
+    return id;
+}
+
 void MeshGeometry::CloseMesh()
 {
     MeshGeometryPrivate& d = lyr_d();

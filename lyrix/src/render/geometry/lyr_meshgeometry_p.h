@@ -34,6 +34,8 @@ public:
 
     // Expects a non-empty list; an id of 0 means none (then no list of the kind has one).
     void Add(TypeTriangulation type, const unsigned* indices, std::size_t count, unsigned id);
+    // The same, taking the list over when it is the part's first (a large list is not copied).
+    void Add(TypeTriangulation type, std::vector<unsigned>&& indices, unsigned id);
     // Appends the pending lists to `levelIndices` and makes the offsets absolute. Closing
     // twice fails lyr_Assert "!m_isCloseGroup".
     void Close(std::vector<unsigned>& levelIndices);
@@ -55,6 +57,8 @@ public:
 
     // The group of (lod, material), created (with its level) when new.
     PrimitiveGroup& GroupFor(int lod, Material* material, double accuracy);
+    // AddTriangles of a list of triangles at level 0, taken over rather than copied when it can be.
+    unsigned AddTriangleList(Material* material, std::vector<unsigned>&& indices);
     [[nodiscard]] const PrimitiveGroup* FindGroup(int lod, NodeKey material) const;
     // Room for `more` further indices of one kind in an existing group (none: nothing).
     void ReserveIndices(int lod, NodeKey material, TypeTriangulation type, std::size_t more);

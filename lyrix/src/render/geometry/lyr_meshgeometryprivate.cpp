@@ -29,6 +29,26 @@ void PrimitiveGroup::Add(TypeTriangulation type, const unsigned* indices, std::s
         part.m_ids.push_back(id);
 }
 
+void PrimitiveGroup::Add(TypeTriangulation type, std::vector<unsigned>&& indices, unsigned id)
+{
+    PrimitiveGroupPart& part = m_parts[type];
+    if (!part.m_pending.empty() || indices.empty()) {
+        Add(type, indices.data(), indices.size(), id);
+        return;
+    }
+    if (id == 0 && !part.m_ids.empty())
+        lyr_Assert(kIdsEmpty[type], __FILE__, __LINE__);
+    const auto count = static_cast<unsigned>(indices.size());
+    part.m_pending = std::move(indices);
+    m_totals[type] += count;
+    part.m_counts.push_back(count);
+    if (part.m_startOffsets.empty())
+        part.m_startOffsets.push_back(0);
+    part.m_startOffsets.push_back(part.m_counts.back() + part.m_startOffsets.back());
+    if (id != 0)
+        part.m_ids.push_back(id);
+}
+
 void PrimitiveGroup::Close(std::vector<unsigned>& levelIndices)
 {
     LYR_ASSERT(!m_isCloseGroup);

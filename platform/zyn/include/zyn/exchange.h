@@ -71,6 +71,11 @@ ZYN_API std::string LastExchangeMessage();
 // fails to read is damaged, any other is of another format. False when it cannot be read.
 ZYN_API bool HasNativeSignature(const std::wstring& fileName);
 
+// Starts the import worker now, in the background, so that the first STEP, IGES or VRML import
+// does not wait for it to start; returns at once, without waiting for the worker to be set up.
+// Nothing when a worker is already waiting or these formats are read in this process.
+ZYN_API void StartImportWorkerAhead();
+
 // Asks for a report of leaked kernel objects at exit; this kernel keeps no such report.
 ZYN_API void EnableMemoryLeakDump();
 

@@ -346,6 +346,15 @@ MbeConvResType ExportIntoFile(MbModel& model, const std::wstring& fileName, ICon
     }
 }
 
+void StartImportWorkerAhead()
+{
+    if (gIsolation.load() != zyn::detail::ImportIsolation::worker)
+        return;
+    std::string why;
+    // A worker that cannot start says why at the first import.
+    (void)zyn::detail::StartImportWorker(why, false);
+}
+
 void EnableMemoryLeakDump() {}
 
 std::string LastExchangeMessage()

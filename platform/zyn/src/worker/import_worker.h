@@ -21,9 +21,9 @@ MbeConvResType ImportInWorker(MbModel& target, MbeModelExchangeFormat format, co
                               const char* data, std::size_t size, IConvertorProperty3D* props,
                               IProgressIndicator* indicator, ImportReport& report);
 
-// Starts a worker now and waits until it is set up, so that the next import need not wait for
-// it; false with the reason when it cannot be.
-bool StartImportWorker(std::string& why);
+// Starts a worker now and, when `waitReady`, waits until it is set up, so that the next import
+// need not wait for it; false with the reason when it cannot be.
+bool StartImportWorker(std::string& why, bool waitReady = true);
 
 // The worker program's path, found beside the library that holds this code (never through
 // PATH); empty with `why` set when it is not there.

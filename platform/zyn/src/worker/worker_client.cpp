@@ -579,9 +579,9 @@ std::string WorkerProgramPath(std::string& why)
     return program;
 }
 
-bool StartImportWorker(std::string& why)
+bool StartImportWorker(std::string& why, bool waitReady)
 {
-    return ThePool().Prepare(true, why);
+    return ThePool().Prepare(waitReady, why);
 }
 
 MbeConvResType ImportInWorker(MbModel& target, MbeModelExchangeFormat format, const std::string* path,

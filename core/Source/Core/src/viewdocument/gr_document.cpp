@@ -3,6 +3,7 @@
 #include "viewdocument/gr_cuttingvisualmodel.h"
 
 #include "shell/gr_icons.h"
+#include "shell/gr_memoryrelease.h"
 #include "shell/gr_messageshower.h"
 #include "shell/if_infobar.h"
 #include "shell/vlog.h"
@@ -63,6 +64,8 @@ GrDocument::~GrDocument()
     m_localeGuard.reset();
     delete m_infoBar;
     m_infoBar = nullptr;
+    // What the closed model held goes back to the system, not only to the heap.
+    GrMemoryRelease::requestSoon();
 }
 
 void GrDocument::init()

@@ -1,5 +1,6 @@
 #include "viewdocument/gr_graphicsloader.h"
 
+#include "shell/gr_memoryrelease.h"
 #include "shell/vlog.h"
 #include "viewdocument/gr_mathprogressindicator.h"
 #include "viewdocument/gr_objectbuilder.h"
@@ -41,6 +42,9 @@ GraphicsLoader::~GraphicsLoader()
         QGuiApplication::restoreOverrideCursor();
     m_busy.reset();
     delete m_builder;
+    // A cancelled read leaves its partial model freed but held by the heap.
+    if (isBreakOperation())
+        GrMemoryRelease::requestSoon();
 }
 
 void GraphicsLoader::breakOperation()

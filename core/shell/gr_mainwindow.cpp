@@ -57,6 +57,7 @@
 #include <qtitan/ribbonsystempopupbar.h>
 #include <qtitan/ribbontooltip.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -603,7 +604,13 @@ void MainWindow::closeEvent(QCloseEvent* e)
 {
     try {
         m_mdiArea->closeAllSubWindows();
-        if (!m_mdiArea->subWindowList().isEmpty()) {
+        // A window that accepted its close is only waiting for its deferred delete.
+        const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+        const bool remaining = std::any_of(windows.begin(), windows.end(), [](QMdiSubWindow* window) {
+            const auto* sub = qobject_cast<SubWindow*>(window);
+            return !sub || !sub->closeAccepted();
+        });
+        if (remaining) {
             e->ignore();
             // Windows still busy close once they are free: try again then, once. A window kept
             // open by the user's Cancel asks for nothing.

@@ -675,11 +675,12 @@ void SubWindow::closeEvent(QCloseEvent* event)
     try {
         GrDocument* doc = document();
         BaseGraphicsReaderWriter* operation = doc ? doc->GetLoaderOrWriterDocument() : nullptr;
-        if (busyRegistry()->isWindowBusy(this) && !m_closeAfterWrite && !(operation && operation->isRunning())) {
-            // Only the scene's build of what was read is left: it goes with the view, at once.
-            busyRegistry()->setWindowBusy(this, false);
-        }
-        if (busyRegistry()->isWindowBusy(this)) {
+        // Only the scene's build of what was read is left: it goes with the view, at once. The
+        // window is marked free once it has accepted the close, so that a main window waiting for
+        // free windows finds this one closing, not busy.
+        const bool buildOnly = busyRegistry()->isWindowBusy(this) && !m_closeAfterWrite &&
+                               !(operation && operation->isRunning());
+        if (busyRegistry()->isWindowBusy(this) && !buildOnly) {
             event->ignore();
             if (m_closeAfterWrite)
                 return; // the write's finish closes the window
@@ -704,8 +705,11 @@ void SubWindow::closeEvent(QCloseEvent* event)
                 emit signalUpdateRecentList(curFile);
             stopCurrentAction();
             QMdiSubWindow::closeEvent(event);
+            m_closeAccepted = true;
             closeView();
             emit signalCloseSubWindow(this);
+            if (buildOnly)
+                busyRegistry()->setWindowBusy(this, false);
         } else {
             event->ignore();
         }

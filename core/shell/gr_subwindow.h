@@ -115,6 +115,8 @@ public:
     QString curFile;
 
     [[nodiscard]] bool untitled() const { return isUntitled; }
+    // True once the window has accepted its close; it is deleted later.
+    [[nodiscard]] bool closeAccepted() const { return m_closeAccepted; }
     // The result code of the last finished read or write (0: success).
     [[nodiscard]] int lastOperationResult() const { return m_lastResult; }
     [[nodiscard]] const QMap<quint32, QAction*>& commandActions() const { return actions; }
@@ -190,6 +192,7 @@ private:
     bool m_closeAfterWrite = false;
     bool m_viewClosed = false;
     int m_lastResult = 0;
+    bool m_closeAccepted = false;
 
     static int untitledCounter;
 };

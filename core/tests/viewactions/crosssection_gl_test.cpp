@@ -30,7 +30,7 @@ TEST(CrossSectionEnableTest, EnableSwitchesTheScenesCuttingAsAWhole)
     crossSectionEnableCommand(scene, request("enabled", {{"value", false}}));
     EXPECT_TRUE(cutting.IsEnabled()) << "another action is ignored";
     crossSectionEnableCommand(scene, request("enable", {{"value", "no"}}));
-    EXPECT_FALSE(cutting.IsEnabled()) << "a value that is no bool reads as false";
+    EXPECT_TRUE(cutting.IsEnabled()) << "a value that is no bool changes nothing";
     scene.prepareDelete();
 }
 

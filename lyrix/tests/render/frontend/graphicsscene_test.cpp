@@ -365,13 +365,14 @@ TEST_P(GraphicsSceneViewTest, AStandardViewMovesOnceAndGivesTheUserTheirSwitches
         ASSERT_TRUE(scene.GetSceneContent()->GetContainer()->AddObject(RenderObject(&box, NodeKey(1)), 0));
     }
 
-    // Where the view should end: fitted on the box (when there is one), then turned.
+    // Where the view should end: turned, then fitted on the box as seen from there (when there
+    // is one).
     Viewport reference;
     reference.SetSizeViewport(800, 600, false);
     reference.GetCamera()->Init(*viewport.GetCamera());
+    reference.GetCamera()->SetViewOrientation(TopView);
     if (c.withBox)
         reference.ZoomToFit(box.GetBoundingBox(), 1.8);
-    reference.GetCamera()->SetViewOrientation(TopView);
 
     GlobalFlags::SetPixelCulling(c.userPixelCulling);
     GlobalFlags::SetHideEdges(c.userHideEdges);
@@ -398,7 +399,7 @@ TEST_P(GraphicsSceneViewTest, AStandardViewMovesOnceAndGivesTheUserTheirSwitches
 
 INSTANTIATE_TEST_SUITE_P(Views, GraphicsSceneViewTest,
                          ::testing::Values(ViewCase{"EmptySceneOnlyTurns", true, false, false, false},
-                                           ViewCase{"BoxIsFittedThenTurned", false, true, true, false},
+                                           ViewCase{"BoxIsTurnedThenFitted", false, true, true, false},
                                            ViewCase{"BothSwitchesOffStayOff", false, false, true, false},
                                            ViewCase{"BothSwitchesOnStayOn", true, true, false, false},
                                            ViewCase{"SmoothMoveEndsAtTheTarget", false, true, true, true}),

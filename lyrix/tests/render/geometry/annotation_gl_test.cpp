@@ -437,8 +437,9 @@ TEST_F(AnnotationGLTest, KeptGlyphsDrawWhatFtglDrawsFrameAfterFrameAndFollowACha
             label->DoRender(State(View(), 1.0));
             const Mask drawn = Red(Pixels());
             EXPECT_EQ(Count(drawn), Count(floor)) << "frame " << frame;
-            if (Count(floor) > 0)
+            if (Count(floor) > 0) {
                 EXPECT_GT(Overlap(drawn, floor), 0.97) << "frame " << frame;
+            }
         }
     }
     (void)state;

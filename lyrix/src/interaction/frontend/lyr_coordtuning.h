@@ -13,9 +13,12 @@ namespace LYR {
 
 class CoordTuningPrivate;
 
+LYR_DECLARE_TYPE_NAME(std::vector<int>, "std::vector<int>")
+
 class LYR_API CoordTuning : public Node
 {
     LYR_OBJECT(CoordTuning, Node)
+    LYR_PROPERTY("coords", GetCoords, SetCoords, CoordsModified)
     LYR_PROPERTY("deadband", GetDeadband, SetDeadband, DeadbandModified)
     LYR_PROPERTY("smooth", IsSmoothEnabled, SetSmoothEnabled, SmoothModified)
 
@@ -33,8 +36,8 @@ public:
     ~CoordTuning() override;
 
     [[nodiscard]] const std::vector<int>& GetCoords() const;
-    // A list equal in length and elements changes nothing; otherwise stores it, sends "coords"
-    // to a watched setting's twin and emits CoordsModified.
+    // A list equal in length and elements changes nothing; otherwise stores it and emits
+    // CoordsModified, which sends "coords" (a list of ints) to a watched setting's twin.
     void SetCoords(const std::vector<int>& coords);
     [[nodiscard]] float GetDeadband() const;
     // A NaN always counts as changed.

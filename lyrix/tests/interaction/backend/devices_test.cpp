@@ -2,7 +2,10 @@
 // axes over ticks, factories that clean a reused slot, settings that go away, and two works
 // reading one smoothed axis at once (thread sanitizer build).
 
+#include "../../corelib/nodes/scene_test_support.h"
+
 #include "corelib/kernel/lyr_exception.h"
+#include "corelib/nodes/lyr_node_p.h"
 #include "corelib/nodes/lyr_node.h"
 #include "corelib/nodes/lyr_scenemodification.h"
 #include "interaction/backend/lyr_inputhandler_p.h"
@@ -433,6 +436,41 @@ TEST(CoordTuningTest, TheFrontEndEmitsOnChangeOnly)
     setting.SetDeadband(std::nanf(""));
     setting.SetDeadband(std::nanf(""));
     EXPECT_EQ(deadbands, 3) << "a NaN always changes";
+}
+
+TEST(CoordTuningTest, CoordsIsAReflectedPropertySentOnceAsAListOfInts)
+{
+    CoordTuning setting;
+    const MetaObject& meta = *setting.GetMetaObject();
+    const int index = meta.GetIndexProp("coords");
+    ASSERT_GE(index, 0);
+    const MetaProperty coords = meta.GetPropByIndex(index);
+    EXPECT_STREQ(coords.GetTypeName(), "std::vector<int>");
+    EXPECT_TRUE(coords.IsReadable());
+    EXPECT_TRUE(coords.HasNotifySignal());
+    EXPECT_EQ(std::string(coords.GetNotifySignal().GetName().c_str()), "CoordsModified");
+
+    setting.SetCoords({3, 1});
+    const Variant read = coords.Read(&setting);
+    ASSERT_EQ(read.GetType(), VariantType::VariantVector);
+    ASSERT_EQ(read.GetVariantVector().size(), 2u);
+    EXPECT_EQ(read.GetVariantVector()[0].GetInt(), 3);
+    EXPECT_EQ(read.GetVariantVector()[1].GetInt(), 1);
+    // A Variant does not convert to a list of ints: writing through the reflection changes nothing.
+    EXPECT_FALSE(coords.Write(&setting, Variant(std::vector<Variant>{Variant(7)})));
+    EXPECT_EQ(setting.GetCoords(), (std::vector<int>{3, 1}));
+
+    // Watched, one change sends one record, which the twin takes.
+    LYR::test::RecordingMessenger messenger;
+    LYR::test::RecordingMaster master(&messenger);
+    setting.Node::lyr_d().SetWatcher(&master);
+    setting.SetCoords({0, 2});
+    setting.SetCoords({0, 2});
+    ASSERT_EQ(messenger.m_package.size(), 1u);
+    InternalCoordTuning twin;
+    twin.OnModification(messenger.m_package.front());
+    EXPECT_EQ(twin.GetCoords(), (std::vector<int>{0, 2}));
+    setting.Node::lyr_d().SetWatcher(nullptr);
 }
 
 TEST(CoordTuningTest, TheTwinTakesNumbersFlagsAndLists)

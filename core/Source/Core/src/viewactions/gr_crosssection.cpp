@@ -114,6 +114,7 @@ void crossSectionEnableCommand(GrGraphicsScene& scene, const QJsonObject& reques
     if (request.value(QStringLiteral("action")).toString() != QLatin1String("enable"))
         return;
     scene.getCuttingTool().Enable(request.value(QStringLiteral("value")).toBool(false));
+    scene.update();
 }
 
 // ---- CrossSectionControls ------------------------------------------------------------------
@@ -333,6 +334,8 @@ void CrossSection::Stop(bool value)
             m_cuttingModel->setInteractiveMode(plane, false);
     }
     m_controls.removeRibbonPage();
+    // The cut and the frame go from the view now, not when the pointer next moves over it.
+    updateScene();
 }
 
 void CrossSection::loadCurrentParameters()

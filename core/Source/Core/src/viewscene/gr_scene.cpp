@@ -1504,6 +1504,44 @@ QImage readViewFramebuffer(QOpenGLWidget* widget)
     return image.mirrored().convertToFormat(QImage::Format_RGB32);
 }
 
+// While it lives, a shot narrower than the view sees the view's whole width: the view angle grows
+// so that the picture shows what the view shows, with background above and below, rather than
+// its middle cut out. A shot as wide as the view or wider needs nothing (it gains background at
+// the sides).
+class ShotFraming
+{
+public:
+    ShotFraming(LYR::Viewport& viewport, double viewAspect, double shotAspect) : m_viewport(viewport)
+    {
+        if (!(shotAspect > 0.0) || !(viewAspect > shotAspect) || !std::isfinite(viewAspect))
+            return;
+        const double widen = viewAspect / shotAspect;
+        const double angle = viewport.GetCameraAngle();
+        constexpr double toRadians = 0.017453292519943295;
+        // An orthographic view is tan(angle) high, a perspective one tan(angle / 2).
+        const double widened = viewport.IsOrthographicProjection()
+                                   ? std::atan(widen * std::tan(angle * toRadians)) / toRadians
+                                   : 2.0 * std::atan(widen * std::tan(angle * toRadians / 2.0)) / toRadians;
+        if (!std::isfinite(widened))
+            return;
+        m_angle = angle;
+        m_changed = true;
+        viewport.SetCameraAngle(widened);
+    }
+    ~ShotFraming()
+    {
+        if (m_changed)
+            m_viewport.SetCameraAngle(m_angle);
+    }
+    ShotFraming(const ShotFraming&) = delete;
+    ShotFraming& operator=(const ShotFraming&) = delete;
+
+private:
+    LYR::Viewport& m_viewport;
+    double m_angle = 0.0;
+    bool m_changed = false;
+};
+
 } // namespace
 
 void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
@@ -1526,6 +1564,8 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
         return QImage();
 
     QImage image;
+    // The view's own proportions, before the shot changes them.
+    const double viewAspect = viewport->GetAspectRatio();
     LYR::Widget3DBasic* marker = scene->GetOrientationMarkerWidget();
     const bool markerShown = marker && marker->IsVisible();
     if (marker)
@@ -1550,6 +1590,7 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
             QGLFramebufferObject framebuffer(size, format);
             if (framebuffer.isValid() && framebuffer.bind()) {
                 viewport->SetSizeViewport(size.width(), size.height(), true);
+                const ShotFraming framing(*viewport, viewAspect, double(size.width()) / size.height());
                 scene->DrawGL();
                 framebuffer.release();
                 image = framebuffer.toImage();
@@ -1557,8 +1598,11 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
             }
         }
         if (image.isNull()) {
-            viewport->SetAspectRatio(aspectRatio);
-            scene->DrawGL();
+            {
+                const ShotFraming framing(*viewport, viewAspect, aspectRatio);
+                viewport->SetAspectRatio(aspectRatio);
+                scene->DrawGL();
+            }
             viewport->UpdateAspectRatio();
             QImage grabbed = readViewFramebuffer(widget);
             if (grabbed.isNull())

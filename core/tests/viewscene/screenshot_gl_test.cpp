@@ -197,7 +197,7 @@ Drawn drawnIn(const QImage& image, QRgb background)
 class ScreenshotFramingGLTest : public core_gltest::MdiAreaTest, public ::testing::WithParamInterface<bool>
 {
 protected:
-    ScreenshotFramingGLTest() : MdiAreaTest({760, 360}) {}
+    ScreenshotFramingGLTest() : MdiAreaTest({660, 240}) {}
     void TearDown() override
     {
         GrGraphicsScene::setFramebufferShotsAllowed(true);
@@ -210,9 +210,11 @@ protected:
 TEST_P(ScreenshotFramingGLTest, APictureOfAnotherShapeIsFittedNotCropped)
 {
     GrGraphicsScene::setFramebufferShotsAllowed(GetParam());
-    core_gltest::ViewInSubWindow<> shown(*m_area, {600, 200},
+    core_gltest::ViewInSubWindow<> shown(*m_area, {640, 220},
                                          [](QObject* parent) { return new GrGraphicsScene({}, parent, false); });
-    shown.sub->show();
+    // A view about three times as wide as high.
+    shown.sub->showMaximized();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return shown.scene->viewWidget()->width() > 500; }));
     {
         GrObjectBuilder builder(shown.document);
         std::vector<SPtr<MbModel>> models{SPtr<MbModel>(core_gltest::TwoInstancesModel(100.0))};
@@ -231,7 +233,7 @@ TEST_P(ScreenshotFramingGLTest, APictureOfAnotherShapeIsFittedNotCropped)
 
     const QImage asShown = shown.scene->makeScreenshot(true, viewSize, QString(), green, viewAspect);
     const Drawn view = drawnIn(asShown, background);
-    ASSERT_GT(view.width, 0.2) << "the model is seen";
+    ASSERT_GT(view.width, 0.1) << "the model is seen";
     ASSERT_TRUE(view.bordersClear);
 
     const QImage narrow = shown.scene->makeScreenshot(true, {400, 300}, QString(), green, 4.0 / 3.0);

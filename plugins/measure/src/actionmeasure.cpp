@@ -25,13 +25,14 @@ struct Entry
     const char* icon;
 };
 
-// A box of fixed size whose index changes go to the handler; `current` is shown without a call.
+// A box as wide as its longest entry (at least 80 pixels) whose index changes go to the handler;
+// `current` is shown without a call.
 QWidgetAction* comboAction(QObject* receiver, const std::vector<Entry>& entries, int current,
                            const std::function<void(int)>& handler)
 {
     auto* box = new QComboBox;
     box->setMinimumWidth(80);
-    box->setMaximumWidth(80);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setMaximumHeight(22);
     for (const Entry& entry : entries) {
         if (entry.icon)
@@ -110,7 +111,7 @@ void ActionMeasure::createToolBarActions(QList<QAction*>& actions)
                                    m_settings.lengthUnit = unitOfIndex(index);
                                    updateResults();
                                }));
-    actions.append(comboAction(this, {{"Gradus", nullptr}, {"Radians", nullptr}}, m_settings.angleUnit,
+    actions.append(comboAction(this, {{"Degrees", nullptr}, {"Radians", nullptr}}, m_settings.angleUnit,
                                [this](int index) {
                                    m_settings.angleUnit = unitOfIndex(index);
                                    updateResults();

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QStatusBar>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
@@ -162,6 +163,8 @@ void ActionMeasureBase::showResults(const MeasureResultList& results)
         QAbstractItemModel* previous = m_resultView->model();
         model->setParent(m_resultView);
         m_resultView->setModel(model);
+        // Names are shown whole, also those of rows the user opens later.
+        m_resultView->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         if (previous && previous != model && previous->parent() == m_resultView)
             delete previous;
         m_resultModel = model;

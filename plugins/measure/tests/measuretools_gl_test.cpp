@@ -276,6 +276,23 @@ protected:
     QStringList m_replies;
 };
 
+// Rows with a value show their name whole in the first column; rows without one (titles, a group's
+// lines) run across both columns, so that long titles do not push the values out of sight.
+void expectNamesAndValuesShownWhole(const QTreeView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, 0).data().toString();
+        const bool valued = !model->index(row, 1).data().toString().isEmpty();
+        EXPECT_EQ(view.isFirstColumnSpanned(row, QModelIndex()), !valued) << name.toStdString();
+        if (valued)
+            EXPECT_GE(view.columnWidth(0), view.fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        else
+            EXPECT_LT(view.columnWidth(0), view.fontMetrics().horizontalAdvance(QStringLiteral("Matrix of moments")) * 2);
+    }
+}
+
 TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
 {
     const int baseline = redPixels(frame()); // the axis triad's X
@@ -316,12 +333,7 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
                 << unit->itemText(i).toStdString();
         }
     }
-    QTreeView* view = tool->resultView();
-    ASSERT_NE(view, nullptr);
-    for (int row = 0; row < view->model()->rowCount(); ++row) {
-        const QString name = view->model()->index(row, 0).data().toString();
-        EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance(name)) << name.toStdString();
-    }
+    expectNamesAndValuesShownWhole(*tool->resultView());
 
     // Meters: recomputed from the stored objects, no new selection.
     const int replies = m_replies.size();
@@ -426,6 +438,7 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
     EXPECT_EQ(objects[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Frame"));
     EXPECT_EQ(objects[0].toObject().value(QStringLiteral("Volume")).toString(), QStringLiteral("12000"));
     EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 12000 mm^3"))) << rows().join(QLatin1Char('|')).toStdString();
+    expectNamesAndValuesShownWhole(*tool->resultView());
     const QStringList masses = rows().filter(QStringLiteral("Mass = "));
     ASSERT_FALSE(masses.isEmpty());
     EXPECT_TRUE(masses.first().contains(QStringLiteral("(density "))) << masses.first().toStdString();

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <QWidgetAction>
@@ -40,6 +41,8 @@ QWidgetAction* comboAction(QObject* receiver, const std::vector<Entry>& entries,
         else
             box->addItem(QObject::tr(entry.text), QVariant());
     }
+    // A narrow panel must not squeeze a unit's name.
+    box->setMinimumWidth(std::max(80, box->sizeHint().width()));
     box->setCurrentIndex(current >= 0 && current < box->count() ? current : 0);
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), receiver, [handler](int index) {
         try {

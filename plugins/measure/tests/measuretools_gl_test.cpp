@@ -329,7 +329,8 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
     EXPECT_EQ(box(2)->itemText(0), QStringLiteral("Degrees")) << "as the values say \"deg\"";
     for (QComboBox* unit : {length, box(2)}) {
         for (int i = 0; i < unit->count(); ++i) {
-            EXPECT_GE(unit->width(), unit->fontMetrics().horizontalAdvance(unit->itemText(i)) + 20)
+            // Whatever room the panel gives: the least width a box takes holds its names.
+            EXPECT_GE(unit->minimumWidth(), unit->fontMetrics().horizontalAdvance(unit->itemText(i)) + 20)
                 << unit->itemText(i).toStdString();
         }
     }

@@ -276,9 +276,8 @@ struct lyr_IsObjectPointer<T*> : decltype(detail::lyr_PointsToObject(static_cast
 };
 
 // A property value as a Variant: int, unsigned int and enumerations give Int, bool Bool,
-// float Float, double Double, MbVector3D, String and MbMatrix3D their kinds, a list of ints a
-// VariantVector of Ints, a pointer to an Object ObjectPtr, any other pointer VoidPtr, and every
-// other type None.
+// float Float, double Double, MbVector3D, String and MbMatrix3D their kinds, a pointer to an
+// Object ObjectPtr, any other pointer VoidPtr, and every other type None.
 template <typename T>
 Variant lyr_VariantFromValue(T value)
 {
@@ -288,12 +287,6 @@ Variant lyr_VariantFromValue(T value)
         return Variant(value);
     } else if constexpr (std::is_same_v<U, int> || std::is_same_v<U, unsigned int> || std::is_enum_v<U>) {
         return Variant(static_cast<int>(value));
-    } else if constexpr (std::is_same_v<U, std::vector<int>>) {
-        std::vector<Variant> list;
-        list.reserve(value.size());
-        for (const int item : value)
-            list.emplace_back(item);
-        return Variant(list);
     } else if constexpr (std::is_pointer_v<U>) {
         using Pointee = std::remove_cv_t<std::remove_pointer_t<U>>;
         if constexpr (std::is_function_v<Pointee>) {

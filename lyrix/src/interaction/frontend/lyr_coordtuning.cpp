@@ -34,6 +34,12 @@ void CoordTuning::SetCoords(const std::vector<int>& coords)
     if (coords == d.m_coords)
         return;
     d.m_coords = coords;
+    // Property tracking reads a list as no value: the twin gets it here, as a list of ints.
+    std::vector<Variant> list;
+    list.reserve(coords.size());
+    for (const int coord : coords)
+        list.emplace_back(coord);
+    d.NotifyPropertyChange("coords", Variant(list));
     CoordsModified(coords);
 }
 

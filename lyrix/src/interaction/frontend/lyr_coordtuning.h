@@ -36,8 +36,8 @@ public:
     ~CoordTuning() override;
 
     [[nodiscard]] const std::vector<int>& GetCoords() const;
-    // A list equal in length and elements changes nothing; otherwise stores it and emits
-    // CoordsModified, which sends "coords" (a list of ints) to a watched setting's twin.
+    // A list equal in length and elements changes nothing; otherwise stores it, sends "coords"
+    // to a watched setting's twin and emits CoordsModified.
     void SetCoords(const std::vector<int>& coords);
     [[nodiscard]] float GetDeadband() const;
     // A NaN always counts as changed.

@@ -95,8 +95,6 @@ unsigned WireframeGeometry::AddPoligonGroup(const std::vector<float>& points)
         lyr_Assert("!m_prepared", __FILE__, __LINE__);
     const unsigned id = static_cast<unsigned>(lyr_NextPolygonGroupId());
     d.m_wireframe.AddPolyline(points, id);
-    // The box of the points before no longer holds.
-    d.m_pBoundingBox.reset();
     return id;
 }
 

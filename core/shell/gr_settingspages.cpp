@@ -87,8 +87,8 @@ Option copyOf(const QString& name)
 
 void showRestartNotice()
 {
-    MessageShower::show(MT_Warning, nullptr, L"Zyn Viewer",
-                        QObject::tr("New settings will be applied after you restart Zyn Viewer.").toStdWString(),
+    MessageShower::show(MT_Warning, nullptr, L"ZynViewer",
+                        QObject::tr("New settings will be applied after you restart ZynViewer.").toStdWString(),
                         {MB_Ok});
 }
 
@@ -99,11 +99,14 @@ GeneralPage::GeneralPage(QWidget* parent) : QWidget(parent), m_ui(std::make_uniq
     m_ui->setupUi(this);
     m_code = Languages::getCurrent();
     const QStringList codes = Languages::getAllAvailable();
-    m_ui->comboBox->addItems(codes);
+    // The stored code of English, "en-EN", is kept for the settings that hold it; the list names
+    // the language by its proper tag.
+    for (const QString& code : codes)
+        m_ui->comboBox->addItem(code == QLatin1String("en-EN") ? QStringLiteral("en-US") : code, code);
     m_ui->comboBox->setCurrentIndex(codes.indexOf(m_code));
     // Connected after the stored code is selected, so that building the page shows no notice.
-    connect(m_ui->comboBox, &QComboBox::currentTextChanged, this, [this](const QString& code) {
-        m_code = code;
+    connect(m_ui->comboBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        m_code = m_ui->comboBox->itemData(index).toString();
         showRestartNotice();
     });
 }

@@ -176,7 +176,7 @@
             <translation>Цвет сверху</translation>
         </message>
         <message>
-            <source>Buttom Color</source>
+            <source>Bottom Color</source>
             <translation>Цвет снизу</translation>
         </message>
         <message>
@@ -223,8 +223,8 @@
     <context>
         <name>GrDocument</name>
         <message>
-            <source>Zyn Viewer</source>
-            <translation>Zyn Viewer</translation>
+            <source>ZynViewer</source>
+            <translation>ZynViewer</translation>
         </message>
         <message>
             <source>Cannot write file %1.</source>
@@ -1074,7 +1074,7 @@ The %2 format is not supported.</source>
             <translation>Комментарий</translation>
         </message>
         <message>
-            <source>Add commment 3D</source>
+            <source>Add 3D comment</source>
             <translation>Добавить 3D-комментарий</translation>
         </message>
         <message>
@@ -1138,8 +1138,8 @@ The %2 format is not supported.</source>
             <translation>&amp;Инструменты</translation>
         </message>
         <message>
-            <source>New settings will be applied after you restart Zyn Viewer.</source>
-            <translation>Новые настройки вступят в силу после перезапуска Zyn Viewer.</translation>
+            <source>New settings will be applied after you restart ZynViewer.</source>
+            <translation>Новые настройки вступят в силу после перезапуска ZynViewer.</translation>
         </message>
     </context>
     <context>

@@ -131,8 +131,8 @@ TEST_F(ActionFactoryTest, TextsShortcutsAndStates)
     EXPECT_EQ(factory.request(code(0xF000000C))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Space));
     EXPECT_EQ(factory.request(code(0xF0000010))->toolTip(), QStringLiteral("Shaded Model with Edges "));
     QAction* comment = factory.request(code(0xF0000020));
-    EXPECT_EQ(comment->toolTip(), QStringLiteral("Add commment 3D"));
-    EXPECT_EQ(comment->statusTip(), QStringLiteral("Add commment 3D"));
+    EXPECT_EQ(comment->toolTip(), QStringLiteral("Add 3D comment"));
+    EXPECT_EQ(comment->statusTip(), QStringLiteral("Add 3D comment"));
     QAction* tree = factory.request(code(0xF0000011));
     EXPECT_EQ(tree->statusTip(), QStringLiteral("Show/Hide Feature Manager."));
     EXPECT_TRUE(tree->icon().isNull());

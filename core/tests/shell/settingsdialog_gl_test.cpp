@@ -306,14 +306,16 @@ TEST_F(SettingsDialogTest, LanguageNoticeOnChangeAndStoredOnlyOnAccept)
         nullptr,
         [](Qtitan::RibbonCustomizeDialog& dialog) {
             auto* combo = dialog.pages().at(0)->findChild<QComboBox*>(QStringLiteral("comboBox"));
-            EXPECT_EQ(combo->currentText(), QStringLiteral("en-EN"));
+            // The stored code stays "en-EN"; the list names English by its proper tag.
+            EXPECT_EQ(combo->currentText(), QStringLiteral("en-US"));
+            EXPECT_EQ(combo->findText(QStringLiteral("en-EN")), -1);
             combo->setCurrentText(QStringLiteral("ru-RU"));
         },
         false);
     ASSERT_EQ(notices.m_seen.size(), 1u);
     EXPECT_EQ(notices.m_seen[0].type, MT_Warning);
-    EXPECT_EQ(notices.m_seen[0].title, L"Zyn Viewer");
-    EXPECT_EQ(notices.m_seen[0].text, L"New settings will be applied after you restart Zyn Viewer.");
+    EXPECT_EQ(notices.m_seen[0].title, L"ZynViewer");
+    EXPECT_EQ(notices.m_seen[0].text, L"New settings will be applied after you restart ZynViewer.");
     EXPECT_EQ(Languages::getCurrent(), QStringLiteral("en-EN"));
 
     runDialog(
@@ -321,18 +323,27 @@ TEST_F(SettingsDialogTest, LanguageNoticeOnChangeAndStoredOnlyOnAccept)
         [](Qtitan::RibbonCustomizeDialog& dialog) {
             auto* combo = dialog.pages().at(0)->findChild<QComboBox*>(QStringLiteral("comboBox"));
             combo->setCurrentText(QStringLiteral("ru-RU"));
-            combo->setCurrentText(QStringLiteral("en-EN"));
+            combo->setCurrentText(QStringLiteral("en-US"));
             combo->setCurrentText(QStringLiteral("ru-RU"));
         },
         true);
     EXPECT_EQ(notices.m_seen.size(), 4u);
     EXPECT_EQ(Languages::getCurrent(), QStringLiteral("ru-RU"));
+    runDialog(
+        nullptr,
+        [](Qtitan::RibbonCustomizeDialog& dialog) {
+            dialog.pages().at(0)->findChild<QComboBox*>(QStringLiteral("comboBox"))->setCurrentText(
+                QStringLiteral("en-US"));
+        },
+        true);
+    EXPECT_EQ(Languages::getCurrent(), QStringLiteral("en-EN")) << "stored as before";
+    notices.m_seen.clear();
 
     // Nothing stored: nothing selected, and building the page says nothing.
     QSettings().remove(QStringLiteral("Language"));
     GeneralPage page;
     EXPECT_EQ(page.findChild<QComboBox*>(QStringLiteral("comboBox"))->currentIndex(), -1);
-    EXPECT_EQ(notices.m_seen.size(), 4u);
+    EXPECT_TRUE(notices.m_seen.empty());
 }
 
 TEST_F(SettingsDialogTest, PagesShowTheirTextsInRussian)
@@ -417,6 +428,7 @@ TEST_F(SettingsDialogTest, ResetColorRestoresTheDefaultGradient)
     invoke(&page, "resetColorButton");
     EXPECT_TRUE(gradient->isChecked());
     EXPECT_EQ(top->text(), QStringLiteral("Top Color"));
+    EXPECT_EQ(bottom->text(), QStringLiteral("Bottom Color"));
     EXPECT_TRUE(bottom->isVisible());
     const EnvironmentOption defaults;
     QImage twoColours;
@@ -508,7 +520,7 @@ TEST_F(SettingsDialogTest, GraphicsPageNoticesAndCarriesVboBackWithoutAnnouncing
 
     vbo->setChecked(!before);
     ASSERT_EQ(notices.m_seen.size(), 1u);
-    EXPECT_EQ(notices.m_seen[0].text, L"New settings will be applied after you restart Zyn Viewer.");
+    EXPECT_EQ(notices.m_seen[0].text, L"New settings will be applied after you restart ZynViewer.");
     EXPECT_EQ(container.isUsedVBO(), before);
     invoke(&page, "accepted");
     EXPECT_EQ(container.isUsedVBO(), !before);

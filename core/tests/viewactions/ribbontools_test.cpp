@@ -25,6 +25,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QMessageBox>
@@ -288,6 +290,23 @@ TEST_F(RibbonToolsTest, WritingAnImageReplacesTheFileOnlyWhenTheWholePictureIsWr
     }
     EXPECT_FALSE(ScreenshotMaker::writeImage(QImage(), folder.filePath(QStringLiteral("none.png"))));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("none.png"))));
+}
+
+TEST_F(RibbonToolsTest, APngIsWrittenCompressedWithItsPixelsKept)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // A view's picture: a plain background with a model in the middle.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(QColor(108, 108, 108));
+    for (int y = 200; y < 400; ++y)
+        for (int x = 250; x < 550; ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, 90));
+    const QString path = folder.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(ScreenshotMaker::writeImage(picture, path));
+    // Stored raw it would take 800 x 600 x 3 bytes and more.
+    EXPECT_LT(QFileInfo(path).size(), 200 * 1024);
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), picture);
 }
 
 TEST_F(RibbonToolsTest, AFailedSaveWarnsAndACancelledOneDoesNothing)

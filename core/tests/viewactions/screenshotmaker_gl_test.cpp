@@ -10,6 +10,9 @@
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
 
+#include "shell/gr_mainwindowinterface.h"
+
+#include <qtitan/ribbonbar.h>
 #include <qtitan/ribbongallery.h>
 
 #include <QApplication>
@@ -23,6 +26,23 @@
 #include <memory>
 
 namespace screenshot_maker_gl_test {
+
+// A main window as the tool sees it: a widget with a ribbon.
+class RibbonHost : public QWidget, public MainWindowInterface
+{
+public:
+    IEditorDocument* editorDocument() override { return nullptr; }
+    GrGraphicsView* currentView() override { return nullptr; }
+    QString currentFileName() override { return QString(); }
+    Qtitan::RibbonPage* addPage(const QString& title, bool) override { return bar.addPage(title); }
+    void removePage(Qtitan::RibbonPage* page) override { bar.removePage(page); }
+    void readSettings() override {}
+    void openFile(const QString&) override {}
+    void createDocument() override {}
+    void show() override {}
+
+    Qtitan::RibbonBar bar{this};
+};
 
 class ScreenshotMakerGLTest : public ::testing::Test
 {
@@ -99,6 +119,32 @@ TEST_F(ScreenshotMakerGLTest, StretchedPreviewKeepsTheChosenFraming)
     ASSERT_FALSE(tool.shownImage().isNull());
     EXPECT_LE(tool.shownImage().width(), 400);
     EXPECT_LE(tool.shownImage().height(), 225);
+    tool.Stop(false);
+}
+
+TEST_F(ScreenshotMakerGLTest, APreviewOfATypedSizeShowsTheViewAtThatSizesAspect)
+{
+    RibbonHost host;
+    ScreenshotMaker tool(&m_editor, &host);
+    ASSERT_NE(tool.sizeList(), nullptr);
+    struct Row {
+        QSize typed;
+        bool preset;
+    };
+    const Row rows[] = {{{1000, 500}, false}, {{320, 240}, true}, {{300, 600}, false}};
+    for (const Row& row : rows) {
+        tool.widthBox()->setValue(row.typed.width());
+        tool.heightBox()->setValue(row.typed.height());
+        ASSERT_EQ(tool.sizeList()->currentIndex() > 0, row.preset);
+        const QImage& rendered = tool.previewImage();
+        ASSERT_FALSE(rendered.isNull());
+        EXPECT_NEAR(double(rendered.width()) / rendered.height(), double(row.typed.width()) / row.typed.height(),
+                    0.01)
+            << row.typed.width() << " x " << row.typed.height();
+        const QImage& shown = tool.shownImage();
+        EXPECT_NEAR(double(shown.width()) / shown.height(), double(row.typed.width()) / row.typed.height(), 0.02);
+        EXPECT_TRUE(shown.width() == 400 || shown.height() == 225) << "fills the preview box";
+    }
     tool.Stop(false);
 }
 

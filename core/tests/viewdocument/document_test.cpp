@@ -97,7 +97,7 @@ TEST(GrDocumentTest, FailedWriteShowsAWarning)
     ASSERT_TRUE(QMetaObject::invokeMethod(&document, "finishSaveFile", Q_ARG(QString, QStringLiteral("/tmp/a.zyn")),
                                           Q_ARG(bool, false)));
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(title, L"Zyn Viewer");
+    EXPECT_EQ(title, L"ZynViewer");
     EXPECT_EQ(text, L"Cannot write file /tmp/a.zyn.");
     EXPECT_EQ(finished.count(), 0);
     ASSERT_TRUE(QMetaObject::invokeMethod(&document, "finishSaveFile", Q_ARG(QString, QStringLiteral("/tmp/a.zyn")),

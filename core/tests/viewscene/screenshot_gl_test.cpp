@@ -1,14 +1,17 @@
 // Screenshots of a shown scene: the size asked for on both paths, the background of the shot and
 // the view's own background afterwards, the orientation marker kept out of the shot.
 
-#include "gl_fixture.h"
+#include "view_fixture.h"
 
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
 
 #include <QGraphicsView>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include "viewdocument/gr_objectbuilder.h"
 
 #include "graphics/lyr_viewport.h"
 #include "interaction/widgets/lyr_orientationmarkerwidget.h"
@@ -160,5 +163,98 @@ TEST_F(ScreenshotGLTest, WithoutAViewOrASizeTheImageIsNullAndTheViewUntouched)
     EXPECT_TRUE(unseen.makeScreenshot(true, {64, 64}, QString(), QColor(Qt::red), 1.0).isNull());
     unseen.prepareDelete();
 }
+
+// Where a picture holds anything but its background: the span of those pixels as fractions of
+// the picture's width and height, and whether its outermost rows and columns are background.
+struct Drawn {
+    double width = 0.0;
+    double height = 0.0;
+    bool bordersClear = true;
+};
+
+Drawn drawnIn(const QImage& image, QRgb background)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (rgbAt(image, x, y) == background)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    Drawn drawn;
+    if (right < 0)
+        return drawn;
+    drawn.width = double(right - left + 1) / image.width();
+    drawn.height = double(bottom - top + 1) / image.height();
+    drawn.bordersClear = left > 0 && top > 0 && right < image.width() - 1 && bottom < image.height() - 1;
+    return drawn;
+}
+
+class ScreenshotFramingGLTest : public core_gltest::MdiAreaTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    ScreenshotFramingGLTest() : MdiAreaTest({660, 240}) {}
+    void TearDown() override
+    {
+        GrGraphicsScene::setFramebufferShotsAllowed(true);
+        MdiAreaTest::TearDown();
+    }
+};
+
+// A picture narrower than the view shows all the view shows, with background above and below,
+// and one wider adds background at the sides; neither crops. On both paths.
+TEST_P(ScreenshotFramingGLTest, APictureOfAnotherShapeIsFittedNotCropped)
+{
+    GrGraphicsScene::setFramebufferShotsAllowed(GetParam());
+    core_gltest::ViewInSubWindow<> shown(*m_area, {640, 220},
+                                         [](QObject* parent) { return new GrGraphicsScene({}, parent, false); });
+    // A view about three times as wide as high.
+    shown.sub->showMaximized();
+    ASSERT_TRUE(core_gltest::WaitFor([&] { return shown.scene->viewWidget()->width() > 500; }));
+    {
+        GrObjectBuilder builder(shown.document);
+        std::vector<SPtr<MbModel>> models{SPtr<MbModel>(core_gltest::TwoInstancesModel(100.0))};
+        builder.calcCountObjects(models);
+        ASSERT_TRUE(builder.buildGrModel(models));
+        QSignalSpy finished(shown.scene, &GrGraphicsScene::finishBuild);
+        shown.scene->slotStartRebuildAllReps(shown.document->graphicsModel());
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return finished.count() > 0; }, 30000));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return shown.scene->isEngineInitialized(); }));
+    }
+    shown.scene->zoomFit(MbCube(), false);
+    const QSize viewSize = shown.scene->viewWidget()->size();
+    const double viewAspect = double(viewSize.width()) / viewSize.height();
+    const QColor green(20, 200, 40);
+    const QRgb background = green.rgb() & 0x00FFFFFFu;
+
+    const QImage asShown = shown.scene->makeScreenshot(true, viewSize, QString(), green, viewAspect);
+    const Drawn view = drawnIn(asShown, background);
+    ASSERT_GT(view.width, 0.1) << "the model is seen";
+    ASSERT_TRUE(view.bordersClear);
+
+    const QImage narrow = shown.scene->makeScreenshot(true, {400, 300}, QString(), green, 4.0 / 3.0);
+    ASSERT_EQ(narrow.size(), QSize(400, 300));
+    const Drawn fitted = drawnIn(narrow, background);
+    EXPECT_TRUE(fitted.bordersClear) << "nothing cut off";
+    EXPECT_NEAR(fitted.width, view.width, 0.04) << "the view's width spans the picture's";
+    EXPECT_NEAR(fitted.height, view.height * (4.0 / 3.0) / viewAspect, 0.04) << "background above and below";
+
+    const QImage wide = shown.scene->makeScreenshot(true, {800, 200}, QString(), green, 4.0);
+    const Drawn wider = drawnIn(wide, background);
+    EXPECT_TRUE(wider.bordersClear);
+    EXPECT_NEAR(wider.height, view.height, 0.04) << "the view's height spans the picture's";
+
+    // The view itself is as it was.
+    EXPECT_EQ(shown.scene->makeScreenshot(true, viewSize, QString(), green, viewAspect), asShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ScreenshotFramingGLTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Framebuffer" : "Fallback");
+                         });
 
 } // namespace

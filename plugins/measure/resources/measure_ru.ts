@@ -48,7 +48,7 @@
         <translation>Расстояние</translation>
     </message>
     <message>
-        <source>Gradus</source>
+        <source>Degrees</source>
         <translation>Градусы</translation>
     </message>
     <message>
@@ -77,7 +77,7 @@
     </message>
     <message>
         <source>Millimeters</source>
-        <translation>Милиметры</translation>
+        <translation>Миллиметры</translation>
     </message>
     <message>
         <source>Minimum distance</source>
@@ -158,6 +158,22 @@
     <message>
         <source>mm</source>
         <translation>мм</translation>
+    </message>
+    <message>
+        <source>m^3</source>
+        <translation>м^3</translation>
+    </message>
+    <message>
+        <source>mm^3</source>
+        <translation>мм^3</translation>
+    </message>
+    <message>
+        <source>density</source>
+        <translation>плотность</translation>
+    </message>
+    <message>
+        <source>not available</source>
+        <translation>нет данных</translation>
     </message>
     <message>
         <source>mm^2</source>

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <QWidgetAction>
@@ -25,13 +26,14 @@ struct Entry
     const char* icon;
 };
 
-// A box of fixed size whose index changes go to the handler; `current` is shown without a call.
+// A box as wide as its longest entry (at least 80 pixels) whose index changes go to the handler;
+// `current` is shown without a call.
 QWidgetAction* comboAction(QObject* receiver, const std::vector<Entry>& entries, int current,
                            const std::function<void(int)>& handler)
 {
     auto* box = new QComboBox;
     box->setMinimumWidth(80);
-    box->setMaximumWidth(80);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setMaximumHeight(22);
     for (const Entry& entry : entries) {
         if (entry.icon)
@@ -39,6 +41,8 @@ QWidgetAction* comboAction(QObject* receiver, const std::vector<Entry>& entries,
         else
             box->addItem(QObject::tr(entry.text), QVariant());
     }
+    // A narrow panel must not squeeze a unit's name.
+    box->setMinimumWidth(std::max(80, box->sizeHint().width()));
     box->setCurrentIndex(current >= 0 && current < box->count() ? current : 0);
     QObject::connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), receiver, [handler](int index) {
         try {
@@ -110,7 +114,7 @@ void ActionMeasure::createToolBarActions(QList<QAction*>& actions)
                                    m_settings.lengthUnit = unitOfIndex(index);
                                    updateResults();
                                }));
-    actions.append(comboAction(this, {{"Gradus", nullptr}, {"Radians", nullptr}}, m_settings.angleUnit,
+    actions.append(comboAction(this, {{"Degrees", nullptr}, {"Radians", nullptr}}, m_settings.angleUnit,
                                [this](int index) {
                                    m_settings.angleUnit = unitOfIndex(index);
                                    updateResults();

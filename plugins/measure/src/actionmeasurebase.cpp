@@ -29,6 +29,8 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QStatusBar>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -158,6 +160,32 @@ void ActionMeasureBase::createToolBarActions(QList<QAction*>& actions)
     actions.append(action);
 }
 
+namespace {
+
+// The names of rows with a value are shown whole and the values beside them; a title without a
+// value (a group, an object's name) and a group's lines run across both columns, so that the long
+// ones do not push the values out of sight.
+void fitColumns(QTreeView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    if (!model)
+        return;
+    int nameWidth = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex name = model->index(row, 0);
+        const bool valued = !model->index(row, 1).data().toString().isEmpty();
+        view.setFirstColumnSpanned(row, QModelIndex(), !valued);
+        for (int child = 0; child < model->rowCount(name); ++child)
+            view.setFirstColumnSpanned(child, name, true);
+        if (valued)
+            nameWidth = std::max(nameWidth, view.fontMetrics().horizontalAdvance(name.data().toString()));
+    }
+    if (nameWidth > 0)
+        view.header()->resizeSection(0, nameWidth + view.indentation() + 2 * view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12);
+}
+
+} // namespace
+
 void ActionMeasureBase::showResults(const MeasureResultList& results)
 {
     m_shownResults = results;
@@ -171,6 +199,7 @@ void ActionMeasureBase::showResults(const MeasureResultList& results)
         QAbstractItemModel* previous = m_resultView->model();
         model->setParent(m_resultView);
         m_resultView->setModel(model);
+        fitColumns(*m_resultView);
         if (previous && previous != model && previous->parent() == m_resultView)
             delete previous;
         m_resultModel = model;

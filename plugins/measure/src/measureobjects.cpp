@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace Measure {
@@ -333,9 +334,24 @@ MeasureResult CompositeObjectMeasure::measureComposite(int kind, const double* a
     try {
         const std::vector<SolidPlacement> placed = solids();
         RPArray<SolidMIAttire> attires(placed.size());
-        for (const SolidPlacement& sp : placed)
-            if (sp.solid)
-                attires.Add(new SolidMIAttire(*sp.solid, densityOf(*sp.solid), sp.matrix));
+        // Whether every solid has a density, and the one they share (NaN when they differ).
+        bool everyDense = false;
+        double shared = 0.0;
+        for (const SolidPlacement& sp : placed) {
+            if (!sp.solid)
+                continue;
+            const double density = densityOf(*sp.solid);
+            const bool dense = std::isfinite(density) && density > 0.0;
+            if (attires.Count() == 0) {
+                everyDense = dense;
+                shared = density;
+            } else {
+                everyDense = everyDense && dense;
+                if (density != shared)
+                    shared = std::numeric_limits<double>::quiet_NaN();
+            }
+            attires.Add(new SolidMIAttire(*sp.solid, density, sp.matrix));
+        }
         RPArray<AssemblyMIAttire> none;
         const AssemblyMIAttire input(none, attires, MbMatrix3D::identity);
         InertiaProperties props;
@@ -353,6 +369,12 @@ MeasureResult CompositeObjectMeasure::measureComposite(int kind, const double* a
             r.setValue(MassValue, props.mass);
             r.setValue(AreaValue, props.area);
             r.setValue(Volume, props.volume);
+            // Without a density for every solid the mass is not known (a missing one counts 0).
+            if (everyDense) {
+                const double used = std::isfinite(shared) ? shared : props.mass / props.volume;
+                if (std::isfinite(used))
+                    r.setValue(DensityValue, used);
+            }
             r.setPoint(CenterOfMass, props.centre);
             r.setMatrix(CentralInertiaMatrix, props.centralInertia);
             r.setMatrix(InertiaMatrix, props.inertia);

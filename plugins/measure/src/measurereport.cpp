@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 namespace Measure {
 
@@ -209,20 +210,36 @@ MeasureModel* MeasureReport::buildModel(const MeasureResultList& results) const
     }
 
     const int count = results.size();
-    const auto valueRows = [&](const double values[3]) {
+    // Mass, volume and area with their units; a mass without a density for every solid is not
+    // known, and a known one names the density it was computed with.
+    const bool metres = m_lengthUnit == 1;
+    const auto valueRows = [&](const double values[3], bool massKnown, double density) {
+        QString texts[3];
+        if (!massKnown)
+            texts[0] = tr("not available");
+        else if (std::isfinite(density))
+            texts[0] = QStringLiteral("%1 (%2 %3)").arg(formatNumber(values[0]), tr("density"),
+                                                        QString::number(density, 'g', 6));
+        else
+            texts[0] = formatNumber(values[0]);
+        texts[1] = formatNumber(metres ? values[1] / 1e9 : values[1]) + QLatin1Char(' ') + tr(metres ? "m^3" : "mm^3");
+        texts[2] = formatNumber(metres ? values[2] / 1e6 : values[2]) + QLatin1Char(' ') + tr(metres ? "m^2" : "mm^2");
         for (int i = 0; i < 3; ++i) {
             const QModelIndex name = appendRow(model, QLatin1String(kSummaryValues[i]));
-            model->setData(name.siblingAtColumn(1), formatNumber(values[i]), Qt::EditRole);
+            model->setData(name.siblingAtColumn(1), texts[i], Qt::EditRole);
         }
     };
+    const auto massKnown = [](const MeasureResult& result) { return result.value(DensityValue).isValid(); };
     if (count > 1) {
         appendRow(model, tr("Total information"));
         double sums[3] = {0.0, 0.0, 0.0};
+        bool allKnown = true;
         for (const MeasureResult& result : results) {
             for (int i = 0; i < 3; ++i)
                 sums[i] += number(result, kSummaryKeys[i]);
+            allKnown = allKnown && massKnown(result);
         }
-        valueRows(sums);
+        valueRows(sums, allKnown, std::numeric_limits<double>::quiet_NaN());
     }
     const QString axis = tr("axis");
     const QStringList axisLabels = {QStringLiteral("%1 %2 ").arg(axis).arg(1), QStringLiteral("%1 %2 ").arg(axis).arg(2),
@@ -233,7 +250,7 @@ MeasureModel* MeasureReport::buildModel(const MeasureResultList& results) const
             appendRow(model, result.text());
         }
         const double values[3] = {number(result, MassValue), number(result, Volume), number(result, AreaValue)};
-        valueRows(values);
+        valueRows(values, massKnown(result), massKnown(result) ? number(result, DensityValue) : 0.0);
         pointGroup(propertyName(CenterOfMass), result, CenterOfMass);
         matrixGroup(propertyName(InertiaMatrix), result, InertiaMatrix, {});
         matrixGroup(propertyName(CentralInertiaMatrix), result, CentralInertiaMatrix, {});

@@ -44,6 +44,8 @@ enum ValueKey {
     RadiusMin = 10,
     RadiusMax = 11,
     DiameterValue = 12,
+    // The density a summary's mass was computed with; only when every solid had one.
+    DensityValue = 13,
 };
 
 // The key holding a kind's main value: 12 for diameters, 3 for areas, 1 for masses, else 0.

@@ -124,6 +124,7 @@ TEST(MeasureComposites, BoxClosedForms)
     EXPECT_NEAR(r.value(Volume).toDouble(), 6000.0, 1e-6);
     EXPECT_NEAR(r.value(AreaValue).toDouble(), 2200.0, 1e-6);
     EXPECT_NEAR(r.value(MassValue).toDouble(), 12000.0, 1e-6);
+    EXPECT_EQ(r.value(DensityValue).toDouble(), 2.0) << "the density the mass was computed with";
     const MbVector3D c = r.vectorValue(CenterOfMass);
     EXPECT_NEAR(c.x, 5.0, 1e-5);
     EXPECT_NEAR(c.y, 10.0, 1e-5);
@@ -164,6 +165,7 @@ TEST(MeasureComposites, WithoutDensityTheCentreIsTheVolumeCentroid)
     SPtr<MbSolid> box = Solid(zyn::testkit::MakeBox());
     const MeasureResult r = SummaryOf(*createItemMeasures(box.get(), MbMatrix3D(), QString()).front());
     EXPECT_EQ(r.value(MassValue).toDouble(), 0.0);
+    EXPECT_FALSE(r.value(DensityValue).isValid()) << "so the mass is not known";
     EXPECT_NEAR(r.value(Volume).toDouble(), 6000.0, 1e-6);
     const MbVector3D c = r.vectorValue(CenterOfMass);
     EXPECT_NEAR(c.x, 5.0, 1e-5);
@@ -186,6 +188,15 @@ TEST(MeasureComposites, WithoutDensityTheCentreIsTheVolumeCentroid)
     EXPECT_NEAR(mixed.value(MassValue).toDouble(), 12000.0, 1e-6);
     EXPECT_NEAR(mixed.value(Volume).toDouble(), 6000.0 + 250.0 * M_PI, 1e-6);
     EXPECT_NEAR(mixed.vectorValue(CenterOfMass).x, 5.0, 1e-5);
+    EXPECT_FALSE(mixed.value(DensityValue).isValid()) << "one solid without a density: the mass is not known";
+
+    // Two densities: the mean one over the volume.
+    SPtr<MbSolid> heavy = Solid(zyn::testkit::MakeBox(), 4.0);
+    SPtr<MbAssembly> two(new MbAssembly());
+    two->AddItem(*dense);
+    two->AddItem(*new MbInstance(*heavy, MbPlacement3D(MbCartPoint3D(100, 0, 0), MbVector3D(0, 0, 1))));
+    const MeasureResult pair = SummaryOf(*createItemMeasures(two.get(), MbMatrix3D(), QStringLiteral("Two")).front());
+    EXPECT_NEAR(pair.value(DensityValue).toDouble(), 3.0, 1e-9);
 }
 
 TEST(MeasureComposites, PlacedAssemblyAgainstOpenCascade)

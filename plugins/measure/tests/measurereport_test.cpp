@@ -58,9 +58,12 @@ QJsonObject parsed(const QJsonObject& object)
     return QJsonDocument::fromJson(QJsonDocument(object).toJson()).object();
 }
 
+// A mass of 0 stands for solids without a density; any other comes with the density it implies.
 MeasureResult summary(const QString& name, double mass, double volume, double area, const MbCartPoint3D& centre)
 {
     MeasureResult r(Summary, MassValue, mass);
+    if (mass != 0.0)
+        r.setValue(DensityValue, mass / volume);
     r.setValue(Volume, volume);
     r.setValue(AreaValue, area);
     r.setPoint(CenterOfMass, centre);
@@ -258,7 +261,8 @@ TEST(MeasureReport, SummariesOfTwoObjectsLeadWithTotals)
                                            QStringLiteral("Volume"), QStringLiteral("Area"), QString(),
                                            QStringLiteral("Box")}));
     EXPECT_EQ(cell(*model, 1, 1), QStringLiteral("3.5"));
-    EXPECT_EQ(cell(*model, 3, 1), QStringLiteral("9.25"));
+    EXPECT_EQ(cell(*model, 2, 1), QStringLiteral("6 mm^3"));
+    EXPECT_EQ(cell(*model, 3, 1), QStringLiteral("9.25 mm^2"));
     EXPECT_EQ(rows.count(QStringLiteral("Shaft")), 1);
     EXPECT_EQ(rows.count(QString()), 2);
 
@@ -291,9 +295,9 @@ TEST(MeasureReport, ClipboardTextOfOneSummary)
 {
     std::unique_ptr<MeasureModel> model(report().buildModel({summary(QStringLiteral("Box"), 1.5, 2, 3, {1, 2.5, 3})}));
     const QString expected = QStringLiteral(
-        "Mass: 1.5\n"
-        "Volume: 2\n"
-        "Area: 3\n"
+        "Mass: 1.5 (density 0.75)\n"
+        "Volume: 2 mm^3\n"
+        "Area: 3 mm^2\n"
         "Coordinates of center of mass: \n"
         "  x= 1\n"
         "  y= 2.5\n"
@@ -311,6 +315,42 @@ TEST(MeasureReport, ClipboardTextOfOneSummary)
         "  axis 2 0\t1\t0\n"
         "  axis 3 0\t0\t1");
     EXPECT_EQ(MeasureReport::clipboardText(model.get()), expected);
+}
+
+TEST(MeasureReport, ASummaryShowsUnitsAndAMassWithoutDensityAsNotAvailable)
+{
+    const MeasureResultList results = {summary(QStringLiteral("Dense"), 12000, 6000, 2200, {}),
+                                       summary(QStringLiteral("Light"), 0, 1000, 600, {})};
+    std::unique_ptr<MeasureModel> model(report().buildModel(results));
+    const QStringList rows = names(*model);
+    const auto valueOf = [&](const QString& object, const QString& name) {
+        const int at = rows.indexOf(name, rows.indexOf(object));
+        return at < 0 ? QStringLiteral("<none>") : cell(*model, at, 1);
+    };
+    EXPECT_EQ(valueOf(QStringLiteral("Total information"), QStringLiteral("Mass")), QStringLiteral("not available"))
+        << "one of the two has no density";
+    EXPECT_EQ(valueOf(QStringLiteral("Total information"), QStringLiteral("Volume")), QStringLiteral("7000 mm^3"));
+    EXPECT_EQ(valueOf(QStringLiteral("Dense"), QStringLiteral("Mass")), QStringLiteral("12000 (density 2)"));
+    EXPECT_EQ(valueOf(QStringLiteral("Light"), QStringLiteral("Mass")), QStringLiteral("not available"));
+    EXPECT_EQ(valueOf(QStringLiteral("Light"), QStringLiteral("Area")), QStringLiteral("600 mm^2"));
+    // Hosts keep reading plain numbers.
+    const QJsonObject json = parsed(report().buildJson(results));
+    EXPECT_EQ(json.value(QStringLiteral("objects")).toArray()[1].toObject().value(QStringLiteral("Mass")).toString(),
+              QStringLiteral("0"));
+    EXPECT_EQ(json.value(QStringLiteral("objects")).toArray()[1].toObject().value(QStringLiteral("Volume")).toString(),
+              QStringLiteral("1000"));
+
+    // In metres, and in Russian.
+    std::unique_ptr<MeasureModel> metres(report(1).buildModel({summary(QStringLiteral("Big"), 0, 2.5e9, 3e6, {})}));
+    EXPECT_EQ(cell(*metres, 1, 1), QStringLiteral("2.5 m^3"));
+    EXPECT_EQ(cell(*metres, 2, 1), QStringLiteral("3 m^2"));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(MEASURE_QM_FILE)));
+    QCoreApplication::installTranslator(&translator);
+    std::unique_ptr<MeasureModel> russian(report().buildModel({results[1]}));
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(cell(*russian, 0, 1), QStringLiteral("нет данных"));
+    EXPECT_EQ(cell(*russian, 1, 1), QStringLiteral("1000 мм^3"));
 }
 
 TEST(MeasureReport, RussianTableKeepsJsonAndSummaryTitlesInEnglish)

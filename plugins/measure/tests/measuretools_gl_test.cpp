@@ -276,6 +276,23 @@ protected:
     QStringList m_replies;
 };
 
+// Rows with a value show their name whole in the first column; rows without one (titles, a group's
+// lines) run across both columns, so that long titles do not push the values out of sight.
+void expectNamesAndValuesShownWhole(const QTreeView& view)
+{
+    const QAbstractItemModel* model = view.model();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, 0).data().toString();
+        const bool valued = !model->index(row, 1).data().toString().isEmpty();
+        EXPECT_EQ(view.isFirstColumnSpanned(row, QModelIndex()), !valued) << name.toStdString();
+        if (valued)
+            EXPECT_GE(view.columnWidth(0), view.fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        else
+            EXPECT_LT(view.columnWidth(0), view.fontMetrics().horizontalAdvance(QStringLiteral("Matrix of moments")) * 2);
+    }
+}
+
 TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
 {
     const int baseline = redPixels(frame()); // the axis triad's X
@@ -305,9 +322,21 @@ TEST_F(MeasureToolsGLTest, MeasureTwoOppositeFacesShowsTheDistanceEverywhere)
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("Minimum distance: 30 mm\n")))
         << QGuiApplication::clipboard()->text().toStdString();
 
-    // Meters: recomputed from the stored objects, no new selection.
+    // The unit boxes name their units whole, and the names column shows its texts whole.
     QComboBox* length = box(1);
     ASSERT_NE(length, nullptr);
+    ASSERT_NE(box(2), nullptr);
+    EXPECT_EQ(box(2)->itemText(0), QStringLiteral("Degrees")) << "as the values say \"deg\"";
+    for (QComboBox* unit : {length, box(2)}) {
+        for (int i = 0; i < unit->count(); ++i) {
+            // Whatever room the panel gives: the least width a box takes holds its names.
+            EXPECT_GE(unit->minimumWidth(), unit->fontMetrics().horizontalAdvance(unit->itemText(i)) + 20)
+                << unit->itemText(i).toStdString();
+        }
+    }
+    expectNamesAndValuesShownWhole(*tool->resultView());
+
+    // Meters: recomputed from the stored objects, no new selection.
     const int replies = m_replies.size();
     length->setCurrentIndex(1);
     ASSERT_TRUE(settle(tool));
@@ -431,7 +460,11 @@ TEST_F(MeasureToolsGLTest, ComponentSummaryCarriesTheObjectsNameAndReplacesMeasu
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects[0].toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Frame"));
     EXPECT_EQ(objects[0].toObject().value(QStringLiteral("Volume")).toString(), QStringLiteral("12000"));
-    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 12000")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 12000 mm^3"))) << rows().join(QLatin1Char('|')).toStdString();
+    expectNamesAndValuesShownWhole(*tool->resultView());
+    const QStringList masses = rows().filter(QStringLiteral("Mass = "));
+    ASSERT_FALSE(masses.isEmpty());
+    EXPECT_TRUE(masses.first().contains(QStringLiteral("(density "))) << masses.first().toStdString();
     // A solid is summarised under the word "Solid", whatever its name.
     selection()->select(SelectKey(object(17)->repId()), true);
     ASSERT_TRUE(settle(tool));
@@ -480,7 +513,7 @@ TEST_F(MeasureToolsGLTest, ThousandSolidSummaryRunsOffTheGuiThreadAndEndsOnStopO
         Measure::computeResults(createItemMeasures(big->mathItem(), MbMatrix3D(), big->name()), Summary, &accuracy);
     std::unique_ptr<MeasureModel> expected(MeasureReport(5, 0, 0).buildModel(inPlace));
     EXPECT_EQ(MeasureReport::clipboardText(tool->resultModel()), MeasureReport::clipboardText(expected.get()));
-    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 6000000")));
+    EXPECT_TRUE(rows().contains(QStringLiteral("Volume = 6000000 mm^3")));
 
     // A new selection ends the running summary: only the latest result shows.
     selection()->select(SelectKey(object(17)->repId()), true);

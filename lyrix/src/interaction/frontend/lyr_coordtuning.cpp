@@ -34,7 +34,7 @@ void CoordTuning::SetCoords(const std::vector<int>& coords)
     if (coords == d.m_coords)
         return;
     d.m_coords = coords;
-    // A list does not travel through property tracking: sent here as a list of ints.
+    // Property tracking reads a list as no value: the twin gets it here, as a list of ints.
     std::vector<Variant> list;
     list.reserve(coords.size());
     for (const int coord : coords)

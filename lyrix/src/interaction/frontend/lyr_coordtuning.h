@@ -13,9 +13,12 @@ namespace LYR {
 
 class CoordTuningPrivate;
 
+LYR_DECLARE_TYPE_NAME(std::vector<int>, "std::vector<int>")
+
 class LYR_API CoordTuning : public Node
 {
     LYR_OBJECT(CoordTuning, Node)
+    LYR_PROPERTY("coords", GetCoords, SetCoords, CoordsModified)
     LYR_PROPERTY("deadband", GetDeadband, SetDeadband, DeadbandModified)
     LYR_PROPERTY("smooth", IsSmoothEnabled, SetSmoothEnabled, SmoothModified)
 

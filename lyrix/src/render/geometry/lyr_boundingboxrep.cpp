@@ -152,16 +152,17 @@ void BoundingBoxRep::BoundingBoxModified()
         MbCartPoint3D b;
         MbVector3D v;
     };
+    // Each edge is measured in a box face through it: X in the plane y = y0, Y in z = z1, Z in
+    // y = y0. The side vectors are unit axes, not the box's extents, so that a box flat in one
+    // direction still has all three planes; only a zero-length edge measures nothing.
     const Edge edges[3] = {
-        {MbCartPoint3D(x0, y0, z1), MbCartPoint3D(x1, y0, z1), MbVector3D(0.0, 0.0, z1 - z0)},
-        {MbCartPoint3D(x1, y0, z1), MbCartPoint3D(x1, y1, z1), MbVector3D(x1 - x0, y0 - y1, 0.0)},
-        {MbCartPoint3D(x1, y0, z1), MbCartPoint3D(x1, y0, z0), MbVector3D(x1 - x0, 0.0, z1 - z0)},
+        {MbCartPoint3D(x0, y0, z1), MbCartPoint3D(x1, y0, z1), MbVector3D(0.0, 0.0, 1.0)},
+        {MbCartPoint3D(x1, y0, z1), MbCartPoint3D(x1, y1, z1), MbVector3D(1.0, 0.0, 0.0)},
+        {MbCartPoint3D(x1, y0, z1), MbCartPoint3D(x1, y0, z0), MbVector3D(1.0, 0.0, 0.0)},
     };
     for (int i = 0; i < 3; ++i) {
         const Edge& e = edges[i];
         MbPlane plane;
-        // A flat box leaves v along the line for some axis; the plane is then whatever the kernel
-        // leaves, and a zero-length edge measures nothing.
         (void)plane.Init(MbLine3D(e.a, e.b), e.v);
         if (d.m_dimensions[i])
             d.m_dimensions[i]->SetMeasuredGeometry(e.a, e.b, plane);
@@ -325,6 +326,9 @@ void BoundingBoxRep::SetDimensionVisible(bool visible)
             delete dimension;
         }
     }
+    // New dimensions measure the box as it is, not only once it next changes.
+    if (visible)
+        BoundingBoxModified();
 }
 
 bool BoundingBoxRep::IsDimensionVisible() const

@@ -89,11 +89,14 @@ void PointCloudGeometry::Clear()
 const MbCube& PointCloudGeometry::GetBoundingBox()
 {
     WireframeGeometryPrivate& d = lyr_d();
-    if (!d.m_pBoundingBox) {
+    // Made again after any group was added, however it was added.
+    const int groups = GetPolylineCount();
+    if (!d.m_pBoundingBox || d.m_boxedGroupCount != groups) {
         auto box = std::make_unique<MbCube>();
         if (!IsWireframeEmpty())
             *box |= GetWireBoundingBox();
         d.m_pBoundingBox = std::move(box);
+        d.m_boxedGroupCount = groups;
     }
     return *d.m_pBoundingBox;
 }

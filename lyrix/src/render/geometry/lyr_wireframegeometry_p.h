@@ -38,6 +38,9 @@ public:
     double m_lineWidth = 1.0;
     bool m_bUseGlobalIdentifier = false;
     std::unique_ptr<MbCube> m_pBoundingBox;
+    // The number of groups the cached box was made from, for geometries whose box follows every
+    // added group (point clouds); -1 before the first.
+    int m_boxedGroupCount = -1;
     bool m_bIsWireframe = false;
     int m_transparentCount = 0;
     bool m_bUseVertexBufferObjects = false;

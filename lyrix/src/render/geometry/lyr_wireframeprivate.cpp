@@ -80,6 +80,7 @@ void Wireframe::AddPolyline(const std::vector<float>& points, unsigned id)
         m_offsets.push_back(0);
     m_offsets.push_back(m_sizes.back() + m_offsets.back());
     m_groupIds.push_back(id);
+    m_pBox.reset();
 }
 
 void Wireframe::AddColors(const std::vector<float>& colours)

@@ -2,7 +2,10 @@
 // axes over ticks, factories that clean a reused slot, settings that go away, and two works
 // reading one smoothed axis at once (thread sanitizer build).
 
+#include "../../corelib/nodes/scene_test_support.h"
+
 #include "corelib/kernel/lyr_exception.h"
+#include "corelib/nodes/lyr_node_p.h"
 #include "corelib/nodes/lyr_node.h"
 #include "corelib/nodes/lyr_scenemodification.h"
 #include "interaction/backend/lyr_inputhandler_p.h"
@@ -433,6 +436,39 @@ TEST(CoordTuningTest, TheFrontEndEmitsOnChangeOnly)
     setting.SetDeadband(std::nanf(""));
     setting.SetDeadband(std::nanf(""));
     EXPECT_EQ(deadbands, 3) << "a NaN always changes";
+}
+
+TEST(CoordTuningTest, CoordsIsAReflectedPropertyAndReachesTheTwinAsAList)
+{
+    CoordTuning setting;
+    const MetaObject& meta = *setting.GetMetaObject();
+    const int index = meta.GetIndexProp("coords");
+    ASSERT_GE(index, 0);
+    const MetaProperty coords = meta.GetPropByIndex(index);
+    EXPECT_STREQ(coords.GetTypeName(), "std::vector<int>");
+    EXPECT_TRUE(coords.IsReadable());
+    EXPECT_TRUE(coords.IsWritable());
+    EXPECT_TRUE(coords.HasNotifySignal());
+    EXPECT_EQ(std::string(coords.GetNotifySignal().GetName().c_str()), "CoordsModified");
+    // A Variant does not convert to a list of ints: writing through the reflection changes nothing.
+    setting.SetCoords({3, 1});
+    EXPECT_FALSE(coords.Write(&setting, Variant(std::vector<Variant>{Variant(7)})));
+    EXPECT_EQ(setting.GetCoords(), (std::vector<int>{3, 1}));
+
+    // Watched, a change reaches the twin as the list, whatever else tracking sends beside it.
+    LYR::test::RecordingMessenger messenger;
+    LYR::test::RecordingMaster master(&messenger);
+    setting.Node::lyr_d().SetWatcher(&master);
+    setting.SetCoords({0, 2});
+    ASSERT_FALSE(messenger.m_package.empty());
+    InternalCoordTuning twin;
+    for (const auto& record : messenger.m_package)
+        twin.OnModification(record);
+    EXPECT_EQ(twin.GetCoords(), (std::vector<int>{0, 2}));
+    const std::size_t sent = messenger.m_package.size();
+    setting.SetCoords({0, 2});
+    EXPECT_EQ(messenger.m_package.size(), sent) << "the same list sends nothing";
+    setting.Node::lyr_d().SetWatcher(nullptr);
 }
 
 TEST(CoordTuningTest, TheTwinTakesNumbersFlagsAndLists)

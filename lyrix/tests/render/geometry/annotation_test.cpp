@@ -738,9 +738,8 @@ TEST_F(BoundingBoxRepTest, DimensionsShownHiddenAndShownAgain)
     LinearDimensionGeometry* x = rep.GetDimension(AxisX);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->GetColorLabel(), blue);
-    EXPECT_FALSE(x->IsValid()) << "measured at the next positioning";
-    rep.BoundingBoxModified();
-    EXPECT_TRUE(x->IsValid());
+    EXPECT_TRUE(x->IsValid()) << "switched on after binding, measured at once";
+    EXPECT_NEAR(x->GetValue(), 10.0, 1e-9);
     EXPECT_NEAR(rep.GetDimension(AxisZ)->GetValue(), 30.0, 1e-9);
     rep.SetColorDimension(Color(255, 0, 0, 255));
     EXPECT_EQ(x->GetColorLabel(), blue) << "existing dimensions keep theirs";
@@ -772,7 +771,55 @@ TEST_F(BoundingBoxRepTest, AFlatBoxWithDimensionsVisibleGivesAnEmptyDimension)
     EXPECT_POINT_NEAR(rep.GetAxis(AxisX)->GetEnd(), end, 0.0);
 }
 
+TEST_F(BoundingBoxRepTest, ABoxFlatInOneDirectionMeasuresItsOtherTwoEdges)
+{
+    struct Row {
+        const char* name;
+        MbCube box;
+        double x, y, z; // expected values; a negative one: that edge measures nothing
+    };
+    const Row rows[] = {
+        {"flat in x", MbCube(MbCartPoint3D(5, 0, 0), MbCartPoint3D(5, 20, 30)), -1, 20, 30},
+        {"flat in y", MbCube(MbCartPoint3D(0, 5, 0), MbCartPoint3D(10, 5, 30)), 10, -1, 30},
+        {"flat in z", MbCube(MbCartPoint3D(0, 0, 5), MbCartPoint3D(10, 20, 5)), 10, 20, -1},
+    };
+    for (const Row& row : rows) {
+        segmentBox = row.box;
+        BoundingBoxRep flat;
+        flat.GetBoxGeometry()->lyr_d().m_querySegmentBox = [this](const SceneSegment*) { return segmentBox; };
+        flat.SetSceneSegment(FakeSegment());
+        flat.SetDimensionVisible(true);
+        const double expected[3] = {row.x, row.y, row.z};
+        const AxisOrientation axes[3] = {AxisX, AxisY, AxisZ};
+        for (int i = 0; i < 3; ++i) {
+            const LinearDimensionGeometry* dimension = flat.GetDimension(axes[i]);
+            ASSERT_NE(dimension, nullptr);
+            if (expected[i] < 0) {
+                EXPECT_FALSE(dimension->IsValid()) << row.name << " axis " << i;
+                continue;
+            }
+            EXPECT_TRUE(dimension->IsValid()) << row.name << " axis " << i;
+            EXPECT_NEAR(dimension->GetValue(), expected[i], 1e-9) << row.name << " axis " << i;
+        }
+    }
+}
+
 // ---- Points --------------------------------------------------------------------------------------
+
+TEST(PointCloudGeometry, TheBoxFollowsEveryAddedGroup)
+{
+    PointCloudGeometry cloud;
+    ASSERT_TRUE(cloud.GetBoundingBox().IsEmpty()) << "asked while empty";
+    cloud.AddPoints(std::vector<MbCartPoint3D>{{1, 2, 3}, {4, 5, 6}});
+    EXPECT_POINT_NEAR(cloud.GetBoundingBox().pmin, MbCartPoint3D(1, 2, 3), 0.0);
+    EXPECT_POINT_NEAR(cloud.GetBoundingBox().pmax, MbCartPoint3D(4, 5, 6), 0.0);
+    cloud.AddPoints(std::vector<float>{-1, 0, 10});
+    EXPECT_POINT_NEAR(cloud.GetBoundingBox().pmin, MbCartPoint3D(-1, 0, 3), 0.0);
+    EXPECT_POINT_NEAR(cloud.GetBoundingBox().pmax, MbCartPoint3D(4, 5, 10), 0.0);
+    // A group added through the wireframe's own call counts too.
+    cloud.AddPoligonGroup(std::vector<float>{0, 50, 0});
+    EXPECT_EQ(cloud.GetBoundingBox().pmax.y, 50.0);
+}
 
 TEST(PointCloudGeometry, GroupsColoursSizesAndNames)
 {

@@ -120,6 +120,7 @@ void crossSectionEnableCommand(GrGraphicsScene& scene, const QJsonObject& reques
         return;
     }
     scene.getCuttingTool().Enable(value.toBool());
+    scene.update();
 }
 
 // ---- CrossSectionControls ------------------------------------------------------------------
@@ -339,6 +340,8 @@ void CrossSection::Stop(bool value)
             m_cuttingModel->setInteractiveMode(plane, false);
     }
     m_controls.removeRibbonPage();
+    // The cut and the frame go from the view now, not when the pointer next moves over it.
+    updateScene();
 }
 
 void CrossSection::loadCurrentParameters()

@@ -43,7 +43,8 @@ MbPlacement3D placementFromParameters(double angle1, double angle2, double offse
 // Gives the plane the placement and the three flags of the parameters.
 void applyParameters(MbSectionPlane& plane, const SectionPlaneParameters& parameters);
 
-// While the default tool runs: "enable" with a bool "value" switches cutting as a whole.
+// While the default tool runs: "enable" with a bool "value" switches cutting as a whole and
+// repaints the view.
 void crossSectionEnableCommand(GrGraphicsScene& scene, const QJsonObject& request);
 
 class CrossSection;
@@ -96,7 +97,8 @@ public:
 
     LYR::ActionType GetTypeAction() override;
     void requestCommandJSON(const QJsonObject& request) override;
-    // The base's steps first, then cutting as before, the current plane's frame off, the page off.
+    // The base's steps first, then cutting as before, the current plane's frame off, the page
+    // off, and a repaint.
     void Stop(bool value) override;
 
     void loadCurrentParameters();

@@ -442,8 +442,9 @@ void ScreenshotMaker::updatePreview()
 {
     QSize size;
     if (m_sizeList) {
-        const int index = m_sizeList->currentIndex();
-        size = index >= 0 && index < m_presets.size() ? m_presets.at(index) : QSize();
+        // The chosen size, whether a preset or typed into the boxes (the list then shows
+        // "Random", whose own entry is no size to render).
+        size = m_imageSize;
     } else {
         IEditorDocument* editor = editorDocument();
         GrGraphicsScene* scene = editor ? editor->scene() : nullptr;
@@ -488,7 +489,10 @@ bool ScreenshotMaker::writeImage(const QImage& image, const QString& fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!image.save(&file, format.constData(), 100)) {
+    // Best quality for the lossy formats; PNG's quality is its compression, and 100 would
+    // store the pixels uncompressed, so it keeps its normal level.
+    const int quality = format == "png" ? -1 : 100;
+    if (!image.save(&file, format.constData(), quality)) {
         file.cancelWriting();
         return false;
     }

@@ -291,7 +291,7 @@ void GrDocument::finishSaveFile(QString fileName, bool isGoodWrite)
             emit finishReadOrWriteDocument();
             return;
         }
-        MessageShower::show(MT_Warning, QApplication::activeWindow(), tr("Zyn Viewer").toStdWString(),
+        MessageShower::show(MT_Warning, QApplication::activeWindow(), tr("ZynViewer").toStdWString(),
                             tr("Cannot write file %1.").arg(fileName).toStdWString(), {MB_Ok});
     } catch (const std::exception& e) {
         VLOG_HERE().level4(QStringLiteral("finishSaveFile: %1").arg(QString::fromUtf8(e.what())));

@@ -1545,6 +1545,44 @@ QImage readViewFramebuffer(QOpenGLWidget* widget)
     return image.mirrored().convertToFormat(QImage::Format_RGB32);
 }
 
+// While it lives, a shot narrower than the view sees the view's whole width: the view angle grows
+// so that the picture shows what the view shows, with background above and below, rather than
+// its middle cut out. A shot as wide as the view or wider needs nothing (it gains background at
+// the sides).
+class ShotFraming
+{
+public:
+    ShotFraming(LYR::Viewport& viewport, double viewAspect, double shotAspect) : m_viewport(viewport)
+    {
+        if (!(shotAspect > 0.0) || !(viewAspect > shotAspect) || !std::isfinite(viewAspect))
+            return;
+        const double widen = viewAspect / shotAspect;
+        const double angle = viewport.GetCameraAngle();
+        constexpr double toRadians = 0.017453292519943295;
+        // An orthographic view is tan(angle) high, a perspective one tan(angle / 2).
+        const double widened = viewport.IsOrthographicProjection()
+                                   ? std::atan(widen * std::tan(angle * toRadians)) / toRadians
+                                   : 2.0 * std::atan(widen * std::tan(angle * toRadians / 2.0)) / toRadians;
+        if (!std::isfinite(widened))
+            return;
+        m_angle = angle;
+        m_changed = true;
+        viewport.SetCameraAngle(widened);
+    }
+    ~ShotFraming()
+    {
+        if (m_changed)
+            m_viewport.SetCameraAngle(m_angle);
+    }
+    ShotFraming(const ShotFraming&) = delete;
+    ShotFraming& operator=(const ShotFraming&) = delete;
+
+private:
+    LYR::Viewport& m_viewport;
+    double m_angle = 0.0;
+    bool m_changed = false;
+};
+
 } // namespace
 
 void GrGraphicsScene::setFramebufferShotsAllowed(bool allowed)
@@ -1567,6 +1605,8 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
         return QImage();
 
     QImage image;
+    // The view's own proportions, before the shot changes them.
+    const double viewAspect = viewport->GetAspectRatio();
     LYR::Widget3DBasic* marker = scene->GetOrientationMarkerWidget();
     const bool markerShown = marker && marker->IsVisible();
     if (marker)
@@ -1596,6 +1636,7 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
                 viewport->SetSizeViewport(size.width(), size.height(), true);
                 // Also when the size is the view's own (no change, so no glViewport above).
                 QOpenGLContext::currentContext()->functions()->glViewport(0, 0, size.width(), size.height());
+                const ShotFraming framing(*viewport, viewAspect, double(size.width()) / size.height());
                 scene->DrawGL();
                 framebuffer.release();
                 image = framebuffer.toImage();
@@ -1604,8 +1645,11 @@ QImage GrGraphicsScene::makeScreenshot(bool, const QSize& size, const QString& b
             }
         }
         if (image.isNull()) {
-            viewport->SetAspectRatio(aspectRatio);
-            scene->DrawGL();
+            {
+                const ShotFraming framing(*viewport, viewAspect, aspectRatio);
+                viewport->SetAspectRatio(aspectRatio);
+                scene->DrawGL();
+            }
             viewport->UpdateAspectRatio();
             QImage grabbed = readViewFramebuffer(widget);
             if (grabbed.isNull())

@@ -245,6 +245,8 @@ TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
     ASSERT_TRUE(zyn::testkit::WriteAssemblyStep(model, 2));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_TRUE(display != nullptr);
+    // Windows come and go while they are listed: an error about one that went is no failure.
+    const XErrorHandler previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     constexpr int kRuns = 20;
     for (const bool byKey : {false, true}) {
         for (int i = 0; i < kRuns; ++i) {
@@ -278,6 +280,7 @@ TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
         }
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
 }
 
 // Each way a file can fail to read: the message's first line names the file, the second says why,

@@ -247,7 +247,13 @@ TEST_F(ZynviewerTest, ClosingTheWindowEndsTheProgramCleanly)
     ASSERT_TRUE(display != nullptr);
     // Windows come and go while they are listed: an error about one that went is no failure.
     const XErrorHandler previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // ThreadSanitizer makes each start many times slower: fewer runs there; the other builds
+    // close it 20 times each way.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kRuns = 4;
+#else
     constexpr int kRuns = 20;
+#endif
     for (const bool byKey : {false, true}) {
         for (int i = 0; i < kRuns; ++i) {
             SCOPED_TRACE(std::string(byKey ? "Ctrl+Q" : "window close") + ", run " + std::to_string(i));

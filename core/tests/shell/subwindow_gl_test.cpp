@@ -728,11 +728,19 @@ private:
     bool m_painted = false;
 };
 
+// Two million triangles; ThreadSanitizer runs every step of a read and build many times slower, so
+// there a sixth of them (the waits of the fixture would end first).
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSheetSide = 400;
+#else
+constexpr int kSheetSide = 1000;
+#endif
+
 // Two million triangles: the GUI thread keeps answering while they are read and built.
 TEST_F(SubWindowTest, AReadOfMillionsOfTrianglesNeverStallsTheWindow)
 {
     Messages messages;
-    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), 1000);
+    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), kSheetSide);
     SubWindow* sub = open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
     QTest::qWait(50);
@@ -766,7 +774,7 @@ struct PhaseRow {
 // A close during any phase of a read ends that phase's work at once and the window then goes.
 TEST_F(SubWindowTest, ClosingInEachPhaseOfAReadEndsIt)
 {
-    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), 1000);
+    const QString file = writeSheetStl(QStringLiteral("sheet.stl"), kSheetSide);
     // The whole read and build, for scale.
     qint64 wholeMs = 0;
     {

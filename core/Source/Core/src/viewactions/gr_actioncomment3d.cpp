@@ -252,18 +252,29 @@ void ActionComment3D::MouseReleaseEvent(LYR::OMouseEvent& event)
         Trigger();
 }
 
+namespace {
+
+// A comment shows a few thousand characters; a longer text from a host is refused, not cut.
+bool fitsAComment(const std::wstring& text)
+{
+    if (text.size() <= MbComment3D::kTextLimit)
+        return true;
+    VLOG_HERE().level3(QStringLiteral("comment data refused: the text has %1 characters, more than %2")
+                           .arg(text.size())
+                           .arg(MbComment3D::kTextLimit));
+    return false;
+}
+
+} // namespace
+
 void ActionComment3D::acceptExternalData(const Viewer::ExportData* data)
 {
     if (!data || data->type() != Viewer::CommentData || !m_comment)
         return;
     const auto* record = static_cast<const Viewer::ExportCommentData*>(data);
     const std::wstring text = record->text.toStdWString();
-    if (text.size() > MbComment3D::kTextLimit) {
-        VLOG_HERE().level3(QStringLiteral("comment data refused: the text has %1 characters, more than %2")
-                               .arg(text.size())
-                               .arg(MbComment3D::kTextLimit));
+    if (!fitsAComment(text))
         return;
-    }
     m_comment->SetText(text);
     m_comment->SetUser(record->user.toStdWString());
     m_comment->SetDateTime(record->dateTime.toString(Qt::TextDate).toStdWString());
@@ -283,12 +294,8 @@ void ActionComment3D::requestCommandJSON(const QJsonObject& request)
         }
     }
     const std::wstring text = request.value(QStringLiteral("text")).toString().toStdWString();
-    if (text.size() > MbComment3D::kTextLimit) {
-        VLOG_HERE().level3(QStringLiteral("comment data refused: the text has %1 characters, more than %2")
-                               .arg(text.size())
-                               .arg(MbComment3D::kTextLimit));
+    if (!fitsAComment(text))
         return;
-    }
     m_comment->SetText(text);
     m_comment->SetUser(request.value(QStringLiteral("user")).toString().toStdWString());
     m_comment->SetDateTime(request.value(QStringLiteral("datatime")).toString().toStdWString());

@@ -13,9 +13,9 @@
 // Target: an orbit frame at most 1.3x the floor's frame at the same samples.
 #include "bench_support.h"
 
-#include "shell/gr_globalflags.h"
-#include "shell/gr_ieditorgetter.h"
-#include "shell/gr_options.h"
+#include "services/gr_globalflags.h"
+#include "services/gr_ieditorgetter.h"
+#include "services/gr_options.h"
 #include "viewactions/gr_actionhandlerbase.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"

@@ -7,7 +7,7 @@
 #include "stub_editor.h"
 #include "stub_object.h"
 
-#include "shell/gr_treemodelview.h"
+#include "treepanel/gr_treemodelview.h"
 
 #include <QApplication>
 #include <QItemSelection>

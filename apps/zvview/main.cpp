@@ -4,8 +4,8 @@
 // named by text or shortcut, in order) is written and the phase times are printed; a failed read
 // or write exits non-zero.
 
-#include "shell/gr_actionfactory.h"
-#include "shell/gr_ieditorgetter.h"
+#include "services/gr_actionfactory.h"
+#include "services/gr_ieditorgetter.h"
 #include "viewactions/gr_actionhandler.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"

@@ -5,13 +5,13 @@
 
 #include "PluginsCore/gr_pluginmanager.h"
 #include "PluginsCore/gr_pluginscore.h"
-#include "shell/gr_childmanager.h"
-#include "shell/gr_fileformats.h"
-#include "shell/gr_languages.h"
-#include "shell/gr_mainwindow.h"
-#include "shell/gr_messageshower.h"
+#include "services/gr_fileformats.h"
+#include "services/gr_languages.h"
+#include "services/gr_messageshower.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtlyrixapplication.h"
+#include "window/gr_childmanager.h"
+#include "window/gr_mainwindow.h"
 #include "zyn/exchange.h"
 
 #include <QApplication>

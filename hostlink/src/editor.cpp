@@ -2,7 +2,7 @@
 
 #include "guard.h"
 
-#include "shell/vlog.h"
+#include "services/vlog.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_object.h"

@@ -1,7 +1,7 @@
 // Host calls end in the control's slots: nothing they throw may reach the automation layer.
 #pragma once
 
-#include "shell/vlog.h"
+#include "services/vlog.h"
 
 #include <QString>
 

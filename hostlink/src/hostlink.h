@@ -4,7 +4,7 @@
 
 #include <hostlink/comids.h>
 
-#include "shell/gr_ieditorgetter.h"
+#include "services/gr_ieditorgetter.h"
 #include "viewscene/gr_graphicsview.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 #include <hostlink/comids.h>
 
 #include "interaction/lyr_actioninterface.h"
-#include "shell/gr_id.h"
+#include "services/gr_id.h"
 #include "viewscene/gr_graphicsview.h"
 
 #include <QObject>

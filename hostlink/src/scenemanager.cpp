@@ -7,7 +7,7 @@
 #include "graphics/lyr_viewport.h"
 #include "rendering/lyr_renderstate.h"
 #include "rendering/lyr_scenecontent.h"
-#include "shell/vlog.h"
+#include "services/vlog.h"
 #include "viewscene/gr_scene.h"
 
 #include <zyn/box.h>

@@ -4,7 +4,7 @@
 #include "guard.h"
 
 #include "corelib/common/lyr_globalflags.h"
-#include "shell/vlog.h"
+#include "services/vlog.h"
 #include "vieweditor/gr_editordocument.h"
 #include "vieweditor/gr_objectmapper.h"
 #include "vieweditor/gr_selectmanager.h"

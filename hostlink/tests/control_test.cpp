@@ -10,8 +10,8 @@
 #include "selectmanager.h"
 
 #include "PluginsCore/gr_pluginmanager.h"
-#include "shell/gr_actionmanager.h"
-#include "shell/gr_processmanager.h"
+#include "services/gr_actionmanager.h"
+#include "services/gr_processmanager.h"
 #include "viewactions/gr_actioninterfaceex.h"
 #include "vieweditor/gr_editordocument.h"
 #include "vieweditor/gr_ieditordocument.h"

@@ -455,7 +455,7 @@ def generate(registry, here, lyrix, win32, core):
     gen_name_table(os.path.join(win32, "src", "gl", "glnames_table.cpp"), commands, desktop, removed, es, exts)
     versioned.generate(registry, here, out, commands, HEADER, write)
     # core's Qt function lists.
-    gen_qt_forwarders(os.path.join(core, "Source", "Core", "src", "viewscene"), commands, portable, extra)
+    gen_qt_forwarders(os.path.join(core, "src", "viewscene"), commands, portable, extra)
 
 
 if __name__ == "__main__":

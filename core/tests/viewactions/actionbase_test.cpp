@@ -10,8 +10,8 @@
 #include "vieweditor/gr_selectmanager.h"
 #include "viewdocument/gr_basegraphicsreaderwriter.h"
 #include "viewdocument/gr_solidobject.h"
-#include "shell/gr_actionfactory.h"
-#include "shell/gr_actionmanager.h"
+#include "services/gr_actionfactory.h"
+#include "services/gr_actionmanager.h"
 #include "PluginsCore/gr_pluginmanager.h"
 #include "PluginsCore/if_plugin.h"
 

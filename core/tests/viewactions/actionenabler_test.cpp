@@ -6,7 +6,7 @@
 #include "viewactions/gr_actionbase.h"
 #include "viewactions/gr_actionenabler.h"
 #include "vieweditor/gr_selectmanager.h"
-#include "shell/gr_actionfactory.h"
+#include "services/gr_actionfactory.h"
 
 #include "graphics/lyr_cuttingtool.h"
 #include "rendering/lyr_renderstate.h"

@@ -4,7 +4,7 @@
 
 #include "../vieweditor/facade_fixture.h"
 
-#include "shell/gr_ieditorgetter.h"
+#include "services/gr_ieditorgetter.h"
 #include "viewactions/gr_actioncomment3d.h"
 #include "viewactions/gr_actionhandlerbase.h"
 #include "viewdocument/gr_comment3dobject.h"

@@ -5,7 +5,7 @@
 
 #include "stub_editor.h"
 
-#include "shell/gr_mainwindowinterface.h"
+#include "services/gr_mainwindowinterface.h"
 #include "viewdocument/gr_cuttingvisualmodel.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"

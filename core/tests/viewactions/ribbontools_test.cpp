@@ -11,8 +11,8 @@
 #include "viewactions/gr_lineardimension.h"
 #include "viewactions/gr_screenshotmaker.h"
 
-#include "shell/gr_mainwindowinterface.h"
-#include "shell/gr_messageshower.h"
+#include "services/gr_mainwindowinterface.h"
+#include "services/gr_messageshower.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectmanager.h"
 

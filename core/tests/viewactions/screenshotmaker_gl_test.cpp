@@ -10,7 +10,7 @@
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
 
-#include "shell/gr_mainwindowinterface.h"
+#include "services/gr_mainwindowinterface.h"
 
 #include <qtitan/ribbonbar.h>
 #include <qtitan/ribbongallery.h>

@@ -4,8 +4,8 @@
 
 #include "../vieweditor/facade_fixture.h"
 
-#include "shell/gr_globalflags.h"
-#include "shell/gr_ieditorgetter.h"
+#include "services/gr_globalflags.h"
+#include "services/gr_ieditorgetter.h"
 #include "viewactions/gr_actioncomment3d.h"
 #include "viewactions/gr_actionhandlerbase.h"
 #include "viewactions/gr_actionnavigation.h"

@@ -4,7 +4,7 @@
 #include "viewdocument/gr_model.h"
 #include "viewdocument/gr_solidobject.h"
 
-#include "shell/gr_messageshower.h"
+#include "services/gr_messageshower.h"
 #include "zyn/mesh.h"
 #include "zyn/model.h"
 

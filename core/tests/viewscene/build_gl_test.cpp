@@ -17,7 +17,7 @@
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
 #include "viewscene/gr_scenecontainers.h"
-#include "shell/gr_options.h"
+#include "services/gr_options.h"
 
 #include "corelib/nodes/lyr_scenesegment.h"
 #include "corelib/nodes/lyr_scsegmentdata.h"

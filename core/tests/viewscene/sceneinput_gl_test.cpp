@@ -10,7 +10,7 @@
 #include "viewdocument/gr_objectbuilder.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
-#include "shell/gr_globalflags.h"
+#include "services/gr_globalflags.h"
 
 #include "corelib/kernel/lyr_event.h"
 #include "graphics/lyr_camera.h"

@@ -4,9 +4,9 @@
 
 #include "view_fixture.h"
 
-#include "shell/gr_treebutton.h"
-#include "shell/gr_treemodelview.h"
-#include "shell/gr_treeviewpanel.h"
+#include "treepanel/gr_treebutton.h"
+#include "treepanel/gr_treemodelview.h"
+#include "treepanel/gr_treeviewpanel.h"
 #include "viewdocument/gr_cuttingvisualmodel.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"

@@ -2,7 +2,7 @@
 
 #include "measureobjects.h"
 
-#include "shell/gr_icons.h"
+#include "services/gr_icons.h"
 #include "vieweditor/gr_objectmapper.h"
 #include "vieweditor/gr_selectmanager.h"
 

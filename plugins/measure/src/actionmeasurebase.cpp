@@ -10,15 +10,15 @@
 #include "render/frontend/lyr_graphicsscene.h"
 #include "render/geometry/lyr_dimensiongeometry.h"
 #include "render/geometry/lyr_lineardimensiongeometry.h"
-#include "shell/gr_childmanager.h"
-#include "shell/gr_icons.h"
-#include "shell/if_core.h"
-#include "shell/if_infobar.h"
+#include "services/gr_icons.h"
+#include "services/if_core.h"
+#include "services/if_infobar.h"
 #include "viewdocument/gr_document.h"
 #include "vieweditor/gr_ieditordocument.h"
 #include "vieweditor/gr_selectmanager.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_scene.h"
+#include "window/gr_childmanager.h"
 
 #include <zyn/curves.h>
 #include <zyn/dimensions.h>

@@ -3,8 +3,8 @@
 #include "actioncomponentcharacter.h"
 #include "actionmeasure.h"
 
-#include "shell/gr_languages.h"
-#include "shell/gr_processmanager.h"
+#include "services/gr_languages.h"
+#include "services/gr_processmanager.h"
 
 #include <QAction>
 

@@ -4,9 +4,9 @@
 #include "PluginsCore/gr_pluginmanager.h"
 #include "PluginsCore/gr_pluginscore.h"
 #include "PluginsCore/if_plugin.h"
-#include "shell/gr_actioncontainer.h"
-#include "shell/gr_actionmanager.h"
-#include "shell/gr_languages.h"
+#include "services/gr_actioncontainer.h"
+#include "services/gr_actionmanager.h"
+#include "services/gr_languages.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,8 @@
 
 #include "../../../core/tests/viewscene/gl_fixture.h"
 
-#include "shell/gr_childmanager.h"
-#include "shell/gr_infodisplay.h"
-#include "shell/gr_processmanager.h"
-#include "shell/if_infobar.h"
+#include "services/gr_processmanager.h"
+#include "services/if_infobar.h"
 #include "viewdocument/gr_document.h"
 #include "viewdocument/gr_model.h"
 #include "viewdocument/gr_objectbuilder.h"
@@ -23,6 +21,8 @@
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
+#include "window/gr_childmanager.h"
+#include "window/gr_infodisplay.h"
 
 #include "graphics/lyr_rendercontainer.h"
 #include "render/frontend/lyr_graphicsscene.h"

@@ -763,16 +763,31 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
 {
     ASSERT_EQ(axtest::call(control, u"show", {}), S_OK);
     ASSERT_EQ(read({Models::get().assembly}), 0);
-    pumpFor(300); // the scene builds the model's meshes
     Var sceneHolder;
     IDispatch* scene = object(control, u"getSceneManager", sceneHolder);
     ASSERT_NE(scene, nullptr);
     const Point farAway{5000, 4000, 3000};
     const Point aside{900, 900, 900};
+    const double before = distance(farAway, aside);
+    // The scene builds the model's meshes after the read ends: a fit moves the camera once they are there.
+    ASSERT_TRUE(waitUntil([&] {
+        EXPECT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
+        EXPECT_EQ(axtest::call(scene, u"setZoomToFit", {Var::boolean(false)}), S_OK);
+        return distance(triple(camera, u"getTargetPosition"), aside) > 1e-3 * before;
+    }));
+    // A smooth move has ended when the camera looks at `target` and stands still between two polls.
+    const auto settlesAt = [&](const Point& target) {
+        Point last = triple(camera, u"getCameraPosition");
+        return waitUntil([&] {
+            const Point now = triple(camera, u"getCameraPosition");
+            const bool still = distance(now, last) < 1e-9 * before;
+            last = now;
+            return still && distance(triple(camera, u"getTargetPosition"), target) < 1e-3 * before;
+        });
+    };
     ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
 
     // Without smoothing the camera turns about its target at its distance, fitting nothing.
-    const double before = distance(farAway, aside);
     ASSERT_EQ(axtest::call(scene, u"setViewOrientation", {Var::i4(2), Var::boolean(false)}), S_OK);
     const Point turned = triple(camera, u"getCameraPosition");
     expectNear(triple(camera, u"getTargetPosition"), aside, 1e-6);
@@ -792,7 +807,7 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
     // With smoothing the orientation fits the model too.
     ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
     ASSERT_EQ(axtest::call(scene, u"setViewOrientation", {Var::i4(2), Var::boolean(true)}), S_OK);
-    pumpFor(100);
+    EXPECT_TRUE(settlesAt(fittedTarget));
     const Point smooth = triple(camera, u"getCameraPosition");
     const Point smoothTarget = triple(camera, u"getTargetPosition");
     expectNear(smoothTarget, fittedTarget, 1e-3 * before);
@@ -804,8 +819,7 @@ TEST_F(CameraTest, OrientationAndFittingMoveTheCamera)
     // Fitting the selection with nothing selected fits the whole model.
     ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
     ASSERT_EQ(axtest::call(scene, u"setZoomToFitOnSelection", {Var::boolean(true)}), S_OK);
-    pumpFor(100);
-    expectNear(triple(camera, u"getTargetPosition"), fittedTarget, 1e-3 * before);
+    EXPECT_TRUE(settlesAt(fittedTarget));
     // Without smoothing an empty selection changes nothing; a selected solid is fitted at once.
     ASSERT_EQ(axtest::call(camera, u"initCamera", {cameraData(farAway, aside, {0, 0, 1})}), S_OK);
     ASSERT_EQ(axtest::call(scene, u"setZoomToFitOnSelection", {Var::boolean(false)}), S_OK);

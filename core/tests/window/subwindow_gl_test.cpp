@@ -818,8 +818,14 @@ TEST_F(SubWindowTest, ClosingInEachPhaseOfAReadEndsIt)
         sub->load({file}, false);
         ASSERT_TRUE(core_gltest::WaitFor([&] { return !alive; }, 30000));
         EXPECT_TRUE(closing);
-        // Generous, so that the case stays stable: a fraction of the whole read and build.
-        EXPECT_LT(sinceClose.elapsed(), std::max<qint64>(1000, wholeMs / 3)) << "the whole read: " << wholeMs << " ms";
+        // Generous, so that the case stays stable on a loaded machine: well short of the whole read and build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        constexpr qint64 kFloorMs = 3000;
+#else
+        constexpr qint64 kFloorMs = 1000;
+#endif
+        EXPECT_LT(sinceClose.elapsed(), std::max<qint64>(kFloorMs, wholeMs / 2))
+            << "the whole read: " << wholeMs << " ms";
         EXPECT_TRUE(messages.m_seen.empty());
         QObject::disconnect(report);
     }

@@ -34,11 +34,11 @@
 
 #include "zyn/assembly.h"
 #include "zyn/mesh.h"
+#include "zyn/occ_shapes.h"
 #include "zyn/model.h"
 #include "zyn/solid.h"
 #include "zyn/spaceitem.h"
 
-#include "occ/solid_impl.h"
 #include "zyn_testkit.h"
 
 #include <QApplication>
@@ -203,7 +203,7 @@ private:
 
 MbModel* GeneratedAssembly()
 {
-    auto* box = zyn::detail::MakeSolid(zyn::testkit::MakeBox());
+    auto* box = zyn::occ::MakeSolid(zyn::testkit::MakeBox());
     auto* assembly = new MbAssembly();
     for (int i = 0; i < 20; ++i)
         for (int j = 0; j < 15; ++j)

@@ -24,9 +24,8 @@
 #include "rendering/lyr_material.h"
 #include "rendering/lyr_renderstate.h"
 
-#include "occ/solid_impl.h"
-
 #include <zyn/mesh.h>
+#include <zyn/occ_shapes.h>
 #include <zyn/solid.h>
 
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -117,7 +116,7 @@ SPtr<MbMesh> lyr_MeshBenchSolidMesh(std::size_t triangles)
     divide.MaxArea() = kConvertFaceArea;
     if (!divide.Perform())
         lyr_MeshBenchFail("the torus could not be divided");
-    SPtr<MbSolid> solid(zyn::detail::MakeSolid(divide.Result()));
+    SPtr<MbSolid> solid(zyn::occ::MakeSolid(divide.Result()));
     if (!solid)
         lyr_MeshBenchFail("no solid");
     double sag = 0.002;

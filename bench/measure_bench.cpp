@@ -10,11 +10,10 @@
 #include "bench_support.h"
 #include "measurelist.h"
 
-#include "occ/occ_common.h"
-#include "occ/solid_impl.h"
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
 #include "zyn/model.h"
+#include "zyn/occ_shapes.h"
 #include "zyn/solid.h"
 #include "zyn_testkit.h"
 
@@ -66,9 +65,9 @@ Placed PlaceAll(const MbModel& model)
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto* solid = static_cast<const MbSolid*>(items[i]);
         gp_Trsf t;
-        zyn::detail::RowsToTrsf(p.matrices[i].GetData(), t);
+        zyn::occ::ToTrsf(p.matrices[i], t);
         p.solids.push_back(solid);
-        p.shapes.push_back(solid->Impl().Shape().Moved(TopLoc_Location(t)));
+        p.shapes.push_back(zyn::occ::ShapeOf(*solid).Moved(TopLoc_Location(t)));
     }
     return p;
 }
@@ -179,12 +178,11 @@ Faces AllFaces(const Placed& placed)
     Faces f;
     for (std::size_t i = 0; i < placed.solids.size(); ++i) {
         const MbSolid& solid = *placed.solids[i];
-        const zyn::detail::ShapeData& data = *solid.Impl().m_data;
         gp_Trsf t;
-        zyn::detail::RowsToTrsf(placed.matrices[i].GetData(), t);
+        zyn::occ::ToTrsf(placed.matrices[i], t);
         for (std::size_t k = 0; k < solid.GetFacesCount(); ++k) {
             f.objects += Measure::createTopologyMeasures(solid.GetFace(k), placed.matrices[i], QString());
-            f.shapes.push_back(data.Faces()(static_cast<int>(k + 1)).Moved(TopLoc_Location(t)));
+            f.shapes.push_back(zyn::occ::FaceOf(solid, k).Moved(TopLoc_Location(t)));
         }
     }
     return f;
@@ -204,7 +202,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    zyn::detail::EnsureInit();
+    zyn::occ::Init();
 
     std::vector<zv::bench::Pair> pairs;
     // What each row found, checked after the table: a pair of figures per row.
@@ -239,7 +237,7 @@ int main(int argc, char** argv)
 
     // A generated assembly: 1,000 placed filleted boxes on a grid, some turned; first all
     // instances of one part, then each instance holding a solid of its own (nothing to share).
-    SPtr<MbSolid> part(zyn::detail::MakeSolid(zyn::testkit::MakeFilletedBox()));
+    SPtr<MbSolid> part(zyn::occ::MakeSolid(zyn::testkit::MakeFilletedBox()));
     const auto grid = [&part](bool shared) {
         SPtr<MbModel> model(new MbModel());
         MbAssembly* assembly = new MbAssembly();
@@ -302,7 +300,7 @@ int main(int argc, char** argv)
     std::vector<std::shared_ptr<Measure::AbsMeasureObject>> waveObjects;
     for (int i = 0; i < 20; ++i) {
         const TopoDS_Shape face = zyn::testkit::MakeBSplineFace(3.0 * i, 0.37 * i);
-        waves.emplace_back(zyn::detail::MakeSolid(face));
+        waves.emplace_back(zyn::occ::MakeSolid(face));
         waveShapes.push_back(face);
         waveObjects.push_back(
             Measure::createTopologyMeasures(waves.back()->GetFace(0), MbMatrix3D(), QString()).front());

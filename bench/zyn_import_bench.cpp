@@ -9,13 +9,12 @@
 // form "<name> ratio <median> <min> <max>" are for scripts.
 #include "bench_support.h"
 #include "foreign_formats.h"
-#include "occ/occ_common.h"
-#include "occ/solid_impl.h"
 #include "worker/import_worker.h"
 #include "zyn/assembly.h"
 #include "zyn/exchange.h"
 #include "zyn/mesh.h"
 #include "zyn/model.h"
+#include "zyn/occ_shapes.h"
 #include "zyn/progress.h"
 #include "zyn/solid.h"
 #include "zyn_progress_stage.h"
@@ -490,7 +489,7 @@ void ThreadScaling(int rounds)
     std::vector<SPtr<MbSolid>> solids;
     std::vector<TopoDS_Shape> shapes; // the same work with OCCT alone (BRepMesh plus extraction)
     for (int i = 0; i < count; ++i) {
-        solids.emplace_back(zyn::detail::MakeSolid(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape()));
+        solids.emplace_back(zyn::occ::MakeSolid(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape()));
         shapes.push_back(BRepPrimAPI_MakeTorus(20.0 + i, 5.0).Shape());
     }
     auto inThreads = [count](int threads, const auto& job) {
@@ -508,7 +507,7 @@ void ThreadScaling(int rounds)
     };
     auto layerAll = [&](int threads) {
         for (auto& s : solids)
-            BRepTools::Clean(s->Impl().Shape());
+            BRepTools::Clean(zyn::occ::ShapeOf(*s));
         return inThreads(threads, [&](int i) {
             MbMesh mesh(false);
             // A sag new to the solid each time, so that it meshes again.
@@ -593,7 +592,7 @@ int main(int argc, char** argv)
     // One-time set-up of OCCT (controllers, messages, the readers' tables) before the first fork,
     // so that every side starts warm, as in a viewer that has imported before; the worker sets
     // itself up the same way before it reports ready.
-    zyn::detail::EnsureInit();
+    zyn::occ::Init();
     zyn::detail::WarmUpReaders();
 
     zyn::testkit::TempDir dir;

@@ -15,6 +15,7 @@
 #include "viewscene/gr_qtlyrixapplication.h"
 #include "viewscene/gr_qtopenglwidget.h"
 #include "viewscene/gr_scene.h"
+#include "zyn/exchange.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,6 +116,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zvview: cannot read %s: no such file\n", qPrintable(options.model));
         return 1;
     }
+    // The import worker sets itself up while the window is built, not at the read.
+    if (!options.model.isEmpty())
+        zyn::StartImportWorkerAhead();
     LYR::QtLyrix::QtLyrixApplication lyrix;
 
     QElapsedTimer clock;

@@ -8,6 +8,7 @@
 #include "services/gr_fileformats.h"
 #include "services/gr_languages.h"
 #include "services/gr_messageshower.h"
+#include "services/vlog.h"
 #include "viewscene/gr_graphicsview.h"
 #include "viewscene/gr_qtlyrixapplication.h"
 #include "window/gr_childmanager.h"
@@ -15,6 +16,7 @@
 #include "zyn/exchange.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiArea>
@@ -117,12 +119,28 @@ QString refusal(const QString& name, bool nameReadable)
     return QStringLiteral("Format not supported.");
 }
 
+// Milliseconds since the start of main at each step of the start, at trace level in the log
+// ($ZYNVIEWER_STDERR_LEVEL=0 shows them): where a cold start spends its time.
+class StartPhases
+{
+public:
+    StartPhases() { m_clock.start(); }
+    void reached(const char* phase)
+    {
+        VLOG_HERE().trace(QStringLiteral("start: %1 at %2 ms").arg(QLatin1String(phase)).arg(m_clock.elapsed()));
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 // Waits for the end of every read, then for one more frame of the active view, and writes the
 // window as the X server shows it.
 class ShotTaker : public QObject
 {
 public:
-    ShotTaker(MainWindow* window, QString file) : m_window(window), m_file(std::move(file))
+    ShotTaker(MainWindow* window, QString file, StartPhases& phases)
+        : m_window(window), m_file(std::move(file)), m_phases(phases)
     {
         connect(window, &MainWindow::signalLongOperation, this, [this](bool finished) {
             if (finished)
@@ -162,6 +180,7 @@ private:
         if (widget) {
             m_frame = connect(widget, &QOpenGLWidget::frameSwapped, this, [this] {
                 disconnect(m_frame);
+                m_phases.reached("frame drawn");
                 QTimer::singleShot(50, this, [this] { shoot(); });
             });
             widget->update();
@@ -182,6 +201,7 @@ private:
             return;
         }
         m_done = true;
+        m_phases.reached("screenshot written");
         std::printf("screenshot %s (%dx%d)\n", qPrintable(QFileInfo(m_file).absoluteFilePath()), pixmap.width(),
                     pixmap.height());
         std::fflush(stdout);
@@ -200,6 +220,7 @@ private:
 
     QPointer<MainWindow> m_window;
     QString m_file;
+    StartPhases& m_phases;
     QString m_failure;
     bool m_failurePrinted = false;
     QTimer m_timeout;
@@ -212,6 +233,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    StartPhases phases;
     // The renderer uses the fixed-function pipeline beside its programs: never a core profile.
     QSurfaceFormat format;
     format.setDepthBufferSize(24);
@@ -223,6 +245,7 @@ int main(int argc, char** argv)
     setenv("W32_WINDOW_SYSTEM", "headless", 0);
 
     QApplication app(argc, argv);
+    phases.reached("application");
     const Options options = parse(app.arguments());
     // The worker sets itself up while the window is built, not at the first import.
     zyn::StartImportWorkerAhead();
@@ -238,7 +261,9 @@ int main(int argc, char** argv)
     LYR::QtLyrix::QtLyrixApplication lyrix;
     QApplication::setStyle(createViewerStyle());
     Languages::setLanguage(Languages::NoLanguage);
+    phases.reached("renderer and style");
     std::shared_ptr<PluginManager> plugins = loadViewerPlugins();
+    phases.reached("plug-ins loaded");
 
     std::unique_ptr<ShotTaker> taker;
     if (shot) {
@@ -253,17 +278,19 @@ int main(int argc, char** argv)
     }
 
     MainWindowInterface* window = createMainWindow();
+    phases.reached("main window built");
     auto* main = dynamic_cast<MainWindow*>(window);
     // The window deletes itself when the user closes it (WA_DeleteOnClose); this pointer only
     // tells whether it is still there at the end.
     const QPointer<MainWindow> guard(main);
     if (shot) {
         main->resize(1280, 800);
-        taker = std::make_unique<ShotTaker>(main, options.screenshot);
+        taker = std::make_unique<ShotTaker>(main, options.screenshot, phases);
     } else {
         window->readSettings();
     }
     window->show();
+    phases.reached("main window shown");
 
     // A name that is not read says why in the box the read road shows (standard error with
     // --screenshot); the others go the read road, as File > Open sends them.
@@ -279,6 +306,12 @@ int main(int argc, char** argv)
         MessageShower::show(MT_Warning, main, ZynViewer::GetProductName().toStdWString(),
                             (text + QLatin1Char('\n') + why).toStdWString(), {MB_Ok});
     }
+    phases.reached("reads started");
+    QTimer::singleShot(0, &app, [&phases] { phases.reached("event loop running"); });
+    QObject::connect(main, &MainWindow::signalLongOperation, &app, [&phases](bool finished) {
+        if (finished)
+            phases.reached("reads ended");
+    });
     if (taker)
         taker->start();
     const int code = app.exec();
@@ -295,5 +328,6 @@ int main(int argc, char** argv)
         delete guard.data();
     }
     plugins.reset();
+    phases.reached("ended");
     return code;
 }

@@ -166,21 +166,12 @@ void LyrixManager::StartSimulation()
     WakeEngineThread();
 }
 
-namespace {
-std::atomic<std::uint64_t> g_stopCount{0};
-} // namespace
-
-std::uint64_t LyrixManager::StopCount()
-{
-    return g_stopCount.load(std::memory_order_relaxed);
-}
-
 void LyrixManager::StopSimulation()
 {
     std::int32_t expected = 1;
     if (!m_runSimulationLoop.compare_exchange_strong(expected, 0))
         return;
-    g_stopCount.fetch_add(1, std::memory_order_relaxed);
+    m_stopCount->fetch_add(1, std::memory_order_relaxed);
     auto* service = static_cast<AbstractFrameAdvanceService*>(
         m_serviceLocator->GetService(ServiceLocator::FrameAdvanceService));
     service->ProceedToNextFrame();

@@ -46,9 +46,11 @@ class LYR_API LyrixManager : public Object
 
 public:
     explicit LyrixManager(Object* parent = nullptr);
-    // How many times any manager of the process began to stop its simulation: a long work sees
-    // it change and gives up, so that the stop (a closed view) need not wait for it.
-    [[nodiscard]] static std::uint64_t StopCount();
+    // How many times this manager began to stop its simulation: a long work sees it change and
+    // gives up, so that the stop (its view closing) need not wait for it. Shared, so that a work
+    // may hold it past the manager; another view's stop leaves it alone.
+    using StopCounter = std::shared_ptr<const std::atomic<std::uint64_t>>;
+    [[nodiscard]] StopCounter StopCount() const { return m_stopCount; }
     // Deletes the arbiter, then the work manager with its pool, then the planner.
     ~LyrixManager() override;
 
@@ -83,6 +85,7 @@ private:
     Planner* m_pPlanner;
     LyrixWorkManager* m_pWorkManager;
     ModificationMaster* m_pArbiter;
+    std::shared_ptr<std::atomic<std::uint64_t>> m_stopCount = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::atomic<std::int32_t> m_runSimulationLoop{0};
     std::atomic<std::int32_t> m_running{0};
     // Set by each start, taken by the loop once: every start it takes ends with one release

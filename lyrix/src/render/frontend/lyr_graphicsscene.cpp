@@ -257,7 +257,8 @@ std::vector<std::shared_ptr<LyrixWork>> GraphicsScene::WorksToExecute(std::int64
             // A key whose twin is gone, or a twin with nothing to build, has no load.
             InternalGeometryRep* twin = representations->Lookup(key);
             if (twin && twin->GetGeometryBuilder())
-                works.push_back(std::make_shared<LoadGeometryWork>(twin));
+                works.push_back(std::make_shared<LoadGeometryWork>(
+                    twin, d.m_pManager ? d.m_pManager->StopCount() : LyrixManager::StopCounter()));
         }
     }
     if (!renderer->ShouldRender()) {

@@ -58,7 +58,9 @@ private:
 
 void LoadGeometryWork::Run()
 {
-    detail::lyr_WarnOnThrow("A geometry builder failed", [this] { m_pTwin->ExecuteBuilder(); });
+    const std::uint64_t at = m_stops ? m_stops->load(std::memory_order_relaxed) : 0;
+    const auto stopped = [this, at] { return m_stops && m_stops->load(std::memory_order_relaxed) != at; };
+    detail::lyr_WarnOnThrow("A geometry builder failed", [this, &stopped] { m_pTwin->ExecuteBuilder(stopped); });
 }
 
 void LoadBufferWork::Run()
@@ -139,7 +141,8 @@ std::vector<std::shared_ptr<LyrixWork>> GeometryLoadComponent::WorksToExecute(st
     for (const NodeKey key : d.m_representations.TakeDirtyKeys())
         if (InternalGeometryRep* twin = d.m_representations.Lookup(key))
             if (twin->GetGeometryBuilder())
-                works.push_back(std::make_shared<LoadGeometryWork>(twin));
+                works.push_back(std::make_shared<LoadGeometryWork>(
+                    twin, d.m_pManager ? d.m_pManager->StopCount() : LyrixManager::StopCounter()));
     for (const NodeKey key : d.m_buffers.TakeDirtyKeys())
         if (InternalGeometryBuffer* twin = d.m_buffers.Lookup(key))
             if (twin->GetDataGenerator())

@@ -2,6 +2,7 @@
 
 #include "corelib/engine/lyr_abslyrixcomponent_p.h"
 #include "corelib/engine/lyr_lyrixwork.h"
+#include "corelib/visual/lyr_lyrixmanager.h"
 #include "render/geometry/lyr_geometryfunctors_p.h"
 #include "render/geometry/lyr_geometryloadcomponent.h"
 
@@ -9,15 +10,20 @@
 
 namespace LYR {
 
-// Runs a representation's builder; what the builder throws becomes an engine warning.
+// Runs a representation's builder; what the builder throws becomes an engine warning. A stop of
+// the engine that queued it (`stops`, none for a work of no engine) ends a long conversion.
 class LYR_API LoadGeometryWork final : public LyrixWork
 {
 public:
-    explicit LoadGeometryWork(InternalGeometryRep* twin) : m_pTwin(twin) {}
+    LoadGeometryWork(InternalGeometryRep* twin, LyrixManager::StopCounter stops)
+        : m_pTwin(twin), m_stops(std::move(stops))
+    {
+    }
     void Run() override;
 
 private:
     InternalGeometryRep* m_pTwin;
+    LyrixManager::StopCounter m_stops;
 };
 
 // Runs a buffer's data generator; what the generator throws becomes an engine warning.

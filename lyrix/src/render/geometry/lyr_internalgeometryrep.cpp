@@ -3,7 +3,6 @@
 #include "corelib/kernel/lyr_variant.h"
 #include "corelib/lyr_global.h"
 #include "corelib/nodes/lyr_scenemodification.h"
-#include "corelib/visual/lyr_lyrixmanager.h"
 #include "render/geometry/lyr_geometrybuilder.h"
 #include "render/geometry/lyr_geometryrep.h"
 #include "render/geometry/lyr_geometryresourcemanager.h"
@@ -121,7 +120,7 @@ void InternalGeometryRep::OnModification(const std::shared_ptr<SceneModification
     InternalNodeBasic::OnModification(record);
 }
 
-void InternalGeometryRep::ExecuteBuilder()
+void InternalGeometryRep::ExecuteBuilder(const std::function<bool()>& stopped)
 {
     const std::shared_ptr<GeometryBuilder> builder = GetGeometryBuilder();
     if (!builder)
@@ -141,9 +140,8 @@ void InternalGeometryRep::ExecuteBuilder()
         if (item->IsA() == st_Mesh && dynamic_cast<const MeshLoader*>(builder.get()) != nullptr) {
             // The arrays of a kernel mesh are made here, so that the thread that draws only adopts
             // them. A view that closes meanwhile stops the engine: it is not kept waiting.
-            const std::uint64_t stops = LyrixManager::StopCount();
             arrays = lyr_PrepareKernelMesh(static_cast<const MbMesh&>(*item),
-                                           [stops] { return LyrixManager::StopCount() != stops; });
+                                           [&stopped] { return stopped && stopped(); });
         }
         if (arrays) {
             // They hold their own reference on the mesh.

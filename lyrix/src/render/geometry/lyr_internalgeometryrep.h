@@ -7,6 +7,7 @@
 #include "corelib/lyr_export.h"
 #include "render/internal/lyr_internalnode.h"
 
+#include <functional>
 #include <memory>
 
 namespace LYR {
@@ -35,8 +36,9 @@ public:
 
     // Pool thread: runs the builder held at this moment (lyr_Assert "m_ptrGeometryBuilder"
     // without one) and sends "geometry" or "meshgeometry" to the front end. Exceptions of
-    // the builder propagate to the caller.
-    void ExecuteBuilder();
+    // the builder propagate to the caller. A kernel mesh's arrays are made here too, given up as
+    // soon as `stopped` says the view's engine is stopping.
+    void ExecuteBuilder(const std::function<bool()>& stopped = {});
 
     // The key was released: drop the builder, so a parked twin holds no kernel item.
     void ReleaseResources();

@@ -5,6 +5,7 @@
 
 #include "../engine/engine_test_support.h"
 #include "corelib/engine/lyr_abslyrixcomponent.h"
+#include "corelib/engine/lyr_abslyrixcomponent_p.h"
 #include "corelib/kernel/lyr_variant.h"
 #include "corelib/lyr_global_p.h"
 #include "corelib/nodes/lyr_essence.h"
@@ -227,6 +228,34 @@ TEST_F(LyrixEngineTest, LifecycleWithARecordingComponent)
                                             "twin-" + aKey, "twin-" + childKey, "closing",          "twin+" + bKey,
                                             "starting",     "twin-" + bKey,     "closing",          "uninstalled"};
     EXPECT_EQ(m_log.Get(), expected);
+}
+
+// A long work of one view gives up when its own engine stops (the view closes), never when
+// another view's does.
+TEST_F(LyrixEngineTest, StoppingOneEngineLeavesTheOthersWorkGoing)
+{
+    lyr_test::GatedFrames otherFrames;
+    auto closing = std::make_unique<LyrixEngine>();
+    LyrixEngine staying;
+    auto* closingComponent = new RecordingComponent(m_log, m_frames);
+    auto* stayingComponent = new RecordingComponent(m_log, otherFrames);
+    closing->ComponentInstallation(closingComponent);
+    staying.ComponentInstallation(stayingComponent);
+    closing->SetTopEssence(std::make_shared<Essence>());
+    staying.SetTopEssence(std::make_shared<Essence>());
+    ASSERT_NE(closingComponent->lyr_d().m_pManager, nullptr);
+    ASSERT_NE(stayingComponent->lyr_d().m_pManager, nullptr);
+    const LyrixManager::StopCounter closingStops = closingComponent->lyr_d().m_pManager->StopCount();
+    const LyrixManager::StopCounter stayingStops = stayingComponent->lyr_d().m_pManager->StopCount();
+    const std::uint64_t closingBefore = closingStops->load();
+    const std::uint64_t stayingBefore = stayingStops->load();
+
+    m_frames.Advance(2);
+    otherFrames.Advance(2);
+    closing.reset();
+    EXPECT_GT(closingStops->load(), closingBefore) << "the counter outlives its engine";
+    EXPECT_EQ(stayingStops->load(), stayingBefore);
+    EXPECT_FALSE(staying.IsSimulationStopped());
 }
 
 TEST_F(LyrixEngineTest, ComponentInstalledWhileIdleGetsTheTreesTwinsAtTheNextEssence)

@@ -269,6 +269,14 @@ MainWindow::MainWindow() : UiMainWindow(nullptr)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, m_filler, &RibbonFiller::onSubWindowActivated);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, m_connector,
             [this](QMdiSubWindow* window) { m_connector->onSubWindowActivated(window); });
+    // With the last document gone (even during its read or build), nothing it said stays.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (!window)
+            QTimer::singleShot(0, this, [this] {
+                if (m_mdiArea->subWindowList().isEmpty())
+                    statusBar()->showMessage(tr("Ready"));
+            });
+    });
     setCentralWidget(m_mdiArea);
 
     createActions();

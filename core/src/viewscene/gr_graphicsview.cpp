@@ -218,6 +218,16 @@ bool GrGraphicsView::viewportEvent(QEvent* event)
     return QGraphicsView::viewportEvent(event);
 }
 
+bool GrGraphicsView::event(QEvent* event)
+{
+    // A closed view's tools, restarted while it goes, say nothing more to the window around it.
+    if (event->type() == QEvent::StatusTip && m_closed) {
+        event->accept();
+        return true;
+    }
+    return QGraphicsView::event(event);
+}
+
 void GrGraphicsView::enterEvent(QEvent* event)
 {
     QWidget::enterEvent(event);
@@ -227,6 +237,7 @@ void GrGraphicsView::enterEvent(QEvent* event)
 void GrGraphicsView::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
+    m_closed = true;
     if (auto* widget = qobject_cast<LYR::QtLyrix::QtOpenGLWidget*>(viewport()))
         widget->MakeCurrent();
     if (GrGraphicsScene* scene = graphicScene())

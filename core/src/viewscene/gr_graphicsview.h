@@ -76,6 +76,7 @@ public:
     [[nodiscard]] static int antialiasingSamples();
 
 protected:
+    bool event(QEvent* event) override;
     void enterEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -90,6 +91,7 @@ private:
     EditorDocument* m_editor = nullptr;
     GrDocument* m_document = nullptr;
     bool m_initialized = false;
+    bool m_closed = false;
 };
 
 // The view inside the embeddable control.

@@ -201,6 +201,31 @@ TEST_F(ActionBaseTest, StatusTextReachesTheViewAndAReadCanBeBroken)
     QTest::qWait(20);
 }
 
+// A document's view that is closed (its window goes, perhaps during a read) sends no more status
+// texts up to the window around it, even when its tools restart while it goes.
+TEST_F(ActionBaseTest, AClosedViewSaysNothingMoreToTheWindowAroundIt)
+{
+    struct TipCatcher : QObject {
+        QStringList tips;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::StatusTip)
+                tips << static_cast<QStatusTipEvent*>(event)->tip();
+            return false;
+        }
+    } catcher;
+    QWidget around;
+    around.installEventFilter(&catcher);
+    m_facade.view()->setParent(&around);
+    m_facade.scene->setDefaultProcessMessage(QStringLiteral("Reading file"));
+    EXPECT_EQ(catcher.tips, QStringList{QStringLiteral("Reading file")});
+    m_facade.view()->close();
+    catcher.tips.clear();
+    m_facade.scene->setDefaultProcessMessage(QStringLiteral("File loaded"));
+    EXPECT_TRUE(catcher.tips.isEmpty()) << catcher.tips.join(QLatin1Char('|')).toStdString();
+    m_facade.view()->setParent(nullptr);
+}
+
 TEST_F(ActionBaseTest, PhantomReplacesItsPredecessorAndGoesWithTheTool)
 {
     auto* tool = new Tool(m_facade.editor);

@@ -809,20 +809,31 @@ TEST_F(MainWindowTest, ProgressBarAndStatusTextsFollowARead)
     EXPECT_GT(d, l);
 }
 
-// A document closed while its model is still being built leaves no word of its read behind.
-TEST_F(MainWindowTest, ClosingTheLastDocumentDuringItsBuildLeavesTheStatusReady)
+// A document closed while its model is still read or built leaves no word of its read behind.
+TEST_F(MainWindowTest, ClosingTheLastDocumentDuringItsReadLeavesTheStatusReady)
 {
-    m_window->createDocument();
-    SubWindow* sub = active();
-    ASSERT_TRUE(sub);
-    QPointer<SubWindow> alive(sub);
-    QObject::connect(sub->document(), &GrDocument::rebuildAllReps, sub, [sub] { sub->close(); }, Qt::QueuedConnection);
-    sub->load(slowFiles(30), false);
-    ASSERT_TRUE(core_gltest::WaitFor([&] { return !alive; }, 30000));
-    ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
-    EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    const struct {
+        const char* phase;
+        bool duringBuild;
+    } rows[] = {{"read", false}, {"build", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.phase);
+        m_window->createDocument();
+        SubWindow* sub = active();
+        ASSERT_TRUE(sub);
+        QPointer<SubWindow> alive(sub);
+        const auto close = [sub] { sub->close(); };
+        if (row.duringBuild)
+            QObject::connect(sub->document(), &GrDocument::rebuildAllReps, sub, close, Qt::QueuedConnection);
+        else
+            QObject::connect(sub, &SubWindow::signalStartRWOperation, sub, close, Qt::QueuedConnection);
+        sub->load(slowFiles(30), false);
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return !alive; }, 30000));
+        ASSERT_TRUE(core_gltest::WaitFor([&] { return !busy()->isBusy() && !m_window->progressBar(); }, 30000));
+        core_gltest::WaitFor([] { return false; }, 300); // whatever else was queued arrives
+        EXPECT_TRUE(m_window->mdiArea()->subWindowList().isEmpty());
+        EXPECT_EQ(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
 }
 
 // "File saved" and "File loaded" only after an operation that succeeded; a failed write leaves

@@ -373,6 +373,29 @@ TEST_F(ZynviewerTest, AFileThatCannotBeReadSaysWhyOnceAndExitsOne)
 
 // A good model: nothing on standard error, and no import worker is left behind, running or
 // unreaped. This process takes orphans in, so a worker the viewer left would show up here.
+// At trace level the start says where its time goes, step by step and in order (at the default
+// level it is quiet: see below).
+TEST_F(ZynviewerTest, TheStartLogsEachOfItsStepsAtTraceLevel)
+{
+    const std::string model = path("assembly.step");
+    ASSERT_TRUE(zyn::testkit::WriteAssemblyStep(model, 1));
+    const ProgramRun run = app_test::RunProgram(
+        ZYNVIEWER_PROGRAM, {"--screenshot", path("traced.png"), model}, path("errors.txt"),
+        {{"XDG_CONFIG_HOME", "/nonexistent-zynviewer-test"}, {"ZYNVIEWER_STDERR_LEVEL", "0"}});
+    ASSERT_TRUE(run.exited);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const char* const steps[] = {"application",       "plug-ins loaded", "main window built",
+                                 "main window shown", "reads started",   "reads ended",
+                                 "frame drawn",       "screenshot written", "ended"};
+    std::size_t from = 0;
+    for (const char* step : steps) {
+        const std::size_t at = run.errors.find(std::string("start: ") + step + " at ", from);
+        EXPECT_NE(at, std::string::npos) << step << " missing or out of order in:\n" << run.errors;
+        if (at != std::string::npos)
+            from = at;
+    }
+}
+
 TEST_F(ZynviewerTest, AGoodReadIsQuietAndLeavesNoWorkerBehind)
 {
     const std::string model = path("assembly.step");

@@ -8,13 +8,9 @@
 //
 //   xvfb-run -a lyr_dimension_bench [rounds]
 
-#include "bench_support.h"
-#include "gltest_platform.h"
+#include "offscreen_2d_target.h"
 
-#include "corelib/common/lyr_globalflags.h"
 #include "corelib/io/lyr_resource.h"
-#include "opengl/lyr_openglcontext.h"
-#include "opengl/lyr_openglfunctionlistinterface.h"
 #include "render/geometry/lyr_dimensiongeometry.h"
 #include "render/geometry/lyr_dimensiongeometry_p.h"
 #include "render/geometry/lyr_fontstore_p.h"
@@ -32,7 +28,6 @@
 
 namespace {
 
-using Clock = zv::bench::Clock;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -134,45 +129,14 @@ void lyr_DimensionBenchDrawFloor(Floor& floor)
     ::glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-double lyr_DimensionBenchFrame(const std::function<void()>& draw)
-{
-    const auto start = Clock::now();
-    ::glClear(GL_COLOR_BUFFER_BIT);
-    draw();
-    ::glFinish();
-    return zv::bench::Ms(start, Clock::now());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    lyr_test::AdoptedThread thread;
-    lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
-    lyr_test::OffscreenArea area;
-    LYR::OpenGLContext context;
-    context.SetFormat(lyr_test::lyr_CompatibilityFormat());
-    if (!context.Create() || !context.MakeCurrent(&area))
+    const zv::bench::Offscreen2DTarget target(kWidth, kHeight, {-10, 410, -10, 305});
+    if (!target.ok())
         lyr_DimensionBenchFail("no lyrix OpenGL context");
-    LYR::GlobalFlags::Initialize();
-    LYR::OpenGLFunctionListInterface* f = context.GetFunctionList();
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    f->glGenFramebuffers(1, &fbo);
-    f->glGenRenderbuffers(1, &colour);
-    f->glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    ::glViewport(0, 0, kWidth, kHeight);
-    ::glMatrixMode(GL_PROJECTION);
-    ::glLoadIdentity();
-    ::glOrtho(-10, 410, -10, 305, -1000, 1000);
-    ::glMatrixMode(GL_MODELVIEW);
-    ::glLoadIdentity();
-    ::glDisable(GL_DEPTH_TEST);
-    ::glClearColor(1, 1, 1, 1);
 
     const LYR::RenderState state;
     const auto drawOurs = [&state](Dimensions& dims) {
@@ -189,16 +153,16 @@ int main(int argc, char** argv)
         {"first_frame",
          [&] {
              Dimensions fresh = lyr_DimensionBenchMake();
-             return lyr_DimensionBenchFrame([&] { drawOurs(fresh); });
+             return zv::bench::Offscreen2DTarget::Frame([&] { drawOurs(fresh); });
          },
          [&] {
              Floor fresh = lyr_DimensionBenchFloor(warm);
              lyr_DimensionBenchFloorFonts(fresh);
-             return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(fresh); });
+             return zv::bench::Offscreen2DTarget::Frame([&] { lyr_DimensionBenchDrawFloor(fresh); });
          },
          0.0},
-        {"warm_frame", [&] { return lyr_DimensionBenchFrame([&] { drawOurs(warm); }); },
-         [&] { return lyr_DimensionBenchFrame([&] { lyr_DimensionBenchDrawFloor(warmFloor); }); },
+        {"warm_frame", [&] { return zv::bench::Offscreen2DTarget::Frame([&] { drawOurs(warm); }); },
+         [&] { return zv::bench::Offscreen2DTarget::Frame([&] { lyr_DimensionBenchDrawFloor(warmFloor); }); },
          kWarmTarget},
     };
     zv::bench::PairTable table;
@@ -210,9 +174,5 @@ int main(int argc, char** argv)
 
     warm.clear();
     warmFloor.fonts.clear();
-    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    f->glDeleteFramebuffers(1, &fbo);
-    f->glDeleteRenderbuffers(1, &colour);
-    context.DoneCurrent();
     return 0;
 }

@@ -6,13 +6,9 @@
 //
 //   xvfb-run -a lyr_label_bench [rounds]
 
-#include "bench_support.h"
-#include "gltest_platform.h"
+#include "offscreen_2d_target.h"
 
-#include "corelib/common/lyr_globalflags.h"
 #include "corelib/io/lyr_resource.h"
-#include "opengl/lyr_openglcontext.h"
-#include "opengl/lyr_openglfunctionlistinterface.h"
 #include "render/geometry/lyr_fontstore_p.h"
 #include "render/geometry/lyr_labelgeometry.h"
 #include "rendering/lyr_renderstate.h"
@@ -54,45 +50,14 @@ std::wstring lyr_LabelBenchText()
     return text;
 }
 
-double lyr_LabelBenchFrame(const std::function<void()>& draw)
-{
-    const auto start = zv::bench::Clock::now();
-    ::glClear(GL_COLOR_BUFFER_BIT);
-    draw();
-    ::glFinish();
-    return zv::bench::Ms(start, zv::bench::Clock::now());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    lyr_test::AdoptedThread thread;
-    lyr_test::ScopedIntegration integration(lyr_test::Backend::Egl);
-    lyr_test::OffscreenArea area;
-    LYR::OpenGLContext context;
-    context.SetFormat(lyr_test::lyr_CompatibilityFormat());
-    if (!context.Create() || !context.MakeCurrent(&area))
+    const zv::bench::Offscreen2DTarget target(kWidth, kHeight, {-2000, 2000, -1500, 1500});
+    if (!target.ok())
         lyr_LabelBenchFail("no lyrix OpenGL context");
-    LYR::GlobalFlags::Initialize();
-    LYR::OpenGLFunctionListInterface* f = context.GetFunctionList();
-    GLuint fbo = 0;
-    GLuint colour = 0;
-    f->glGenFramebuffers(1, &fbo);
-    f->glGenRenderbuffers(1, &colour);
-    f->glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-    f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    ::glViewport(0, 0, kWidth, kHeight);
-    ::glMatrixMode(GL_PROJECTION);
-    ::glLoadIdentity();
-    ::glOrtho(-2000, 2000, -1500, 1500, -1000, 1000);
-    ::glMatrixMode(GL_MODELVIEW);
-    ::glLoadIdentity();
-    ::glDisable(GL_DEPTH_TEST);
-    ::glClearColor(1, 1, 1, 1);
 
     const std::wstring text = lyr_LabelBenchText();
     LYR::LabelGeometry label;
@@ -124,17 +89,13 @@ int main(int argc, char** argv)
     std::printf("label: %zu characters, %dx%d\n", text.size(), kWidth, kHeight);
 
     std::vector<zv::bench::Pair> pairs{
-        {"warm_frame", [&] { return lyr_LabelBenchFrame([&] { label.DoRender(state); }); },
-         [&] { return lyr_LabelBenchFrame(drawFloor); }, true},
+        {"warm_frame", [&] { return zv::bench::Offscreen2DTarget::Frame([&] { label.DoRender(state); }); },
+         [&] { return zv::bench::Offscreen2DTarget::Frame(drawFloor); }, true},
     };
     zv::bench::PairTable table;
     table.reference = "FTGL layout";
     table.prefix = "lyr_label_";
     (void)zv::bench::RunPairs(pairs, rounds, table);
 
-    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    f->glDeleteFramebuffers(1, &fbo);
-    f->glDeleteRenderbuffers(1, &colour);
-    context.DoneCurrent();
     return 0;
 }

@@ -111,12 +111,16 @@ MessageShower::Handler MessageShower::setHandler(Handler handler)
 }
 
 QString getTextInput(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
-                     const QString& text, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints hints)
+                     const QString& text, bool* ok, Qt::WindowFlags flags, Qt::InputMethodHints hints,
+                     int maxLength)
 {
     QInputDialog dialog(parent, flags);
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(text);
+    if (maxLength > 0)
+        if (auto* field = dialog.findChild<QLineEdit*>())
+            field->setMaxLength(maxLength);
     dialog.setTextEchoMode(mode);
     dialog.setInputMethodHints(hints);
     dialog.setWindowIcon(icons(IMG_CRYSTAL, false));

@@ -66,7 +66,7 @@ public:
 };
 
 // A modal one-line prompt; *ok (when given) tells whether it was accepted. The entered text when
-// accepted, else an empty text.
+// accepted, else an empty text. A `maxLength` above 0 caps what the field takes (UTF-16 units).
 QString getTextInput(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
                      const QString& text, bool* ok, Qt::WindowFlags flags = Qt::WindowFlags(),
-                     Qt::InputMethodHints hints = Qt::ImhNone);
+                     Qt::InputMethodHints hints = Qt::ImhNone, int maxLength = 0);

@@ -216,8 +216,10 @@ bool ActionComment3D::finishComment(const LYR::OMouseEvent& event)
                                     .arg(world.y, 0, 'g', -1)
                                     .arg(world.z, 0, 'g', -1);
         bool ok = false;
-        const QString text = getTextInput(QApplication::activeWindow(), tr("Enter comment"), tr("Comment") + ":",
-                                          QLineEdit::Normal, initial, &ok);
+        // The field takes no more than a comment shows.
+        const QString text =
+            getTextInput(QApplication::activeWindow(), tr("Enter comment"), tr("Comment") + ":", QLineEdit::Normal,
+                         initial, &ok, Qt::WindowFlags(), Qt::ImhNone, static_cast<int>(MbComment3D::kTextLimit));
         if (!stillRunning())
             return false;
         accepted = ok && !text.isEmpty();

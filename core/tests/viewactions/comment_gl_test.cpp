@@ -286,6 +286,20 @@ TEST_F(CommentGLTest, InTheMainWindowTheDialogGivesTheTextWithTheReleasePointFir
     EXPECT_TRUE(scene()->GetEventHandler()->GetActions().empty());
 }
 
+// The dialog's field takes no more than a comment shows: a longer paste stops at the limit.
+TEST_F(CommentGLTest, TheDialogTakesNoMoreTextThanACommentShows)
+{
+    make(false);
+    ASSERT_NE(place(), nullptr);
+    m_dialog.text = QString(int(MbComment3D::kTextLimit) + 500, QLatin1Char('w'));
+    m_dialog.arm();
+    release();
+    ASSERT_EQ(m_dialog.shown, 1);
+    const auto placed = comments();
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0]->comment()->GetText(), std::wstring(MbComment3D::kTextLimit, L'w'));
+}
+
 TEST_F(CommentGLTest, AnEmbeddingHostSuppliesTheText)
 {
     make(true);

@@ -257,8 +257,7 @@ std::vector<std::shared_ptr<LyrixWork>> GraphicsScene::WorksToExecute(std::int64
             // A key whose twin is gone, or a twin with nothing to build, has no load.
             InternalGeometryRep* twin = representations->Lookup(key);
             if (twin && twin->GetGeometryBuilder())
-                works.push_back(std::make_shared<LoadGeometryWork>(
-                    twin, d.m_pManager ? d.m_pManager->StopCount() : LyrixManager::StopCounter()));
+                works.push_back(std::make_shared<LoadGeometryWork>(twin, d.m_pManager));
         }
     }
     if (!renderer->ShouldRender()) {

@@ -141,8 +141,7 @@ std::vector<std::shared_ptr<LyrixWork>> GeometryLoadComponent::WorksToExecute(st
     for (const NodeKey key : d.m_representations.TakeDirtyKeys())
         if (InternalGeometryRep* twin = d.m_representations.Lookup(key))
             if (twin->GetGeometryBuilder())
-                works.push_back(std::make_shared<LoadGeometryWork>(
-                    twin, d.m_pManager ? d.m_pManager->StopCount() : LyrixManager::StopCounter()));
+                works.push_back(std::make_shared<LoadGeometryWork>(twin, d.m_pManager));
     for (const NodeKey key : d.m_buffers.TakeDirtyKeys())
         if (InternalGeometryBuffer* twin = d.m_buffers.Lookup(key))
             if (twin->GetDataGenerator())

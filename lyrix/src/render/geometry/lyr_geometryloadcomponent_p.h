@@ -11,12 +11,12 @@
 namespace LYR {
 
 // Runs a representation's builder; what the builder throws becomes an engine warning. A stop of
-// the engine that queued it (`stops`, none for a work of no engine) ends a long conversion.
+// the engine that queued it (`engine`, none for a work of no engine) ends a long conversion.
 class LYR_API LoadGeometryWork final : public LyrixWork
 {
 public:
-    LoadGeometryWork(InternalGeometryRep* twin, LyrixManager::StopCounter stops)
-        : m_pTwin(twin), m_stops(std::move(stops))
+    LoadGeometryWork(InternalGeometryRep* twin, const LyrixManager* engine)
+        : m_pTwin(twin), m_stops(engine ? engine->StopCount() : LyrixManager::StopCounter())
     {
     }
     void Run() override;
